@@ -1,0 +1,30 @@
+#pragma once
+#include <atomic>
+#include <functional>
+
+// Runs `function` on the main thread and returns when it has run; on the main
+// thread it runs at once. While waiting it keeps calling the registered
+// COskelWaitForMainThreadFunction.
+void RunOnMainThreadSync(const std::function<void()>& function);
+
+// Queues a copy of `function` for the main thread and returns at once.
+void RunOnMainThreadAsync(const std::function<void()>& function);
+
+// Idle hook run by threads that wait for the main thread. At most one is
+// registered at a time.
+class COskelWaitForMainThreadFunction {
+public:
+    virtual ~COskelWaitForMainThreadFunction() = default;
+    virtual void OnIdle() = 0;
+
+    // Registers this one unless another is registered; returns that other
+    // (null when this one became registered).
+    COskelWaitForMainThreadFunction* Register();
+    // Clears the registration, whichever hook it was; returns it.
+    COskelWaitForMainThreadFunction* Unregister();
+
+    static void RunIdleFunctions();
+
+private:
+    static std::atomic<COskelWaitForMainThreadFunction*> sRegistered;
+};
