@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,21 @@ bool FindByName(char const* object, std::string const& name, FontFace& face) {
     return found;
 }
 
+// Family names compare as the font system compares them: ignoring blanks and
+// ASCII case.
+bool SameFamily(char const* a, std::string const& b) {
+    auto squeeze = [](std::string_view s) {
+        std::string out;
+        for (char c : s) {
+            if (c != ' ') {
+                out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+        }
+        return out;
+    };
+    return squeeze(a) == squeeze(b);
+}
+
 // The regular face of a family. The font system always answers with its best
 // match, so the answer counts only when its family is the name itself or a
 // family the configuration binds to that name as a stand-in (metric-compatible
@@ -92,7 +108,7 @@ bool FindByFamily(std::string const& name, FontFace& face) {
         FcChar8* family = nullptr;
         for (int i = 0; !found && FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
             for (auto const& want : accepted) {
-                if (FcStrCmpIgnoreBlanksAndCase(family, reinterpret_cast<FcChar8 const*>(want.c_str())) == 0) {
+                if (SameFamily(reinterpret_cast<char const*>(family), want)) {
                     found = TakeFace(font, face);
                     break;
                 }
