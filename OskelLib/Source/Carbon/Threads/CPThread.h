@@ -2,7 +2,7 @@
 #include <pthread.h>
 #include <time.h>
 
-#include <atomic>
+#include <memory>
 
 #include "Dizi/NMutex.h"
 #include "Dizi/NString.h"
@@ -51,27 +51,24 @@ public:
     bool IsFinished() const;
     NString GetName() const;              // the full name last given
     unsigned long GetStackSize() const { return mStackSize; }  // 0: system default
-    long GetKernelThreadId() const { return mKernelThreadId.load(); }  // -1 until it runs
+    long GetKernelThreadId() const;  // -1 until it runs
 
     // The scheduling priority a level stands for, given the policy's limits.
     static int PriorityForLevel(int level, int minPriority, int maxPriority);
 
 private:
-    void ApplyPendingName();
+    struct Shared;
+    static void* Start(void* shared);
+    static void* RunShared(const std::shared_ptr<Shared>& shared);
+    bool WaitUntilRegistered() const;
 
+    // What the thread itself touches lives in `mShared`, which the thread
+    // co-owns: destroying this object while the thread still runs (it is
+    // cancelled, and cancellation takes effect only at its next cancellation
+    // point) must not leave the thread writing into freed memory.
+    std::shared_ptr<Shared> mShared;
     pthread_t mThread{};
     int mState = kNoThread;
     bool mStartSuspended = false;
-    std::atomic<long> mKernelThreadId{-1};  // stands in for the Mach port
-    pthread_mutex_t mFinishedLock;
-    pthread_cond_t mFinishedCondition;
-    bool mFinished = false;
-    pthread_mutex_t mStartGate;
-    mutable NMutex mNameLock;
-    NString mPendingName{"CPThread"};
-    NString mName{"CPThread"};
-    ThreadFunction mFunction = nullptr;
-    void* mUserData = nullptr;
-    void* mResult = nullptr;
     unsigned long mStackSize = 0;
 };

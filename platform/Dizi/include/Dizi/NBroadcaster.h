@@ -20,8 +20,9 @@ struct BroadcasterCore;
 }
 
 // Sends messages to its listeners. Links are dropped automatically when
-// either side is destroyed; a listener is never called after its destructor
-// has returned. Safe to use from several threads.
+// either side is destroyed; a listener's destructor waits for calls of its
+// DoMessage under way on other threads, so it is never called once gone.
+// No lock is held while DoMessage runs. Safe to use from several threads.
 class NBroadcaster {
 public:
     NBroadcaster();
@@ -63,4 +64,5 @@ public:
 private:
     friend class NBroadcaster;
     std::vector<std::shared_ptr<dizi_detail::BroadcasterCore>> mBroadcasters;
+    int mActiveCalls = 0;  // DoMessage calls under way, on any thread
 };
