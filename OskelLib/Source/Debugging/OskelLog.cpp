@@ -15,7 +15,6 @@
 #include "Debugging/OskelRemoteLog.h"
 #include "Dizi/NThread.h"
 #include "System/Errno.h"
-#include "System/Thread.h"
 
 namespace {
 
@@ -214,7 +213,7 @@ void COskelLog::DoLogString(const char* line, LogPriority priority, char const* 
     if (outputs & kLogOutputStdout) ConsoleLogString(line, priority);
     if ((outputs & kLogOutputFile) && mFile) {
         std::fputs(line, mFile);
-        std::fputs(GetNewlineStr(), mFile);
+        if (mDecorate) std::fputc('\n', mFile);
     }
     if (outputs & kLogOutputSyslog) SyslogLogString(line);
     if (outputs & kLogOutputRemote) RemoteLogLogString(line + prefixLength, priority, file, function, lineNumber);
@@ -225,22 +224,24 @@ std::size_t COskelLog::BuildPrefix(LogPriority priority, char const* file, unsig
     tag[0] = '\0';
     if (mThreadTagMode != 0) {
         const std::string name = (mThreadTagMode & 2) ? NThread::GetName().GetString() : std::string();
-        std::snprintf(tag, sizeof(tag), "%lX%s%s", platform::system::CurrentKernelThreadId(),
+        std::snprintf(tag, sizeof(tag), "%lX%s%s", static_cast<unsigned long>(NThread::GetID()),
                       mThreadTagMode == 3 ? ":" : "", name.c_str());
     }
     const char letter = IsKnownPriority(priority) ? kPriorityChars[priority] : '?';
 
     std::timespec now{};
     std::timespec_get(&now, TIME_UTC);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
+    if (now.tv_sec != mLocalTimeSecond) {
+        // Local time changes its fields once a second; the conversion is dear.
+        localtime_r(&now.tv_sec, &mLocalTime);
+        mLocalTimeSecond = now.tv_sec;
+    }
 
-    int n = std::snprintf(mLineBuffer, kLineBufferSize, "[%02d:%02d:%02d:%06ld] %s %c: ", local.tm_hour, local.tm_min,
-                          local.tm_sec, long(now.tv_nsec / 1000), tag, letter);
-    std::size_t length = n < 0 ? 0 : std::min(std::size_t(n), kLineBufferSize - 1);
-    n = std::snprintf(mLineBuffer + length, kLineBufferSize - length, "%s:%d, ", SourceFileName(file), int(line));
-    if (n > 0) length = std::min(length + std::size_t(n), kLineBufferSize - 1);
-    return length;
+    // "[%02d:%02d:%02d:%06ld] %s %c: " then "%s:%d, " in one pass.
+    const int n = std::snprintf(mLineBuffer, kLineBufferSize, "[%02d:%02d:%02d:%06ld] %s %c: %s:%d, ",
+                                mLocalTime.tm_hour, mLocalTime.tm_min, mLocalTime.tm_sec, long(now.tv_nsec / 1000),
+                                tag, letter, SourceFileName(file), int(line));
+    return n < 0 ? 0 : std::min(std::size_t(n), kLineBufferSize - 1);
 }
 
 void COskelLog::LogString(unsigned int channel, LogPriority priority, char const* file, char const* function,

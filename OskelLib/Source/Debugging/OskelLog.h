@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "Dizi/NMutex.h"
@@ -120,6 +121,8 @@ private:
     std::atomic<LogPriority> mChannelMinimum[kNumChannels];
     std::FILE* mFile = nullptr;
     std::unique_ptr<Filter> mFilter;
+    std::time_t mLocalTimeSecond = -1;
+    std::tm mLocalTime{};
     // Each line is built here; no allocation for a line without "%S".
     char mLineBuffer[kLineBufferSize];
 };

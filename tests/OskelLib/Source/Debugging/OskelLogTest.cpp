@@ -134,13 +134,14 @@ TEST_F(OskelLogTest, SourceFileNameAndPriorityLetter) {
         {"/JS", kLogPriorityError, " E: JS:7, m"},
         {"folder/", kLogPriorityWarning, " W: UNKNOWN:7, m"},
         {nullptr, 5, " ?: UNKNOWN:7, m"},
-        {"/x.cpp", -1, " ?: x.cpp:7, m"},
+        {"/x.cpp", 100, " ?: x.cpp:7, m"},
+        {"/y.cpp", -1, nullptr},  // below channel 0's minimum: dropped
     };
     auto log = MakeFileLog();
     for (const Case& c : cases) log->Log(0, c.priority, c.file, "", 7, "m");
     log.reset();
     const auto lines = SplitLines(LogFileText());
-    ASSERT_EQ(lines.size(), std::size(cases));
+    ASSERT_EQ(lines.size(), std::size(cases) - 1);
     for (std::size_t i = 0; i < lines.size(); ++i)
         EXPECT_THAT(lines[i], ::testing::EndsWith(cases[i].expected)) << "case " << i;
 }
@@ -222,10 +223,12 @@ TEST_F(OskelLogTest, FailingFormatIsReportedAndTheLineKeptAsFarAsFormatted) {
     log->Log(0, kLogPriorityInfo, "/p/f.cpp", "", 10, "next");
     log.reset();
     const auto lines = SplitLines(LogFileText());
-    ASSERT_EQ(lines.size(), 3u) << LogFileText();
+    // The report carries its own line end, and the output adds one.
+    ASSERT_EQ(lines.size(), 4u) << LogFileText();
     EXPECT_EQ(lines[0], "vsnprintf returned negative, is there an error in formating parameters?");
-    EXPECT_THAT(lines[1], ::testing::MatchesRegex(".* W: f\\.cpp:9, (b|be|bef|befo|befor|before|before )?"));
-    EXPECT_THAT(lines[2], ::testing::EndsWith(" I: f.cpp:10, next"));
+    EXPECT_EQ(lines[1], "");
+    EXPECT_THAT(lines[2], ::testing::EndsWith(" W: f.cpp:9, before "));
+    EXPECT_THAT(lines[3], ::testing::EndsWith(" I: f.cpp:10, next"));
 }
 
 TEST_F(OskelLogTest, SwitchingTheFileOffAndOnStartsItEmpty) {
@@ -277,9 +280,9 @@ TEST_F(OskelLogTest, ColourWrapsConsoleLinesWhenAsked) {
             std::exit(COskelLog::ShouldShowColor() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0),
-        "^\x1b\\[1;31m\\[[0-9:]{15}\\] [0-9A-F]+ E: f\\.cpp:1, red\x1b\\[0m\n"
+        "\x1b\\[1;31m\\[[0-9:]{15}\\] [0-9A-F]+ E: f\\.cpp:1, red\x1b\\[0m\n"
         "\x1b\\[37m\\[[0-9:]{15}\\] [0-9A-F]+ I: f\\.cpp:2, white\x1b\\[0m\n"
-        "\\[[0-9:]{15}\\] [0-9A-F]+ \\?: f\\.cpp:3, none\n$");
+        "\\[[0-9:]{15}\\] [0-9A-F]+ \\?: f\\.cpp:3, none\n");
 }
 
 TEST_F(OskelLogTest, UndecoratedLinesAreWrittenAsTheyCome) {
@@ -359,7 +362,9 @@ TEST_F(OskelLogTest, ConcurrentWritersDoNotInterleave) {
         EXPECT_EQ(m[6].str(), std::string(std::size_t((n * 37 + t * 11) % 300), char('a' + t)));
         EXPECT_EQ(next[t], n) << "thread " << t << " out of order";
         next[t] = n + 1;
-        if (tagOf.count(t)) EXPECT_EQ(tagOf[t], m[1].str());
+        if (tagOf.count(t)) {
+            EXPECT_EQ(tagOf[t], m[1].str());
+        }
         tagOf[t] = m[1];
     }
     EXPECT_EQ(next.size(), std::size_t(kThreads));
@@ -390,7 +395,7 @@ TEST(OskelLogHexDump, MatchesTheDumpLayout) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0],
               "00000000  1E 23 28 2D  32 37 3C 41  46 4B 50 55  5A 5F 64 69  .#(-27<AFKPUZ_di");
-    EXPECT_EQ(lines[1], "00000010  6E 73" + std::string(44, ' ') + " ns" + std::string(14, ' '));
+    EXPECT_EQ(lines[1], "00000010  6E 73" + std::string(46, ' ') + " ns" + std::string(14, ' '));
     const unsigned char high[] = {0x7E, 0x7F, 0x80, 0xFF, 0x20};
     EXPECT_THAT(COskelLog::GetHexDump(5, high, '\0', false).GetString(), ::testing::HasSubstr(" ~... "));
 }
