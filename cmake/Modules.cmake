@@ -84,6 +84,9 @@ function(tz_module)
       add_executable(${exe} ${tests})
       target_link_libraries(${exe} PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,${M_NAME}>
                             ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+      # Modules that link each other (OskelLib <-> Tovrash) bring the tested
+      # module back without the feature; keep it whole throughout.
+      set_property(TARGET ${exe} PROPERTY LINK_LIBRARY_OVERRIDE_${M_NAME} WHOLE_ARCHIVE)
       target_include_directories(${exe} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
       target_compile_definitions(${exe} PRIVATE
         TZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TZ_DATA_DIR="${CMAKE_SOURCE_DIR}/data"
