@@ -22,6 +22,13 @@
 #ifndef CONST
 #define CONST const
 #endif
+// Macros as in Windows (and Core Foundation, which defines the same values).
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
 
 namespace Tovrash {
 
@@ -140,8 +147,6 @@ using HLOCAL = HANDLE;
 using HDEVNOTIFY = PVOID;
 using PHKEY = HKEY*;
 
-inline constexpr BOOL TRUE = 1;
-inline constexpr BOOL FALSE = 0;
 inline constexpr DWORD MAX_PATH = 260;
 
 // All bits set: the value Windows uses for "no handle" where null is a valid result.

@@ -1,0 +1,13 @@
+#pragma once
+// The Windows-shaped interface the engine and game compile against, in place
+// of <windows.h>.
+
+#include "Tovrash/WinTypes.h"
+#include "Tovrash/WinError.h"
+#include "Tovrash/WinBase.h"
+#include "Tovrash/AlignedMalloc.h"
+#if __has_include("Tovrash/WinTime.h")
+#include "Tovrash/WinTime.h"
+#endif
+
+using namespace Tovrash;
