@@ -26,8 +26,7 @@ enum {
     kCGImageAlphaNoneSkipLast = 5,
     kCGImageAlphaNoneSkipFirst = 6,
     kCGImageAlphaOnly = 7,
-};
-enum {
+    // One enumeration with the alpha kinds, so that they combine without casts.
     kCGBitmapAlphaInfoMask = 0x1F,
     kCGBitmapFloatComponents = 1u << 8,
     kCGBitmapByteOrderMask = 0x7000,
