@@ -18,6 +18,8 @@ long CString::sLargestFormatBufferSize = 0;
 
 namespace {
 
+constexpr std::size_t kMeasureScratchSize = 4096;
+
 // The one output buffer every format call shares; it only grows, except that a
 // call which needed more than sMaxFormatBufferSize drops it again.
 struct SharedFormatBuffer {
@@ -271,8 +273,12 @@ void CString::VFormat(const CString& format, va_list args) {
 
     int measured;
     {
+        // glibc measures into a null buffer 64 bytes at a time, several times
+        // slower than printing into memory; a scratch block makes the
+        // measuring pass of ordinary texts as fast as the producing one.
+        char scratch[kMeasureScratchSize];
         ArgsCopy measureArgs(args);
-        measured = std::vsnprintf(nullptr, 0, tmpl.c_str(), measureArgs.args);
+        measured = std::vsnprintf(scratch, sizeof scratch, tmpl.c_str(), measureArgs.args);
     }
     if (measured < 0) return;
 
