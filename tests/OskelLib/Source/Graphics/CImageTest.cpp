@@ -74,4 +74,8 @@ TEST(CImage, BadSourcesLeaveAnError) {
     const std::uint8_t junk[] = {0x89, 'P', 'N', 'G', 0, 0};
     EXPECT_EQ(image.CreateFromData(junk, sizeof junk), -1);
     EXPECT_EQ(image.CreateFromData(nullptr, 10), -1);
+    // The failures left the image as it was.
+    EXPECT_EQ(image.GetWidth(), 2u);
+    EXPECT_EQ(image.GetRowBytes(), 8u);
+    EXPECT_NE(image.GetPixels(), nullptr);
 }

@@ -9,8 +9,13 @@
 #include <vector>
 
 #include "CoreFoundation/CFString.h"
+#if __has_include("CoreFoundation/CFData.h")
+#include "CoreFoundation/CFData.h"
+#define TZ_TEST_CFDATA 1
+#endif
 #include "Graphics/CImage.h"
 #include "System/CSystemUtilities.h"
+#include "System/MachineFacts.h"
 #include "System/OSVersion.h"
 #include "System/SystemServices.h"
 
@@ -186,6 +191,28 @@ TEST(CSystemUtilities, SystemFreeAndFrameworkFunctions) {
     EXPECT_EQ(CSystemUtilities::LoadFrameworkBundle(Utf8("Nope.framework"), bundle), -4960);
     EXPECT_EQ(bundle, nullptr);
 }
+
+#ifdef TZ_TEST_CFDATA
+TEST(CSystemUtilities, MACAddressAgreesWithSysfs) {
+    std::vector<std::uint8_t> address;
+    std::string name;
+    bool have = platform::system::ReadHardwareAddress("en0", address, &name);
+    CFDataRef data = CSystemUtilities::CreateMACAddressData();
+    if (!have) {
+        EXPECT_EQ(data, nullptr);
+        return;
+    }
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(CFDataGetLength(data), 6);
+    const UInt8* bytes = CFDataGetBytePtr(data);
+    char text[18];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", bytes[0], bytes[1], bytes[2], bytes[3],
+                  bytes[4], bytes[5]);
+    EXPECT_EQ(text, Shell(("cat /sys/class/net/" + name + "/address").c_str()));
+    EXPECT_EQ(CFGetAllocator(data), CSystemUtilities::GetCFAllocator());
+    CFRelease(data);
+}
+#endif
 
 TEST(CSystemUtilities, UserPictureFromHomeFaceIsKept) {
     char pattern[] = "/tmp/userpicture-XXXXXX";
