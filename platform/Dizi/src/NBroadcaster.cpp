@@ -128,16 +128,19 @@ NListener::NListener(const NListener&) : NListener() {}
 
 NListener& NListener::operator=(const NListener&) { return *this; }
 
-NListener::~NListener() {
+NListener::~NListener() { Detach(true); }
+
+void NListener::Detach(bool destroying) {
     std::unique_lock lock(LinkLock());
     for (auto& core : mBroadcasters) EraseValue(core->listeners, this);
     mBroadcasters.clear();
-    // Calls of this listener under way on this thread cannot be waited for;
-    // they learn that it is gone and do not touch it again.
+    // Calls of this listener under way on this thread cannot be waited for.
+    // When it is being destroyed they learn that it is gone and do not touch
+    // it again.
     int own = 0;
     for (ActiveCall& call : tActiveCalls) {
         if (call.listener == this && !call.destroyed) {
-            call.destroyed = true;
+            if (destroying) call.destroyed = true;
             ++own;
         }
     }
@@ -152,8 +155,4 @@ bool NListener::IsListeningTo(const NBroadcaster* broadcaster) const {
     return false;
 }
 
-void NListener::StopListening() {
-    std::lock_guard lock(LinkLock());
-    for (auto& core : mBroadcasters) EraseValue(core->listeners, this);
-    mBroadcasters.clear();
-}
+void NListener::StopListening() { Detach(false); }

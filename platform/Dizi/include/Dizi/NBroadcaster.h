@@ -59,10 +59,17 @@ public:
     virtual void DoMessage(NBroadcastMsg message, const void* data) = 0;
 
     bool IsListeningTo(const NBroadcaster* broadcaster) const;
-    void StopListening();  // leaves every broadcaster
+
+    // Leaves every broadcaster and waits for calls of DoMessage under way on
+    // other threads. A listener whose broadcasters may broadcast from other
+    // threads calls this first in its own destructor: by the time the base
+    // destructor runs, the derived part that DoMessage uses is gone.
+    void StopListening();
 
 private:
     friend class NBroadcaster;
+    void Detach(bool destroying);
+
     std::vector<std::shared_ptr<dizi_detail::BroadcasterCore>> mBroadcasters;
     int mActiveCalls = 0;  // DoMessage calls under way, on any thread
 };

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "Application/COskelApplication.h"
+#include "Application/COskelNSApplication.h"
+#include "Dizi/NThread.h"
+#include "System/Thread.h"
+#include "Threads/COskelMallocated.h"
+#include "Threads/MainThread.h"
+
+namespace {
+
+// Pumps the main thread's events until `done` or a generous bound.
+void PumpUntil(const std::atomic<bool>& done) {
+    for (int i = 0; i < 2000 && !done.load(); ++i) COskelApplication::RunEventLoopUntilTimeout(0.01);
+}
+
+struct CountingHook : COskelWaitForMainThreadFunction {
+    std::atomic<int> calls{0};
+    void OnIdle() override { ++calls; }
+};
+
+}  // namespace
+
+TEST(MainThreadTest, SyncOnTheMainThreadRunsAtOnceWithoutAnEvent) {
+    const std::size_t queued = COskelNSApplication::GetQueuedEventCount();
+    int ran = 0;
+    RunOnMainThreadSync([&] { ++ran; });
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(COskelNSApplication::GetQueuedEventCount(), queued);
+}
+
+TEST(MainThreadTest, SyncFromAnotherThreadRunsOnTheMainThreadAndWaits) {
+    std::atomic<bool> returned{false};
+    long ranOn = 0;
+    bool ranBeforeReturn = false;
+    std::thread worker([&] {
+        RunOnMainThreadSync([&] { ranOn = platform::system::CurrentKernelThreadId(); });
+        ranBeforeReturn = ranOn != 0;
+        returned = true;
+    });
+    PumpUntil(returned);
+    worker.join();
+    EXPECT_EQ(ranOn, static_cast<long>(getpid()));
+    EXPECT_TRUE(ranBeforeReturn);
+}
+
+TEST(MainThreadTest, WaitingThreadKeepsCallingTheIdleHook) {
+    CountingHook hook;
+    ASSERT_EQ(hook.Register(), nullptr);
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        RunOnMainThreadSync([] {});
+        returned = true;
+    });
+    // The main thread answers only once the hook has been called many times.
+    for (int i = 0; i < 5000 && hook.calls.load() < 100; ++i) NThread::Sleep(kNTimeMillisecond);
+    EXPECT_GE(hook.calls.load(), 100);
+    EXPECT_FALSE(returned.load());
+    PumpUntil(returned);
+    worker.join();
+    EXPECT_EQ(hook.Unregister(), &hook);
+}
+
+TEST(MainThreadTest, HookRegistrationKeepsTheFirst) {
+    CountingHook first, second;
+    EXPECT_EQ(first.Register(), nullptr);
+    EXPECT_EQ(second.Register(), &first);  // still the first
+    COskelWaitForMainThreadFunction::RunIdleFunctions();
+    EXPECT_EQ(first.calls.load(), 1);
+    EXPECT_EQ(second.calls.load(), 0);
+    EXPECT_EQ(second.Unregister(), &first);  // clears whichever is registered
+    EXPECT_EQ(first.Unregister(), nullptr);
+    COskelWaitForMainThreadFunction::RunIdleFunctions();  // none: nothing happens
+    EXPECT_EQ(first.calls.load(), 1);
+}
+
+TEST(MainThreadTest, AsyncQueuesACopyAndReturnsAtOnce) {
+    std::atomic<int> ran{0};
+    std::atomic<bool> posted{false};
+    std::thread worker([&] {
+        auto function = std::make_unique<std::function<void()>>([&] { ++ran; });
+        RunOnMainThreadAsync(*function);
+        function.reset();  // the queued copy is independent of the caller's
+        posted = true;
+    });
+    worker.join();
+    EXPECT_EQ(ran.load(), 0);
+    RunOnMainThreadAsync([&] { ++ran; });  // also from the main thread: queued, not run
+    EXPECT_EQ(ran.load(), 0);
+    COskelApplication::RunEventLoopUntilTimeout(0);
+    EXPECT_EQ(ran.load(), 2);
+}
+
+TEST(MainThreadTest, ManyThreadsPostingAtOnce) {
+    constexpr int kThreads = 4, kEach = 50;
+    std::atomic<int> finished{0};
+    int ranOnMain = 0;  // only the main thread touches it
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) {
+                if (i % 2)
+                    RunOnMainThreadSync([&] { ++ranOnMain; });
+                else
+                    RunOnMainThreadAsync([&] { ++ranOnMain; });
+            }
+            ++finished;
+        });
+    std::atomic<bool> done{false};
+    while (finished.load() < kThreads) COskelApplication::RunEventLoopUntilTimeout(0.001);
+    for (auto& w : workers) w.join();
+    COskelApplication::RunEventLoopUntilTimeout(0);
+    (void)done;
+    EXPECT_EQ(ranOnMain, kThreads * kEach);
+}
+
+namespace {
+struct Allocated : COskelMallocated {
+    double payload[4] = {};
+};
+}  // namespace
+
+TEST(COskelMallocatedTest, LivesInMallocMemory) {
+    auto* object = new Allocated();
+    object->payload[3] = 1.0;
+    EXPECT_GE(malloc_usable_size(object), sizeof(Allocated));
+    delete object;
+    Allocated::operator delete(nullptr);  // ignored
+}
