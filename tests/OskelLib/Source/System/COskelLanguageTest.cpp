@@ -15,7 +15,7 @@ std::string Text(const CString& text) { return text.GetUTF8(); }
 CString Code(const char* text) { return CString::CreateFromStringLiteral(text); }
 
 // Sets the locale variables for one test and puts the old values back.
-class LocaleEnvironment : public ::testing::Test {
+class COskelLanguageEnvironment : public ::testing::Test {
 protected:
     static constexpr const char* kNames[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
 
@@ -94,7 +94,7 @@ TEST(COskelLanguage, SplitsIntoLanguageAndRegion) {
     }
 }
 
-TEST_F(LocaleEnvironment, UserLanguagesFollowPosixPrecedence) {
+TEST_F(COskelLanguageEnvironment, UserLanguagesFollowPosixPrecedence) {
     struct Case {
         const char* language;
         const char* all;
@@ -128,7 +128,7 @@ TEST_F(LocaleEnvironment, UserLanguagesFollowPosixPrecedence) {
     }
 }
 
-TEST_F(LocaleEnvironment, PreferredLanguage) {
+TEST_F(COskelLanguageEnvironment, PreferredLanguage) {
     Set("ja:fr:en", nullptr, nullptr, "fr_FR.UTF-8");
     EXPECT_EQ(COskelLanguage::GetPreferredLanguage({1, 37}), 37);
     EXPECT_EQ(COskelLanguage::GetPreferredLanguage({57, 37}), 57);
@@ -138,7 +138,7 @@ TEST_F(LocaleEnvironment, PreferredLanguage) {
     EXPECT_EQ(COskelLanguage::GetPreferredLanguage({1, 37}), 0);
 }
 
-TEST_F(LocaleEnvironment, CountryOfTheUserLocale) {
+TEST_F(COskelLanguageEnvironment, CountryOfTheUserLocale) {
     struct Case { const char* all; const char* lang; const char* country; };
     const Case cases[] = {
         {nullptr, "pt_BR.UTF-8", "BR"}, {nullptr, "fr", ""}, {nullptr, "C", ""}, {nullptr, nullptr, ""},
@@ -150,7 +150,7 @@ TEST_F(LocaleEnvironment, CountryOfTheUserLocale) {
     }
 }
 
-TEST_F(LocaleEnvironment, LocationProviders) {
+TEST_F(COskelLanguageEnvironment, LocationProviders) {
     COskelLocation& location = COskelLocation::Get();
     EXPECT_EQ(&location, &COskelLocation::Get());
     std::size_t before = location.GetLocationProviders().size();
