@@ -119,6 +119,8 @@ HDEVNOTIFY RegisterDeviceNotificationW(HANDLE, LPVOID, DWORD) { return nullptr; 
 BOOL UnregisterDeviceNotification(HDEVNOTIFY) { return FALSE; }
 
 void* _aligned_malloc(std::size_t size, std::size_t alignment) {
+    // The run-time library refuses alignments that are not powers of two.
+    if (alignment & (alignment - 1)) return nullptr;
     void* memory = nullptr;
     if (posix_memalign(&memory, alignment < 8 ? 8 : alignment, size) != 0) return nullptr;
     return memory;
