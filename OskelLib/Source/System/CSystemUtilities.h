@@ -16,7 +16,11 @@ class SystemLibrary;
 class CImage;
 
 typedef SInt32 OSStatus;
+#if __has_include("CoreFoundation/CFData.h")
+#include "CoreFoundation/CFData.h"
+#else
 typedef const struct __CFData* CFDataRef;
+#endif
 
 // The first power source, as GetPowerInfo fills it.
 struct CSUPowerDesc {
