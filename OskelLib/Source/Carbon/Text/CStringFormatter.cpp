@@ -305,13 +305,6 @@ void CString::VFormat(const CString& format, va_list args) {
         if (written < 0) return;
     }
 
-    // Invalid UTF-8 anywhere leaves the whole result empty, as decoding it
-    // in one piece would.
-    if (!produced.empty() && DecodeUTF8(produced.data(), produced.size()).IsEmpty()) {
-        *this = CString();
-        return;
-    }
-
     std::vector<std::size_t> markers = FindWrapperStrings(produced);
     if (markers.size() != inserted.size()) {
         // The marker text also came from an argument or the template itself.
@@ -328,6 +321,15 @@ void CString::VFormat(const CString& format, va_list args) {
         markers.swap(ours);
     }
 
+    // Invalid UTF-8 in any piece leaves the whole result empty, as decoding
+    // it in one piece would (what lies between the pieces is ASCII).
+    bool invalid = false;
+    const auto piece = [&](std::size_t from, std::size_t to) {
+        CString decoded = DecodeUTF8(produced.data() + from, to - from);
+        if (to > from && decoded.IsEmpty()) invalid = true;
+        return decoded;
+    };
+
     CString result;
     std::size_t copiedUpTo = 0;
     for (std::size_t marker : markers) {
@@ -341,7 +343,8 @@ void CString::VFormat(const CString& format, va_list args) {
         const auto* text = reinterpret_cast<const char16_t*>(
             static_cast<std::uintptr_t>(std::strtoull(pointerText.c_str(), nullptr, 16)));
 
-        result += DecodeUTF8(produced.data() + copiedUpTo, marker - copiedUpTo);
+        result += piece(copiedUpTo, marker);
+        if (invalid) break;
         if (text == nullptr) {
             result += DecodeUTF8(kNullPointerString.data(), kNullPointerString.size());
         } else {
@@ -349,8 +352,8 @@ void CString::VFormat(const CString& format, va_list args) {
         }
         copiedUpTo = end + 1;
     }
-    result += DecodeUTF8(produced.data() + copiedUpTo, produced.size() - copiedUpTo);
-    *this = std::move(result);
+    if (!invalid) result += piece(copiedUpTo, produced.size());
+    *this = invalid ? CString() : std::move(result);
 }
 
 void CString::Format(CString format, ...) {

@@ -175,6 +175,9 @@ TEST(CStringFormatterTest, InvalidUTF8ResultLeavesTheTargetEmpty) {
     s = UTF8("before");
     s.Format("%S %s", u"w", "\xc3");
     EXPECT_TRUE(s.IsEmpty());
+    s = UTF8("before");
+    s.Format("%s%S", "\xff", u"w");
+    EXPECT_TRUE(s.IsEmpty());
 }
 
 TEST(CStringFormatterTest, TemplatePrePassFindsTwoByteConversions) {
