@@ -83,6 +83,7 @@ CPThread::CPThread(ThreadFunction function, void* userData, bool startSuspended,
     if (startSuspended) {
         pthread_mutex_lock(&mShared->startGate);
         mStartSuspended = true;
+        mCreator = pthread_self();
     }
     auto* handOver = new std::shared_ptr<Shared>(mShared);
     NMutexLock lock(mShared->nameLock);
@@ -110,7 +111,7 @@ CPThread::~CPThread() {
     if (!finished) pthread_cancel(mThread);
     // A thread still held at the gate learns that it was abandoned and ends
     // without calling its function.
-    if (mStartSuspended) pthread_mutex_unlock(&mShared->startGate);
+    if (mStartSuspended && pthread_equal(mCreator, pthread_self())) pthread_mutex_unlock(&mShared->startGate);
     pthread_detach(mThread);
 }
 
@@ -166,6 +167,8 @@ void* CPThread::RunShared(const std::shared_ptr<Shared>& shared) {
 
 int CPThread::Resume() {
     if (mStartSuspended) {
+        // Only the creating thread holds the gate and can open it.
+        if (!pthread_equal(mCreator, pthread_self())) return 1;
         if (pthread_mutex_unlock(&mShared->startGate) != 0) return 1;
         mStartSuspended = false;
         return 0;

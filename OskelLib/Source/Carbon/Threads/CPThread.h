@@ -68,6 +68,7 @@ private:
     // point) must not leave the thread writing into freed memory.
     std::shared_ptr<Shared> mShared;
     pthread_t mThread{};
+    pthread_t mCreator{};  // holds the start gate of a suspended thread
     int mState = kNoThread;
     bool mStartSuspended = false;
     unsigned long mStackSize = 0;

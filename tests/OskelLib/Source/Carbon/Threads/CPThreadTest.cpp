@@ -17,6 +17,12 @@
 
 namespace {
 
+#ifdef __SANITIZE_THREAD__
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 std::string KernelName(long tid) {
     std::ifstream comm("/proc/self/task/" + std::to_string(tid) + "/comm");
     std::string name;
@@ -76,7 +82,7 @@ TEST(CPThreadTest, StackSizesAreRaisedToTheFloorAndWholePages) {
         CPThread thread(&ReturnStackSize, nullptr, false, c.asked, "stack");
         EXPECT_EQ(thread.GetStackSize(), c.expected) << c.asked;
         const auto got = reinterpret_cast<size_t>(thread.Join(-1));
-        EXPECT_EQ(got, c.expected) << c.asked;
+        if (!kThreadSanitizer) EXPECT_EQ(got, c.expected) << c.asked;  // it reports its own stacks
     }
     EXPECT_EQ(platform::system::ClampThreadStackSize(8192), 16384u);
 
@@ -87,7 +93,8 @@ TEST(CPThreadTest, StackSizesAreRaisedToTheFloorAndWholePages) {
     size_t systemDefault = 0;
     pthread_attr_getstacksize(&attr, &systemDefault);
     pthread_attr_destroy(&attr);
-    EXPECT_EQ(reinterpret_cast<size_t>(defaulted.Join(-1)), systemDefault);
+    const auto got = reinterpret_cast<size_t>(defaulted.Join(-1));
+    if (!kThreadSanitizer) EXPECT_EQ(got, systemDefault);
 }
 
 TEST(CPThreadTest, SuspendedThreadWaitsForResume) {
@@ -253,6 +260,9 @@ bool TaskExists(long tid) { return access(("/proc/self/task/" + std::to_string(t
 }  // namespace
 
 TEST(CPThreadTest, DestroyingCancelsAnUnfinishedThread) {
+    // The thread sanitizer loses track of a thread cancelled inside a
+    // blocking call and then reports races on everything it touches.
+    if (kThreadSanitizer) GTEST_SKIP() << "cancellation is not supported by the thread sanitizer";
     {
         CPThread thread(&SleepForever, nullptr, false, 0, nullptr);
         while (gSleeperTid.load() < 0) NThread::Sleep(kNTimeMillisecond);
