@@ -30,11 +30,15 @@ TEST(CHObject, DuplicatedHandleLivesUntilSecondClose) {
 // of the wrong type all fail with ERROR_INVALID_HANDLE instead of being
 // followed.
 TEST(CHObject, StaleForeignAndMistypedHandlesFailWithInvalidHandle) {
+    // Made first: a later object may reuse a freed address (as Windows reuses
+    // handle values), and the stale handle would then name it. The thread
+    // object behind the last error is made first for the same reason.
+    SetLastError(0);
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     HANDLE stale = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ASSERT_EQ(CloseHandle(stale), TRUE);
     long notAnObject[8] = {};
     HANDLE foreign = notAnObject;
-    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
     for (HANDLE bad : {stale, foreign}) {
         SCOPED_TRACE(bad == stale ? "stale" : "foreign");

@@ -42,8 +42,10 @@ TEST(CHEvent, AutoResetReleasesExactlyOneWaiterManualReleasesAll) {
         }
         Sleep(20);
         SetEvent(event);
-        Sleep(50);
-        EXPECT_EQ(released.load(), manual ? 2 : 1);
+        const int expected = manual ? 2 : 1;
+        for (int i = 0; i < 5000 && released.load() < expected; ++i) Sleep(1);
+        Sleep(30);  // room for a wrong second release to show
+        EXPECT_EQ(released.load(), expected);
         EXPECT_EQ(WaitForSingleObject(event, 0), manual ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
         if (!manual) SetEvent(event);  // the second waiter
         for (std::thread& waiter : waiters) waiter.join();
