@@ -163,6 +163,10 @@ TEST(CStringFormatterTest, TemplateMayBeTheTargetItself) {
     CString s = UTF8("%d/%S");
     FormatWithItself(s, 4, u"w");
     EXPECT_EQ(Text(s), "4/w");
+    // Arguments that point into the target's own conversion buffers (one
+    // pointer per buffer: a second conversion may move the block).
+    s.Format("%s|%-4S|", s.GetUTF8(), s.GetUTF16());
+    EXPECT_EQ(Text(s), "4/w|4/w |");
     CString m = UTF8("%1 %n");
     MessageWithItself(m);
     EXPECT_EQ(Text(m), "%S \r");
