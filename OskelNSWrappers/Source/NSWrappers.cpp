@@ -5,6 +5,10 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -122,7 +126,16 @@ bool FindByFamily(std::string const& name, FontFace& face) {
 
 bool FindFont(std::string const& name, FontFace& face) {
     std::lock_guard<std::mutex> lock(gFontMutex);
-    if (!FcInit()) {
+    bool initialised;
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // fontconfig 2.14 loses a block while it parses its configuration
+        // files, once per process; nothing of ours to free.
+        __lsan::ScopedDisabler ignoreConfigParsing;
+#endif
+        initialised = FcInit();
+    }
+    if (!initialised) {
         return false;
     }
     return FindByName(FC_POSTSCRIPT_NAME, name, face) || FindByName(FC_FULLNAME, name, face) ||

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,16 +89,27 @@ TEST(CTextUtilities, URLEncodeStringAgreesWithPythonQuote) {
         allAscii += static_cast<char>(c);
     }
     texts.push_back(allAscii);
+    // One Python run for all cases: arguments are hex pairs "text:safe", one
+    // quoted result per output line (quoting leaves no line breaks).
+    std::string arguments;
+    std::vector<std::pair<std::string, char>> cases;
     for (char keep : {'\0', '/', '&', '%'}) {
         for (auto const& text : texts) {
             std::string const safe = keep == 0 ? std::string() : std::string(1, keep);
-            std::string const expected = ShellOutput(
-                "python3 -c \"import sys,urllib.parse; sys.stdout.write(urllib.parse.quote("
-                "bytes.fromhex(sys.argv[1]).decode(), safe=bytes.fromhex(sys.argv[2]).decode()))\" '" +
-                Hex(text) + "' '" + Hex(safe) + "'");
-            EXPECT_EQ(Utf8Of(CTextUtilities::URLEncodeString(U8(text), keep)), expected)
-                << "text hex " << Hex(text) << " keep " << int(keep);
+            arguments += " '" + Hex(text) + ":" + Hex(safe) + "'";
+            cases.emplace_back(text, keep);
         }
+    }
+    std::istringstream expected(ShellOutput(
+        "python3 -c \"import sys,urllib.parse\n"
+        "for a in sys.argv[1:]:\n"
+        "    t, s = (bytes.fromhex(x).decode() for x in a.split(':'))\n"
+        "    print(urllib.parse.quote(t, safe=s))\" " + arguments));
+    for (auto const& [text, keep] : cases) {
+        std::string line;
+        ASSERT_TRUE(std::getline(expected, line));
+        EXPECT_EQ(Utf8Of(CTextUtilities::URLEncodeString(U8(text), keep)), line)
+            << "text hex " << Hex(text) << " keep " << int(keep);
     }
 }
 
