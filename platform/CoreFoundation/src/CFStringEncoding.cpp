@@ -27,6 +27,14 @@ struct Entry {
 };
 
 constexpr Entry kEntries[] = {
+    // Most used first: the look-up is a linear scan.
+    {kCFStringEncodingUTF8, Kind::UTF8, "utf-8", nullptr, 65001, "Unicode (UTF-8)"},
+    {kCFStringEncodingUTF16, Kind::UTF16, "utf-16", nullptr, 0, "Unicode (UTF-16)"},
+    {kCFStringEncodingUTF16BE, Kind::UTF16BE, "utf-16be", nullptr, 1201, "Unicode (UTF-16BE)"},
+    {kCFStringEncodingUTF16LE, Kind::UTF16LE, "utf-16le", nullptr, 1200, "Unicode (UTF-16LE)"},
+    {kCFStringEncodingUTF32, Kind::UTF32, "utf-32", nullptr, 0, "Unicode (UTF-32)"},
+    {kCFStringEncodingUTF32BE, Kind::UTF32BE, "utf-32be", nullptr, 12001, "Unicode (UTF-32BE)"},
+    {kCFStringEncodingUTF32LE, Kind::UTF32LE, "utf-32le", nullptr, 12000, "Unicode (UTF-32LE)"},
     {kCFStringEncodingMacRoman, Kind::Table, "macintosh", "MACINTOSH", 10000, "Western (Mac OS Roman)"},
     {kCFStringEncodingMacCyrillic, Kind::Table, "x-mac-cyrillic", "MAC-CYRILLIC", 10007, "Cyrillic (Mac OS)"},
     {kCFStringEncodingMacCentralEurRoman, Kind::Table, "x-mac-centraleurroman", "MAC-CENTRALEUROPE", 10029,
@@ -96,13 +104,6 @@ constexpr Entry kEntries[] = {
     {kCFStringEncodingBig5_HKSCS_1999, Kind::Iconv, "big5-hkscs", "BIG5-HKSCS", 0,
      "Traditional Chinese (Big 5 HKSCS)"},
 
-    {kCFStringEncodingUTF8, Kind::UTF8, "utf-8", nullptr, 65001, "Unicode (UTF-8)"},
-    {kCFStringEncodingUTF16, Kind::UTF16, "utf-16", nullptr, 0, "Unicode (UTF-16)"},
-    {kCFStringEncodingUTF16BE, Kind::UTF16BE, "utf-16be", nullptr, 1201, "Unicode (UTF-16BE)"},
-    {kCFStringEncodingUTF16LE, Kind::UTF16LE, "utf-16le", nullptr, 1200, "Unicode (UTF-16LE)"},
-    {kCFStringEncodingUTF32, Kind::UTF32, "utf-32", nullptr, 0, "Unicode (UTF-32)"},
-    {kCFStringEncodingUTF32BE, Kind::UTF32BE, "utf-32be", nullptr, 12001, "Unicode (UTF-32BE)"},
-    {kCFStringEncodingUTF32LE, Kind::UTF32LE, "utf-32le", nullptr, 12000, "Unicode (UTF-32LE)"},
 };
 
 constexpr size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);
@@ -529,7 +530,7 @@ CFIndex Encode(const UniChar* chars, CFIndex count, CFStringEncoding encoding, U
                 continue;
             }
             int units = (IsLead(u) && i + 1 < count && IsTrail(chars[i + 1])) ? 2 : 1;
-            UInt8 bytes[4];
+            UInt8 bytes[32];
             int n = -1;
             if (entry->kind == Kind::UTF8) {
                 Encoder utf8(*entry);
@@ -559,7 +560,7 @@ CFIndex Encode(const UniChar* chars, CFIndex count, CFStringEncoding encoding, U
     CFIndex used = 0, i = 0;
     const CFIndex limit = buffer ? maxBufLen : -1;
     if (external && (entry->kind == Kind::UTF16 || entry->kind == Kind::UTF32)) {
-        UInt8 bom[4];
+        UInt8 bom[32];
         UniChar feff = 0xFEFF;
         int n = encoder.Bytes(&feff, 1, bom);
         if (limit >= 0 && n > limit) return 0;
