@@ -88,3 +88,55 @@ TEST(NThreadLocalTest, OneValuePerThreadFreedWhenTheThreadEnds) {
     buffer.Set(std::vector<char>(1024));
     EXPECT_EQ(buffer->size(), 1024u);
 }
+
+#include "Dizi/NAtomicInt.h"
+#include "Dizi/NRefCounted.h"
+#include "Dizi/NSpinLock.h"
+
+namespace {
+struct Counted : NRefCounted {
+    explicit Counted(std::atomic<int>& gone) : gone(gone) {}
+    ~Counted() override { ++gone; }
+    std::atomic<int>& gone;
+};
+}  // namespace
+
+TEST(NRefCountedTest, LastReleaseDeletesAcrossThreads) {
+    std::atomic<int> gone{0};
+    auto* object = new Counted(gone);
+    EXPECT_EQ(object->GetRetainCount(), 1);
+    for (int i = 0; i < 8; ++i) object->Retain();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([object] { object->Release(); });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(gone.load(), 0);
+    EXPECT_EQ(object->GetRetainCount(), 1);
+    object->Release();
+    EXPECT_EQ(gone.load(), 1);
+}
+
+TEST(NSpinLockTest, ExcludesAndCounts) {
+    NSpinLock lock;
+    EXPECT_TRUE(lock.TryLock());
+    EXPECT_FALSE(lock.TryLock());  // not recursive
+    lock.Unlock();
+    long counter = 0;
+    NAtomicInt atomic;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 1000; ++i) {
+                NSpinLockHold hold(lock);
+                ++counter;
+                ++atomic;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(counter, 4000);
+    EXPECT_EQ(atomic.GetValue(), 4000);
+    EXPECT_EQ(atomic.Decrement(2), 3998);
+    EXPECT_TRUE(atomic.CompareAndSet(3998, 5));
+    EXPECT_FALSE(atomic.CompareAndSet(3998, 6));
+    EXPECT_EQ(atomic.Exchange(9), 5);
+    EXPECT_EQ(static_cast<std::int32_t>(atomic), 9);
+}
