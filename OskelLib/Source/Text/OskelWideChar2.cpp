@@ -67,12 +67,24 @@ char16_t const* oskel_wcsstr_2(char16_t const* text, char16_t const* part) {
 namespace {
 
 // Formats the Windows wide template and copies up to count units; returns the
-// full length of the result in units.
+// full length of the result in units, or -1 when the formatter failed (for
+// example on a character the C library cannot convert), with an empty text in
+// the buffer rather than a success with nothing written.
 long FormatWide(char16_t* buffer, unsigned long count, char16_t const* format, va_list args) {
     CString pattern(format, -2);
     CTextUtilities::ConvertFromMSFormatString(pattern, true);
-    CString result;
+    // A failed format leaves its target unchanged; non-characters mark that,
+    // as no template produces them.
+    static char16_t const kUnchanged[] = {0xFFFF, 0xFFFE, 0xFFFF};
+    CString const unchanged(kUnchanged, 3);
+    CString result(unchanged);
     result.VFormat(pattern, args);
+    if (result.Compare(unchanged) == 0) {
+        if (count > 0) {
+            buffer[0] = 0;
+        }
+        return -1;
+    }
     long const length = result.GetUTF16CodeUnitCount();
     if (count > 0) {
         result.GetWideInBuffer(buffer, static_cast<long>(count));
@@ -84,10 +96,10 @@ long FormatWide(char16_t* buffer, unsigned long count, char16_t const* format, v
 
 int oskel_vswprintf_2(char16_t* buffer, unsigned long count, char16_t const* format, va_list args) {
     long const length = FormatWide(buffer, count, format, args);
-    return static_cast<unsigned long>(length) > count ? -1 : static_cast<int>(length);
+    return length < 0 || static_cast<unsigned long>(length) > count ? -1 : static_cast<int>(length);
 }
 
 int oskel_vsnwprintf_2(char16_t* buffer, unsigned long count, char16_t const* format, va_list args) {
     long const length = FormatWide(buffer, count, format, args);
-    return static_cast<unsigned long>(length) < count ? static_cast<int>(length) : -1;
+    return length >= 0 && static_cast<unsigned long>(length) < count ? static_cast<int>(length) : -1;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -135,9 +136,36 @@ TEST(OskelWideChar2, PrintfAtAndBeyondTheCount) {
     std::fill(std::begin(buffer), std::end(buffer), u'#');
     EXPECT_EQ(Vsn(buffer, 4, u"%d", 123), 3);
     EXPECT_EQ(std::u16string(buffer, 6), std::u16string(u"123\0##", 6));
+    // A format the C library fails on is a failure, not an empty success.
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    EXPECT_EQ(Vs(buffer, 6, u"%c", u'\xD800'), -1);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(Vsn(buffer, 6, u"%c", u'\xD800'), -1);
     // A zero count writes nothing.
     std::fill(std::begin(buffer), std::end(buffer), u'#');
     EXPECT_EQ(Vs(buffer, 0, u""), 0);
     EXPECT_EQ(Vsn(buffer, 0, u""), -1);
     EXPECT_EQ(buffer[0], u'#');
+}
+
+TEST(OskelWideChar2, PrintfFromSeveralThreads) {
+    // The template rewrite shares its constant strings between threads.
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &failures] {
+            for (int i = 0; i < 200; ++i) {
+                char16_t buffer[64];
+                oskel_swprintf_2(buffer, u"%s-%I64u-%d", u"w", 10ULL * i, t);
+                std::string const number = std::to_string(10 * i);
+                std::u16string const want =
+                    u"w-" + std::u16string(number.begin(), number.end()) + u"-" + char16_t(u'0' + t);
+                failures[t] += std::u16string(buffer) != want;
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
