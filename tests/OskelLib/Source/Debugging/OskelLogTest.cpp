@@ -1,6 +1,7 @@
 #include "Debugging/OskelLog.h"
 
 #include <arpa/inet.h>
+#include <regex.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,12 +10,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -43,6 +44,25 @@ std::vector<std::string> SplitLines(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+// Whole-text match of a POSIX extended expression; the groups go to `groups`
+// (std::regex trips a false warning of g++ 12 under the sanitizers).
+bool FullMatch(const std::string& text, const std::string& pattern, std::vector<std::string>* groups = nullptr) {
+    regex_t expression;
+    if (regcomp(&expression, ("^(" + pattern + ")$").c_str(), REG_EXTENDED) != 0) {
+        ADD_FAILURE() << "bad pattern " << pattern;
+        return false;
+    }
+    regmatch_t found[16];
+    const bool matched = regexec(&expression, text.c_str(), 16, found, 0) == 0;
+    if (matched && groups) {
+        groups->clear();
+        for (std::size_t i = 1; i < expression.re_nsub + 1 && i < 16; ++i)
+            groups->push_back(found[i].rm_so < 0 ? "" : text.substr(found[i].rm_so, found[i].rm_eo - found[i].rm_so));
+    }
+    regfree(&expression);
+    return matched;
 }
 
 std::string Hex(long value) {
@@ -98,10 +118,10 @@ TEST_F(OskelLogTest, LineCarriesTimeThreadLetterAndSourcePlace) {
     log.reset();
 
     const std::string text = LogFileText();
-    std::smatch m;
-    const std::regex line(R"(\[(\d\d):(\d\d):(\d\d):(\d{6})\] ([0-9A-F]+) W: b\.cpp:12, x\n)");
-    ASSERT_TRUE(std::regex_match(text, m, line)) << text;
-    EXPECT_EQ(m[5].str(), Hex(platform::system::CurrentKernelThreadId()));
+    std::vector<std::string> m;  // m[0] is the whole match
+    ASSERT_TRUE(FullMatch(text, R"(\[([0-9]{2}):([0-9]{2}):([0-9]{2}):([0-9]{6})\] ([0-9A-F]+) W: b\.cpp:12, x
+)", &m)) << text;
+    EXPECT_EQ(m[5], Hex(platform::system::CurrentKernelThreadId()));
     const long seconds = std::stol(m[1]) * 3600 + std::stol(m[2]) * 60 + std::stol(m[3]);
     const long lo = SecondsOfDay(before), hi = SecondsOfDay(after);
     if (lo <= hi) {  // not across midnight
@@ -186,12 +206,12 @@ TEST_F(OskelLogTest, LineEnds) {
     log->Log(0, kLogPriorityInfo, "/p/f.cpp", "", 6, "%s", "");
     log.reset();
     const std::string tag = Hex(platform::system::CurrentKernelThreadId());
-    const std::regex expected("\\[[0-9:]{15}\\] " + tag + " I: f\\.cpp:3,\na\nb\n"     // own line
+    const std::string expected("\\[[0-9:]{15}\\] " + tag + " I: f\\.cpp:3,\na\nb\n"     // own line
                               "\\[[0-9:]{15}\\] " + tag + " I: f\\.cpp:4, a\n"         // final \n dropped
                               "\\[[0-9:]{15}\\] " + tag + " I: f\\.cpp:5, \n"
                               "\\[[0-9:]{15}\\] " + tag + " I: f\\.cpp:6, \n");
     const std::string text = LogFileText();
-    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+    EXPECT_TRUE(FullMatch(text, expected)) << text;
 }
 
 TEST_F(OskelLogTest, LongMessageIsCutToTheBuffer) {
@@ -350,24 +370,46 @@ TEST_F(OskelLogTest, ConcurrentWritersDoNotInterleave) {
 
     const auto lines = SplitLines(LogFileText());
     ASSERT_EQ(lines.size(), std::size_t(kThreads * kLines));
-    const std::regex shape(R"(\[[0-9:]{15}\] ([0-9A-F]+) ([IDWEU]): worker\.cpp:(\d+), t=(\d+) n=(\d+) pad=([a-z]*) end)");
+    const std::string shape(R"(\[[0-9:]{15}\] ([0-9A-F]+) ([IDWEU]): worker\.cpp:([0-9]+), t=([0-9]+) n=([0-9]+) pad=([a-z]*) end)");
     std::map<int, int> next;
     std::map<int, std::string> tagOf;
     for (const std::string& line : lines) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
+        std::vector<std::string> m;
+        ASSERT_TRUE(FullMatch(line, shape, &m)) << line;
         const int t = std::stoi(m[4]), n = std::stoi(m[5]);
         EXPECT_EQ(std::stoi(m[3]), t);
-        EXPECT_EQ(m[2].str()[0], "IDWEU"[n % 5]);
-        EXPECT_EQ(m[6].str(), std::string(std::size_t((n * 37 + t * 11) % 300), char('a' + t)));
+        EXPECT_EQ(m[2][0], "IDWEU"[n % 5]);
+        EXPECT_EQ(m[6], std::string(std::size_t((n * 37 + t * 11) % 300), char('a' + t)));
         EXPECT_EQ(next[t], n) << "thread " << t << " out of order";
         next[t] = n + 1;
         if (tagOf.count(t)) {
-            EXPECT_EQ(tagOf[t], m[1].str());
+            EXPECT_EQ(tagOf[t], m[1]);
         }
         tagOf[t] = m[1];
     }
     EXPECT_EQ(next.size(), std::size_t(kThreads));
+}
+
+// Outputs switched while other threads log: every line that lands is whole.
+TEST_F(OskelLogTest, SwitchingOutputsWhileOthersLog) {
+    auto log = MakeFileLog();
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&log, &stop, t] {
+            for (int n = 0; !stop.load() || n < 200; ++n) {
+                if (log->IsLogOutputVisible(0, kLogPriorityInfo))
+                    log->Log(0, kLogPriorityInfo, "/p/w.cpp", "", 1, "t=%d n=%d whole", t, n);
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i) log->SetLogOutputs(i % 2 ? unsigned(kLogOutputFile) : 0u);
+    log->SetLogOutputs(kLogOutputFile);
+    stop = true;
+    for (auto& writer : writers) writer.join();
+    log.reset();
+    const std::string shape(R"(\[[0-9:]{15}\] [0-9A-F]+ I: w\.cpp:1, t=[0-9] n=[0-9]+ whole)");
+    for (const std::string& line : SplitLines(LogFileText())) EXPECT_TRUE(FullMatch(line, shape)) << line;
 }
 
 TEST(OskelDebugLog, OneLogForTheProcessStartingWithoutOutputs) {
