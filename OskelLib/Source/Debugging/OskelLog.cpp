@@ -1,7 +1,9 @@
 #include "Debugging/OskelLog.h"
 
+#include <pwd.h>
 #include <regex.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -40,8 +42,16 @@ const char* SourceFileName(const char* file) {
 // The user's application-support folder.
 std::string ApplicationSupportFolder() {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return data;
-    const char* home = std::getenv("HOME");
-    return std::string(home && home[0] ? home : "/tmp") + "/.local/share";
+    std::string home;
+    if (const char* value = std::getenv("HOME"); value && value[0]) {
+        home = value;
+    } else {
+        passwd entry{}, *found = nullptr;
+        char scratch[4096];
+        if (getpwuid_r(getuid(), &entry, scratch, sizeof(scratch), &found) == 0 && found && found->pw_dir)
+            home = found->pw_dir;
+    }
+    return (home.empty() ? std::string("/tmp") : home) + "/.local/share";
 }
 
 }  // namespace
