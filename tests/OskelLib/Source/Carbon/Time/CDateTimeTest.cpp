@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -164,4 +165,24 @@ TEST_F(CDateTimeTest, WallClockConstructionAgreesWithPythonZoneinfo) {
         EXPECT_EQ(static_cast<std::int64_t>(d.GetTimeInSeconds(true)), expected[i] + kUnixTo1904)
             << w.year << "-" << w.month << "-" << w.day << " " << w.hour << ":" << w.minute;
     }
+}
+
+// The first dates made on several threads at once all settle on one zone,
+// and the copies that lose the race are released.
+TEST_F(CDateTimeTest, FirstDatesOnManyThreadsShareOneZone) {
+    CDateTime::mTimeZone.store(nullptr);
+    CDateTime::mTimeZoneSet.store(false);
+    std::vector<CFTimeZoneRef> seen(8);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&seen, t] {
+            const CDateTime d(2014, 6, 30, 12, 0, 0);
+            EXPECT_EQ(d.GetDay(), 30);
+            seen[t] = CDateTime::GetTimeZone();
+        });
+    for (auto& th : threads) th.join();
+    CFTimeZoneRef winner = CDateTime::mTimeZone.load();
+    ASSERT_TRUE(winner);
+    for (CFTimeZoneRef z : seen) EXPECT_EQ(z, winner);
+    CFRelease(winner);
 }
