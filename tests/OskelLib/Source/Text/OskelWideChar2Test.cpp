@@ -68,7 +68,8 @@ TEST(OskelWideChar2, LengthCompareAndSearchAgreeWithGlibc) {
     char16_t const text[] = u"xIG_y";
     EXPECT_EQ(oskel_wcsstr_2(text, u""), text);
     EXPECT_EQ(oskel_wcsstr_2(text, u"IG_"), text + 1);
-    EXPECT_EQ(oskel_wcsstr_2(u"aab", u"ab") - 1, oskel_wcsstr_2(u"aab", u"aab"));
+    char16_t const overlap[] = u"aaab";
+    EXPECT_EQ(oskel_wcsstr_2(overlap, u"aab"), overlap + 1);
 }
 
 TEST(OskelWideChar2, CopyAndAppendAgreeWithGlibc) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CoreFoundation/CFString.h"
+#include "NSWrappers.h"
 
 namespace {
 
@@ -318,6 +319,22 @@ TEST(CTextUtilities, GetBasicFontMetricsOfAnUnknownFontIsZero) {
     EXPECT_EQ(a, 0.0f);
     EXPECT_EQ(d, 0.0f);
     EXPECT_EQ(l, 0.0f);
+}
+
+TEST(CTextUtilities, GetBasicFontMetricsOfAnInstalledFont) {
+    float x = 0, a = 0, d = 0, l = -1;
+    if (!CTextUtilities::GetBasicFontMetrics(U8("DejaVu Sans"), 64, x, a, d, l)) {
+        GTEST_SKIP() << "the DejaVu fonts (fonts-dejavu-core) are not installed";
+    }
+    FWFontMetric metric{};
+    ASSERT_TRUE(FWGetNSFontMetrics(U8("DejaVu Sans").GetCFString(), 64, &metric));
+    EXPECT_EQ(x, static_cast<float>(metric.xHeight));
+    EXPECT_EQ(a, static_cast<float>(metric.ascender));
+    EXPECT_EQ(d, static_cast<float>(metric.descender));
+    EXPECT_EQ(l, static_cast<float>(metric.leading));
+    EXPECT_GT(x, 0);
+    EXPECT_GT(a, x);
+    EXPECT_LT(d, 0);
 }
 
 TEST(CTextUtilities, GameStringsOverrideFileIgnoresNull) {
