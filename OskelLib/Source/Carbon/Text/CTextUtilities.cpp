@@ -14,8 +14,7 @@ std::u16string Units(CString const& text) {
     if (count <= 0) {
         return {};
     }
-    auto const* units = text.GetUTF16();
-    return std::u16string(reinterpret_cast<char16_t const*>(units), static_cast<size_t>(count));
+    return std::u16string(text.GetUTF16(), static_cast<size_t>(count));
 }
 
 CString FromUnits(std::u16string const& units) {
