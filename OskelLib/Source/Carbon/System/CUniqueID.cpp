@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "Dizi/NMutex.h"
+
 namespace {
 
 // A full-period generator over the 15-bit range: an LCG modulo 2^15 with an
@@ -49,13 +51,13 @@ std::unordered_map<unsigned int, CUniqueID*>& CUniqueID::GetMap() {
     return *map;
 }
 
-std::mutex& CUniqueID::GetMutex() {
-    static auto* mutex = new std::mutex;
+NMutex& CUniqueID::GetMutex() {
+    static auto* mutex = new NMutex;
     return *mutex;
 }
 
 void CUniqueID::Register() {
-    std::lock_guard<std::mutex> lock(GetMutex());
+    NMutexLock lock(GetMutex());
     auto& map = GetMap();
     mID = 0;
     if (map.size() >= kMaxID) return;  // every id is live
@@ -78,14 +80,14 @@ CUniqueID& CUniqueID::operator=(const CUniqueID&) { return *this; }
 
 CUniqueID::~CUniqueID() {
     if (mID == 0) return;
-    std::lock_guard<std::mutex> lock(GetMutex());
+    NMutexLock lock(GetMutex());
     auto& map = GetMap();
     auto it = map.find(mID);
     if (it != map.end() && it->second == this) map.erase(it);
 }
 
 CUniqueID* CUniqueID::GetObject(unsigned int id) {
-    std::lock_guard<std::mutex> lock(GetMutex());
+    NMutexLock lock(GetMutex());
     auto& map = GetMap();
     auto it = map.find(id);
     return it == map.end() ? nullptr : it->second;

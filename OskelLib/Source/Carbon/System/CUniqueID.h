@@ -12,8 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <unordered_map>
+
+class NMutex;
 
 class CUniqueID {
 public:
@@ -33,7 +34,7 @@ private:
     void Register();
 
     static std::unordered_map<unsigned int, CUniqueID*>& GetMap();
-    static std::mutex& GetMutex();
+    static NMutex& GetMutex();
 
     unsigned int mID;
 };
