@@ -61,6 +61,11 @@ ClassTable& Classes() {
         auto* t = new ClassTable;
         t->classes[kAllocatorTypeID].store(&sAllocatorClass);
         t->classes[kStringTypeID].store(&kStringClass);
+        t->classes[kDataTypeID].store(&kDataClass);
+        t->classes[kNumberTypeID].store(&kNumberClass);
+        t->classes[kBooleanTypeID].store(&kBooleanClass);
+        t->classes[kArrayTypeID].store(&kArrayClass);
+        t->classes[kDictionaryTypeID].store(&kDictionaryClass);
         return t;
     }();
     return *table;

@@ -11,6 +11,11 @@ namespace cfi {
 enum : CFTypeID {
     kAllocatorTypeID = 1,
     kStringTypeID = 2,
+    kDataTypeID = 3,
+    kNumberTypeID = 4,
+    kBooleanTypeID = 5,
+    kArrayTypeID = 6,
+    kDictionaryTypeID = 7,
     kFirstDynamicTypeID = 16,
 };
 
@@ -21,7 +26,12 @@ struct Allocator {
 
 // Resolves NULL and kCFAllocatorUseContext to the current default.
 CFAllocatorRef ResolveAllocator(CFAllocatorRef allocator);
-extern const CFRuntimeClass kStringClass; // CFString.cpp
+extern const CFRuntimeClass kStringClass;     // CFString.cpp
+extern const CFRuntimeClass kDataClass;       // CFData.cpp
+extern const CFRuntimeClass kNumberClass;     // CFNumber.cpp
+extern const CFRuntimeClass kBooleanClass;    // CFNumber.cpp
+extern const CFRuntimeClass kArrayClass;      // CFArray.cpp
+extern const CFRuntimeClass kDictionaryClass; // CFDictionary.cpp
 
 // ---- encodings ----
 
