@@ -174,7 +174,7 @@ TEST(DispatchSemaphoreTest, CountsTimesOutAndReportsWakes) {
 }
 
 TEST(DispatchOnceTest, RunsOnceWhileOthersWait) {
-    static dispatch_once_t once = 0;
+    dispatch_once_t once = 0;
     std::atomic<int> runs{0};
     std::atomic<bool> ready{false};
     std::vector<std::thread> threads;
