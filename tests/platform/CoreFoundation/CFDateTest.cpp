@@ -524,3 +524,25 @@ TEST(CFDateFormatterTest, ZonesUnknownToICUFormatAtOurOffset) {
     CFRelease(f);
     CFRelease(sys);
 }
+
+// Times far outside any calendar use, or not numbers at all, give answers
+// without overflow (the sanitizer build checks) rather than garbage or a crash.
+TEST(CFDateTest, ExtremeAndNonFiniteTimes) {
+    CFTimeZoneRef berlin = Zone("Europe/Berlin");
+    ASSERT_TRUE(berlin);
+    for (double at : {1e300, -1e300, 1e15, -1e15, std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        const CFGregorianDate g = CFAbsoluteTimeGetGregorianDate(at, berlin);
+        EXPECT_GE(g.month, 1);
+        EXPECT_LE(g.month, 12);
+        EXPECT_GE(g.day, 1);
+        EXPECT_LE(g.day, 31);
+        const double offset = CFTimeZoneGetSecondsFromGMT(berlin, at);
+        EXPECT_TRUE(offset == 3208.0 || offset == 3600.0 || offset == 7200.0) << offset;  // LMT long ago
+        CFTimeZoneGetNextDaylightSavingTimeTransition(berlin, at);
+        CFGregorianDateGetAbsoluteTime(g, berlin);
+    }
+    const CFGregorianDate nanSecond = {2024, 1, 1, 0, 0, std::nan("")};
+    EXPECT_EQ(CFGregorianDateGetAbsoluteTime(nanSecond, nullptr),
+              CFGregorianDateGetAbsoluteTime({2024, 1, 1, 0, 0, 0.0}, nullptr));
+    CFRelease(berlin);
+}

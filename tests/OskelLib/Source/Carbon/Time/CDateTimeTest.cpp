@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -185,4 +186,12 @@ TEST_F(CDateTimeTest, FirstDatesOnManyThreadsShareOneZone) {
     ASSERT_TRUE(winner);
     for (CFTimeZoneRef z : seen) EXPECT_EQ(z, winner);
     CFRelease(winner);
+}
+
+// Moments with no count (before 1904, or not a number) come out not set.
+TEST_F(CDateTimeTest, MomentsWithoutACountAreNotSet) {
+    EXPECT_FALSE(CDateTime(-3061152000.0 - 86400.0).IsValid());
+    EXPECT_FALSE(CDateTime(std::nan("")).IsValid());
+    EXPECT_TRUE(CDateTime(-3061152000.0 + 86400.0).IsValid());
+    EXPECT_EQ(CDateTime(1e300).GetTimeInSeconds(false), ~0ULL);
 }
