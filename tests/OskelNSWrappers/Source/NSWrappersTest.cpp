@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -103,6 +104,50 @@ TEST(NSWrappers, FontMetricsComeFromTheFontTables) {
     // A bold face is a different font with its own name.
     FWFontMetric bold{};
     EXPECT_TRUE(Metrics("DejaVuSans-Bold", size, bold));
+    // A generic family is only a fallback of the font system, not a font.
+    FWFontMetric generic{};
+    EXPECT_FALSE(Metrics("sans-serif", size, generic));
+}
+
+// Runs in a child process whose font configuration binds "Helvetica" to an
+// installed family as a metric-compatible stand-in, as the system's own
+// configuration does for the Liberation and URW fonts.
+TEST(NSWrappersChild, DISABLED_AliasBoundAsTheSameFontCounts) {
+    if (std::getenv("TZ_NSWRAPPERS_ALIAS_CHILD") == nullptr) {
+        GTEST_SKIP() << "runs only inside NSWrappers.MetricCompatibleAliasCountsAsTheFont";
+    }
+    FWFontMetric alias{};
+    FWFontMetric real{};
+    ASSERT_TRUE(Metrics("Helvetica", 64, alias));
+    ASSERT_TRUE(Metrics("DejaVu Sans", 64, real));
+    EXPECT_DOUBLE_EQ(alias.ascender, real.ascender);
+    FWFontMetric generic{};
+    EXPECT_FALSE(Metrics("sans-serif", 64, generic));
+}
+
+TEST(NSWrappers, MetricCompatibleAliasCountsAsTheFont) {
+    if (ShellOutput("fc-list ':postscriptname=DejaVuSans' file 2>/dev/null").empty()) {
+        GTEST_SKIP() << "the DejaVu fonts (fonts-dejavu-core) are not installed";
+    }
+    char folder[] = "/tmp/nswrappers_fc_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string const conf = std::string(folder) + "/fonts.conf";
+    if (FILE* f = std::fopen(conf.c_str(), "w")) {
+        std::fputs("<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                   "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                   "  <alias binding=\"same\"><family>Helvetica</family>"
+                   "<accept><family>DejaVu Sans</family></accept></alias>\n"
+                   "</fontconfig>\n",
+                   f);
+        std::fclose(f);
+    }
+    std::string const out = ShellOutput("TZ_NSWRAPPERS_ALIAS_CHILD=1 FONTCONFIG_FILE=" + conf +
+                                        " /proc/" + std::to_string(getpid()) +
+                                        "/exe --gtest_also_run_disabled_tests --gtest_filter=NSWrappersChild.* 2>&1; echo \"exit=$?\"");
+    std::remove(conf.c_str());
+    rmdir(folder);
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
 }
 
 TEST(NSWrappers, PoolsDrainInnermostFirstAndOnlyOnTheirThread) {
