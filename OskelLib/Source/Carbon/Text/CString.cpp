@@ -1,5 +1,7 @@
 #include "Carbon/Text/CString.h"
 
+#include "System/CSystemUtilities.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +11,8 @@
 
 namespace {
 
-// Every CoreFoundation string a CString makes comes from here. The porting
-// layer's system utilities will hand out the process allocator; until then it
-// is CoreFoundation's default one.
-CFAllocatorRef StringAllocator() { return kCFAllocatorDefault; }
+// Every CoreFoundation string a CString makes comes from the porting layer's allocator.
+CFAllocatorRef StringAllocator() { return CSystemUtilities::GetCFAllocator(); }
 
 // What a conversion of a null text returns: empty in any unit width.
 const char kZeroBytes[4] = {0, 0, 0, 0};

@@ -1,4 +1,5 @@
 #include "Carbon/Text/CString.h"
+#include "System/CSystemUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,14 @@ TEST(CString, CFStringOwnershipAndTheEmptyConstant) {
     s.SetCFString(s.GetCFString()); // its own text: nothing changes
     EXPECT_EQ(U8(s), "text");
     EXPECT_EQ(S("abc").GetHash(), S("abc").GetHash());
+}
+
+TEST(CString, TextsComeFromThePortingLayerAllocator) {
+    CFAllocatorRef allocator = CSystemUtilities::GetCFAllocator();
+    EXPECT_EQ(CFGetAllocator(S("decoded").GetCFString()), allocator);
+    EXPECT_EQ(CFGetAllocator(CString(CFSTR("copied")).GetCFString()), allocator);
+    EXPECT_EQ(CFGetAllocator(CString(12).GetCFString()), allocator);
+    EXPECT_EQ(CFGetAllocator(S("abcdef").Mid(1, 2).GetCFString()), allocator);
 }
 
 TEST(CString, CopyMoveAndSelfAssignment) {
