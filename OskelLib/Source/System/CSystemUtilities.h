@@ -9,6 +9,7 @@
 
 #include "Carbon/Text/CString.h"
 #include "CoreFoundation/CFBase.h"
+#include "CoreFoundation/CFData.h"
 
 namespace platform::system {
 class SystemLibrary;
@@ -16,11 +17,6 @@ class SystemLibrary;
 class CImage;
 
 typedef SInt32 OSStatus;
-#if __has_include("CoreFoundation/CFData.h")
-#include "CoreFoundation/CFData.h"
-#else
-typedef const struct __CFData* CFDataRef;
-#endif
 
 // The first power source, as GetPowerInfo fills it.
 struct CSUPowerDesc {

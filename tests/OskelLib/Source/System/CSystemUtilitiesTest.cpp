@@ -8,11 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "CoreFoundation/CFString.h"
-#if __has_include("CoreFoundation/CFData.h")
 #include "CoreFoundation/CFData.h"
-#define TZ_TEST_CFDATA 1
-#endif
+#include "CoreFoundation/CFString.h"
 #include "Graphics/CImage.h"
 #include "System/CSystemUtilities.h"
 #include "System/MachineFacts.h"
@@ -192,7 +189,6 @@ TEST(CSystemUtilities, SystemFreeAndFrameworkFunctions) {
     EXPECT_EQ(bundle, nullptr);
 }
 
-#ifdef TZ_TEST_CFDATA
 TEST(CSystemUtilities, MACAddressAgreesWithSysfs) {
     std::vector<std::uint8_t> address;
     std::string name;
@@ -212,7 +208,6 @@ TEST(CSystemUtilities, MACAddressAgreesWithSysfs) {
     EXPECT_EQ(CFGetAllocator(data), CSystemUtilities::GetCFAllocator());
     CFRelease(data);
 }
-#endif
 
 TEST(CSystemUtilities, UserPictureFromHomeFaceIsKept) {
     char pattern[] = "/tmp/userpicture-XXXXXX";

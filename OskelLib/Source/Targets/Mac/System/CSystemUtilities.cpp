@@ -11,10 +11,6 @@
 #include "System/OSVersion.h"
 #include "System/SystemServices.h"
 #include "Threads/MainThread.h"
-#if __has_include("CoreFoundation/CFData.h")
-#include "CoreFoundation/CFData.h"
-#define TZ_HAVE_CFDATA 1
-#endif
 
 namespace ps = platform::system;
 
@@ -176,13 +172,9 @@ CString CSystemUtilities::GetMachineName() { return FromUTF8(ps::ReadHostName())
 bool CSystemUtilities::IsFnStateOn() { return false; }
 
 CFDataRef CSystemUtilities::CreateMACAddressData() {
-#ifdef TZ_HAVE_CFDATA
     std::vector<std::uint8_t> address;
     if (!ps::ReadHardwareAddress("en0", address)) return nullptr;
     return CFDataCreate(GetCFAllocator(), address.data(), static_cast<CFIndex>(address.size()));
-#else
-    return nullptr;
-#endif
 }
 
 CString CSystemUtilities::SystemOutput(const std::vector<CString>& arguments) {
