@@ -148,6 +148,7 @@ void* SetDetached(void*, bool& detached) {
 }  // namespace
 
 TEST(CPThreadTest, DetachedFunctionLeavesTheFinishedFlagClear) {
+    gDetachedDone = false;
     CPThread thread(&SetDetached, nullptr, false, 0, nullptr);
     while (!gDetachedDone.load()) NThread::Sleep(kNTimeMillisecond);
     NThread::Sleep(0.01);
@@ -263,6 +264,7 @@ TEST(CPThreadTest, DestroyingCancelsAnUnfinishedThread) {
     // The thread sanitizer loses track of a thread cancelled inside a
     // blocking call and then reports races on everything it touches.
     if (kThreadSanitizer) GTEST_SKIP() << "cancellation is not supported by the thread sanitizer";
+    gSleeperTid = -1;
     {
         CPThread thread(&SleepForever, nullptr, false, 0, nullptr);
         while (gSleeperTid.load() < 0) NThread::Sleep(kNTimeMillisecond);
