@@ -44,13 +44,18 @@ CDateTime::CDateTime(UTCDateTime utc)
     : mSeconds((static_cast<unsigned long long>(utc.highSeconds) << 32) + utc.lowSeconds) {}
 
 CDateTime::CDateTime(int year, int month, int day, int hour, int minute, int second) : mSeconds(0) {
+    // The calendar record's fields are 8-bit; carry what lies beyond the month
+    // into the seconds (a double) so large values cannot wrap.
+    const long long months = static_cast<long long>(month) - 1;
+    const long long yearCarry = months >= 0 ? months / 12 : -((11 - months) / 12);
     CFGregorianDate date;
-    date.year = year;
-    date.month = static_cast<SInt8>(month);
-    date.day = static_cast<SInt8>(day);
-    date.hour = static_cast<SInt8>(hour);
-    date.minute = static_cast<SInt8>(minute);
-    date.second = second;
+    date.year = static_cast<SInt32>(year + yearCarry);
+    date.month = static_cast<SInt8>(months - yearCarry * 12 + 1);
+    date.day = 1;
+    date.hour = 0;
+    date.minute = 0;
+    date.second = (static_cast<double>(day) - 1) * 86400.0 + static_cast<double>(hour) * 3600.0 +
+                  static_cast<double>(minute) * 60.0 + static_cast<double>(second);
     mSeconds = CountFromAbsolute(CFGregorianDateGetAbsoluteTime(date, GetTimeZone()));
 }
 

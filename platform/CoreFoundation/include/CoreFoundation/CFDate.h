@@ -64,8 +64,9 @@ CF_EXPORT Boolean CFGregorianDateIsValid(CFGregorianDate gdate, CFOptionFlags un
 // with the offset in force before the change.
 CF_EXPORT CFAbsoluteTime CFGregorianDateGetAbsoluteTime(CFGregorianDate gdate, CFTimeZoneRef tz);
 CF_EXPORT CFGregorianDate CFAbsoluteTimeGetGregorianDate(CFAbsoluteTime at, CFTimeZoneRef tz);
-// Adds the units in the order years, months, days, hours, minutes, seconds
-// on the wall clock of tz; a day that the month lacks is clamped to its end.
+// Years, months and days move the date on the wall clock of tz (keeping its
+// time of day; a day the month lacks becomes the month's last); hours,
+// minutes and seconds then add elapsed time.
 CF_EXPORT CFAbsoluteTime CFAbsoluteTimeAddGregorianUnits(CFAbsoluteTime at, CFTimeZoneRef tz, CFGregorianUnits units);
 // 1 (Monday) to 7 (Sunday).
 CF_EXPORT SInt32 CFAbsoluteTimeGetDayOfWeek(CFAbsoluteTime at, CFTimeZoneRef tz);

@@ -195,3 +195,20 @@ TEST_F(CDateTimeTest, MomentsWithoutACountAreNotSet) {
     EXPECT_TRUE(CDateTime(-3061152000.0 + 86400.0).IsValid());
     EXPECT_EQ(CDateTime(1e300).GetTimeInSeconds(false), ~0ULL);
 }
+
+// Fields beyond their range carry over, even past what the 8-bit fields of a
+// calendar record can hold (DOS dates give hours up to 31, minutes up to 63).
+TEST_F(CDateTimeTest, CalendarFieldsCarryOver) {
+    const CDateTime base(2015, 1, 1, 0, 0, 0);
+    EXPECT_EQ(CDateTime(2014, 13, 1, 0, 0, 0).GetTimeInSeconds(false), base.GetTimeInSeconds(false));
+    EXPECT_EQ(CDateTime(2014, 12, 31, 23, 59, 60).GetTimeInSeconds(false), base.GetTimeInSeconds(false));
+    EXPECT_EQ(CDateTime(2014, 12, 31, 24, 0, 0).GetTimeInSeconds(false), base.GetTimeInSeconds(false));
+    EXPECT_EQ(CDateTime(2015, 0, 1, 0, 0, 0).GetMonth(), 12);
+    const CDateTime big(2015, 1, 1, 200, 0, 300);
+    EXPECT_EQ(big.GetDay(), 9);
+    EXPECT_EQ(big.GetHour(), 8);
+    EXPECT_EQ(big.GetMinute(), 5);
+    EXPECT_EQ(CDateTime(2015, 25, 1, 0, 0, 0).GetYear(), 2017);
+    EXPECT_EQ(CDateTime(2015, -11, 1, 0, 0, 0).GetYear(), 2014);
+    EXPECT_EQ(CDateTime(2015, -11, 1, 0, 0, 0).GetMonth(), 1);
+}
