@@ -169,3 +169,35 @@ TEST(CFString, CStringRoundTrip) {
 }
 
 } // namespace
+
+namespace {
+
+std::string Text(CFStringRef s) {
+    char buffer[256] = "";
+    CFStringGetCString(s, buffer, sizeof buffer, kCFStringEncodingUTF8);
+    return buffer;
+}
+
+TEST(CFStringFormat, PrintfConversionsObjectsAndUniChars) {
+    CFNumberRef n = nullptr;
+    int seven = 7;
+    n = CFNumberCreate(nullptr, kCFNumberIntType, &seven);
+    const UniChar wide[] = {'w', 0x00e9, 0};
+    CFStringRef s = CFStringCreateWithFormat(
+        nullptr, nullptr, CFSTR("<a>%@</a> %d|%5.1f|%-4s|%04x|%lld|%S|%C|%%|%*d|%@|%s"), CFSTR("caf\u00e9"), -3, 2.25,
+        "ab", 255u, -1LL << 40, wide, UniChar(0x20ac), 3, 9, nullptr, "\xe9t\xe9");
+    EXPECT_EQ(Text(s), "<a>caf\u00e9</a> -3|  2.2|ab  |00ff|-1099511627776|w\u00e9|\u20ac|%|  9|(null)|\u00c8t\u00c8"); // not UTF-8: Mac OS Roman
+    CFRelease(s);
+    // A non-string object prints its description; a lone '%' at the end stays.
+    s = CFStringCreateWithFormat(nullptr, nullptr, CFSTR("[%@] 100%"), n);
+    EXPECT_EQ(Text(s).substr(0, 10), "[<CFNumber");
+    EXPECT_EQ(Text(s).substr(Text(s).size() - 5), " 100%");
+    CFRelease(s);
+    CFMutableStringRef m = CFStringCreateMutableCopy(nullptr, 0, CFSTR("x="));
+    CFStringAppendFormat(m, nullptr, CFSTR("%u"), 42u);
+    EXPECT_EQ(Text(m), "x=42");
+    CFRelease(m);
+    CFRelease(n);
+}
+
+} // namespace

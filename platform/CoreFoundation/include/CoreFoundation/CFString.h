@@ -4,6 +4,8 @@
 
 #include "CoreFoundation/CFBase.h"
 
+#include <stdarg.h>
+
 CF_EXTERN_C_BEGIN
 
 typedef UInt32 CFStringEncoding;
@@ -200,6 +202,24 @@ CF_EXPORT CFIndex CFStringFindAndReplace(CFMutableStringRef theString, CFStringR
 CF_EXPORT void CFStringUppercase(CFMutableStringRef theString, CFLocaleRef locale);
 CF_EXPORT void CFStringLowercase(CFMutableStringRef theString, CFLocaleRef locale);
 CF_EXPORT void CFStringTrimWhitespace(CFMutableStringRef theString);
+
+// ---- formatting -------------------------------------------------------------
+
+typedef const struct __CFDictionary* CFDictionaryRef; // defined with CFDictionary.h
+
+// printf conversions, plus %@ (any object: a string as itself, others by their
+// description, null as "(null)"), %S (zero-terminated UniChar text) and %C (a
+// UniChar). %s bytes are read as UTF-8, or as Mac OS Roman when they are not.
+// Positional arguments ("%1$d") are not supported and are copied as text.
+// formatOptions is ignored.
+CF_EXPORT CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictionaryRef formatOptions,
+                                               CFStringRef format, ...);
+CF_EXPORT CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef alloc, CFDictionaryRef formatOptions,
+                                                           CFStringRef format, va_list arguments);
+CF_EXPORT void CFStringAppendFormat(CFMutableStringRef theString, CFDictionaryRef formatOptions, CFStringRef format,
+                                    ...);
+CF_EXPORT void CFStringAppendFormatAndArguments(CFMutableStringRef theString, CFDictionaryRef formatOptions,
+                                                CFStringRef format, va_list arguments);
 
 // ---- encodings --------------------------------------------------------------
 
