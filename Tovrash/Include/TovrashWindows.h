@@ -6,6 +6,9 @@
 #include "Tovrash/WinError.h"
 #include "Tovrash/WinBase.h"
 #include "Tovrash/AlignedMalloc.h"
+#include "Tovrash/CRT.h"
+#include "Tovrash/WinNls.h"
+#include "Tovrash/CommandLine.h"
 #if __has_include("Tovrash/WinTime.h")
 #include "Tovrash/WinTime.h"
 #endif
