@@ -121,6 +121,7 @@ constexpr bool kHostLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 struct ByteTable {
     bool available = false;
+    bool asciiIdentity = false; // bytes 0-127 are ASCII
     UniChar decode[256] = {};
     bool valid[256] = {};
     struct Pair {
@@ -172,6 +173,8 @@ void BuildTable(const Entry& entry, ByteTable& table) {
     table.encode.erase(std::unique(table.encode.begin(), table.encode.end(),
                                    [](const ByteTable::Pair& a, const ByteTable::Pair& b) { return a.unit == b.unit; }),
                        table.encode.end());
+    table.asciiIdentity = true;
+    for (int b = 0; b < 0x80; ++b) table.asciiIdentity = table.asciiIdentity && table.valid[b] && table.decode[b] == b;
     table.available = true;
 }
 
@@ -518,11 +521,27 @@ CFIndex Encode(const UniChar* chars, CFIndex count, CFStringEncoding encoding, U
                       entry->kind == Kind::Table)) {
         const ByteTable* table = entry->kind == Kind::Table ? GetTable(*entry) : nullptr;
         if (entry->kind == Kind::Table && table == nullptr) return 0;
+        const bool asciiIdentity = table == nullptr || entry->kind != Kind::Table || table->asciiIdentity;
         CFIndex used = 0, i = 0;
         const CFIndex limit = buffer ? maxBufLen : -1;
         while (i < count) {
+            if (asciiIdentity) {
+                // A run of ASCII, one byte each.
+                CFIndex end = count;
+                if (limit >= 0 && end - i > limit - used) end = i + (limit - used);
+                CFIndex run = i;
+                if (buffer) {
+                    UInt8* out = buffer + used - i;
+                    for (; run < end && chars[run] < 0x80; ++run) out[run] = UInt8(chars[run]);
+                } else {
+                    while (run < end && chars[run] < 0x80) ++run;
+                }
+                used += run - i;
+                i = run;
+                if (i >= count || chars[i] < 0x80) break; // done, or the buffer is full
+            }
             UniChar u = chars[i];
-            if (u < 0x80 && (table == nullptr || (table->valid[u] && table->decode[u] == u))) {
+            if (u < 0x80 && table && table->valid[u] && table->decode[u] == u) {
                 if (limit >= 0 && used + 1 > limit) break;
                 if (buffer) buffer[used] = UInt8(u);
                 ++used;
@@ -533,8 +552,23 @@ CFIndex Encode(const UniChar* chars, CFIndex count, CFStringEncoding encoding, U
             UInt8 bytes[32];
             int n = -1;
             if (entry->kind == Kind::UTF8) {
-                Encoder utf8(*entry);
-                n = utf8.Bytes(chars + i, units, bytes);
+                if (units == 2) {
+                    UInt32 cp = 0x10000 + ((UInt32(u) - 0xD800) << 10) + (chars[i + 1] - 0xDC00);
+                    bytes[0] = UInt8(0xF0 | cp >> 18);
+                    bytes[1] = UInt8(0x80 | (cp >> 12 & 0x3F));
+                    bytes[2] = UInt8(0x80 | (cp >> 6 & 0x3F));
+                    bytes[3] = UInt8(0x80 | (cp & 0x3F));
+                    n = 4;
+                } else if (u < 0x800) {
+                    bytes[0] = UInt8(0xC0 | u >> 6);
+                    bytes[1] = UInt8(0x80 | (u & 0x3F));
+                    n = 2;
+                } else if (!IsLead(u) && !IsTrail(u)) {
+                    bytes[0] = UInt8(0xE0 | u >> 12);
+                    bytes[1] = UInt8(0x80 | (u >> 6 & 0x3F));
+                    bytes[2] = UInt8(0x80 | (u & 0x3F));
+                    n = 3;
+                }
             } else if (entry->kind == Kind::Latin1) {
                 if (u < 0x100) bytes[0] = UInt8(u), n = 1;
             } else if (table) {

@@ -73,11 +73,15 @@ bool Format(std::u16string& out, CFStringRef format, va_list args) {
         }
         long width = 0;
         if (i < n && f[i] == '*') {
-            int w = va_arg(args, int);
-            if (w < 0) leftAlign = true, w = -w;
+            long w = va_arg(args, int);
+            if (w < 0) {
+                // A negative width means left alignment (the flags end here).
+                w = -w;
+                if (!leftAlign) spec += '-';
+                leftAlign = true;
+            }
             width = w;
             spec += std::to_string(w);
-            if (leftAlign && spec.find('-') == std::string::npos) spec.insert(1, "-");
             ++i;
         } else {
             while (i < n && f[i] >= '0' && f[i] <= '9') {
