@@ -553,6 +553,13 @@ CFIndex CFStringFindAndReplace(CFMutableStringRef theString, CFStringRef stringT
     if (!CheckMutable(theString, "CFStringFindAndReplace")) return 0;
     CFIndex nn = Len(stringToFind);
     if (nn == 0) return 0;
+    // Replacing with the string itself must insert its text as it was before.
+    if (replacementString == theString) {
+        CFStringRef before = CFStringCreateCopy(kCFAllocatorSystemDefault, theString);
+        CFIndex n = CFStringFindAndReplace(theString, stringToFind, before, rangeToSearch, compareOptions);
+        CFRelease(before);
+        return n;
+    }
     rangeToSearch = Clamp(rangeToSearch, theString->length);
     // Collect first, then replace from the end so earlier ranges stay valid.
     std::basic_string<CFIndex> starts, lengths;

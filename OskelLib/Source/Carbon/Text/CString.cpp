@@ -114,6 +114,7 @@ CString::CString(long value) : CString() { SetInt64Value(value); }
 CString::CString(unsigned int value) : CString() { SetUInt32Value(value); }
 CString::CString(unsigned long value) : CString() { SetUInt64Value(value); }
 CString::CString(unsigned long long value) : CString() { SetUInt64Value(value); }
+CString::CString(long long value) : CString() { SetInt64Value(value); }
 
 CString::~CString() {
     std::free(mUTF16Buffer);

@@ -39,6 +39,8 @@ public:
     CString(unsigned int value);
     CString(unsigned long value);
     CString(unsigned long long value);
+    // Not in the original set; keeps long long arguments from being ambiguous.
+    CString(long long value);
 
     template <typename T>
     static CString CreateFromStringLiteral(T literal) {

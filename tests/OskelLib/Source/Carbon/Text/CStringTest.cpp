@@ -77,6 +77,7 @@ TEST(CString, NumberConstructors) {
     EXPECT_EQ(U8(CString(4000000000u)), "4000000000");
     EXPECT_EQ(U8(CString(18000000000000000000UL)), "18000000000000000000");
     EXPECT_EQ(U8(CString(18446744073709551615ULL)), "18446744073709551615");
+    EXPECT_EQ(U8(CString(-5LL)), "-5");
     CString s;
     s.SetDoubleValue(2.5);
     EXPECT_EQ(U8(s), "2.500000");
@@ -296,6 +297,11 @@ TEST(CString, Editing) {
     t.Append(t);
     EXPECT_EQ(U8(t), "<mid>!<mid>!");
     EXPECT_EQ(U8(S("a") + S("b")), "ab");
+    CString self = S("aba");
+    EXPECT_EQ(self.ReplaceAll(S("a"), self, true), 2); // the text as it was before
+    EXPECT_EQ(U8(self), "abababa");
+    self.ReplaceAll(self, S("x"), true);
+    EXPECT_EQ(U8(self), "x");
 
     CString u = S("stra\xc3\x9f" "e");
     EXPECT_EQ(U8(u.GetUpper()), "STRASSE");
