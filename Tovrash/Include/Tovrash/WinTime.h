@@ -2,6 +2,9 @@
 // Windows time records and the Microsoft run-time library's random numbers,
 // laid out and numbered exactly as the game's Windows code expects them.
 
+#include <cstdint>
+#include <ctime>
+
 #include "Tovrash/WinTypes.h"
 
 namespace Tovrash {
@@ -40,5 +43,41 @@ void MacSecondsToFileTime(const long long& seconds, FILETIME& out);
 // original it takes no lock: threads calling at once may get the same value.
 int rand();
 void srand(unsigned int seed);
+
+// ---- Clocks -------------------------------------------------------------------
+
+// Milliseconds since the system started (suspended time included), low 32
+// bits: wraps after about 49.7 days.
+DWORD GetTickCount();
+
+// Ticks of the monotonic clock per second.
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+// The monotonic clock minus the time the application spent paused: it stands
+// still during a pause and goes on afterwards without a jump. FALSE for null.
+BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);
+
+// Local calendar time to the second; wMilliseconds is always 0.
+void GetLocalTime(LPSYSTEMTIME time);
+
+// The run-time library's bounded localtime: 22 (EINVAL) for a null `out`; a
+// null or negative time sets every field of `out` to -1 and gives 22; else 0.
+int _localtime64_s(struct tm* out, const std::int64_t* time);
+
+// ---- Multimedia timers and caret ----------------------------------------------
+
+using MMRESULT = UINT;
+using LPTIMECALLBACK = void (*)(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR reserved1,
+                                DWORD_PTR reserved2);
+inline constexpr UINT TIME_ONESHOT = 0x0000;
+inline constexpr UINT TIME_PERIODIC = 0x0001;
+inline constexpr UINT TIME_CALLBACK_FUNCTION = 0x0000;
+
+// No multimedia timer exists: every request answers 8 and its callback never
+// runs; stopping answers 1.
+MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags);
+MMRESULT timeKillEvent(UINT timerId);
+
+// Fixed at 560 milliseconds.
+UINT GetCaretBlinkTime();
 
 }  // namespace Tovrash

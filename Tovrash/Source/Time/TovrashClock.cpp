@@ -1,0 +1,82 @@
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+#include "Dizi/NTimeUtilities.h"
+#include "Threads/CProcessUtilities.h"
+#include "Tovrash/WinTime.h"
+
+namespace Tovrash {
+
+namespace {
+
+// Computed once; racing first callers compute the same value.
+LONGLONG PerformanceFrequency() {
+    static const LONGLONG frequency = static_cast<LONGLONG>(NTimeUtilities::GetClockFrequency());
+    return frequency;
+}
+
+}  // namespace
+
+DWORD GetTickCount() {
+    const double milliseconds = NTimeUtilities::GetUpTime() / 0.001;
+    return static_cast<DWORD>(static_cast<std::uint64_t>(milliseconds) & 0xFFFFFFFFu);
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    if (!frequency) return FALSE;
+    frequency->QuadPart = PerformanceFrequency();
+    return TRUE;
+}
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
+    if (!counter) return FALSE;
+    const std::uint64_t now = NTimeUtilities::GetClockTime();
+    const std::uint64_t paused = CProcessUtilities::GetPauseTotalTimeFromPerformanceCounter(now);
+    counter->QuadPart = static_cast<LONGLONG>(now - paused);
+    return TRUE;
+}
+
+void GetLocalTime(LPSYSTEMTIME time) {
+    if (!time) return;
+    const std::time_t now = std::time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    time->wYear = static_cast<WORD>(local.tm_year + 1900);
+    time->wMonth = static_cast<WORD>(local.tm_mon + 1);
+    time->wDayOfWeek = static_cast<WORD>(local.tm_wday);
+    time->wDay = static_cast<WORD>(local.tm_mday);
+    time->wHour = static_cast<WORD>(local.tm_hour);
+    time->wMinute = static_cast<WORD>(local.tm_min);
+    time->wSecond = static_cast<WORD>(local.tm_sec);
+    time->wMilliseconds = 0;
+}
+
+int _localtime64_s(struct tm* out, const std::int64_t* time) {
+    if (!out) return EINVAL;
+    if (!time || *time < 0) {
+        // The run-time library's way of saying "no time": every field -1.
+        out->tm_sec = out->tm_min = out->tm_hour = -1;
+        out->tm_mday = out->tm_mon = out->tm_year = -1;
+        out->tm_wday = out->tm_yday = out->tm_isdst = -1;
+        return EINVAL;
+    }
+    const std::time_t value = static_cast<std::time_t>(*time);
+    // A time beyond what the host calendar holds is refused the same way.
+    if (!localtime_r(&value, out)) {
+        out->tm_sec = out->tm_min = out->tm_hour = -1;
+        out->tm_mday = out->tm_mon = out->tm_year = -1;
+        out->tm_wday = out->tm_yday = out->tm_isdst = -1;
+        return EINVAL;
+    }
+    return 0;
+}
+
+MMRESULT timeSetEvent(UINT, UINT, LPTIMECALLBACK, DWORD_PTR, UINT) { return 8; }
+
+MMRESULT timeKillEvent(UINT) { return 1; }
+
+UINT GetCaretBlinkTime() { return 560; }
+
+}  // namespace Tovrash
