@@ -643,6 +643,7 @@ std::string Normalize(const char* name) {
     std::string out;
     for (; *name; ++name) {
         char c = *name;
+        if (c == '@') break; // a locale modifier ("ISO-8859-15@euro") is no part of the name
         if (c == '-' || c == '_' || c == '.' || c == ':' || c == ' ') continue;
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
         out += c;

@@ -251,6 +251,7 @@ TEST(CFStringEncoding, IANANames) {
         {"iso88591", kCFStringEncodingISOLatin1},   // glibc locale spelling
         {"ISO_8859-15", kCFStringEncodingISOLatin9},
         {"iso885915", kCFStringEncodingISOLatin9},
+        {"ISO-8859-15@euro", kCFStringEncodingISOLatin9}, // glibc locale suffix with a modifier
         {"US-ASCII", kCFStringEncodingASCII},
         {"ANSI_X3.4-1968", kCFStringEncodingASCII},
         {"UTF-16LE", kCFStringEncodingUTF16LE},
