@@ -7,6 +7,7 @@
 #include "CoreFoundation/CFArray.h"
 #include "CoreFoundation/CFDictionary.h"
 #include "CoreFoundation/CFPropertyList.h"
+#include "CoreFoundation/CFURL.h"
 #if __has_include("CoreFoundation/CFLocale.h")
 #include "CoreFoundation/CFLocale.h"
 #endif
