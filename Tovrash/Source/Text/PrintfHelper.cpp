@@ -4,6 +4,7 @@
 
 #include "Text/PrintfHelper.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -128,19 +129,28 @@ bool WriteInteger(Writer& out, const Spec& spec, va_list& args) {
 
     const unsigned base = spec.conversion == 'o' ? 8u : (spec.conversion == 'x' || spec.conversion == 'X') ? 16u : 10u;
     const char* digitSet = spec.conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-    char digits[24];
-    std::size_t digitCount = 0;
+    char buffer[24];
+    char* const end = buffer + sizeof buffer;
+    const char* digits = end;
     const int precision = spec.precision < 0 ? 1 : spec.precision;
     if (!(magnitude == 0 && precision == 0)) {
-        char* end = digits + sizeof digits;
         char* p = end;
-        do {
-            *--p = digitSet[magnitude % base];
-            magnitude /= base;
-        } while (magnitude != 0);
-        digitCount = static_cast<std::size_t>(end - p);
-        std::memmove(digits, p, digitCount);
+        // Constant divisors: the compiler turns them into multiplications.
+        if (base == 10) {
+            do {
+                *--p = static_cast<char>('0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude != 0);
+        } else {
+            const unsigned shift = base == 16 ? 4 : 3;
+            do {
+                *--p = digitSet[magnitude & (base - 1)];
+                magnitude >>= shift;
+            } while (magnitude != 0);
+        }
+        digits = p;
     }
+    const std::size_t digitCount = static_cast<std::size_t>(end - digits);
 
     char sign = 0;
     if (isSigned) {
@@ -177,44 +187,62 @@ bool WriteFloat(Writer& out, const Spec& spec, va_list& args) {
     if (spec.prefix == kPrefixL || spec.prefix == kPrefixBigL) isLong = true;
     else if (spec.prefix != kPrefixNone) return false;
 
-    char conversion;
+    std::chars_format form;
     switch (spec.conversion) {
-    case 'e': conversion = 'e'; break;
-    case 'E': conversion = 'E'; break;
-    case 'f': conversion = 'f'; break;
-    case 'G': conversion = 'G'; break;
-    default: conversion = 'g'; break;  // g, a, A: general form, no hexadecimal
+    case 'e': case 'E': form = std::chars_format::scientific; break;
+    case 'f': form = std::chars_format::fixed; break;
+    default: form = std::chars_format::general; break;  // g, G, a, A: general form, no hexadecimal
     }
-    char pattern[16];
-    char* p = pattern;
-    *p++ = '%';
-    if (spec.signMode == kSignPlus) *p++ = '+';
-    if (spec.alternate) *p++ = '#';
-    *p++ = '.';
-    *p++ = '*';
-    if (isLong) *p++ = 'L';
-    *p++ = conversion;
-    *p = 0;
+    const bool upper = spec.conversion == 'E' || spec.conversion == 'G';
     const int precision = spec.precision < 0 ? 6 : spec.precision;
 
     char small[128];
     std::string large;
-    const char* text = small;
-    int length;
-    if (isLong) {
-        long double value = va_arg(args, long double);
-        length = std::snprintf(small, sizeof small, pattern, precision, value);
-        if (length >= static_cast<int>(sizeof small)) {
-            large.resize(static_cast<std::size_t>(length) + 1);
-            std::snprintf(large.data(), large.size(), pattern, precision, value);
-            text = large.data();
+    char* text = small;
+    int length = -1;
+    long double longValue = 0;
+    double value = 0;
+    if (isLong) longValue = va_arg(args, long double);
+    else value = va_arg(args, double);
+
+    if (!spec.alternate) {
+        // to_chars with a precision prints what printf prints, without its
+        // template parsing. The sign flag is added by hand.
+        char* start = small + 1;
+        std::to_chars_result r = isLong ? std::to_chars(start, small + sizeof small, longValue, form, precision)
+                                        : std::to_chars(start, small + sizeof small, value, form, precision);
+        if (r.ec == std::errc()) {
+            if (spec.signMode == kSignPlus && *start != '-') *--start = '+';
+            text = start;
+            length = static_cast<int>(r.ptr - start);
+            if (upper) {
+                for (char* c = start; c < r.ptr; ++c) {
+                    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+                }
+            }
         }
-    } else {
-        double value = va_arg(args, double);
-        length = std::snprintf(small, sizeof small, pattern, precision, value);
+    }
+    if (length < 0) {
+        // "#" (always a decimal point), or more digits than the scratch holds.
+        char conversion = form == std::chars_format::scientific ? 'e' : form == std::chars_format::fixed ? 'f' : 'g';
+        if (upper) conversion = static_cast<char>(conversion - 'a' + 'A');
+        char pattern[16];
+        char* p = pattern;
+        *p++ = '%';
+        if (spec.signMode == kSignPlus) *p++ = '+';
+        if (spec.alternate) *p++ = '#';
+        *p++ = '.';
+        *p++ = '*';
+        if (isLong) *p++ = 'L';
+        *p++ = conversion;
+        *p = 0;
+        length = isLong ? std::snprintf(small, sizeof small, pattern, precision, longValue)
+                        : std::snprintf(small, sizeof small, pattern, precision, value);
+        text = small;
         if (length >= static_cast<int>(sizeof small)) {
             large.resize(static_cast<std::size_t>(length) + 1);
-            std::snprintf(large.data(), large.size(), pattern, precision, value);
+            if (isLong) std::snprintf(large.data(), large.size(), pattern, precision, longValue);
+            else std::snprintf(large.data(), large.size(), pattern, precision, value);
             text = large.data();
         }
     }

@@ -15,8 +15,10 @@ namespace tovrash_test {
 // Makes `name` ("de_DE.ISO8859-15") available to setlocale; false when
 // localedef cannot build it here.
 inline bool EnsureLocale(const char* input, const char* charmap, const char* name) {
-    const std::string root = std::string(TZ_BUILD_DIR) + "/test-locales";
-    const std::string target = root + "/" + name;
+    std::string root(TZ_BUILD_DIR);
+    root.append("/test-locales");
+    std::string target(root);
+    target.append(1, '/').append(name);
     struct stat info {};
     if (stat((target + "/LC_CTYPE").c_str(), &info) != 0) {
         mkdir(root.c_str(), 0755);

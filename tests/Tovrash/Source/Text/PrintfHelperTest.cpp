@@ -102,7 +102,12 @@ TEST(PrintfHelperTest, FloatingPointMatchesGlibc) {
     EXPECT_EQ(Ours("%.3Le", 1.0L / 3), Glibc("%.3Le", 1.0L / 3));
     EXPECT_EQ(Ours("%lf", 2.5L), Glibc("%Lf", 2.5L));
     EXPECT_EQ(Ours("%f", INFINITY), Glibc("%f", INFINITY));
-    EXPECT_EQ(Ours("%e", -INFINITY), Glibc("%e", -INFINITY));
+    for (const char* format : {"%f", "%e", "%G", "%+f", "%10.2E", "%-8g|"}) {
+        for (double value : {static_cast<double>(INFINITY), -static_cast<double>(INFINITY), std::nan(""), -std::nan("")}) {
+            EXPECT_EQ(Ours(format, value), Glibc(format, value)) << format << " " << value;
+        }
+    }
+    EXPECT_EQ(Ours("%.200f", 1.0 / 3), Glibc("%.200f", 1.0 / 3));  // longer than the scratch block
 }
 
 TEST(PrintfHelperTest, StringsAndCharactersMatchGlibc) {

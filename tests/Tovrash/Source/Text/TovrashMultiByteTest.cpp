@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Tovrash/CRT.h"
@@ -258,6 +259,27 @@ TEST(TovrashMultiByteTest, TwoByteCopiesOfFourByteText) {
     // Characters above U+FFFF keep their identity as surrogate pairs.
     EXPECT_EQ(std::u16string(TovrashGet2ByteFor4ByteString(L"a\U0001F600b")), u"a\U0001F600b");
     EXPECT_EQ(TovrashGet2ByteFor4ByteString(L'\u00e9'), u'\u00e9');
+}
+
+TEST(TovrashMultiByteTest, TwoByteCacheIsSharedAcrossThreads) {
+    constexpr int kThreads = 8;
+    const WCHAR* seen[kThreads][16] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &seen] {
+            for (int i = 0; i < 16; ++i) {
+                std::wstring text = L"shared-" + std::to_wstring(i);
+                seen[t][i] = TovrashGet2ByteFor4ByteString(text.c_str());
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int i = 0; i < 16; ++i) {
+        for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t][i], seen[0][i]);
+        std::u16string expected = u"shared-";
+        for (char digit : std::to_string(i)) expected += static_cast<char16_t>(digit);
+        EXPECT_EQ(std::u16string(seen[0][i]), expected);
+    }
 }
 
 TEST(TovrashMultiByteTest, WideStringToMultiByte) {
