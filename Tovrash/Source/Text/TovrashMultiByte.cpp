@@ -145,6 +145,11 @@ CFStringEncoding GetCFEncodingForVrashEncoding(unsigned int encoding) {
     }
 }
 
+CString DecodeVrashMultiByte(const char* text) {
+    if (!text) return CString();
+    return CString(text, -2, Usable(GetVrashMultiByteEncodingCF()));
+}
+
 void AppendInEncoding(std::string& out, const char16_t* units, std::size_t count, CFStringEncoding encoding) {
     if (count == 0) return;
     encoding = Usable(encoding);
@@ -313,7 +318,7 @@ int lstrcmpiA(LPCSTR first, LPCSTR second) {
 }
 
 void OutputDebugStringA(LPCSTR text) {
-    if (text) CString decoded(text, -2, Usable(GetVrashMultiByteEncodingCF()));
+    if (text) DecodeVrashMultiByte(text);
 }
 
 void OutputDebugStringW(LPCWSTR) {}
@@ -327,7 +332,7 @@ CString _FormatMessageCore(DWORD flags, const void* source, DWORD messageId, va_
     } else if (!(flags & FORMAT_MESSAGE_FROM_STRING)) {
         text = CString("App", -2, kCFStringEncodingUTF8);
     } else {
-        text = CString(static_cast<const char*>(source), -2, Usable(GetVrashMultiByteEncodingCF()));
+        text = DecodeVrashMultiByte(static_cast<const char*>(source));
     }
     if (!(flags & FORMAT_MESSAGE_FROM_STRING)) {
         CString base(text);

@@ -38,6 +38,10 @@ CFStringEncoding GetCFEncodingForVrashEncoding(unsigned int encoding);
 // become '?'. An invalid encoding appends nothing.
 void AppendInEncoding(std::string& out, const char16_t* units, std::size_t count, CFStringEncoding encoding);
 
+// Narrow text of the "A" functions (object names, paths) decoded with the
+// multi-byte encoding; null gives an empty string.
+CString DecodeVrashMultiByte(const char* text);
+
 // The message text FormatMessageA writes.
 CString _FormatMessageCore(DWORD flags, const void* source, DWORD messageId, va_list* arguments);
 

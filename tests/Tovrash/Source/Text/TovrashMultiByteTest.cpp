@@ -231,6 +231,12 @@ TEST(TovrashMultiByteTest, FormatMessageA) {
                              sizeof buffer, nullptr),
               12u);
     EXPECT_STREQ(buffer, "Disk %1 full");
+    // The source text is decoded and encoded again in the multi-byte encoding
+    // (Windows Latin 1 in the C locale).
+    EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_IGNORE_INSERTS, "\xE9t\xE9 \x80", 0, 0, buffer,
+                             sizeof buffer, nullptr),
+              5u);
+    EXPECT_STREQ(buffer, "\xE9t\xE9 \x80");
     // Truncated text stays terminated; the full size is reported.
     char tiny[4];
     EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 5, 0, tiny, sizeof tiny, nullptr), 10u);
