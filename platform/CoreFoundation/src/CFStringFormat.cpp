@@ -2,7 +2,9 @@
 // object (%@) and UniChar (%S, %C) conversions by hand.
 
 #include "CFInternal.h"
+#include "CoreFoundation/CFNumber.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +55,20 @@ void AppendPrintf(std::u16string& out, const std::string& spec, T value) {
     std::string big(static_cast<size_t>(n) + 1, '\0');
     std::snprintf(big.data(), big.size(), spec.c_str(), value);
     AppendBytes(out, big.data(), static_cast<size_t>(n));
+}
+
+CFStringRef NumberText(CFNumberRef number) {
+    char text[64];
+    if (CFNumberIsFloatType(number)) {
+        double v = 0;
+        CFNumberGetValue(number, kCFNumberFloat64Type, &v);
+        *std::to_chars(text, text + sizeof text - 1, v).ptr = 0;
+    } else {
+        long long v = 0;
+        CFNumberGetValue(number, kCFNumberLongLongType, &v);
+        std::snprintf(text, sizeof text, "%lld", v);
+    }
+    return CFStringCreateWithCString(kCFAllocatorSystemDefault, text, kCFStringEncodingASCII);
 }
 
 bool Format(std::u16string& out, CFStringRef format, va_list args) {
@@ -161,9 +177,14 @@ bool Format(std::u16string& out, CFStringRef format, va_list args) {
             if (object == nullptr) {
                 piece = u"(null)";
             } else {
-                CFStringRef text = CFGetTypeID(object) == CFStringGetTypeID()
-                                       ? static_cast<CFStringRef>(CFRetain(object))
-                                       : CFCopyDescription(object);
+                CFStringRef text = nullptr;
+                if (CFGetTypeID(object) == CFStringGetTypeID()) {
+                    text = static_cast<CFStringRef>(CFRetain(object));
+                } else if (CFGetTypeID(object) == CFNumberGetTypeID()) {
+                    text = NumberText(static_cast<CFNumberRef>(object)); // its value, as the original prints it
+                } else {
+                    text = CFCopyDescription(object);
+                }
                 if (text && CFStringGetLength(text) > 0) {
                     piece.assign(reinterpret_cast<const char16_t*>(CFStringGetCharactersPtr(text)),
                                  static_cast<size_t>(CFStringGetLength(text)));

@@ -188,10 +188,12 @@ TEST(CFStringFormat, PrintfConversionsObjectsAndUniChars) {
         "ab", 255u, -1LL << 40, wide, UniChar(0x20ac), 3, 9, nullptr, "\xe9t\xe9");
     EXPECT_EQ(Text(s), "<a>caf\u00e9</a> -3|  2.2|ab  |00ff|-1099511627776|w\u00e9|\u20ac|%|  9|(null)|\u00c8t\u00c8"); // not UTF-8: Mac OS Roman
     CFRelease(s);
-    // A non-string object prints its description; a lone '%' at the end stays.
+    // A number prints its value, other objects their description; a lone '%' at the end stays.
     s = CFStringCreateWithFormat(nullptr, nullptr, CFSTR("[%@] 100%"), n);
-    EXPECT_EQ(Text(s).substr(0, 10), "[<CFNumber");
-    EXPECT_EQ(Text(s).substr(Text(s).size() - 5), " 100%");
+    EXPECT_EQ(Text(s), "[7] 100%");
+    CFRelease(s);
+    s = CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%@"), kCFAllocatorSystemDefault);
+    EXPECT_EQ(Text(s).substr(0, 13), "<CFAllocator ");
     CFRelease(s);
     CFMutableStringRef m = CFStringCreateMutableCopy(nullptr, 0, CFSTR("x="));
     CFStringAppendFormat(m, nullptr, CFSTR("%u"), 42u);
