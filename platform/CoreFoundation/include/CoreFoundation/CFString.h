@@ -128,6 +128,10 @@ CF_EXPORT const CFStringRef kCFStringEmpty;
 // ---- creation ---------------------------------------------------------------
 
 // NULL when the bytes are not valid in the encoding (or the encoding is unknown).
+// kCFStringEncodingUTF16/UTF32: a leading byte-order mark sets the order and is
+// dropped; without one the order is the host's, or big-endian when
+// isExternalRepresentation. UTF-8: a leading mark is dropped only when
+// isExternalRepresentation.
 CF_EXPORT CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const UInt8* bytes, CFIndex numBytes,
                                               CFStringEncoding encoding, Boolean isExternalRepresentation);
 CF_EXPORT CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr, CFStringEncoding encoding);
