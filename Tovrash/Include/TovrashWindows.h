@@ -9,6 +9,8 @@
 #include "Tovrash/CRT.h"
 #include "Tovrash/WinNls.h"
 #include "Tovrash/CommandLine.h"
+#include "Tovrash/WinSysInfo.h"
+#include "Tovrash/StaticVariable.h"
 #if __has_include("Tovrash/WinTime.h")
 #include "Tovrash/WinTime.h"
 #endif
