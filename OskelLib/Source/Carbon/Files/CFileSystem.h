@@ -3,6 +3,8 @@
 // its folders. The file server keeps one POSIX file system at "/" and a list
 // of archive file systems mounted over folders.
 
+#include <atomic>
+
 #include "Carbon/Files/CFileHandle.h"
 #include "Carbon/Text/CString.h"
 #include "CoreFoundation/CFURL.h"
@@ -52,7 +54,8 @@ public:
 protected:
     friend class CFileServer;
 
-    CFileSystem* mNext = nullptr;
+    // Read by resolving threads while a mount or unmount changes it.
+    std::atomic<CFileSystem*> mNext{nullptr};
     CFAllocatorRef mAllocator = nullptr;
     CFURLRef mURL = nullptr;
     CString mPath;

@@ -33,13 +33,13 @@ public:
     public:
         // `folder` is retained. Check IsOpen: a folder that cannot be opened
         // makes no iterator.
-        CFileSystemIteratorPosix(const CFileSystemPosix* fileSystem, CFileHandle* folder);
+        CFileSystemIteratorPosix(const CFileSystem* fileSystem, CFileHandle* folder);
         ~CFileSystemIteratorPosix() override;
         bool IsOpen() const { return mDir != nullptr; }
         bool Next(CFileHandle*& entry, bool& isFolder) override;
 
     private:
-        const CFileSystemPosix* mFileSystem;
+        const CFileSystem* mFileSystem;
         CFileHandle* mFolder;
         DIR* mDir = nullptr;
     };
