@@ -160,20 +160,32 @@ namespace {
 
 std::atomic<bool> gUseWinThreadIdInCriticalSections{false};
 
-pthread_mutex_t* CriticalSectionMutex(LPCRITICAL_SECTION cs) {
-    return static_cast<pthread_mutex_t*>(cs->LockSemaphore);
+// The lock behind a critical section. Nested entries by the owner are
+// counted in the record and never reach the mutex, so the mutex itself can
+// be the plain (fastest) kind; `owner` is only ever equal to the calling
+// thread when that thread holds the lock, so a relaxed read is enough.
+struct CriticalSectionLock {
+    // Spins briefly before sleeping, as Windows critical sections do.
+    pthread_mutex_t mutex = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+    std::atomic<pthread_t> owner{0};
+};
+
+CriticalSectionLock* LockOf(LPCRITICAL_SECTION cs) {
+    return static_cast<CriticalSectionLock*>(cs->LockSemaphore);
 }
 
-HANDLE CriticalSectionOwner() {
+HANDLE CriticalSectionOwner(pthread_t self) {
     if (gUseWinThreadIdInCriticalSections.load(std::memory_order_relaxed)) {
         return reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId()));
     }
-    return reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(pthread_self()));
+    return reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(self));
 }
 
-void NoteEntered(LPCRITICAL_SECTION cs) {
+void NoteEntered(LPCRITICAL_SECTION cs, CriticalSectionLock* lock, pthread_t self) {
+    lock->owner.store(self, std::memory_order_relaxed);
     ++cs->LockCount;
-    if (cs->RecursionCount++ == 0) cs->OwningThread = CriticalSectionOwner();
+    cs->RecursionCount = 1;
+    cs->OwningThread = CriticalSectionOwner(self);
 }
 
 }  // namespace
@@ -186,13 +198,7 @@ bool TovrashThread_UseWinThreadIDInCriticalSections(const bool* setting) {
 void InitializeCriticalSection(LPCRITICAL_SECTION cs) {
     std::memset(cs, 0, sizeof *cs);
     cs->LockCount = -1;
-    auto* mutex = new pthread_mutex_t;
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(mutex, &attributes);
-    pthread_mutexattr_destroy(&attributes);
-    cs->LockSemaphore = mutex;
+    cs->LockSemaphore = new CriticalSectionLock();
 }
 
 BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD spinCount) {
@@ -202,26 +208,45 @@ BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD spinCoun
 }
 
 void EnterCriticalSection(LPCRITICAL_SECTION cs) {
-    pthread_mutex_lock(CriticalSectionMutex(cs));
-    NoteEntered(cs);
+    CriticalSectionLock* lock = LockOf(cs);
+    pthread_t self = pthread_self();
+    if (pthread_equal(lock->owner.load(std::memory_order_relaxed), self)) {
+        ++cs->LockCount;
+        ++cs->RecursionCount;
+        return;
+    }
+    pthread_mutex_lock(&lock->mutex);
+    NoteEntered(cs, lock, self);
 }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
-    if (pthread_mutex_trylock(CriticalSectionMutex(cs)) != 0) return FALSE;
-    NoteEntered(cs);
+    CriticalSectionLock* lock = LockOf(cs);
+    pthread_t self = pthread_self();
+    if (pthread_equal(lock->owner.load(std::memory_order_relaxed), self)) {
+        ++cs->LockCount;
+        ++cs->RecursionCount;
+        return TRUE;
+    }
+    if (pthread_mutex_trylock(&lock->mutex) != 0) return FALSE;
+    NoteEntered(cs, lock, self);
     return TRUE;
 }
 
 void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+    CriticalSectionLock* lock = LockOf(cs);
+    // Only the owner may leave; anything else would unlock another's lock.
+    if (!pthread_equal(lock->owner.load(std::memory_order_relaxed), pthread_self())) return;
     --cs->LockCount;
-    if (--cs->RecursionCount == 0) cs->OwningThread = nullptr;
-    pthread_mutex_unlock(CriticalSectionMutex(cs));
+    if (--cs->RecursionCount > 0) return;
+    cs->OwningThread = nullptr;
+    lock->owner.store(0, std::memory_order_relaxed);
+    pthread_mutex_unlock(&lock->mutex);
 }
 
 void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
-    if (pthread_mutex_t* mutex = CriticalSectionMutex(cs)) {
-        pthread_mutex_destroy(mutex);
-        delete mutex;
+    if (CriticalSectionLock* lock = LockOf(cs)) {
+        pthread_mutex_destroy(&lock->mutex);
+        delete lock;
     }
     std::memset(cs, 0, sizeof *cs);
 }

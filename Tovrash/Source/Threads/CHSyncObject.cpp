@@ -215,16 +215,18 @@ void CHEvent::SetEvent(int index) {
     if (index != kAlarmIDNone && std::find(mPending.begin(), mPending.end(), index) == mPending.end()) {
         mPending.push_back(index);
     }
-    if (!mSignalled) {
-        mSignalled = 1;
-        if (mManualReset) {
-            pthread_cond_broadcast(&mCondition);
-        } else {
-            pthread_cond_signal(&mCondition);
-        }
-        TriggerAlarm();
-    }
+    bool raised = !mSignalled;
+    mSignalled = 1;
     UnlockSelf();
+    if (!raised) return;
+    // Woken and told outside the own lock, so that a woken waiter does not
+    // run straight into the lock this thread still holds.
+    if (mManualReset) {
+        pthread_cond_broadcast(&mCondition);
+    } else {
+        pthread_cond_signal(&mCondition);
+    }
+    TriggerAlarm();
 }
 
 void CHEvent::GiveBack() {
@@ -316,9 +318,9 @@ bool CHSemaphore::Wait(double seconds) {
 void CHSemaphore::GiveBack() {
     LockSelf();
     ++mCount;
-    TriggerAlarm();
     UnlockSelf();
     pthread_cond_broadcast(&mCondition);
+    TriggerAlarm();
 }
 
 int CHSemaphore::Increment(long n, long* previousOut) {
@@ -331,9 +333,9 @@ int CHSemaphore::Increment(long n, long* previousOut) {
     }
     if (previousOut) *previousOut = mCount;
     mCount += n;
-    TriggerAlarm();
     UnlockSelf();
     pthread_cond_broadcast(&mCondition);
+    TriggerAlarm();
     return 0;
 }
 

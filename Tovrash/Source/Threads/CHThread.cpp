@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <thread>
 #include <mutex>
-#include <random>
-#include <unordered_map>
 
 #include "Application/COskelApplication.h"
 #include "Carbon/Threads/CPThread.h"
@@ -47,30 +45,6 @@ std::atomic<DWORD> gMainThreadId{0};
 std::atomic<DWORD> gWinMainThreadId{0};
 std::atomic<DWORD> gProcessLastError{0};  // threads that have no record any more
 
-// Thread ids: unique, random, non-zero.
-std::mutex& IdLock() {
-    static auto* lock = new std::mutex();
-    return *lock;
-}
-std::unordered_map<DWORD, CHThread*>& IdMap() {
-    static auto* map = new std::unordered_map<DWORD, CHThread*>();
-    return *map;
-}
-DWORD RegisterId(CHThread* thread) {
-    static std::mt19937 generator{std::random_device{}()};
-    std::lock_guard<std::mutex> hold(IdLock());
-    DWORD id;
-    do {
-        id = static_cast<DWORD>(generator());
-    } while (id == 0 || IdMap().count(id) != 0);
-    IdMap()[id] = thread;
-    return id;
-}
-void UnregisterId(DWORD id) {
-    std::lock_guard<std::mutex> hold(IdLock());
-    IdMap().erase(id);
-}
-
 bool (*gNoThreadPriorityReader)() = nullptr;
 
 double MillisecondsToSeconds(DWORD milliseconds) {
@@ -82,14 +56,11 @@ double MillisecondsToSeconds(DWORD milliseconds) {
 // ---- CHThread ---------------------------------------------------------------
 
 CHThread::CHThread(const NString& name)
-    : CHSyncObject(kHandleThread, name), mCallEvent(CHObject::New<CHEvent>(NString(), false, false)) {
-    mId = RegisterId(this);
-}
+    : CHSyncObject(kHandleThread, name), mCallEvent(CHObject::New<CHEvent>(NString(), false, false)) {}
 
 CHThread::~CHThread() {
     mPThread.reset();
     mCallEvent->Release();
-    UnregisterId(mId);
 }
 
 bool CHThread::Wait(double seconds) {
@@ -183,7 +154,7 @@ CHThread* CHThread::Create3rdPartyThread(const char* name) {
     return Adopt(name, false);
 }
 
-DWORD CHThread::GetThreadID() const { return mPThread ? mId : 0; }
+DWORD CHThread::GetThreadID() const { return mPThread ? GetUniqueID() : 0; }
 
 DWORD CHThread::GetCurrentThreadID() {
     if (tInfo.id == 0) {
@@ -206,10 +177,8 @@ DWORD CHThread::GetMainThreadID() {
 }
 
 CHThread* CHThread::GetCHThreadForThreadId(DWORD id) {
-    std::lock_guard<std::mutex> hold(IdLock());
-    auto found = IdMap().find(id);
-    if (found == IdMap().end()) return nullptr;
-    return found->second->GetThreadID() == id ? found->second : nullptr;
+    auto* thread = dynamic_cast<CHThread*>(CUniqueID::GetObject(id));
+    return thread && thread->GetThreadID() == id ? thread : nullptr;
 }
 
 bool CHThread::IsMainThread(CHThread* thread) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 
+#include "Carbon/System/CUniqueID.h"
 #include "Threads/CHSyncObject.h"
 #include "Tovrash/WinBase.h"
 
@@ -16,7 +17,8 @@ namespace Tovrash {
 
 using WinMainFunction = int (*)(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 
-class CHThread : public CHSyncObject {
+// The unique id of the CUniqueID base is the Win32 thread id.
+class CHThread : public CHSyncObject, public CUniqueID {
 public:
     explicit CHThread(const NString& name);
     ~CHThread() override;
@@ -90,7 +92,6 @@ private:
     void* mParameter = nullptr;
     std::atomic<DWORD> mExitValue{0};
     std::atomic<DWORD> mLastError{0};
-    DWORD mId;
 };
 
 // Thread-local storage: 64 slots over POSIX keys, never freed or reused.
