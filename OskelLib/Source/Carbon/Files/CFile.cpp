@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 #include "Carbon/Files/CFileList.h"
 #include "Carbon/Files/CFileServer.h"
@@ -45,6 +46,24 @@ CFURLRef CopyApplicationFolderURL(CFAllocatorRef allocator) {
     CFURLRef folder = CFURLCreateCopyDeletingLastPathComponent(allocator, app);
     CFRelease(app);
     return folder;
+}
+
+// ":a:b" -> "a/b"; each further ':' climbs one folder ("::a" -> "../a"); a
+// '/' inside an HFS name is ':' in POSIX.
+CString RelativeHFSToPOSIX(const CString& hfs) {
+    CString rest = hfs.Mid(1);
+    if (rest.EndsWith(CString(":"))) rest.TrimRightCount(1);   // a folder's trailing separator
+    if (rest.IsEmpty()) return CString(".");
+    std::vector<CString> components = rest.Split(CString(":"));
+    CString posix;
+    for (const CString& component : components) {
+        CString name = component;
+        if (name.IsEmpty()) name = CString("..");
+        else name.ReplaceAll(CString("/"), CString(":"));
+        if (!posix.IsEmpty()) posix.Append(CString("/"));
+        posix.Append(name);
+    }
+    return posix;
 }
 
 }  // namespace
@@ -155,12 +174,9 @@ int CFile::SetFullPath(const CString& path, CFURLPathStyle style) {
         if (relative) {
             CFURLRef base = CopyApplicationFolderURL(allocator);
             if (base) {
-                CString relativePath = path;
-                // CoreFoundation reads a leading ':' of an HFS path as its
-                // relative marker only after the volume; drop it here.
-                if (style == kCFURLHFSPathStyle) relativePath.TrimLeftCount(1);
+                CString relativePath = style == kCFURLHFSPathStyle ? RelativeHFSToPOSIX(path) : path;
                 CFURLRef relativeURL = CFURLCreateWithFileSystemPathRelativeToBase(
-                    allocator, relativePath.GetCFString(), style, false, base);
+                    allocator, relativePath.GetCFString(), kCFURLPOSIXPathStyle, false, base);
                 if (relativeURL) {
                     url = CFURLCopyAbsoluteURL(relativeURL);
                     CFRelease(relativeURL);
@@ -344,7 +360,16 @@ int CFile::Rename(const CString& newName, bool replaceExisting) {
 int CFile::Delete(bool recursive) {
     ResolveFile();
     if (!mHandle || !mHandle->GetFileSystem()) return -43;
+    // A link to a folder is removed itself; emptying it would empty the
+    // folder it points to.
+    if (recursive && mHandle->IsSymbolicLink()) recursive = false;
     return mHandle->GetFileSystem()->Delete(mHandle, recursive);
+}
+
+// Walks over folder trees never go through symbolic links: a link may point
+// outside the tree or back up into it.
+static bool IsRealFolder(const CFile& entry) {
+    return entry.DirectoryExists() && !entry.IsSymbolicLink();
 }
 
 int CFile::DeleteDirectoryContents() {
@@ -354,7 +379,7 @@ int CFile::DeleteDirectoryContents() {
     int status = 0;
     CFileList entries(*this, false);
     for (CFile& entry : entries) {
-        if (entry.DirectoryExists()) entry.DeleteDirectoryContents();
+        if (IsRealFolder(entry)) entry.DeleteDirectoryContents();
         entry.ResolveFile();
         status = entry.mHandle && entry.mHandle->GetFileSystem()
                      ? entry.mHandle->GetFileSystem()->Delete(entry.mHandle, false)
@@ -366,7 +391,7 @@ int CFile::DeleteDirectoryContents() {
 void CFile::CloseDirectoryContents() {
     CFileList entries(*this, false);
     for (CFile& entry : entries) {
-        if (entry.DirectoryExists())
+        if (IsRealFolder(entry))
             entry.CloseDirectoryContents();
         else
             entry.Close();

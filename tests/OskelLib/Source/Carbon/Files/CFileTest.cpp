@@ -101,6 +101,10 @@ TEST_F(CFileTest, RelativePathsNameFilesBesideTheApplication) {
     EXPECT_EQ(Std(posix.GetFullPath(kCFURLPOSIXPathStyle)), folder + "/data/x.txt");
     EXPECT_EQ(Std(hfs.GetFullPath(kCFURLPOSIXPathStyle)), folder + "/data/x.txt");
     EXPECT_EQ(Std(posix.GetFileName()), "x.txt");
+    // Each further ':' climbs one folder; a '/' in an HFS name is ':' on disk.
+    std::string up = folder.substr(0, folder.rfind('/'));
+    EXPECT_EQ(Std(CFile(CString("::x:a/b"), kCFURLHFSPathStyle).GetFullPath(kCFURLPOSIXPathStyle)),
+              up + "/x/a:b");
 }
 
 TEST_F(CFileTest, NamesExtensionsParentAndChild) {
@@ -288,6 +292,12 @@ TEST_F(CFileTest, DeletesFilesAndFolders) {
     EXPECT_FALSE(PathExists(Path("full")));
     EXPECT_EQ(At("c").Delete(false), 0);
     EXPECT_EQ(At("c").Delete(false), -43);
+
+    // Deleting a link to a folder removes the link, not what it points to.
+    ASSERT_EQ(Shell("mkdir target && printf keep > target/keep && ln -s target link"), 0);
+    EXPECT_EQ(At("link").Delete(true), 0);
+    EXPECT_FALSE(PathExists(Path("link")));
+    EXPECT_EQ(ReadAll(Path("target/keep")), "keep");
 }
 
 // Links inside the folder are removed, never followed: the folder a link
