@@ -8,6 +8,7 @@
 #include "Carbon/Files/CFileList.h"
 #include "Carbon/Files/CFileServer.h"
 #include "Carbon/Files/CFileSystem.h"
+#include "Carbon/Files/CFileUtilities.h"
 #include "System/CSystemUtilities.h"
 
 namespace {
@@ -262,13 +263,14 @@ CString CFile::GetDisplayName() const {
 }
 
 const CString& CFile::GetExtension() const {
-    const CString& name = GetFileName();
-    long dot = name.ReverseFind(CString("."));
-    mExtension = dot >= 0 ? name.Mid(dot + 1) : CString();
+    CFileUtilities::GetExtensionFromPath(GetFileName(), mExtension, kCFURLPOSIXPathStyle);
     return mExtension;
 }
 
 CFile CFile::GetAppendedExtension(const CString& suffix) const {
+    // Without a path the suffix alone would read as a path relative to the
+    // application's folder.
+    if (!IsSpecified()) return CFile();
     CString path = GetFullPath(kCFURLPOSIXPathStyle);
     if (path.GetUTF16CodeUnitCount() > 1 && path.EndsWith(CString("/"))) path.TrimRightCount(1);
     return CFile(path + suffix, kCFURLPOSIXPathStyle);

@@ -118,6 +118,7 @@ TEST_F(CFileTest, NamesExtensionsParentAndChild) {
     EXPECT_EQ(Std(folder.GetAppendedExtension(CString(".bak")).GetFullPath(kCFURLPOSIXPathStyle)),
               Path("dir.d.bak"));
     EXPECT_EQ(Std(archive.GetAppendedExtension(CString("~")).GetFileName()), "archive.tar.gz~");
+    EXPECT_FALSE(CFile().GetAppendedExtension(CString(".bak")).IsSpecified());
     CFile missingChild = folder.GetChild(CString("nothing"));
     EXPECT_TRUE(missingChild.IsSpecified());
     EXPECT_FALSE(missingChild.Exists());
