@@ -4,6 +4,8 @@
 #include <climits>
 #include <map>
 #include <semaphore.h>
+#include <thread>
+#include <vector>
 
 #include "CFileTestFolder.h"
 #include "CoreFoundation/CFURL.h"
@@ -161,6 +163,29 @@ TEST_F(CFileTest, CopiesShareTheHandleUntilTheyOpen) {
     EXPECT_EQ(late.ReadData(a, &count, 0, 1), -38);
     EXPECT_TRUE(original.IsOpen());
     EXPECT_EQ(original.Close(), 0);
+}
+
+// Copies handed to other threads take their own handles when they open.
+TEST_F(CFileTest, CopiesOpenOnSeveralThreads) {
+    ASSERT_EQ(Shell("head -c 4096 /dev/urandom > data"), 0);
+    const std::string bytes = ReadAll(Path("data"));
+    CFile original = At("data");
+    std::vector<CFile> copies(8, original);
+    std::vector<std::string> read(copies.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        threads.emplace_back([&, i] {
+            if (copies[i].Open(1, false) == -1) return;
+            std::string buffer(bytes.size(), '\0');
+            long long count = static_cast<long long>(buffer.size());
+            if (copies[i].ReadData(buffer.data(), &count, 0, 1) == 0) read[i] = buffer.substr(0, count);
+            copies[i].Close();
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::string& text : read) EXPECT_EQ(text, bytes);
+    EXPECT_FALSE(original.IsOpen());
+    EXPECT_TRUE(copies.front() == original);
 }
 
 TEST_F(CFileTest, DataCallsWithoutOpenData) {
