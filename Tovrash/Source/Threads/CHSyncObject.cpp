@@ -15,12 +15,6 @@ namespace Tovrash {
 
 // ---- Clock and helpers -------------------------------------------------------
 
-void CHSpinLock::lock() {
-    for (int spins = 0; mFlag.exchange(true, std::memory_order_acquire); ++spins) {
-        if (spins > 64) sched_yield();
-    }
-}
-
 double CHNow() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -98,17 +92,17 @@ void CHSyncObject::AddAlarm(CHSyncObject* source, int index) {
     // Never hold the waiter's alarm lock while taking the source's:
     // TriggerAlarm takes them the other way round.
     {
-        std::lock_guard<CHSpinLock> hold(mAlarmLock);
+        NSpinLockHold hold(mAlarmLock);
         mAlarms.push_back({index, false, source});
     }
-    std::lock_guard<CHSpinLock> hold(source->mAlarmLock);
+    NSpinLockHold hold(source->mAlarmLock);
     source->mWatchers.push_back(this);
 }
 
 void CHSyncObject::RemoveAlarm(CHSyncObject* source) {
     std::vector<CHSyncObject*> sources;
     {
-        std::lock_guard<CHSpinLock> hold(mAlarmLock);
+        NSpinLockHold hold(mAlarmLock);
         if (source) {
             auto found = std::find_if(mAlarms.begin(), mAlarms.end(),
                                       [source](const AlarmInfo& alarm) { return alarm.source == source; });
@@ -121,19 +115,19 @@ void CHSyncObject::RemoveAlarm(CHSyncObject* source) {
         }
     }
     for (CHSyncObject* watched : sources) {
-        std::lock_guard<CHSpinLock> hold(watched->mAlarmLock);
+        NSpinLockHold hold(watched->mAlarmLock);
         auto found = std::find(watched->mWatchers.begin(), watched->mWatchers.end(), this);
         if (found != watched->mWatchers.end()) watched->mWatchers.erase(found);
     }
 }
 
 void CHSyncObject::ResetAlarms() {
-    std::lock_guard<CHSpinLock> hold(mAlarmLock);
+    NSpinLockHold hold(mAlarmLock);
     for (AlarmInfo& alarm : mAlarms) alarm.triggered = false;
 }
 
 void CHSyncObject::MuteAlarm(CHSyncObject* source) {
-    std::lock_guard<CHSpinLock> hold(mAlarmLock);
+    NSpinLockHold hold(mAlarmLock);
     for (AlarmInfo& alarm : mAlarms) {
         if (alarm.source == source) {
             alarm.triggered = true;
@@ -143,12 +137,12 @@ void CHSyncObject::MuteAlarm(CHSyncObject* source) {
 }
 
 void CHSyncObject::TriggerAlarm() {
-    std::lock_guard<CHSpinLock> hold(mAlarmLock);
+    NSpinLockHold hold(mAlarmLock);
     for (CHSyncObject* watcher : mWatchers) {
         int index = kAlarmIDNone;
         bool fire = false;
         {
-            std::lock_guard<CHSpinLock> holdWatcher(watcher->mAlarmLock);
+            NSpinLockHold holdWatcher(watcher->mAlarmLock);
             for (AlarmInfo& alarm : watcher->mAlarms) {
                 if (alarm.source != this) continue;
                 if (!alarm.triggered) {

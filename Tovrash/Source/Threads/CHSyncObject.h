@@ -7,19 +7,10 @@
 #include <atomic>
 #include <vector>
 
+#include "Dizi/NSpinLock.h"
 #include "System/CHObject.h"
 
 namespace Tovrash {
-
-// Short critical sections only: spins a little, then yields.
-class CHSpinLock {
-public:
-    void lock();
-    void unlock() { mFlag.store(false, std::memory_order_release); }
-
-private:
-    std::atomic<bool> mFlag{false};
-};
 
 // Seconds of a monotonic clock, and the absolute time for a condition
 // variable made with CHMakeCondition (which waits on that clock).
@@ -74,7 +65,7 @@ private:
         CHSyncObject* source;
     };
     std::vector<AlarmInfo> mAlarms;
-    CHSpinLock mAlarmLock;
+    NSpinLock mAlarmLock;
     std::vector<CHSyncObject*> mWatchers;
 };
 

@@ -12,13 +12,13 @@ namespace {
 
 // Spare private events for waits on several objects. Grows on demand, never
 // shrinks; each event serves one waiting thread at a time.
-CHSpinLock gAlarmEventLock;
+NSpinLock gAlarmEventLock;
 std::vector<CHEvent*>* gAlarmEventPool = new std::vector<CHEvent*>();
 std::atomic<std::size_t> gAlarmEventsCreated{0};
 
 CHEvent* TakeAlarmEvent() {
     {
-        std::lock_guard<CHSpinLock> hold(gAlarmEventLock);
+        NSpinLockHold hold(gAlarmEventLock);
         if (!gAlarmEventPool->empty()) {
             CHEvent* event = gAlarmEventPool->back();
             gAlarmEventPool->pop_back();
@@ -32,7 +32,7 @@ CHEvent* TakeAlarmEvent() {
 void ReturnAlarmEvent(CHEvent* event) {
     event->RemoveAlarm(nullptr);
     event->Reset();
-    std::lock_guard<CHSpinLock> hold(gAlarmEventLock);
+    NSpinLockHold hold(gAlarmEventLock);
     gAlarmEventPool->push_back(event);
 }
 

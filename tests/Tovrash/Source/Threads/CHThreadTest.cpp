@@ -194,6 +194,28 @@ TEST(CHThreadAPC, CallFromAnotherThreadWakesAlertableWaits) {
     CloseHandle(never);
 }
 
+// An alertable wait-all still needs all of its objects; a queued call ends it.
+TEST(CHThreadAPC, AlertableWaitAllWaitsForEveryObject) {
+    gCalls = 0;
+    HANDLE events[2] = {CreateEventW(nullptr, FALSE, TRUE, nullptr), CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    EXPECT_EQ(WaitForMultipleObjectsEx(2, events, TRUE, 20, TRUE), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(events[0], 0), WAIT_OBJECT_0);  // given back, not kept
+    SetEvent(events[0]);
+    HANDLE target = GetCurrentThread();
+    std::thread queuer([target] {
+        Sleep(20);
+        QueueUserAPC(CountCall, target, 9);
+    });
+    EXPECT_EQ(WaitForMultipleObjectsEx(2, events, TRUE, INFINITE, TRUE), WAIT_IO_COMPLETION);
+    queuer.join();
+    EXPECT_EQ(gCalls.load(), 9);
+    SetEvent(events[1]);
+    EXPECT_EQ(WaitForMultipleObjectsEx(2, events, TRUE, INFINITE, TRUE), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForMultipleObjects(2, events, FALSE, 0), WAIT_TIMEOUT);
+    CloseHandle(events[0]);
+    CloseHandle(events[1]);
+}
+
 // ---- Thread-local storage ----
 
 TEST(ThreadLocalStorage, ValuesArePerThreadAndIndicesOnlyFromAlloc) {
