@@ -14,7 +14,6 @@ struct PauseState {
     bool isPaused = false;
     std::uint64_t pauseStartCounter = 0;
     std::uint64_t pauseTotalDeltaCount = 0;
-    std::uint64_t pauseEndCounter = 0;  // tick at which the last pause ended
 };
 
 PauseState& Pause() {
@@ -51,23 +50,24 @@ void CProcessUtilities::UnpauseApplication() {
     auto& state = Pause();
     std::lock_guard<std::mutex> hold(state.lock);
     if (!state.isPaused) return;
-    state.pauseEndCounter = NTimeUtilities::GetClockTime();
-    state.pauseTotalDeltaCount += state.pauseEndCounter - state.pauseStartCounter;
+    state.pauseTotalDeltaCount += NTimeUtilities::GetClockTime() - state.pauseStartCounter;
     state.isPaused = false;
 }
 
 std::uint64_t CProcessUtilities::GetPauseTotalTimeFromPerformanceCounter(std::uint64_t now) {
     auto& state = Pause();
     std::lock_guard<std::mutex> hold(state.lock);
-    if (!state.isPaused) {
-        // A tick read during the pause that has just ended counts only the
-        // paused time up to it, so readings never go backwards.
-        if (now != 0 && now >= state.pauseStartCounter && now < state.pauseEndCounter)
-            return state.pauseTotalDeltaCount - (state.pauseEndCounter - now);
-        return state.pauseTotalDeltaCount;
-    }
+    if (!state.isPaused) return state.pauseTotalDeltaCount;
     if (now == 0) now = NTimeUtilities::GetClockTime();
     // A tick read just before the pause began counts no paused time.
     const std::uint64_t paused = now > state.pauseStartCounter ? now - state.pauseStartCounter : 0;
     return state.pauseTotalDeltaCount + paused;
+}
+
+std::uint64_t CProcessUtilities::GetClockTimeWithoutPauses() {
+    auto& state = Pause();
+    std::lock_guard<std::mutex> hold(state.lock);
+    const std::uint64_t now = NTimeUtilities::GetClockTime();
+    if (!state.isPaused) return now - state.pauseTotalDeltaCount;
+    return state.pauseStartCounter - state.pauseTotalDeltaCount;
 }

@@ -20,4 +20,9 @@ public:
     // Clock ticks spent paused up to `now` (0: the current tick): the total
     // of the finished pauses, plus now - the pause start while paused.
     static std::uint64_t GetPauseTotalTimeFromPerformanceCounter(std::uint64_t now);
+
+    // The current clock tick minus the ticks spent paused, read and computed
+    // in one step: a tick read apart from the accounting could straddle a
+    // pause that begins or ends in between and make readings go backwards.
+    static std::uint64_t GetClockTimeWithoutPauses();
 };

@@ -32,9 +32,7 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
     if (!counter) return FALSE;
-    const std::uint64_t now = NTimeUtilities::GetClockTime();
-    const std::uint64_t paused = CProcessUtilities::GetPauseTotalTimeFromPerformanceCounter(now);
-    counter->QuadPart = static_cast<LONGLONG>(now - paused);
+    counter->QuadPart = static_cast<LONGLONG>(CProcessUtilities::GetClockTimeWithoutPauses());
     return TRUE;
 }
 

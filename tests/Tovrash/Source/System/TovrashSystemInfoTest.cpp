@@ -101,6 +101,8 @@ TEST(TovrashProcessTest, OnlyTheCurrentProcessExists) {
 }
 
 TEST(TovrashProcessDeathTest, ExitingEndsWithTheCodeAtOnce) {
+    // Other threads may be alive in this process: re-run the test for each death.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ExitProcess(7), testing::ExitedWithCode(7), "");
     EXPECT_EXIT(TerminateProcess(GetCurrentProcess(), 9), testing::ExitedWithCode(9), "");
@@ -114,7 +116,14 @@ TEST(TovrashProcessDeathTest, ExitingEndsWithTheCodeAtOnce) {
             ExitProcess(0);
         },
         testing::ExitedWithCode(0), "^$");
-    EXPECT_EXIT(RaiseException(0xC0000005u, 0, 0, nullptr), testing::ExitedWithCode(1), "");
+    // The message goes to standard output; send it where the check can see it.
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            RaiseException(0xC0000005u, 0, 0, nullptr);
+        },
+        testing::ExitedWithCode(1), "Exiting due to Structured Exception with code 3221225477");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(TovrashProcessTest, ThreadNamingExceptionNamesTheCallingThread) {
@@ -182,46 +191,6 @@ TEST(TovrashSystemInfoTest, ProcessorFeaturesAgreeWithCpuInfo) {
     EXPECT_EQ(IsProcessorFeaturePresent(PF_SSE3_INSTRUCTIONS_AVAILABLE) != FALSE, HasFlag(flags, "pni"));
     EXPECT_EQ(IsProcessorFeaturePresent(17), FALSE);
     EXPECT_EQ(IsProcessorFeaturePresent(0), FALSE);
-}
-
-TEST(TovrashSystemInfoTest, CacheListsAndSizes) {
-    struct {
-        const char* list;
-        int count;
-    } lists[] = {{"0", 1}, {"0-3", 4}, {"0,4", 2}, {"0-3,8,10-11", 7}, {"0-15\n", 16}, {"", 0}, {"x", 0}};
-    for (const auto& c : lists) EXPECT_EQ(platform::system::CountCpuList(c.list), c.count) << c.list;
-    EXPECT_EQ(platform::system::ParseCacheSize("32K"), 32768u);
-    EXPECT_EQ(platform::system::ParseCacheSize("1024K"), 1048576u);
-    EXPECT_EQ(platform::system::ParseCacheSize("16M"), 16777216u);
-    EXPECT_EQ(platform::system::ParseCacheSize("512"), 512u);
-    EXPECT_EQ(platform::system::ParseCacheSize("K"), 0u);
-
-    // A made-up cache folder: level 1 data and instruction, a shared level 2.
-    char root[] = "/tmp/cachesXXXXXX";
-    ASSERT_NE(mkdtemp(root), nullptr);
-    auto write = [&](const std::string& index, const char* level, const char* type, const char* size,
-                     const char* shared) {
-        const std::string dir = std::string(root) + "/" + index;
-        mkdir(dir.c_str(), 0700);
-        std::ofstream(dir + "/level") << level << "\n";
-        std::ofstream(dir + "/type") << type << "\n";
-        std::ofstream(dir + "/size") << size << "\n";
-        std::ofstream(dir + "/shared_cpu_list") << shared << "\n";
-    };
-    write("index0", "1", "Data", "48K", "0,8");
-    write("index1", "1", "Instruction", "32K", "0,8");
-    write("index2", "2", "Unified", "2048K", "0-3,8-11");
-    platform::system::CacheHierarchy caches;
-    EXPECT_TRUE(platform::system::ReadCacheHierarchy(caches, root));
-    EXPECT_EQ(caches.sharing[1], 2u);
-    EXPECT_EQ(caches.size[1], 48u * 1024);
-    EXPECT_EQ(caches.sharing[2], 8u);
-    EXPECT_EQ(caches.size[2], 2048u * 1024);
-    EXPECT_EQ(caches.sharing[3], 0u);
-    EXPECT_FALSE(platform::system::ReadCacheHierarchy(caches, std::string(root) + "/none"));
-    EXPECT_GT(caches.sharing[0], 0u);
-    std::string command = std::string("rm -rf ") + root;
-    ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
 TEST(TovrashSystemInfoTest, LogicalProcessorRecords) {

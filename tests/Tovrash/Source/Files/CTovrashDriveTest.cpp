@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Files/CTovrashDrive.h"
+#include "Files/CTovrashLocations.h"
+#include "Tovrash/WinDrives.h"
+#include "VFS/COskelVFS.h"
+
+using namespace Tovrash;
+
+namespace {
+
+CString Text(const char* utf8) { return CString(utf8, -2, kCFStringEncodingUTF8); }
+std::string Utf8(const CString& s) { return s.GetUTF8(); }
+
+// Back to the start-up state: drive C current, every used drive at its root.
+void ResetDrives() {
+    for (char letter : {'D', 'E', 'C'}) CTovrashDrive::ChangeDirectory(Text((std::string(1, letter) + ":").c_str()));
+}
+
+char* Dup(const char* text) {
+    char* copy = static_cast<char*>(std::malloc(std::strlen(text) + 1));
+    std::strcpy(copy, text);
+    return copy;
+}
+
+template <class Node>
+Node* AddChildren(Node* parent, const std::vector<const char*>& names) {
+    parent->children = static_cast<Node*>(std::calloc(names.size(), sizeof(Node)));
+    parent->childCount = names.size();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Node& child = parent->children[i];
+        child.name = Dup(names[i]);
+        child.parent = parent;
+        child.pathLength = parent->pathLength + (parent->parent ? 1 : 0) + std::strlen(names[i]);
+    }
+    return parent->children;
+}
+
+// A small file system: ghost drives C: and D:, and C:\Game mapped onto a
+// real folder. Made the process-wide one for the test's duration.
+class MiniVFS {
+public:
+    explicit MiniVFS(const std::string& gameFolder) {
+        auto* tree = static_cast<OskelVFS_VFilesystem_t*>(std::calloc(1, sizeof(OskelVFS_VFilesystem_t)));
+        tree->virtualRoot = static_cast<OskelVFS_VFile_t*>(std::calloc(1, sizeof(OskelVFS_VFile_t)));
+        tree->virtualRoot->name = Dup("");
+        tree->systemRoot = static_cast<OskelVFS_SFile_t*>(std::calloc(1, sizeof(OskelVFS_SFile_t)));
+        tree->systemRoot->name = Dup("");
+        OskelVFS_VFile_t* drives = AddChildren(tree->virtualRoot, {"C:", "D:"});
+        OskelVFS_VFile_t* game = AddChildren(&drives[0], {"Game"});
+
+        // The system chain of the folder's components.
+        OskelVFS_SFile_t* node = tree->systemRoot;
+        std::string rest = gameFolder.substr(1);
+        while (!rest.empty()) {
+            const auto slash = rest.find('/');
+            const std::string part = rest.substr(0, slash);
+            node = AddChildren(node, {part.c_str()});
+            rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+        }
+        game->systemLink = node;
+        node->virtualLink = game;
+        mVFS = new COskelVFS(tree);
+        COskelVFS::Set(mVFS);
+    }
+    ~MiniVFS() {
+        COskelVFS::Set(nullptr);
+        delete mVFS;
+    }
+    COskelVFS& Get() { return *mVFS; }
+
+private:
+    COskelVFS* mVFS;
+};
+
+class CTovrashDriveTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(COskelVFS::Get(), nullptr);
+        ResetDrives();
+        char pattern[] = "/tmp/drivesXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mFolder = pattern;
+    }
+    void TearDown() override {
+        ResetDrives();
+        chmod(mFolder.c_str(), 0700);
+        const std::string command = "rm -rf " + mFolder;
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    std::string mFolder;
+};
+
+}  // namespace
+
+TEST_F(CTovrashDriveTest, DrivesByLetter) {
+    CTovrashDrive* c = CTovrashDrive::GetDrive('C');
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(CTovrashDrive::GetDrive('c'), c);
+    EXPECT_EQ(c->GetLetter(), 'C');
+    EXPECT_NE(CTovrashDrive::GetDrive('q'), c);
+    for (unsigned short notLetter : std::vector<unsigned short>{'1', ':', '\\', '@', '[', 0x00C4, 0})
+        EXPECT_EQ(CTovrashDrive::GetDrive(notLetter), nullptr) << notLetter;
+    EXPECT_EQ(Utf8(CTovrashDrive::GetCurrentDir()), "C:\\");
+    EXPECT_EQ(Utf8(CTovrashDrive::GetDrive('Z')->GetWDwithVolume()), "Z:\\");
+}
+
+TEST_F(CTovrashDriveTest, WorkingDirectoriesPerDrive) {
+    struct {
+        const char* change;
+        const char* current;
+    } steps[] = {
+        {"D:\\games", "D:\\games\\"},
+        {"saves", "D:\\games\\saves\\"},       // relative: appended
+        {"slot1\\", "D:\\games\\saves\\slot1\\"},
+        {"\\other", "D:\\other\\"},            // rooted: replaces D's directory
+        {"/unix/style", "D:/unix/style\\"},    // separators are not rewritten
+        {"E:/x/", "E:/x/\\"},                  // only a backslash counts as trailing
+        {"d:", "D:\\other\\"},                 // back on D: its root
+    };
+    for (const auto& step : steps) {
+        EXPECT_TRUE(CTovrashDrive::ChangeDirectory(Text(step.change))) << step.change;
+        if (std::string(step.change) == "d:") {
+            // "D:" alone makes D current with its root as directory.
+            EXPECT_EQ(Utf8(CTovrashDrive::GetCurrentDir()), "D:\\");
+            continue;
+        }
+        EXPECT_EQ(Utf8(CTovrashDrive::GetCurrentDir()), step.current) << step.change;
+    }
+    EXPECT_EQ(Utf8(CTovrashDrive::GetDrive('C')->GetWDwithVolume()), "C:\\");
+    EXPECT_EQ(Utf8(CTovrashDrive::GetDrive('E')->GetWorkingDirectory()), "/x/\\");
+
+    CTovrashDrive* d = CTovrashDrive::GetDrive('D');
+    d->SetWorkingDirectory(Text("\\a\\"));
+    EXPECT_EQ(Utf8(d->GetWorkingDirectory()), "\\a\\");
+    d->SetWorkingDirectory(Text(""));
+    EXPECT_EQ(Utf8(d->GetWorkingDirectory()), "\\");
+}
+
+TEST_F(CTovrashDriveTest, AbsolutePaths) {
+    struct {
+        const char* path;
+        bool withDrive;
+        bool either;
+    } cases[] = {
+        {"C:", true, true},          {"c:\\", true, true},        {"C:/x", true, true},
+        {"C:\\a\\b.txt", true, true}, {"C:x", false, false},        {"C:\\a:b", false, false},
+        {"C:\\a\\b:", false, false}, {"1:\\", false, false},       {"\\x", false, true},
+        {"/x", false, true},         {"x\\y", false, false},       {"", false, false},
+        {"C", false, false},         {"::", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CTovrashDrive::IsAbsolute(Text(c.path), true), c.withDrive) << c.path;
+        EXPECT_EQ(CTovrashDrive::IsAbsolute(Text(c.path)), c.either) << c.path;
+    }
+    EXPECT_TRUE(CTovrashDrive::IsAbsolute(Text("\\x"), false));
+    EXPECT_FALSE(CTovrashDrive::IsAbsolute(Text("C:\\x"), false));
+
+    // At start-up a bare name lands in C's root.
+    EXPECT_EQ(Utf8(CTovrashDrive::MakeAbsolute(Text("name.txt"))), "C:\\name.txt");
+    CTovrashDrive::ChangeDirectory(Text("D:\\games"));
+    struct {
+        const char* path;
+        const char* absolute;
+    } made[] = {
+        {"\\x\\y", "C:\\x\\y"},                    // rooted: always drive C
+        {"/x", "C:/x"},
+        {"file.txt", "D:\\games\\file.txt"},
+        {"..\\up", "D:\\games\\..\\up"},           // nothing is resolved
+        {"E:\\a", "E:\\a"},
+        {"C:name", "D:\\games\\C:name"},           // not absolute: relative
+    };
+    for (const auto& m : made) EXPECT_EQ(Utf8(CTovrashDrive::MakeAbsolute(Text(m.path))), m.absolute) << m.path;
+}
+
+TEST_F(CTovrashDriveTest, TranslationWithoutAVirtualFileSystem) {
+    EXPECT_TRUE(CTovrashDrive::TranslateToFile(CString()).IsEmpty());
+    CTovrashDrive::ChangeDirectory(Text("D:\\games"));
+    // The legacy conversion gets the path as the caller wrote it.
+    const VFile file = CTovrashDrive::TranslateToFile(Text("saves\\a.sav"));
+    EXPECT_EQ(file.GetType(), kVFileLegacy);
+    EXPECT_EQ(file.GetVirtualPath().GetString(), "saves\\a.sav");
+}
+
+TEST_F(CTovrashDriveTest, TranslationThroughTheVirtualFileSystem) {
+    MiniVFS vfs(mFolder);
+    EXPECT_TRUE(CTovrashDrive::TranslateToFile(CString()).IsEmpty());
+
+    CTovrashDrive::ChangeDirectory(Text("C:\\Game"));
+    const VFile saves = CTovrashDrive::TranslateToFile(Text("Saves\\a.sav"));
+    EXPECT_EQ(saves.GetType(), kVFileSystem);
+    EXPECT_EQ(saves.GetVirtualPath().GetString(), "C:\\Game\\Saves\\a.sav");
+    EXPECT_EQ(saves.GetSystemPath().GetString(), mFolder + "/Saves/a.sav");
+
+    const VFile drive = CTovrashDrive::TranslateToFile(Text("\\"));
+    EXPECT_EQ(drive.GetType(), kVFileGhost);  // "C:\" is the ghost node C:
+    EXPECT_TRUE(drive.IsDirectory());
+    EXPECT_TRUE(drive.GetSystemPath().IsEmpty());
+
+    const VFile game = CTovrashDrive::TranslateToFile(Text("c:/GAME"));
+    EXPECT_EQ(game.GetVirtualPath().GetString(), "C:\\Game");
+    EXPECT_EQ(game.GetSystemPath().GetString(), mFolder);
+    EXPECT_TRUE(game.IsDirectory());
+
+    // Outside every mapping: no system location.
+    const VFile outside = CTovrashDrive::TranslateToFile(Text("D:\\nowhere"));
+    EXPECT_EQ(outside.GetType(), kVFileSystem);
+    EXPECT_TRUE(outside.GetSystemPath().IsEmpty());
+    EXPECT_FALSE(outside.IsDirectory());
+}
+
+TEST_F(CTovrashDriveTest, ChangingDirectoryChecksTheFolder) {
+    MiniVFS vfs(mFolder);
+    ASSERT_EQ(mkdir((mFolder + "/sub").c_str(), 0755), 0);
+    std::ofstream(mFolder + "/plain.txt") << "x";
+
+    errno = 0;
+    EXPECT_EQ(_wchdir(u"C:\\Game\\sub"), 0);
+    EXPECT_EQ(Utf8(CTovrashDrive::GetCurrentDir()), "C:\\Game\\sub\\");
+
+    struct {
+        const char16_t* path;
+        int result;
+    } failures[] = {
+        {u"C:\\Game\\missing", ENOENT}, {u"C:\\Game\\plain.txt", ENOENT}, {u"", ENOENT},
+        {u"D:\\unmapped", ENOENT},      {u"C:\\", ENOENT},  // a ghost has no system folder to examine
+    };
+    for (const auto& f : failures) {
+        errno = 0;
+        EXPECT_EQ(_wchdir(f.path), f.result);
+        EXPECT_EQ(errno, f.result);
+        EXPECT_EQ(Utf8(CTovrashDrive::GetCurrentDir()), "C:\\Game\\sub\\") << "unchanged after a failure";
+    }
+    EXPECT_EQ(_wchdir(nullptr), ENOENT);
+
+    // Relative to the current directory.
+    EXPECT_EQ(_wchdir(u"..\\sub"), 0);
+    EXPECT_EQ(Utf8(CTovrashDrive::GetCurrentDir()), "C:\\Game\\sub\\..\\sub\\");
+}
+
+TEST_F(CTovrashDriveTest, WithoutAVirtualFileSystemNoFolderIsFound) {
+    errno = 0;
+    EXPECT_EQ(_wchdir(u"C:\\"), ENOENT);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(TovrashFolderAccessTest, SearchAndReadRights) {
+    const unsigned me = 501, myGroup = 20, other = 502, otherGroup = 30;
+    struct {
+        TovrashFolderAccess folder;
+        unsigned user, group;
+        bool allowed;
+    } cases[] = {
+        {{me, myGroup, 0700, 0x5}, me, myGroup, true},             // owner with read and search
+        {{me, myGroup, 0700, 0x4}, me, myGroup, false},            // owner without search...
+        {{me, myGroup, 0701, 0x4}, me, myGroup, true},             // ...but others may search
+        {{other, myGroup, 0750, 0x0}, me, myGroup, true},          // through the group
+        {{other, myGroup, 0710, 0x0}, me, myGroup, false},         // group may search, not read
+        {{other, otherGroup, 0750, 0x0}, me, myGroup, false},      // not in the group
+        {{other, otherGroup, 0705, 0x0}, me, myGroup, true},       // others
+        {{other, otherGroup, 0704, 0x0}, me, myGroup, false},
+        {{other, myGroup, 0705, 0x0}, me, myGroup, true},          // group bits off: others' bits decide
+        {{me, myGroup, 0000, 0x7}, me, myGroup, true},             // the owner's access bits (ACLs) decide
+        {{me, myGroup, 0000, 0x0}, other, myGroup, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TovrashMaySearchAndRead(c.folder, c.user, c.group), c.allowed)
+            << std::oct << c.folder.mode << " access " << c.folder.userAccess;
+}
+
+TEST_F(CTovrashDriveTest, LocationsAndTheirDefaults) {
+    struct {
+        int location;
+        const char* path;
+    } defaults[] = {{0, "C:\\oskel_installdir"}, {1, ""}, {2, "C:\\oskel_appdata"}, {3, "C:\\oskel_mypictures"},
+                    {4, "C:\\oskel_temp"},       {5, "W:\\T\\H"}, {7, "W:\\T\\H"}};
+    for (const auto& d : defaults)
+        EXPECT_EQ(Utf8(CTovrashLocations::GetDefaultFictionalPath(static_cast<TovrashLocation>(d.location))), d.path)
+            << d.location;
+
+    CTovrashLocations::SetLegacyExeParts(Text("Game Data"), Text("Racer"));
+    EXPECT_EQ(Utf8(CTovrashLocations::LegacyWindowsExePath()), "C:\\oskel_installdir\\Game Data\\Racer.exe");
+    CTovrashLocations::SetLegacyExeParts(CString(), Text("Racer"));
+    EXPECT_EQ(Utf8(CTovrashLocations::LegacyWindowsExePath()), "C:\\oskel_installdir\\Racer.exe");
+    CTovrashLocations::SetLegacyExeParts(CString(), CString());
+    // Without a configured name, the running program's own.
+    EXPECT_EQ(Utf8(CTovrashLocations::LegacyWindowsExePath()), "C:\\oskel_installdir\\Tovrash_tests.exe");
+
+    // Without a virtual file system: the legacy translation of the defaults.
+    EXPECT_EQ(CTovrashLocations::GetLocation(kTovrash_LocationTemp).GetVirtualPath().GetString(), "C:\\oskel_temp");
+    EXPECT_EQ(CTovrashLocations::GetLocation(kTovrash_LocationAppInstallExe).GetVirtualPath().GetString(),
+              "C:\\oskel_installdir\\Tovrash_tests.exe");
+    EXPECT_EQ(CTovrashLocations::GetLocation(static_cast<TovrashLocation>(9)).GetVirtualPath().GetString(),
+              "W:\\T\\H");
+}
+
+TEST_F(CTovrashDriveTest, LocationsFromTheVirtualFileSystem) {
+    MiniVFS vfs(mFolder);
+    // Before the start-up filled them: empty.
+    EXPECT_TRUE(CTovrashLocations::GetLocation(kTovrash_LocationUserDataRoaming).IsEmpty());
+
+    std::map<NString, NString> variables = {
+        {NString("${VrashAppInstall}"), NString("C:\\Game")},
+        {NString("${VrashUserDataRoaming}"), NString("C:\\Game\\AppData")},
+        {NString("${VrashOther}"), NString("C:\\elsewhere")},
+    };
+    CTovrashLocations::InitLocationsFromVFS(variables, vfs.Get());
+    EXPECT_EQ(CTovrashLocations::GetLocation(kTovrash_LocationAppInstall).GetSystemPath().GetString(), mFolder);
+    EXPECT_EQ(CTovrashLocations::GetLocation(kTovrash_LocationUserDataRoaming).GetVirtualPath().GetString(),
+              "C:\\Game\\AppData");
+    EXPECT_TRUE(CTovrashLocations::GetLocation(kTovrash_LocationTemp).IsEmpty());  // no variable
+    EXPECT_TRUE(CTovrashLocations::GetLocation(static_cast<TovrashLocation>(7)).IsEmpty());
+
+    // A new set of variables replaces the old one entirely.
+    CTovrashLocations::InitLocationsFromVFS({}, vfs.Get());
+    EXPECT_TRUE(CTovrashLocations::GetLocation(kTovrash_LocationAppInstall).IsEmpty());
+}
