@@ -27,9 +27,9 @@ UniChar SeparatorFor(CFURLPathStyle style) {
 }
 
 // The folder that holds the application: the running executable's path cut
-// after its last ".app" (a bundle), else the executable itself; its parent
-// is the base of relative paths.
-CFURLRef CopyApplicationFolderURL(CFAllocatorRef allocator) {
+// after its last ".app" folder (a bundle), else the executable itself; its
+// parent is the base of relative paths.
+CFURLRef MakeApplicationFolderURL(CFAllocatorRef allocator) {
     char buffer[PATH_MAX + 1];
     ssize_t length = readlink("/proc/self/exe", buffer, PATH_MAX);
     if (length <= 0) return nullptr;
@@ -46,6 +46,12 @@ CFURLRef CopyApplicationFolderURL(CFAllocatorRef allocator) {
     if (!app) return nullptr;
     CFURLRef folder = CFURLCreateCopyDeletingLastPathComponent(allocator, app);
     CFRelease(app);
+    return folder;
+}
+
+// Made once; the executable does not move while it runs.
+CFURLRef GetApplicationFolderURL() {
+    static const CFURLRef folder = MakeApplicationFolderURL(CSystemUtilities::GetCFAllocator());
     return folder;
 }
 
@@ -173,7 +179,7 @@ int CFile::SetFullPath(const CString& path, CFURLPathStyle style) {
         bool relative = (style == kCFURLPOSIXPathStyle && path.GetAt(0) != '/') ||
                         (style == kCFURLHFSPathStyle && path.GetAt(0) == ':');
         if (relative) {
-            CFURLRef base = CopyApplicationFolderURL(allocator);
+            CFURLRef base = GetApplicationFolderURL();
             if (base) {
                 CString relativePath = style == kCFURLHFSPathStyle ? RelativeHFSToPOSIX(path) : path;
                 CFURLRef relativeURL = CFURLCreateWithFileSystemPathRelativeToBase(
@@ -182,7 +188,6 @@ int CFile::SetFullPath(const CString& path, CFURLPathStyle style) {
                     url = CFURLCopyAbsoluteURL(relativeURL);
                     CFRelease(relativeURL);
                 }
-                CFRelease(base);
             }
         } else if (style == kCFURLPOSIXPathStyle) {
             absolutePOSIX = true;
