@@ -74,9 +74,9 @@ CFileHandle* CFileServer::ResolveFileReference(CFURLRef url, CFStringRef path) {
         const long length = posixPath.GetUTF16CodeUnitCount();
         long best = -1;
         for (; mount; mount = mount->mNext.load(std::memory_order_acquire)) {
-            const long mountLength = mount->mPath.GetUTF16CodeUnitCount();
+            const long mountLength = static_cast<long>(mount->mPathUnits.size());
             if (mountLength > length || mountLength <= best) continue;
-            const char16_t* mountUnits = mount->mPath.GetUTF16();
+            const char16_t* mountUnits = mount->mPathUnits.data();
             if (std::char_traits<char16_t>::compare(units, mountUnits, static_cast<size_t>(mountLength)) != 0)
                 continue;
             if (mountLength != length && units[mountLength] != u'/') continue;

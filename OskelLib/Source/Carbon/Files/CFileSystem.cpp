@@ -17,6 +17,7 @@ CFileSystem::CFileSystem(CFURLRef url, CFAllocatorRef allocator)
         std::vector<UInt8> buffer(4096);
         if (CFURLGetFileSystemRepresentation(mURL, true, buffer.data(), static_cast<CFIndex>(buffer.size())))
             mPath = CString(reinterpret_cast<const char*>(buffer.data()), -2, kCFStringEncodingUTF8);
+        mPathUnits.assign(mPath.GetUTF16(), static_cast<size_t>(mPath.GetUTF16CodeUnitCount()));
     }
 }
 

@@ -4,6 +4,7 @@
 // of archive file systems mounted over folders.
 
 #include <atomic>
+#include <string>
 
 #include "Carbon/Files/CFileHandle.h"
 #include "Carbon/Text/CString.h"
@@ -59,6 +60,9 @@ protected:
     CFAllocatorRef mAllocator = nullptr;
     CFURLRef mURL = nullptr;
     CString mPath;
+    // mPath's units, made once: resolving threads compare against them
+    // (CString's own buffers fill lazily and are not for sharing).
+    std::u16string mPathUnits;
     bool mArchiveFlag = false;
     bool mMovesFolders = false;
     bool mCopiesFolders = false;
