@@ -7,8 +7,12 @@
 #include <string>
 #include <thread>
 
+#include "Application/COskelApplication.h"
 #include "Carbon/Threads/CPThread.h"
+#include "Dispatch/Dispatch.h"
+#include "Threads/CHEventCallWait.h"
 #include "Threads/CHThread.h"
+#include "Threads/MainThread.h"
 #include "TovrashWindows.h"
 
 namespace {
@@ -307,3 +311,41 @@ TEST(WinMain, RunsTheEntryAsTheMainThreadAndCopiesSlotsBothWays) {
 }
 
 }  // namespace
+
+// ---- Waiting while messages keep flowing ----
+
+namespace {
+std::atomic<int> gSendsProcessed{0};
+void CountSends() { ++gSendsProcessed; }
+}  // namespace
+
+TEST(EventCallWait, RunsMainThreadWorkUntilStopped) {
+    ASSERT_TRUE(dispatch_is_main_thread());
+    EventCallWait wait;
+    std::atomic<bool> ranOnMain{false};
+    std::thread other([&] {
+        // Runs only because the waiting main thread keeps its loop going.
+        RunOnMainThreadSync([&] { ranOnMain = dispatch_is_main_thread(); });
+        wait.StopWait();
+    });
+    wait.Wait();
+    other.join();
+    EXPECT_TRUE(ranOnMain.load());
+}
+
+TEST(EventCallWait, OtherThreadsHandleSentMessagesWhileWaiting) {
+    gSendsProcessed = 0;
+    SetProcessSendsFunction(CountSends);
+    EventCallWait wait;
+    std::thread waiter([&] { wait.Wait(); });
+    while (gSendsProcessed.load() < 3) std::this_thread::yield();
+    wait.StopWait();
+    waiter.join();
+    // A thread waiting for the main thread handles its sends too.
+    int before = gSendsProcessed.load();
+    std::thread caller([] { RunOnMainThreadSync([] {}); });
+    while (gSendsProcessed.load() == before) std::this_thread::yield();
+    COskelApplication::RunEventLoopUntilTimeout(0.05);
+    caller.join();
+    SetProcessSendsFunction(nullptr);
+}
