@@ -211,6 +211,15 @@ inline constexpr UINT SPI_GETCURSORSHADOW = 4122;
 inline constexpr UINT SPI_SETCURSORSHADOW = 4123;
 BOOL SystemParametersInfoA(UINT action, UINT param, PVOID value, UINT winIni);
 
+// The volume of the file a Windows path names (through the emulated drives),
+// or of the user's desktop folder when the path is null or names nothing
+// that exists. Each given figure is written; FALSE when no volume can be read.
+BOOL GetDiskFreeSpaceExW(LPCWSTR path, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                         PULARGE_INTEGER totalFree);
+// The path in the narrow encoding; as the wide form.
+BOOL GetDiskFreeSpaceExA(LPCSTR path, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                         PULARGE_INTEGER totalFree);
+
 // ---- Languages ----------------------------------------------------------------------
 
 using LCTYPE = DWORD;

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <mutex>
 #include <string>
 
+#include "Carbon/Files/CFileUtilities.h"
 #include "Files/CTovrashDrive.h"
 #include "VFS/COskelVFS.h"
 
@@ -14,19 +14,8 @@ namespace {
 
 CString Text(const char* utf8) { return CString(utf8, -2, kCFStringEncodingUTF8); }
 
-struct ExeParts {
-    std::mutex lock;
-    bool set = false;
-    CString dataSubpath;
-    CString programName;
-};
-
-ExeParts& LegacyExeParts() {
-    static ExeParts parts;
-    return parts;
-}
-
-// The running program's file name, as /proc/self/exe names it.
+// The running program's file name, as /proc/self/exe names it (the Mac
+// asks its bundle for the executable).
 CString RunningProgramName() {
     std::string target;
     char path[4096];
@@ -88,25 +77,9 @@ VFile CTovrashLocations::LegacyVFile(TovrashLocation location) {
     return CTovrashDrive::TranslateToFile(GetDefaultFictionalPath(location));
 }
 
-void CTovrashLocations::SetLegacyExeParts(const CString& dataSubpath, const CString& programName) {
-    auto& parts = LegacyExeParts();
-    std::lock_guard<std::mutex> hold(parts.lock);
-    parts.set = true;
-    parts.dataSubpath = dataSubpath;
-    parts.programName = programName;
-}
-
 CString CTovrashLocations::LegacyWindowsExePath() {
-    CString subpath, program;
-    {
-        auto& parts = LegacyExeParts();
-        std::lock_guard<std::mutex> hold(parts.lock);
-        if (parts.set) {
-            subpath = parts.dataSubpath;
-            program = parts.programName;
-        }
-    }
-    if (program.IsEmpty()) program = RunningProgramName();
+    const CString subpath = CFileUtilities::GetDataSubpath();
+    const CString program = RunningProgramName();
     CString path = Text("C:\\oskel_installdir\\");
     if (!subpath.IsEmpty()) {
         path.Append(subpath);

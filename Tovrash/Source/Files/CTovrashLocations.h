@@ -49,9 +49,6 @@ public:
     // "C:\\oskel_installdir\\", the data sub-path and "\\" when there is one,
     // then the running program's file name with ".exe".
     static CString LegacyWindowsExePath();
-    // The pieces it is built from, as the file layer gives them; settable
-    // for the porting shell and the tests.
-    static void SetLegacyExeParts(const CString& dataSubpath, const CString& programName);
 
 private:
     static std::map<int, VFile>& LocationMap();

@@ -1,9 +1,14 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
+#include "Carbon/Files/CFileUtilities.h"
 #include "Carbon/Text/CString.h"
+#include "Files/CTovrashDrive.h"
 #include "System/CSystemUtilities.h"
 #include "System/ProcessorInfo.h"
+#include "System/VolumeSpace.h"
 #include "Text/TovrashMultiByte.h"
 #include "Tovrash/WinBase.h"
 #include "Tovrash/WinSysInfo.h"
@@ -203,6 +208,34 @@ BOOL GetSystemPowerStatus(LPSYSTEM_POWER_STATUS status) {
         }
     }
     return TRUE;
+}
+
+BOOL GetDiskFreeSpaceExW(LPCWSTR path, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                         PULARGE_INTEGER totalFree) {
+    std::string where;
+    if (path) {
+        const NString systemPath = CTovrashDrive::TranslateToFile(CString(path)).GetSystemPath();
+        struct stat info {};
+        if (!systemPath.IsEmpty() && stat(systemPath.GetUTF8(), &info) == 0) where = systemPath.GetString();
+    }
+    if (where.empty()) {
+        const CFile desktop = CFileUtilities::GetDesktopFolder();
+        if (!desktop.IsSpecified()) return FALSE;
+        where = platform::system::NearestExistingFolder(desktop.GetPath(kCFURLPOSIXPathStyle).GetString());
+    }
+    std::uint64_t bytes = 0, available = 0;
+    if (!platform::system::ReadVolumeSpace(where, bytes, available)) return FALSE;
+    if (total) total->QuadPart = bytes;
+    if (totalFree) totalFree->QuadPart = available;
+    if (freeToCaller) freeToCaller->QuadPart = available;
+    return TRUE;
+}
+
+BOOL GetDiskFreeSpaceExA(LPCSTR path, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                         PULARGE_INTEGER totalFree) {
+    if (!path) return GetDiskFreeSpaceExW(nullptr, freeToCaller, total, totalFree);
+    const CString wide(path, -2, GetVrashMultiByteEncodingCF());
+    return GetDiskFreeSpaceExW(wide.GetUTF16(), freeToCaller, total, totalFree);
 }
 
 EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE) { return ES_DISPLAY_REQUIRED; }

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "Carbon/Files/CFileUtilities.h"
 #include "Files/CTovrashDrive.h"
 #include "Files/CTovrashLocations.h"
 #include "Tovrash/WinDrives.h"
+#include "Tovrash/WinSysInfo.h"
 #include "VFS/COskelVFS.h"
 
 using namespace Tovrash;
@@ -287,12 +289,11 @@ TEST_F(CTovrashDriveTest, LocationsAndTheirDefaults) {
         EXPECT_EQ(Utf8(CTovrashLocations::GetDefaultFictionalPath(static_cast<TovrashLocation>(d.location))), d.path)
             << d.location;
 
-    CTovrashLocations::SetLegacyExeParts(Text("Game Data"), Text("Racer"));
-    EXPECT_EQ(Utf8(CTovrashLocations::LegacyWindowsExePath()), "C:\\oskel_installdir\\Game Data\\Racer.exe");
-    CTovrashLocations::SetLegacyExeParts(CString(), Text("Racer"));
-    EXPECT_EQ(Utf8(CTovrashLocations::LegacyWindowsExePath()), "C:\\oskel_installdir\\Racer.exe");
-    CTovrashLocations::SetLegacyExeParts(CString(), CString());
-    // Without a configured name, the running program's own.
+    const CString savedSubpath = CFileUtilities::GetDataSubpath();
+    CFileUtilities::SetDataSubpath(Text("Game Data"));
+    EXPECT_EQ(Utf8(CTovrashLocations::LegacyWindowsExePath()),
+              "C:\\oskel_installdir\\Game Data\\Tovrash_tests.exe");
+    CFileUtilities::SetDataSubpath(CString());
     EXPECT_EQ(Utf8(CTovrashLocations::LegacyWindowsExePath()), "C:\\oskel_installdir\\Tovrash_tests.exe");
 
     // Without a virtual file system: the legacy translation of the defaults.
@@ -301,6 +302,7 @@ TEST_F(CTovrashDriveTest, LocationsAndTheirDefaults) {
               "C:\\oskel_installdir\\Tovrash_tests.exe");
     EXPECT_EQ(CTovrashLocations::GetLocation(static_cast<TovrashLocation>(9)).GetVirtualPath().GetString(),
               "W:\\T\\H");
+    CFileUtilities::SetDataSubpath(savedSubpath);
 }
 
 TEST_F(CTovrashDriveTest, LocationsFromTheVirtualFileSystem) {
@@ -323,4 +325,34 @@ TEST_F(CTovrashDriveTest, LocationsFromTheVirtualFileSystem) {
     // A new set of variables replaces the old one entirely.
     CTovrashLocations::InitLocationsFromVFS({}, vfs.Get());
     EXPECT_TRUE(CTovrashLocations::GetLocation(kTovrash_LocationAppInstall).IsEmpty());
+}
+
+TEST_F(CTovrashDriveTest, DiskSpaceOfTheVolumeAPathIsOn) {
+    MiniVFS vfs(mFolder);
+    // Python's view of the same volume.
+    const std::string command = "python3 -c 'import shutil,sys; u=shutil.disk_usage(sys.argv[1]); print(u.total, u.free)' " +
+                                mFolder + " > " + mFolder + "/usage.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    unsigned long long pythonTotal = 0, pythonFree = 0;
+    std::ifstream(mFolder + "/usage.txt") >> pythonTotal >> pythonFree;
+    ASSERT_GT(pythonTotal, 0u);
+
+    ULARGE_INTEGER caller{}, total{}, free{};
+    ASSERT_EQ(GetDiskFreeSpaceExW(u"C:\\Game\\usage.txt", &caller, &total, &free), TRUE);
+    EXPECT_EQ(total.QuadPart, pythonTotal);
+    EXPECT_EQ(caller.QuadPart, free.QuadPart);
+    // Free space moves while other programs write: close, not equal.
+    const auto difference = free.QuadPart > pythonFree ? free.QuadPart - pythonFree : pythonFree - free.QuadPart;
+    EXPECT_LT(difference, 256ull << 20);
+
+    ULARGE_INTEGER narrowTotal{};
+    EXPECT_EQ(GetDiskFreeSpaceExA("C:\\Game", nullptr, &narrowTotal, nullptr), TRUE);
+    EXPECT_EQ(narrowTotal.QuadPart, pythonTotal);
+
+    // A missing file, or no path, falls back on the desktop folder's volume.
+    ULARGE_INTEGER desktopTotal{}, desktopFree{};
+    EXPECT_EQ(GetDiskFreeSpaceExW(u"C:\\Game\\missing", nullptr, &desktopTotal, &desktopFree), TRUE);
+    EXPECT_GT(desktopTotal.QuadPart, 0u);
+    EXPECT_LE(desktopFree.QuadPart, desktopTotal.QuadPart);
+    EXPECT_EQ(GetDiskFreeSpaceExW(nullptr, nullptr, nullptr, nullptr), TRUE);
 }
