@@ -348,6 +348,8 @@ short CFileHandlePosix::OpenFileFork(CFileForkType fork, short permission, bool 
     mCacheMode = 0;
     mMark = 0;
     mSize = 0;
+    mAdvisedStart = 0;
+    mAdvisedEnd = 0;
     int flags = O_RDWR;
     mode_t mode = 0666;
     if (permission == kCFilePermRead) {
@@ -459,8 +461,15 @@ int CFileHandlePosix::ReadFileFork(void* buffer, long long* count, long long off
             const unsigned long long left = static_cast<unsigned long long>(mSize - mMark);
             const long long length =
                 static_cast<long long>(std::min<unsigned long long>(kReadAheadLength, left));
-            // Length 0 would mean "to the end of the file" here.
-            if (length > 0) posix_fadvise(mFD, mMark & ~0xFFFLL, length, POSIX_FADV_WILLNEED);
+            const long long from = mMark & ~0xFFFLL;
+            // Advise again once less than half the window is left ahead of the
+            // mark (or the mark left the window). Length 0 would mean "to the
+            // end of the file" here.
+            if (length > 0 && (mMark < mAdvisedStart || mMark + kReadAheadLength / 2 > mAdvisedEnd)) {
+                posix_fadvise(mFD, from, length, POSIX_FADV_WILLNEED);
+                mAdvisedStart = from;
+                mAdvisedEnd = from + length;
+            }
         } else {
             posix_fadvise(mFD, start, done, POSIX_FADV_DONTNEED);
         }

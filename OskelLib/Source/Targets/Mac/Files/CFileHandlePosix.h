@@ -80,4 +80,8 @@ private:
     unsigned short mCacheMode = 0;
     long long mMark = 0;
     long long mSize = 0;
+    // The window last advised for read-ahead: advice that repeats what the
+    // kernel was told a few kilobytes ago costs a system call and does nothing.
+    long long mAdvisedStart = 0;
+    long long mAdvisedEnd = 0;
 };
