@@ -108,6 +108,10 @@ struct Frame {
     CFStringRef pendingKey = nullptr;
 };
 
+// Deeper documents are refused: releasing or writing such a tree recurses once
+// per level, and no real property list comes near this.
+constexpr size_t kMaxDepth = 1000;
+
 struct Reader {
     XML_Parser parser = nullptr;
     CFAllocatorRef allocator = nullptr;
@@ -185,6 +189,7 @@ struct Reader {
         } else if (ExpectsKey()) {
             return Fail("<" + name + "> where a <key> belongs");
         }
+        if (stack.size() >= kMaxDepth) return Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
         Frame frame{name};
         if (name == "dict") {
             frame.container = CFDictionaryCreateMutable(allocator, 0, &kCFTypeDictionaryKeyCallBacks,
@@ -251,6 +256,14 @@ struct Reader {
             const char* begin = t.c_str();
             const char* end = begin + t.size();
             if (!t.empty() && t[0] == '+') ++begin;
+            if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+                // Unsigned hexadecimal, as plistlib reads it.
+                unsigned long long u = 0;
+                std::from_chars_result r = std::from_chars(begin + 2, end, u, 16);
+                if (r.ec != std::errc() || r.ptr != end) return Fail("bad <integer> '" + t + "'");
+                value = static_cast<long long>(u);
+                return Deliver(CFNumberCreate(allocator, kCFNumberSInt64Type, &value));
+            }
             auto [ptr, ec] = std::from_chars(begin, end, value);
             if (ec == std::errc::result_out_of_range && t[0] != '-') {
                 // Above the signed range: the bits of the unsigned value.
@@ -334,7 +347,17 @@ CFPropertyListRef Parse(CFAllocatorRef allocator, CFDataRef data, CFOptionFlags 
     XML_SetElementHandler(reader.parser, Reader::OnStart, Reader::OnEnd);
     XML_SetCharacterDataHandler(reader.parser, Reader::OnText);
     XML_SetStartDoctypeDeclHandler(reader.parser, Reader::OnDoctype);
-    XML_Status status = XML_Parse(reader.parser, reinterpret_cast<const char*>(bytes), static_cast<int>(length), 1);
+    // expat takes int lengths: feed big documents in pieces.
+    constexpr CFIndex kChunk = 1 << 30;
+    XML_Status status = XML_STATUS_OK;
+    CFIndex offset = 0;
+    do {
+        CFIndex piece = length - offset < kChunk ? length - offset : kChunk;
+        bool last = offset + piece == length;
+        status = XML_Parse(reader.parser, reinterpret_cast<const char*>(bytes + offset), static_cast<int>(piece),
+                           last ? 1 : 0);
+        offset += piece;
+    } while (status == XML_STATUS_OK && offset < length);
     if (status != XML_STATUS_OK && reader.error.empty()) {
         reader.error = std::string(XML_ErrorString(XML_GetErrorCode(reader.parser))) + " (line " +
                        std::to_string(XML_GetCurrentLineNumber(reader.parser)) + ")";
@@ -352,32 +375,42 @@ CFPropertyListRef Parse(CFAllocatorRef allocator, CFDataRef data, CFOptionFlags 
 
 // ---- writing ------------------------------------------------------------------------
 
-std::string UTF8(CFStringRef s) {
+// False when the string has something UTF-8 cannot hold (a lone surrogate).
+bool UTF8(CFStringRef s, std::string& out) {
     CFIndex needed = 0;
     CFRange all = CFRangeMake(0, CFStringGetLength(s));
-    CFStringGetBytes(s, all, kCFStringEncodingUTF8, '?', false, nullptr, 0, &needed);
-    std::string out(static_cast<size_t>(needed), '\0');
-    CFStringGetBytes(s, all, kCFStringEncodingUTF8, '?', false, reinterpret_cast<UInt8*>(out.data()), needed, &needed);
-    return out;
+    if (CFStringGetBytes(s, all, kCFStringEncodingUTF8, 0, false, nullptr, 0, &needed) != all.length) return false;
+    out.assign(static_cast<size_t>(needed), '\0');
+    CFStringGetBytes(s, all, kCFStringEncodingUTF8, 0, false, reinterpret_cast<UInt8*>(out.data()), needed, &needed);
+    return true;
 }
 
-std::string Escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
+// Markup characters become entities and CR a character reference (a raw CR
+// would come back as LF). False for control characters XML 1.0 cannot carry:
+// such a file could never be read back.
+bool Escape(CFStringRef s, std::string& out) {
+    std::string text;
+    if (!UTF8(s, text)) return false;
+    out.clear();
+    for (char c : text) {
         if (c == '&') out += "&amp;";
         else if (c == '<') out += "&lt;";
         else if (c == '>') out += "&gt;";
+        else if (c == '\r') out += "&#13;";
+        else if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') return false;
         else out += c;
     }
-    return out;
+    return true;
 }
 
 bool Write(CFTypeRef object, std::string& out, int depth) {
+    if (object == nullptr) return false;
     const std::string indent(static_cast<size_t>(depth), '\t');
     CFTypeID type = CFGetTypeID(object);
-    if (object == nullptr) return false;
     if (type == CFStringGetTypeID()) {
-        out += indent + "<string>" + Escape(UTF8(static_cast<CFStringRef>(object))) + "</string>\n";
+        std::string text;
+        if (!Escape(static_cast<CFStringRef>(object), text)) return false;
+        out += indent + "<string>" + text + "</string>\n";
     } else if (type == CFBooleanGetTypeID()) {
         out += indent + (CFBooleanGetValue(static_cast<CFBooleanRef>(object)) ? "<true/>\n" : "<false/>\n");
     } else if (type == CFNumberGetTypeID()) {
@@ -435,7 +468,9 @@ bool Write(CFTypeRef object, std::string& out, int depth) {
         });
         out += indent + "<dict>\n";
         for (size_t i : order) {
-            out += indent + "\t<key>" + Escape(UTF8(static_cast<CFStringRef>(keys[i]))) + "</key>\n";
+            std::string key;
+            if (!Escape(static_cast<CFStringRef>(keys[i]), key)) return false;
+            out += indent + "\t<key>" + key + "</key>\n";
             if (!Write(values[i], out, depth + 1)) return false;
         }
         out += indent + "</dict>\n";

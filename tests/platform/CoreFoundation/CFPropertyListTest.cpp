@@ -136,4 +136,96 @@ TEST(CFPropertyList, BadInputGivesNullAndAReason) {
     CFRelease(d);
 }
 
+CFPropertyListRef ParseText(const std::string& text, CFStringRef* error = nullptr) {
+    CFDataRef data = DataOf(text);
+    CFPropertyListRef root = CFPropertyListCreateFromXMLData(nullptr, data, kCFPropertyListImmutable, error);
+    CFRelease(data);
+    return root;
+}
+
+std::string Nested(int levels) {
+    std::string s = "<plist>";
+    for (int i = 0; i < levels; ++i) s += "<array>";
+    for (int i = 0; i < levels; ++i) s += "</array>";
+    return s + "</plist>";
+}
+
+TEST(CFPropertyList, TruncatedAndTooDeepDocumentsAreRefusedCleanly) {
+    std::string xml = RunPython(std::string(kValue) +
+                                "import plistlib, sys\nsys.stdout.write(plistlib.dumps(value).decode())\n");
+    ASSERT_GT(xml.size(), 100u);
+    // Every cut before the closing tag leaves no property list.
+    size_t closing = xml.rfind("</plist>");
+    for (size_t cut = 0; cut < closing; cut += 7) {
+        CFStringRef error = nullptr;
+        CFPropertyListRef root = ParseText(xml.substr(0, cut), &error);
+        EXPECT_EQ(root, nullptr) << cut;
+        if (root) CFRelease(root);
+        ASSERT_NE(error, nullptr) << cut;
+        CFRelease(error);
+    }
+    // Nesting that would recurse without bound when released or written.
+    CFStringRef error = nullptr;
+    EXPECT_EQ(ParseText(Nested(100000), &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    CFRelease(error);
+    CFPropertyListRef deep = ParseText(Nested(900));
+    ASSERT_NE(deep, nullptr);
+    CFDataRef written = CFPropertyListCreateXMLData(nullptr, deep);
+    EXPECT_NE(written, nullptr);
+    CFRelease(written);
+    CFRelease(deep);
+}
+
+TEST(CFPropertyList, HexIntegersAndCarriageReturnsLikePlistlib) {
+    // plistlib gives the expected values for the same documents.
+    const char* integers[] = {"0x1F", "0X7fffffffffffffff", "0x0", "42", "+7", "-9223372036854775808"};
+    std::string script = "import plistlib, sys\nfor t in sys.argv[1:]:\n"
+                         "    print(plistlib.loads(('<plist><integer>%s</integer></plist>' % t).encode()))\n";
+    std::string command = "python3 -c \"" + script + "\"";
+    for (const char* t : integers) command += std::string(" '") + t + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    for (const char* t : integers) {
+        long long expected = 0;
+        ASSERT_EQ(std::fscanf(pipe, "%lld", &expected), 1) << t;
+        CFPropertyListRef root = ParseText(std::string("<plist><integer>") + t + "</integer></plist>");
+        ASSERT_NE(root, nullptr) << t;
+        long long value = 0;
+        CFNumberGetValue(static_cast<CFNumberRef>(root), kCFNumberLongLongType, &value);
+        EXPECT_EQ(value, expected) << t;
+        CFRelease(root);
+    }
+    pclose(pipe);
+    EXPECT_EQ(ParseText("<plist><integer>0x</integer></plist>"), nullptr);
+    EXPECT_EQ(ParseText("<plist><integer>0xZZ</integer></plist>"), nullptr);
+    EXPECT_EQ(ParseText("<plist><integer>-0x10</integer></plist>"), nullptr);  // plistlib refuses it too
+
+    // A CR survives the round trip through our writer and plistlib's reader.
+    CFStringRef text = CFStringCreateWithCString(nullptr, "a\r\nb\rc\td\n", kCFStringEncodingUTF8);
+    CFDataRef xml = CFPropertyListCreateXMLData(nullptr, text);
+    ASSERT_NE(xml, nullptr);
+    std::string bytes(reinterpret_cast<const char*>(CFDataGetBytePtr(xml)), static_cast<size_t>(CFDataGetLength(xml)));
+    CFPropertyListRef back = ParseText(bytes);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(CFEqual(back, text));
+    CFRelease(back);
+    CFRelease(xml);
+    CFRelease(text);
+    std::string hex;
+    for (unsigned char c : bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", c);
+        hex += pair;
+    }
+    EXPECT_EQ(RunPython("import plistlib, sys\nsys.stdout.write(repr(plistlib.loads(bytes.fromhex('" + hex + "'))))\n"),
+              "'a\\r\\nb\\rc\\td\\n'");
+
+    // Control characters XML cannot carry are refused, not written into a file
+    // nobody can read (plistlib refuses them too).
+    CFStringRef control = CFStringCreateWithCString(nullptr, "bell\a", kCFStringEncodingUTF8);
+    EXPECT_EQ(CFPropertyListCreateXMLData(nullptr, control), nullptr);
+    CFRelease(control);
+}
+
 } // namespace
