@@ -259,10 +259,14 @@ CFileHandlePosix& CFileHandlePosix::operator=(const CFileHandlePosix& other) {
 }
 
 CFileHandlePosix::~CFileHandlePosix() {
-    if (mFD != -1) {
-        FlushFileFork(kCFileDataFork);
-        CloseFileFork(kCFileDataFork);
-    }
+    if (mFD != -1) CloseFileFork(kCFileDataFork);  // flushes first
+    WaitForTransfers();
+}
+
+void CFileHandlePosix::WaitForTransfers() {
+    for (int pending = mInFlight->load(std::memory_order_acquire); pending != 0;
+         pending = mInFlight->load(std::memory_order_acquire))
+        mInFlight->wait(pending, std::memory_order_acquire);
 }
 
 // ---- names and kinds ----
@@ -382,6 +386,7 @@ int CFileHandlePosix::FlushFileFork(CFileForkType fork) {
 
 int CFileHandlePosix::CloseFileFork(CFileForkType fork) {
     if (fork != kCFileDataFork || mFD == -1) return kFileNotFoundErr;
+    WaitForTransfers();
     const int flushed = FlushFileFork(fork);
     const int closed = Status(close(mFD));
     mFD = -1;
@@ -530,6 +535,8 @@ void CFileSystemPosix::CFileAsyncIOPosix::dispatch_function_aio(void* record) {
     const long long done = io->kind == 0 ? ReadAll(io->fd, io->buffer, io->count, io->offset, error)
                                          : WriteAll(io->fd, io->buffer, io->count, io->offset, error);
     const short status = static_cast<short>(CFileServer::PosixToStatus(error ? -1 : 0, error));
+    // The descriptor is free before the completion runs: it may close the file.
+    if (io->inFlight->fetch_sub(1, std::memory_order_acq_rel) == 1) io->inFlight->notify_all();
     if (io->completion) io->completion(status, done, io->context);
     delete io;
 }
@@ -540,7 +547,8 @@ int CFileHandlePosix::ReadFileForkAsync(void* context, CFileAsyncCompletion comp
     if (count < 0 || (count > 0 && !buffer)) return kFileParamErr;
     const long long start = AsyncStart(offset, mode);
     if (start < 0) return kFileParamErr;
-    auto* io = new CFileSystemPosix::CFileAsyncIOPosix{completion, context, mFD, start, buffer, count, 0};
+    auto* io = new CFileSystemPosix::CFileAsyncIOPosix{completion, context, mFD, start, buffer, count, 0, mInFlight};
+    mInFlight->fetch_add(1, std::memory_order_acq_rel);
     ApplyCacheHint(mode);
     mMark = start + std::min(count, GetFileForkSize(kCFileDataFork, true) - start);
     dispatch_async_f(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), io,
@@ -556,7 +564,8 @@ int CFileHandlePosix::WriteFileForkAsync(void* context, CFileAsyncCompletion com
     const long long start = AsyncStart(offset, mode);
     if (start < 0) return kFileParamErr;
     auto* io = new CFileSystemPosix::CFileAsyncIOPosix{completion, context, mFD, start, const_cast<void*>(buffer),
-                                                       count, 1};
+                                                       count, 1, mInFlight};
+    mInFlight->fetch_add(1, std::memory_order_acq_rel);
     ApplyCacheHint(mode);
     mMark = start + count;
     if (mMark > mSize) mSize = mMark;

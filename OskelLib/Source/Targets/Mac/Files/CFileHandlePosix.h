@@ -3,6 +3,9 @@
 // straight to pread/pwrite at the handle's own mark; asynchronous transfers
 // run on the high-priority global dispatch queue.
 
+#include <atomic>
+#include <memory>
+
 #include "Carbon/Files/CFileHandle.h"
 
 class CFileSystemPosix;
@@ -84,4 +87,9 @@ private:
     // kernel was told a few kilobytes ago costs a system call and does nothing.
     long long mAdvisedStart = 0;
     long long mAdvisedEnd = 0;
+    // Asynchronous transfers still using mFD: closing waits for them, or a
+    // descriptor number reused by the next open would be read or written.
+    // Shared with the transfers, which may signal after the handle is gone.
+    std::shared_ptr<std::atomic<int>> mInFlight = std::make_shared<std::atomic<int>>(0);
+    void WaitForTransfers();
 };

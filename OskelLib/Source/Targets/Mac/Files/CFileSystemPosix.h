@@ -4,6 +4,9 @@
 
 #include <dirent.h>
 
+#include <atomic>
+#include <memory>
+
 #include "Carbon/Files/CFileSystem.h"
 
 class CFileSystemPosix : public CFileSystem {
@@ -26,6 +29,7 @@ public:
         void* buffer;
         long long count;
         int kind;   // 0 read, 1 write
+        std::shared_ptr<std::atomic<int>> inFlight;  // the handle's count, lowered when the descriptor is free
         static void dispatch_function_aio(void* record);
     };
 

@@ -210,6 +210,29 @@ TEST_F(PosixHandleTest, AsyncWriteExtendsTheSizeAtOnce) {
     EXPECT_EQ(ReadFile(folder / "w"), text);
 }
 
+TEST_F(PosixHandleTest, ClosingWaitsForTransfersInFlight) {
+    // Without the wait, the descriptor could be closed (and its number reused
+    // by the next open) while the transfers still use it.
+    const std::string content(4 << 20, 'c');
+    WriteFile(folder / "src", content);
+    Handle h(folder / "src");
+    ASSERT_NE(h->OpenFileFork(0, 1, false), -1);
+    AsyncResult result;
+    std::vector<std::vector<char>> buffers(4, std::vector<char>(1 << 20));
+    for (auto& buffer : buffers)
+        ASSERT_EQ(h->ReadFileForkAsync(&result, OnAsyncDone, buffer.data(), 1 << 20, 0, 3), 0);
+    EXPECT_EQ(h->CloseFileFork(0), 0);
+    WriteFile(folder / "other", "other file");
+    Handle other(folder / "other");
+    ASSERT_NE(other->OpenFileFork(0, 1, false), -1);
+    WaitFor(result, 4);
+    for (const auto& r : result.results) {
+        EXPECT_EQ(r.first, 0);
+        EXPECT_EQ(r.second, 1 << 20);
+    }
+    for (const auto& buffer : buffers) EXPECT_EQ(std::string(buffer.begin(), buffer.end()), content.substr(0, 1 << 20));
+}
+
 TEST_F(PosixHandleTest, CreateDeleteAndDirectoryStatuses) {
     WriteFile(folder / "exists", "x");
     Handle existing(folder / "exists");
