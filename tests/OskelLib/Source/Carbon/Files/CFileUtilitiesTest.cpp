@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -519,6 +521,29 @@ TEST_F(CFileUtilitiesTest, CustomResolverIsUsedForEveryStep) {
     std::sort(resolver.deleted.begin(), resolver.deleted.end());
     EXPECT_EQ(resolver.deleted, (std::vector<std::string>{"extra", "extra2"}));
     EXPECT_TRUE(PathExists(Path("old/extra")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CFileUtilitiesThreads, ProcessFoldersReadFromManyThreads) {
+    CFile root(CString("/tmp/"), kCFURLPOSIXPathStyle);
+    CFileUtilities::SetDataRoot(root);
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                if (!CFileUtilities::GetApplicationSupportFolder().IsSpecified()) ++wrong;
+                if (CFileUtilities::GetDataRoot().GetFileName() != CString("tmp")) ++wrong;
+                if (IFileCollisionResolver::GetDefaultResolver() == nullptr) ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    CFileUtilities::SetDataRoot(CFile());
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
