@@ -12,6 +12,7 @@
 #include "Text/TovrashMultiByte.h"
 #include "Tovrash/WinBase.h"
 #include "Tovrash/WinSysInfo.h"
+#include "System/TovrashSystemInfo.h"
 
 namespace Tovrash {
 
@@ -171,42 +172,42 @@ BOOL GetComputerNameExA(int, LPSTR buffer, LPDWORD) {
     return FALSE;
 }
 
+void PowerStatusFromDescription(const CSUPowerDesc& power, SYSTEM_POWER_STATUS& status) {
+    status.ACLineStatus = 255;
+    status.BatteryFlag = 128;
+    status.BatteryLifePercent = 255;
+    status.SystemStatusFlag = 0;
+    status.BatteryLifeTime = 0xFFFFFFFFu;
+    status.BatteryFullLifeTime = 0xFFFFFFFFu;
+
+    if (power.powerSourceState.EqualNoCase(CString::CreateFromStringLiteral("AC Power")))
+        status.ACLineStatus = 1;
+    else if (power.powerSourceState.EqualNoCase(CString::CreateFromStringLiteral("Battery Power")))
+        status.ACLineStatus = 0;
+
+    if (!power.hasPowerSource) return;
+    status.BatteryFlag = power.isCharging ? 8 : 0;
+    // A source that reports no capacity gives no percentage.
+    if (power.maxCapacity <= 0) return;
+    const int percent = static_cast<int>(static_cast<double>(power.currentCapacity) / power.maxCapacity * 100.0);
+    status.BatteryLifePercent = static_cast<BYTE>(percent);
+    if (percent >= 67)
+        status.BatteryFlag |= 1;
+    else if (percent > 5 && percent < 34)
+        status.BatteryFlag |= 2;
+    else if (percent <= 5)
+        status.BatteryFlag |= 4;
+    if (power.timeToEmpty > 0) {
+        status.BatteryLifeTime = static_cast<DWORD>(power.timeToEmpty);
+        if (percent > 0) status.BatteryFullLifeTime = static_cast<DWORD>(power.timeToEmpty * 100 / percent);
+    }
+}
+
 BOOL GetSystemPowerStatus(LPSYSTEM_POWER_STATUS status) {
     if (!status) return FALSE;
     CSUPowerDesc power;
     if (CSystemUtilities::GetPowerInfo(power) != 0) return FALSE;
-    status->ACLineStatus = 255;
-    status->BatteryFlag = 128;
-    status->BatteryLifePercent = 255;
-    status->SystemStatusFlag = 0;
-    status->BatteryLifeTime = 0xFFFFFFFFu;
-    status->BatteryFullLifeTime = 0xFFFFFFFFu;
-
-    if (power.powerSourceState.EqualNoCase(CString::CreateFromStringLiteral("AC Power")))
-        status->ACLineStatus = 1;
-    else if (power.powerSourceState.EqualNoCase(CString::CreateFromStringLiteral("Battery Power")))
-        status->ACLineStatus = 0;
-
-    if (power.hasPowerSource) {
-        status->BatteryFlag = power.isCharging ? 8 : 0;
-        // A source that reports no capacity gives no percentage.
-        if (power.maxCapacity > 0) {
-            const int percent =
-                static_cast<int>(static_cast<double>(power.currentCapacity) / power.maxCapacity * 100.0);
-            status->BatteryLifePercent = static_cast<BYTE>(percent);
-            if (percent >= 67)
-                status->BatteryFlag |= 1;
-            else if (percent > 5 && percent < 34)
-                status->BatteryFlag |= 2;
-            else if (percent <= 5)
-                status->BatteryFlag |= 4;
-            if (power.timeToEmpty > 0) {
-                status->BatteryLifeTime = static_cast<DWORD>(power.timeToEmpty);
-                if (percent > 0)
-                    status->BatteryFullLifeTime = static_cast<DWORD>(power.timeToEmpty * 100 / percent);
-            }
-        }
-    }
+    PowerStatusFromDescription(power, *status);
     return TRUE;
 }
 

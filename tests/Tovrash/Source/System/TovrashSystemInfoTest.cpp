@@ -12,6 +12,7 @@
 #include "System/CSystemUtilities.h"
 #include "System/ProcessorInfo.h"
 #include "System/TovrashLanguages.h"
+#include "System/TovrashSystemInfo.h"
 #include "Threads/CHThread.h"
 #include "Tovrash/WinBase.h"
 #include "Tovrash/WinSysInfo.h"
@@ -144,6 +145,15 @@ TEST(TovrashProcessTest, ThreadNamingExceptionNamesTheCallingThread) {
     // Linux keeps 15 bytes of a thread name.
     EXPECT_STREQ(seen, std::string("render worker").substr(0, 15).c_str());
 
+    // The main thread object keeps its name.
+    if (CHThread::IsMainThread(CHThread::CurrentCHThread())) {
+        char before[32] = {}, after[32] = {};
+        pthread_getname_np(pthread_self(), before, sizeof before);
+        THREADNAME_INFO main{0x1000, "renamed", 0xFFFFFFFFu, 0};
+        RaiseException(MS_VC_EXCEPTION, 0, 4, reinterpret_cast<const ULONG_PTR*>(&main));
+        pthread_getname_np(pthread_self(), after, sizeof after);
+        EXPECT_STREQ(after, before);
+    }
     RaiseException(MS_VC_EXCEPTION, 0, 4, nullptr);  // no record: nothing happens
     THREADNAME_INFO unknown{0x1000, "nobody", 0x7FFFFFF0u, 0};
     RaiseException(MS_VC_EXCEPTION, 0, 4, reinterpret_cast<const ULONG_PTR*>(&unknown));
@@ -299,6 +309,54 @@ TEST(TovrashSystemInfoTest, PowerStatusFollowsThePowerSource) {
         EXPECT_EQ(status.BatteryFullLifeTime, 0xFFFFFFFFu);
     } else {
         EXPECT_NE(status.BatteryFlag & 128, 128);
+    }
+}
+
+TEST(TovrashSystemInfoTest, PowerRecordFromTheSourceDescription) {
+    struct {
+        const char* state;
+        bool source, charging;
+        int maximum, current, toEmpty;
+        BYTE line, flag, percent;
+        DWORD life, fullLife;
+    } cases[] = {
+        // No battery: mains, "no battery", no figures.
+        {"AC Power", false, false, 0, 0, 0, 1, 128, 255, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {"ac power", false, false, 0, 0, 0, 1, 128, 255, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {"UPS Power", false, false, 0, 0, 0, 255, 128, 255, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        // Thresholds: high from 67 %, low above 5 % and below 34 %, critical at 5 % or less.
+        {"Battery Power", true, false, 100, 67, 120, 0, 1, 67, 120, 179},
+        {"Battery Power", true, false, 100, 66, 0, 0, 0, 66, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {"Battery Power", true, false, 100, 34, 30, 0, 0, 34, 30, 88},
+        {"Battery Power", true, false, 100, 33, 30, 0, 2, 33, 30, 90},
+        {"Battery Power", true, false, 100, 6, 5, 0, 2, 6, 5, 83},
+        {"Battery Power", true, false, 100, 5, 5, 0, 4, 5, 5, 100},
+        {"Battery Power", true, false, 3000, 2999, 200, 0, 1, 99, 200, 202},  // truncated percent
+        {"AC Power", true, true, 100, 50, -1, 1, 8, 50, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {"AC Power", true, true, 100, 80, 0, 1, 9, 80, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        // An empty battery with time left: no full-life estimate from 0 %.
+        {"Battery Power", true, false, 100, 0, 3, 0, 4, 0, 3, 0xFFFFFFFFu},
+        // A source without a capacity: no percentage at all.
+        {"Battery Power", true, false, 0, 0, 10, 0, 0, 255, 0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        CSUPowerDesc power;
+        power.powerSourceState = CString::CreateFromStringLiteral(c.state);
+        power.hasPowerSource = c.source;
+        power.isCharging = c.charging;
+        power.maxCapacity = c.maximum;
+        power.currentCapacity = c.current;
+        power.timeToEmpty = c.toEmpty;
+        SYSTEM_POWER_STATUS status;
+        std::memset(&status, 0x77, sizeof status);
+        PowerStatusFromDescription(power, status);
+        const std::string what = std::string(c.state) + " " + std::to_string(c.current) + "/" + std::to_string(c.maximum);
+        EXPECT_EQ(status.ACLineStatus, c.line) << what;
+        EXPECT_EQ(status.BatteryFlag, c.flag) << what;
+        EXPECT_EQ(status.BatteryLifePercent, c.percent) << what;
+        EXPECT_EQ(status.SystemStatusFlag, 0) << what;
+        EXPECT_EQ(status.BatteryLifeTime, c.life) << what;
+        EXPECT_EQ(status.BatteryFullLifeTime, c.fullLife) << what;
     }
 }
 
