@@ -165,10 +165,17 @@ std::atomic<bool> gUseWinThreadIdInCriticalSections{false};
 // be the plain (fastest) kind; `owner` is only ever equal to the calling
 // thread when that thread holds the lock, so a relaxed read is enough.
 struct CriticalSectionLock {
-    // Spins briefly before sleeping, as Windows critical sections do.
-    pthread_mutex_t mutex = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
     std::atomic<pthread_t> owner{0};
 };
+
+// pthread_self without a library call on every entry and exit.
+thread_local pthread_t tSelf = 0;
+inline pthread_t Self() {
+    pthread_t self = tSelf;
+    if (__builtin_expect(self == 0, 0)) self = tSelf = pthread_self();
+    return self;
+}
 
 CriticalSectionLock* LockOf(LPCRITICAL_SECTION cs) {
     return static_cast<CriticalSectionLock*>(cs->LockSemaphore);
@@ -209,7 +216,7 @@ BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD spinCoun
 
 void EnterCriticalSection(LPCRITICAL_SECTION cs) {
     CriticalSectionLock* lock = LockOf(cs);
-    pthread_t self = pthread_self();
+    pthread_t self = Self();
     if (pthread_equal(lock->owner.load(std::memory_order_relaxed), self)) {
         ++cs->LockCount;
         ++cs->RecursionCount;
@@ -221,7 +228,7 @@ void EnterCriticalSection(LPCRITICAL_SECTION cs) {
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
     CriticalSectionLock* lock = LockOf(cs);
-    pthread_t self = pthread_self();
+    pthread_t self = Self();
     if (pthread_equal(lock->owner.load(std::memory_order_relaxed), self)) {
         ++cs->LockCount;
         ++cs->RecursionCount;
@@ -235,7 +242,7 @@ BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
 void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
     CriticalSectionLock* lock = LockOf(cs);
     // Only the owner may leave; anything else would unlock another's lock.
-    if (!pthread_equal(lock->owner.load(std::memory_order_relaxed), pthread_self())) return;
+    if (!pthread_equal(lock->owner.load(std::memory_order_relaxed), Self())) return;
     --cs->LockCount;
     if (--cs->RecursionCount > 0) return;
     cs->OwningThread = nullptr;
