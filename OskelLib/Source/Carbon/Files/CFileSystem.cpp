@@ -2,13 +2,9 @@
 
 #include <vector>
 
-CFileSystemIterator::~CFileSystemIterator() = default;
+#include "Carbon/Files/CFileUtilities.h"
 
-char16_t CFilePathSeparatorForStyle(long style) {
-    if (style == kCFURLHFSPathStyle) return u':';
-    if (style == kCFURLWindowsPathStyle) return u'\\';
-    return u'/';
-}
+CFileSystemIterator::~CFileSystemIterator() = default;
 
 CFileSystem::CFileSystem(CFURLRef url, CFAllocatorRef allocator)
     : mAllocator(allocator ? static_cast<CFAllocatorRef>(CFRetain(allocator)) : nullptr),
@@ -31,9 +27,10 @@ CString CFileSystem::GetFullPath(CFileHandle* handle, long style) const {
     CString path = handle->GetFullPath(style);
     const CFURLRef url = handle->GetCFURL();
     if (url && CFURLHasDirectoryPath(url)) {
-        const char16_t separator = CFilePathSeparatorForStyle(style);
+        const unsigned short separator =
+            static_cast<unsigned char>(CFileUtilities::PathSeparatorForPathStyle(static_cast<CFURLPathStyle>(style)));
         const long length = path.GetUTF16CodeUnitCount();
-        if (length == 0 || path.GetAt(length - 1) != separator) path += CString(static_cast<unsigned short>(separator));
+        if (length == 0 || path.GetAt(length - 1) != separator) path += CString(separator);
     }
     return path;
 }

@@ -67,6 +67,3 @@ protected:
     bool mMovesFolders = false;
     bool mCopiesFolders = false;
 };
-
-// The separator of a path style: ':' HFS, '\\' Windows, '/' otherwise.
-char16_t CFilePathSeparatorForStyle(long style);

@@ -17,6 +17,7 @@
 
 #include "Carbon/Files/CFileServer.h"
 #include "Carbon/Files/CFileSystem.h"
+#include "Carbon/Files/CFileUtilities.h"
 #include "Dispatch/Dispatch.h"
 #include "Targets/Mac/Files/CFileSystemPosix.h"
 
@@ -275,12 +276,11 @@ bool CFileHandlePosix::IsSpecified() const { return mFD != -1 || GetPOSIXPathUTF
 
 const CString& CFileHandlePosix::GetFileName() const {
     if (mFileName.IsEmpty() && mURL) {
-        CFStringRef name = nullptr;
-        if (Exists() && IsVolume())
-            name = CFURLCopyFileSystemPath(mURL, kCFURLHFSPathStyle);
-        else
-            name = CFURLCopyLastPathComponent(mURL);
-        if (name) mFileName.SetCFString(name, true);
+        if (Exists() && IsVolume()) {
+            if (CFStringRef name = CFURLCopyFileSystemPath(mURL, kCFURLHFSPathStyle)) mFileName.SetCFString(name, true);
+        } else {
+            mFileName = CFileUtilities::CopyLastURLPathComponent(mURL);
+        }
     }
     return mFileName;
 }

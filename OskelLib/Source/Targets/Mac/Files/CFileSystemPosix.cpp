@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "Debugging/OskelLog.h"
 #include "Targets/Mac/Files/CFileHandlePosix.h"
 
 CFileSystemPosix::CFileSystemPosix(CFURLRef url, CFAllocatorRef allocator) : CFileSystem(url, allocator) {
@@ -36,7 +38,13 @@ CFileSystemPosix::CFileSystemIteratorPosix::CFileSystemIteratorPosix(const CFile
     : mFileSystem(fileSystem), mFolder(folder) {
     mFolder->Retain();
     const char* path = mFolder->GetPOSIXPathUTF8();
-    if (path[0] != '\0') mDir = opendir(path);
+    if (path[0] != '\0')
+        mDir = opendir(path);
+    else
+        errno = ENOENT;
+    if (!mDir)
+        COskelLog::GetDebugLog()->Log(0, kLogPriorityWarning, __FILE__, __func__, __LINE__,
+                                      "error opening directory %s (%s)", path, std::strerror(errno));
 }
 
 CFileSystemPosix::CFileSystemIteratorPosix::~CFileSystemIteratorPosix() {
