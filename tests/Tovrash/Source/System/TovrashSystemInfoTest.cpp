@@ -192,6 +192,27 @@ TEST(TovrashSystemInfoTest, SystemInfoMatchesTheMachine) {
     EXPECT_EQ(GetProcessAffinityMask(GetCurrentProcess(), nullptr, nullptr), TRUE);
 }
 
+TEST(TovrashSystemInfoTest, MemoryStatusMatchesProcMemInfo) {
+    // The kernel's own figures, in kB.
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    unsigned long long value = 0, memTotal = 0, swapTotal = 0;
+    std::string unit;
+    while (meminfo >> key >> value) {
+        std::getline(meminfo, unit);
+        if (key == "MemTotal:") memTotal = value;
+        if (key == "SwapTotal:") swapTotal = value;
+    }
+    ASSERT_GT(memTotal, 0u);
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    ASSERT_EQ(GlobalMemoryStatusEx(&status), TRUE);
+    EXPECT_EQ(status.ullTotalPhys, memTotal * 1024);
+    EXPECT_EQ(status.ullTotalPageFile, swapTotal * 1024);
+    EXPECT_LE(status.ullAvailPageFile, status.ullTotalPageFile);
+    EXPECT_LE(status.dwMemoryLoad, 100u);
+}
+
 TEST(TovrashSystemInfoTest, ProcessorFeaturesAgreeWithCpuInfo) {
     const auto flags = CpuInfoFlags();
     if (flags.empty()) GTEST_SKIP() << "no flags line in /proc/cpuinfo";
