@@ -28,14 +28,16 @@ struct alignas(32) Wide {
 class StaticVariableTest : public testing::Test {
 protected:
     void SetUp() override {
+        mWasDelaying = IStaticVariable::sDelayingInit;
         IStaticVariable::DestroyAll();
         IStaticVariable::sDelayingInit = true;
         Journal().clear();
     }
     void TearDown() override {
         IStaticVariable::DestroyAll();
-        IStaticVariable::sDelayingInit = true;
+        IStaticVariable::sDelayingInit = mWasDelaying;
     }
+    bool mWasDelaying = true;
     using Holder = CHStaticVariable<Recorded, std::string>;
 };
 
