@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "System/CHObject.h"
 #include "Threads/CHSyncObject.h"
 #include "TovrashWindows.h"
@@ -114,6 +117,28 @@ TEST(CHObject, LastErrorBelongsToTheCallingThread) {
     CloseHandle(thread);
     EXPECT_EQ(seenThere, 0u);
     EXPECT_EQ(GetLastError(), 11u);
+}
+
+// Code that runs in a thread's exit destructors after the thread's emulated
+// object has gone still has a last error (one shared fallback), and never
+// touches the released object.
+struct LateLastError {
+    DWORD* seen = nullptr;
+    ~LateLastError() {
+        SetLastError(31);
+        if (seen) *seen = GetLastError();
+    }
+};
+thread_local LateLastError tLate;
+
+TEST(CHObject, LastErrorAfterTheThreadObjectIsGone) {
+    DWORD seen = 0;
+    std::thread([&seen] {
+        tLate.seen = &seen;    // made before the thread is adopted, so destroyed after
+        GetCurrentThreadId();  // adopts the thread
+        SetLastError(7);
+    }).join();
+    EXPECT_EQ(seen, 31u);
 }
 
 // Many threads look handles up while others close them: lookups either get
