@@ -11,6 +11,8 @@
 #include "Tovrash/CommandLine.h"
 #include "Tovrash/WinSysInfo.h"
 #include "Tovrash/StaticVariable.h"
+#include "Tovrash/ObjBase.h"
+#include "Tovrash/IPHlpApi.h"
 #if __has_include("Tovrash/WinTime.h")
 #include "Tovrash/WinTime.h"
 #endif
