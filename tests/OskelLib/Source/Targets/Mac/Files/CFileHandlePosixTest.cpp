@@ -525,6 +525,12 @@ TEST_F(PosixHandleTest, PermissionFailuresAsAnUnprivilegedUser) {
 TEST_F(PosixHandleTest, TooManyOpenFilesIsReported) {
     WriteFile(folder / "f", "f");
     const int code = InChild([&]() -> int {
+        // Everything made and called once first: the sanitizers' first type
+        // checks need descriptors of their own.
+        Handle h(folder / "f");
+        if (h->OpenFileFork(0, 1, false) == -1 || h->CloseFileFork(0) != 0) return 91;
+        Handle created(folder / "g");
+        if (created->Exists()) return 92;
         struct rlimit limit;
         getrlimit(RLIMIT_NOFILE, &limit);
         // Use up every descriptor below a small limit.
@@ -536,10 +542,10 @@ TEST_F(PosixHandleTest, TooManyOpenFilesIsReported) {
             if (fd < 0) break;
             taken.push_back(fd);
         }
-        Handle h(folder / "f");
-        if (h->OpenFileFork(0, 1, false) != -1) return 1;
-        Handle created(folder / "g");
-        return Code(created->CreateFileFork(0, -1));
+        const bool refused = h->OpenFileFork(0, 1, false) == -1;
+        const int status = created->CreateFileFork(0, -1);
+        for (int fd : taken) close(fd);  // before the handles go
+        return refused ? Code(status) : 1;
     });
     EXPECT_EQ(code, 42);
 }
