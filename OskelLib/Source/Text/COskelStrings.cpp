@@ -267,7 +267,7 @@ void COskelStrings::ApplyVersionSpecificOverrides() {
         if (mStrings.Has(target)) {
             mStrings.Set(target, text);
         } else {
-            mStrings.Set(NString(developerDot) + target, text);
+            mStrings.Set(mDeveloperPrefix + NString(".") + target, text);
         }
     }
 }
@@ -286,7 +286,7 @@ NString COskelStrings::GetString(const NString& key) {
 
 NString COskelStrings::GetGameString(const NString& key) {
     const NString* text = mStrings.Find(key);
-    if (text == nullptr && !mDeveloperPrefix.IsEmpty()) text = mStrings.Find(mDeveloperPrefix + NString(".") + key);
+    if (text == nullptr) text = mStrings.Find(mDeveloperPrefix + NString(".") + key);
     if (text == nullptr) return NString();
     NString result = GetSubstitutedString(*text);
     if (ContainsReference(text->GetString())) {

@@ -1,14 +1,13 @@
 #include "Text/COskelStringsMap.h"
 
-#include <fcntl.h>
 #include <regex.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
 
 #include "Carbon/Files/CFile.h"
+#include "Carbon/Files/CFileUtilities.h"
+#include "Dizi/NData.h"
 
 namespace {
 
@@ -155,27 +154,16 @@ void COskelStringsMap::ParseText(std::string_view text) {
 void COskelStringsMap::ParseData(const void* bytes, std::size_t length) { ParseText(DecodeText(bytes, length)); }
 
 bool COskelStringsMap::ParseFile(const CFile& file) {
-    return file.IsSpecified() && ParsePath(file.GetPath(kCFURLPOSIXPathStyle));
+    if (!file.IsSpecified() || !file.FileExists()) return false;
+    CFile reader(file);
+    NData bytes;
+    if (CFileUtilities::ReadData(reader, bytes) != 0) return false;
+    ParseData(bytes.GetData(), bytes.GetSize());
+    return true;
 }
 
 bool COskelStringsMap::ParsePath(const NString& path) {
-    // Plain reads until the Dizi kit can read a file's text.
-    int fd = ::open(path.GetUTF8(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        ssize_t count = ::read(fd, buffer, sizeof(buffer));
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) {
-            ::close(fd);
-            if (count < 0) return false;
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    ParseData(bytes.data(), bytes.size());
-    return true;
+    return ParseFile(CFile(CString(path.GetUTF8(), -2, kCFStringEncodingUTF8), kCFURLPOSIXPathStyle));
 }
 
 const NString* COskelStringsMap::Find(const NString& key) const {

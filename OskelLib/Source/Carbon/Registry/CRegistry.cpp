@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Carbon/Files/CFileServer.h"
+#include "Carbon/Files/CFileUtilities.h"
 #include "Carbon/Text/CTextUtilities.h"
 #include "CoreFoundation/CFString.h"
 
@@ -282,27 +283,6 @@ struct Reader {
     }
 };
 
-// The whole file; false when it cannot be read. Switch to
-// CFileUtilities::ReadData when the file utilities are in.
-bool ReadWholeFile(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    out.clear();
-    char buffer[65536];
-    for (;;) {
-        ssize_t count = ::read(fd, buffer, sizeof(buffer));
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (count == 0) break;
-        out.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return true;
-}
-
 // ---- the directory service (stand-in until the Dizi kit has one) ----
 
 std::string HomeFolder() {
@@ -336,32 +316,6 @@ int MakeFolders(const std::string& path) {
         if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return errno;
     }
     return IsFolder(path) ? 0 : ENOTDIR;
-}
-
-char SeparatorOf(CFURLPathStyle style) {
-    if (style == kCFURLHFSPathStyle) return ':';
-    if (style == kCFURLWindowsPathStyle) return '\\';
-    return '/';
-}
-
-// The path's components (in `style`) as POSIX names; empty components dropped.
-std::vector<std::string> Components(const CString& path, CFURLPathStyle style) {
-    const std::string text = path.GetUTF8();
-    const char separator = SeparatorOf(style);
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(separator, start);
-        if (end == std::string::npos) end = text.size();
-        std::string part = text.substr(start, end - start);
-        // HFS names may hold '/', which POSIX spells ':'.
-        if (style == kCFURLHFSPathStyle)
-            for (char& c : part)
-                if (c == '/') c = ':';
-        if (!part.empty()) parts.push_back(part);
-        start = end + 1;
-    }
-    return parts;
 }
 
 }  // namespace
@@ -415,14 +369,14 @@ int CRegistry::Open(const CString& path, CFURLPathStyle style, NDirectoryDomain 
                     NDirectoryLocation location) {
     const std::string base = GetSystemFolderPath(domain, location);
     if (!IsFolder(base)) return -120;
-    std::vector<std::string> parts = Components(path, style);
-    if (parts.empty()) return -50;
-    // The last component names the file, the others its folders below the base.
-    std::string folder = base;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) folder += "/" + parts[i];
-    if (int error = MakeFolders(folder); error != 0) return CFileServer::PosixToStatus(-1, error);
-    const std::string full = folder + "/" + parts.back();
-    return Open(CFile(CString(full.c_str(), -2, kCFStringEncodingUTF8), kCFURLPOSIXPathStyle));
+    CString name;
+    if (!CFileUtilities::GetFileNameFromPath(path, name, style)) return -50;
+    const CString folderPath = path.Left(path.GetUTF16CodeUnitCount() - name.GetUTF16CodeUnitCount());
+    CFile folder;
+    const CFile baseFolder(CString(base.c_str(), -2, kCFStringEncodingUTF8), kCFURLPOSIXPathStyle);
+    if (int status = CFileUtilities::CreateNewDirectoryFromPath(baseFolder, folderPath, folder, nullptr, style))
+        return status;
+    return Open(folder.GetChild(name));
 }
 
 int CRegistry::Open(const CFile& file) {
@@ -440,10 +394,12 @@ void CRegistry::Read() {
     mRoot = new CRegistryKey(nullptr, CString(kRootName));
     if (mPath.empty()) return;
     struct stat info {};
-    if (::stat(mPath.c_str(), &info) != 0 && errno == ENOENT) return;
+    if (::stat(mPath.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return;
 
-    std::string bytes;
-    if (S_ISREG(info.st_mode) && ReadWholeFile(mPath, bytes) && Parse(bytes.data(), bytes.size(), *mRoot)) return;
+    NData bytes;
+    if (S_ISREG(info.st_mode) && CFileUtilities::ReadData(mFile, bytes) == 0 &&
+        Parse(bytes.GetData(), bytes.GetSize(), *mRoot))
+        return;
 
     // Damaged: start empty and keep a copy aside; without that copy the file
     // is never overwritten.
@@ -473,9 +429,9 @@ int CRegistry::Write() {
         return 0;
     }
     const std::string text = Serialise(*mRoot);
+    const CFile temporaryFile = mFile.GetAppendedExtension(CString("~"));
     const std::string temporary = mPath + "~";
-    // Switch to CFileUtilities::OpenStdioFile when the file utilities are in.
-    FILE* stream = mPath.empty() ? nullptr : std::fopen(temporary.c_str(), "w");
+    FILE* stream = mPath.empty() ? nullptr : CFileUtilities::OpenStdioFile(temporaryFile, "w");
     if (stream == nullptr) return -43;
     // A short write must not replace a good file with a cut one.
     int error = 0;

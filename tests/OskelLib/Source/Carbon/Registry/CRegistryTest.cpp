@@ -341,11 +341,17 @@ TEST_F(RegistryTest, OpensBelowASystemFolder) {
         EXPECT_EQ(registry.Close(), 0);
         EXPECT_TRUE(fs::exists(mFolder / "data/Game/Config/reg.xml"));
     }
-    // A folder of the path that is a file.
-    WriteFile(mFolder / "data/Blocked", "");
-    CRegistry blocked;
-    EXPECT_NE(blocked.Open(U("Blocked/reg.xml"), kCFURLPOSIXPathStyle, 0, 9), 0);
-    EXPECT_EQ(blocked.GetRoot(), nullptr);
+    // A file where a folder of the path should be: the folder utilities
+    // take it as there; the store opens empty and cannot write.
+    WriteFile(mFolder / "data/Blocked", "keep");
+    {
+        CRegistry blocked;
+        EXPECT_EQ(blocked.Open(U("Blocked/reg.xml"), kCFURLPOSIXPathStyle, 0, 9), 0);
+        ASSERT_NE(blocked.GetRoot(), nullptr);
+        blocked.GetRoot()->SetInteger(U("A"), 1);
+        EXPECT_EQ(blocked.Flush(), -43);
+    }
+    EXPECT_EQ(ReadFile(mFolder / "data/Blocked"), "keep");
     if (saved) {
         setenv("XDG_DATA_HOME", savedValue.c_str(), 1);
     } else {
