@@ -227,6 +227,25 @@ int CopyItem(const std::string& from, const std::string& to, bool followLinks) {
     return CFileServer::PosixToStatus(-1, ENOTSUP);  // devices, pipes, sockets
 }
 
+// Volumes are mounts: an item's volume reference number is minus the id of
+// its mount in /proc/self/mountinfo. Kernels before statx's mount id: the
+// first mount of the item's device.
+long long MountIDOfDevice(unsigned int major, unsigned int minor) {
+    FILE* table = std::fopen("/proc/self/mountinfo", "re");
+    if (!table) return -1;
+    long long found = -1;
+    char line[4096];
+    while (found < 0 && std::fgets(line, sizeof line, table)) {
+        long long id = 0, parent = 0;
+        unsigned int lineMajor = 0, lineMinor = 0;
+        if (std::sscanf(line, "%lld %lld %u:%u", &id, &parent, &lineMajor, &lineMinor) == 4 && lineMajor == major &&
+            lineMinor == minor)
+            found = id;
+    }
+    std::fclose(table);
+    return found;
+}
+
 // The path of a URL through a handle-sized buffer (as GetPOSIXPathUTF8).
 std::string PathOfURL(CFURLRef url) {
     char buffer[1024];
@@ -653,8 +672,12 @@ int CFileHandlePosix::GetFileInfo(unsigned int which, FSCatalogInfo& info) const
         info.dataLogicalSize = status.stx_size;
         info.dataPhysicalSize = status.stx_blocks * 512ULL;
     }
-    if ((which & kFSCatInfoVolume) && (status.stx_mask & STATX_MNT_ID) && status.stx_mnt_id < 0x7FFF)
-        info.volume = static_cast<FSVolumeRefNum>(-static_cast<int>(status.stx_mnt_id));
+    if (which & kFSCatInfoVolume) {
+        const long long mount = (status.stx_mask & STATX_MNT_ID)
+                                    ? static_cast<long long>(status.stx_mnt_id)
+                                    : MountIDOfDevice(status.stx_dev_major, status.stx_dev_minor);
+        if (mount > 0 && mount < 0x7FFF) info.volume = static_cast<FSVolumeRefNum>(-mount);
+    }
     return 0;
 }
 

@@ -363,7 +363,14 @@ TEST_F(PosixHandleTest, PathsNamesAndStyles) {
     EXPECT_TRUE(root->IsVolume());
     EXPECT_FALSE(h->IsVolume());
     EXPECT_EQ(root->GetFileName(), CString("Macintosh HD"));
-    EXPECT_NE(root->GetFileVolumeRefNum(), 0);
+    // The volume is the mount, numbered as /proc/self/mountinfo numbers it.
+    const std::string mounts = folder / "mounts";
+    ASSERT_EQ(Shell("findmnt -n -o ID --target / > '" + mounts + "' 2>/dev/null || "
+                    "awk '$5 == \"/\" {print $1}' /proc/self/mountinfo | tail -1 > '" + mounts + "'"),
+              0);
+    EXPECT_EQ(root->GetFileVolumeRefNum(), -std::atoi(ReadFile(mounts).c_str()));
+    Handle missing(folder / "missing");
+    EXPECT_EQ(missing->GetFileVolumeRefNum(), -1);
 }
 
 TEST_F(PosixHandleTest, VeryLongPathsFailCleanly) {
