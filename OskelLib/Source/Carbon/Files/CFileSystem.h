@@ -48,6 +48,9 @@ public:
     CFAllocatorRef GetCFAllocatorRef() const { return mAllocator; }
     CFURLRef GetCFURL() const { return mURL; }
     const CString& GetPath() const { return mPath; }
+    // The root's POSIX path as UTF-16 units: safe to read from many threads
+    // at once (a shared CString's GetUTF8/GetUTF16 fill buffers lazily).
+    const std::u16string& GetPathUnits() const { return mPathUnits; }
     bool IsArchive() const { return mArchiveFlag; }
     bool MovesFolders() const { return mMovesFolders; }
     bool CopiesFolders() const { return mCopiesFolders; }
