@@ -246,6 +246,25 @@ long long MountIDOfDevice(unsigned int major, unsigned int minor) {
     return found;
 }
 
+// A copy onto the item itself would truncate it before reading it, and a
+// copy of a folder into itself would never end.
+bool CopiesOntoItself(const char* from, const std::string& to) {
+    struct stat source, target;
+    if (stat(from, &source) != 0) return false;
+    if (stat(to.c_str(), &target) == 0 && source.st_dev == target.st_dev && source.st_ino == target.st_ino)
+        return true;
+    if (!S_ISDIR(source.st_mode)) return false;
+    // Any existing folder on the way up to the destination that is the source.
+    std::string up = to;
+    for (;;) {
+        const size_t slash = up.find_last_of('/');
+        if (slash == std::string::npos || slash == 0) return false;
+        up.resize(slash);
+        if (stat(up.c_str(), &target) == 0 && source.st_dev == target.st_dev && source.st_ino == target.st_ino)
+            return true;
+    }
+}
+
 // The path of a URL through a handle-sized buffer (as GetPOSIXPathUTF8).
 std::string PathOfURL(CFURLRef url) {
     char buffer[1024];
@@ -774,7 +793,13 @@ int CFileHandlePosix::CopyFile(CFileHandle* destination) {
     if (!destination) return kFileParamErr;
     const std::string to = destination->GetPOSIXPathUTF8();
     const char* from = GetPOSIXPathUTF8();
-    const int status = (from[0] == '\0' || to.empty()) ? kFileNotFoundErr : CopyItem(from, to, true);
+    int status = 0;
+    if (from[0] == '\0' || to.empty())
+        status = kFileNotFoundErr;
+    else if (CopiesOntoItself(from, to))
+        status = kFileParamErr;
+    else
+        status = CopyItem(from, to, true);
     destination->Touched();
     return status;
 }

@@ -97,7 +97,7 @@ struct Mount {
 std::string Unescape(const std::string& field) {
     std::string out;
     for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() + 0 && std::isdigit(static_cast<unsigned char>(field[i + 1]))) {
+        if (field[i] == '\\' && i + 3 < field.size() && std::isdigit(static_cast<unsigned char>(field[i + 1]))) {
             out += static_cast<char>(std::strtol(field.substr(i + 1, 3).c_str(), nullptr, 8));
             i += 3;
         } else {
@@ -180,6 +180,18 @@ short VolumeOfPath(const std::string& path) {
 
 // ---- folders ----
 
+bool IsLink(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::string ParentOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+
 CFile Folder(const std::string& path, bool create) {
     CFile folder(Text(path), kPOSIX);
     if (create && !folder.DirectoryExists()) CFileUtilities::CreateFullPath(folder);
@@ -194,10 +206,10 @@ std::string TrashOfVolume(short volume) {
     if (volume == kFolderDomainOnSystemDisk || volume == kFolderDomainOnAppropriateDisk ||
         volume == kFolderDomainUser || volume == kFolderDomainLocal || volume == kFolderDomainSystem)
         return HomeTrash();
-    std::string home = HomeTrash();
+    const std::string home = HomeTrash();
     std::string probe = home;
     struct stat info;
-    while (probe.size() > 1 && stat(probe.c_str(), &info) != 0) probe.erase(probe.rfind('/') == 0 ? 1 : probe.rfind('/'));
+    while (probe != "/" && stat(probe.c_str(), &info) != 0) probe = ParentOf(probe);
     if (VolumeOfPath(probe) == volume) return home;
     Mount mount;
     if (!FindMount(volume, mount)) return std::string();
@@ -240,17 +252,6 @@ struct CachedFolder {
         return folder;
     }
 };
-
-bool IsLink(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-std::string ParentOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // "a/b" relative to the folder `from` (both absolute, no trailing '/').
 std::string RelativePath(const std::string& target, const std::string& from) {
@@ -609,9 +610,10 @@ int CFileUtilities::MoveFileToTrash(CFile& file) {
     FileInfo finder;
     if (file.GetFileInfo(finder) == 0) placeholder.SetFileInfo(finder);  // no Finder record on Linux: best effort
     status = ExchangeWith(file, placeholder);
+    const int error = errno;
     if (status == 0) return file.Delete(false);
     // File systems without an exchange still allow a plain move in place of the placeholder.
-    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
         if (rename(original.c_str(), trashed.c_str()) == 0) return 0;
         status = Status(-1);
     }

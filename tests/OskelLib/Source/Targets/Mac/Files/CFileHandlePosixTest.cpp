@@ -460,6 +460,24 @@ TEST_F(PosixHandleTest, CopyKeepsDataModeDatesAndLinks) {
     EXPECT_EQ(missing->CopyFile(to.get()), -43);
 }
 
+TEST_F(PosixHandleTest, CopyOntoItselfIsRefused) {
+    WriteFile(folder / "self", "keep me");
+    ASSERT_EQ(Shell("ln '" + (folder / "self") + "' '" + (folder / "hard") + "'"), 0);
+    Handle self(folder / "self");
+    Handle hard(folder / "hard");
+    EXPECT_EQ(self->CopyFile(self.get()), -50);
+    EXPECT_EQ(self->CopyFile(hard.get()), -50);
+    EXPECT_EQ(ReadFile(folder / "self"), "keep me");
+    // A folder into a folder inside it would copy forever.
+    ASSERT_EQ(mkdir((folder / "outer").c_str(), 0755), 0);
+    WriteFile(folder / "outer/f", "f");
+    Handle outer(folder / "outer", true);
+    Handle inner(folder / "outer/inner/deeper", true);
+    EXPECT_EQ(outer->CopyFile(inner.get()), -50);
+    struct stat info;
+    EXPECT_NE(stat((folder / "outer/inner").c_str(), &info), 0);
+}
+
 TEST_F(PosixHandleTest, MemoryMapsReadAndWriteBack) {
     WriteFile(folder / "map", std::string(8192, 'm'));
     Handle h(folder / "map");
