@@ -13,6 +13,7 @@
 #include "Tovrash/StaticVariable.h"
 #include "Tovrash/ObjBase.h"
 #include "Tovrash/IPHlpApi.h"
+#include "Tovrash/WideFormat.h"
 #if __has_include("Tovrash/WinTime.h")
 #include "Tovrash/WinTime.h"
 #endif
