@@ -8,6 +8,7 @@
 namespace Tovrash {
 
 inline constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
+inline constexpr DWORD ERROR_NO_DATA = 232;
 
 inline constexpr ULONG IF_TYPE_ETHERNET_CSMACD = 6;
 inline constexpr ULONG IF_TYPE_SOFTWARE_LOOPBACK = 24;
@@ -105,7 +106,9 @@ using PIP_ADAPTER_ADDRESSES = IP_ADAPTER_ADDRESSES*;
 // and a 16-byte copy of the address. Only the list links, IfType, OperStatus
 // and the unicast address are filled. A buffer too small for every adapter
 // of the family gives ERROR_BUFFER_OVERFLOW with the size needed in *size;
-// a null buffer or size gives ERROR_INVALID_PARAMETER.
+// no adapter of the family gives ERROR_NO_DATA (the buffer holds no list);
+// a null buffer or size gives ERROR_INVALID_PARAMETER. The host lists only
+// its IPv4 interfaces.
 ULONG GetAdaptersAddresses(ULONG family, ULONG flags, PVOID reserved, PIP_ADAPTER_ADDRESSES addresses,
                            PULONG size);
 

@@ -215,6 +215,8 @@ ULONG GetAdaptersAddresses(ULONG family, ULONG, PVOID, PIP_ADAPTER_ADDRESSES add
     std::vector<bsd::Interface> interfaces;
     if (!bsd::ListInterfaces(static_cast<int>(family), interfaces)) return ERROR_INVALID_PARAMETER;
 
+    // Success must leave a list to walk; the buffer holds none here.
+    if (interfaces.empty()) return ERROR_NO_DATA;
     // A buffer that cannot hold every adapter learns the size it needs, so
     // the usual grow-and-retry loop ends.
     std::size_t needed = interfaces.size() * kAdapterGroupBytes;

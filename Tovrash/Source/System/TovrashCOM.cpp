@@ -11,11 +11,10 @@ ULONG IUnknown::AddRef() {
 }
 
 ULONG IUnknown::Release() {
-    // Release ordering so that every holder's writes happen before the
-    // deleting thread's destructor (which acquires below).
-    LONG previous = mRefCount.fetch_sub(1, std::memory_order_release);
+    // Every holder's use of the object happens before the destructor that
+    // the last release runs.
+    LONG previous = mRefCount.fetch_sub(1, std::memory_order_acq_rel);
     if (previous == 1) {
-        std::atomic_thread_fence(std::memory_order_acquire);
         delete this;
         return 0;
     }

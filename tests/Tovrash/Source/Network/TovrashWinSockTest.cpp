@@ -201,6 +201,17 @@ TEST(TovrashWinSock, SocketErrorBelongsToCallingThread) {
     EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
 }
 
+TEST(TovrashWinSock, SelectOnClosedSocketFails) {
+    SOCKET s = tovrash_socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_EQ(closesocket(s), 0);
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval now{0, 0};
+    EXPECT_EQ(select(0, &readable, nullptr, nullptr, &now), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEBADF);
+}
+
 TEST(TovrashWinSock, IoctlSocketCommands) {
     Sock udp(AF_INET, SOCK_DGRAM);
     WSASetLastError(4321);
@@ -336,6 +347,23 @@ TEST(TovrashWinSock, TcpRoundTripOnLoopback) {
     timeval now{0, 0};
     EXPECT_EQ(select(0, &readable, nullptr, nullptr, &now), 0);
     EXPECT_FALSE(FD_ISSET(server, &readable));
+
+    // Several sockets, several sets: only the ready ones stay, each counted;
+    // the time-out record is left as it was.
+    ASSERT_EQ(send(server, "r", 1, 0), 1);
+    fd_set read2, write2;
+    FD_ZERO(&read2);
+    FD_ZERO(&write2);
+    FD_SET(client, &read2);
+    FD_SET(server, &read2);
+    FD_SET(client, &write2);
+    timeval limit{5, 0};
+    EXPECT_EQ(select(0, &read2, &write2, nullptr, &limit), 2);
+    EXPECT_TRUE(FD_ISSET(client, &read2));
+    EXPECT_FALSE(FD_ISSET(server, &read2));
+    EXPECT_TRUE(FD_ISSET(client, &write2));
+    EXPECT_EQ(limit.tv_sec, 5);
+    EXPECT_EQ(recv(client, buffer, 1, 0), 1);
 
     ASSERT_EQ(shutdown(client, SD_SEND), 0);
     EXPECT_EQ(recv(server, buffer, sizeof(buffer), 0), 0);
@@ -485,12 +513,23 @@ TEST(TovrashWinSock, AdapterListOfLoopback) {
     EXPECT_EQ(static_cast<ULONG>(count) * 520, size);
     EXPECT_TRUE(sawLoopback);
 
-    // The same list for "all families".
+    // "All families" takes at least these.
     ULONG allSize = size;
     std::vector<unsigned char> all(allSize);
-    EXPECT_EQ(GetAdaptersAddresses(AF_UNSPEC, 0, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(all.data()),
-                                   &allSize),
-              NO_ERROR);
+    ULONG result =
+        GetAdaptersAddresses(AF_UNSPEC, 0, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(all.data()), &allSize);
+    EXPECT_TRUE(result == NO_ERROR || (result == ERROR_BUFFER_OVERFLOW && allSize > size)) << result;
+}
+
+// Linux lists only IPv4 interfaces. An empty list must not be reported as a
+// success, which would send the caller walking a buffer nothing was written to.
+TEST(TovrashWinSock, AdapterListWithoutMatchIsNoData) {
+    std::vector<unsigned char> buffer(4 * 520, 0xEE);
+    ULONG size = static_cast<ULONG>(buffer.size());
+    EXPECT_EQ(GetAdaptersAddresses(AF_INET6, 0, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()),
+                                   &size),
+              ERROR_NO_DATA);
+    EXPECT_EQ(size, buffer.size());
 }
 
 TEST(TovrashWinSock, AddressChangeNotificationReturnsAtOnce) {
