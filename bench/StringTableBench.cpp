@@ -1,7 +1,8 @@
 // String-table look-ups per second from 8 threads: COskelStrings::GetString
 // and GetGameStringPtrUTF8 against a std::unordered_map under a std::mutex
-// holding the same 2,000 entries (the peer returns a copy, or the text's
-// pointer, as the store does). Prints the ratios after the table.
+// holding the same 2,000 entries, already substituted (the peer returns a
+// copy, or the text's pointer, as the store does). A quarter of the store's
+// texts hold a #{appID} reference. Prints the ratios after the table.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,9 @@ namespace {
 
 const int kEntries = 2000;
 std::vector<std::string> gKeys;
+// Keys of texts without references: a game text holding a reference names
+// another entry and is not what the engine asks for by pointer.
+std::vector<std::string> gGameKeys;
 COskelStrings* gStrings = nullptr;
 std::unordered_map<std::string, std::string> gPeerTable;
 std::mutex gPeerLock;
@@ -28,8 +32,15 @@ void Prepare(const std::string& folder) {
     std::string file;
     for (int i = 0; i < kEntries; ++i) {
         gKeys.push_back("GenericUI.Label" + std::to_string(i));
-        const std::string text = "Localised text number " + std::to_string(i) + " for the options page";
+        std::string text = "Localised text number " + std::to_string(i) + " for the options page";
+        // Every fourth text names the application, as the online pages' texts do.
+        if (i % 4 == 0) {
+            text += " of #{appID}";
+        } else {
+            gGameKeys.push_back(gKeys.back());
+        }
         file += "\"" + gKeys.back() + "\" = \"" + text + "\";\n";
+        if (i % 4 == 0) text.replace(text.find("#{appID}"), 8, "42");
         gPeerTable[gKeys.back()] = text;
     }
     const std::string language = folder + "/en.lproj";
@@ -67,7 +78,8 @@ void PeerGetString(benchmark::State& state) {
 
 void StoreGameStringPtr(benchmark::State& state) {
     std::size_t i = static_cast<std::size_t>(state.thread_index()) * 97;
-    for (auto _ : state) benchmark::DoNotOptimize(gStrings->GetGameStringPtrUTF8(gKeys[i++ % gKeys.size()].c_str()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gStrings->GetGameStringPtrUTF8(gGameKeys[i++ % gGameKeys.size()].c_str()));
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -77,7 +89,7 @@ void PeerGameStringPtr(benchmark::State& state) {
         const char* text = nullptr;
         {
             std::lock_guard<std::mutex> lock(gPeerLock);
-            auto found = gPeerTable.find(gKeys[i++ % gKeys.size()]);
+            auto found = gPeerTable.find(gGameKeys[i++ % gGameKeys.size()]);
             if (found != gPeerTable.end()) text = found->second.c_str();
         }
         benchmark::DoNotOptimize(text);

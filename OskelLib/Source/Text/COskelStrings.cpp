@@ -298,18 +298,35 @@ NString COskelStrings::GetGameString(const NString& key) {
     return result;
 }
 
+const char* COskelStrings::FindCached(std::string_view key, NStringEncoding encoding, std::uint64_t hash) const {
+    auto range = mPointerCache.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second.encoding == encoding && it->second.key == key)
+            return reinterpret_cast<const char*>(it->second.text.GetData());
+    }
+    return nullptr;
+}
+
 const char* COskelStrings::GetGameStringPtr(const char* key, NStringEncoding encoding) {
     if (key == nullptr) return nullptr;
     const std::string_view name(key);
     const std::uint64_t hash = CacheKey(name, encoding);
+    KnownPointers& known = mKnownPointers.Get();
+    auto range = known.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second.encoding == encoding && it->second.key == name) return it->second.text;
+    }
+    const char* result;
     {
         std::shared_lock<std::shared_mutex> lock(mCacheLock);
-        auto range = mPointerCache.equal_range(hash);
-        for (auto it = range.first; it != range.second; ++it) {
-            if (it->second.encoding == encoding && it->second.key == name)
-                return reinterpret_cast<const char*>(it->second.text.GetData());
-        }
+        result = FindCached(name, encoding, hash);
     }
+    if (result == nullptr) result = EncodeGameString(name, encoding, hash);
+    if (result != nullptr) known.emplace(hash, KnownPointer{std::string(name), encoding, result});
+    return result;
+}
+
+const char* COskelStrings::EncodeGameString(std::string_view name, NStringEncoding encoding, std::uint64_t hash) {
     const NString text = GetGameString(NString(name));
     if (text.IsEmpty()) return nullptr;
 
@@ -331,12 +348,9 @@ const char* COskelStrings::GetGameStringPtr(const char* key, NStringEncoding enc
         if (encoded.IsEmpty()) return nullptr;
     }
 
+    // Another thread may have stored the same text meanwhile: keep the first.
     std::unique_lock<std::shared_mutex> lock(mCacheLock);
-    auto range = mPointerCache.equal_range(hash);
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second.encoding == encoding && it->second.key == name)
-            return reinterpret_cast<const char*>(it->second.text.GetData());
-    }
+    if (const char* stored = FindCached(name, encoding, hash)) return stored;
     auto inserted = mPointerCache.emplace(hash, CachedText{std::string(name), encoding, std::move(encoded)});
     return reinterpret_cast<const char*>(inserted->second.text.GetData());
 }
@@ -358,7 +372,7 @@ NString COskelStrings::GetSubstitutedString(const NString& text) {
     std::size_t at = source.find(kSubstitutionStart);
     if (at == std::string::npos || mSubstitutionCount.load(std::memory_order_acquire) == 0) return text;
 
-    NMutexLock lock(mLock);
+    std::shared_lock<std::shared_mutex> lock(mSubstitutionLock);
     std::string* buffer = nullptr;
     std::size_t copied = 0;
     while (at != std::string::npos) {
@@ -384,19 +398,22 @@ NString COskelStrings::GetSubstitutedString(const NString& text) {
 }
 
 std::map<NString, NString> COskelStrings::GetSubstitutions() {
-    NMutexLock lock(mLock);
+    std::shared_lock<std::shared_mutex> lock(mSubstitutionLock);
     return mSubstitutions;
 }
 
 void COskelStrings::SetSubstitutions(const std::map<NString, NString>& substitutions) {
-    NMutexLock lock(mLock);
+    std::unique_lock<std::shared_mutex> lock(mSubstitutionLock);
     mSubstitutions.clear();
-    for (const auto& entry : substitutions) AddSubstitution(entry.first, entry.second, true);
-    mSubstitutionCount.store(mSubstitutions.size(), std::memory_order_release);
+    for (const auto& entry : substitutions) AddSubstitutionLocked(entry.first, entry.second, true);
 }
 
 void COskelStrings::AddSubstitution(const NString& name, const NString& text, bool replace) {
-    NMutexLock lock(mLock);
+    std::unique_lock<std::shared_mutex> lock(mSubstitutionLock);
+    AddSubstitutionLocked(name, text, replace);
+}
+
+void COskelStrings::AddSubstitutionLocked(const NString& name, const NString& text, bool replace) {
     const NString reference = ReferenceName(name);
     auto found = mSubstitutions.find(reference);
     if (found != mSubstitutions.end()) {
@@ -408,7 +425,7 @@ void COskelStrings::AddSubstitution(const NString& name, const NString& text, bo
 }
 
 void COskelStrings::RemoveSubstitution(const NString& name) {
-    NMutexLock lock(mLock);
+    std::unique_lock<std::shared_mutex> lock(mSubstitutionLock);
     mSubstitutions.erase(ReferenceName(name));
     mSubstitutionCount.store(mSubstitutions.size(), std::memory_order_release);
 }

@@ -14,12 +14,12 @@
 #include <memory>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "CoreFoundation/CFString.h"
 #include "Dizi/NData.h"
-#include "Dizi/NMutex.h"
 #include "Dizi/NString.h"
 #include "Dizi/NThreadLocal.h"
 #include "Text/COskelStringsMap.h"
@@ -88,6 +88,7 @@ private:
     NString RemovePrefixes(const NString& key) const;
     NString Lookup(const COskelStringsMap& table, const NString& key) const;
     static NString ReferenceName(const NString& name);
+    void AddSubstitutionLocked(const NString& name, const NString& text, bool replace);
 
     std::vector<NString> mPermutations;
     std::vector<NString> mPermutationsWithoutDeveloper;
@@ -97,8 +98,9 @@ private:
     std::vector<NString> mPrefixes;
     bool mLoaded = false;
 
-    // Guards the substitutions and each thread's substitution buffer.
-    NMutex mLock;
+    // Guards the substitutions: look-ups share it (each thread substitutes
+    // into its own buffer), changes take it alone.
+    std::shared_mutex mSubstitutionLock;
     std::map<NString, NString> mSubstitutions;
     // Read without the lock to skip texts when nothing is registered.
     std::atomic<std::size_t> mSubstitutionCount{0};
@@ -112,4 +114,15 @@ private:
     };
     std::shared_mutex mCacheLock;
     std::unordered_multimap<std::uint64_t, CachedText> mPointerCache;
+    // Each thread's own copy of the pointers it has been given: repeated
+    // look-ups touch no shared lock.
+    struct KnownPointer {
+        std::string key;
+        NStringEncoding encoding;
+        const char* text;
+    };
+    typedef std::unordered_multimap<std::uint64_t, KnownPointer> KnownPointers;
+    NThreadLocal<KnownPointers> mKnownPointers;
+    const char* FindCached(std::string_view key, NStringEncoding encoding, std::uint64_t hash) const;
+    const char* EncodeGameString(std::string_view key, NStringEncoding encoding, std::uint64_t hash);
 };
