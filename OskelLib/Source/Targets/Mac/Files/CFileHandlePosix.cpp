@@ -246,6 +246,24 @@ long long MountIDOfDevice(unsigned int major, unsigned int minor) {
     return found;
 }
 
+// Finder information (16 bytes) and extended Finder information (16 bytes)
+// as the Mac shows them through extended attributes, in the user namespace.
+const char kFinderAttribute[] = "user.com.apple.FinderInfo";
+
+bool ReadFinderAttribute(int fd, const char* path, UInt8 (&stored)[32]) {
+    const ssize_t n = fd != -1 ? fgetxattr(fd, kFinderAttribute, stored, sizeof stored)
+                               : getxattr(path, kFinderAttribute, stored, sizeof stored);
+    if (n == static_cast<ssize_t>(sizeof stored)) return true;
+    std::memset(stored, 0, sizeof stored);
+    return false;
+}
+
+int WriteFinderAttribute(int fd, const char* path, const UInt8 (&stored)[32]) {
+    const int result = fd != -1 ? fsetxattr(fd, kFinderAttribute, stored, sizeof stored, 0)
+                                : setxattr(path, kFinderAttribute, stored, sizeof stored, 0);
+    return Status(result);
+}
+
 // A copy onto the item itself would truncate it before reading it, and a
 // copy of a folder into itself would never end.
 bool CopiesOntoItself(const char* from, const std::string& to) {
@@ -686,7 +704,15 @@ int CFileHandlePosix::GetFileInfo(unsigned int which, FSCatalogInfo& info) const
         if (allowed(S_IRUSR, S_IRGRP, S_IROTH)) access |= 0x04;
         info.permissions.userAccess = access;
     }
-    // Linux has no hidden-file flag: the invisible bit stays clear.
+    // Linux has no Finder information or hidden flag of its own: what
+    // SetFileInfo stored is kept in an extended attribute.
+    if (which & (kFSCatInfoFinderInfo | kFSCatInfoFinderXInfo | kFSCatInfoInvisibleOnly)) {
+        UInt8 stored[32] = {};
+        if (ReadFinderAttribute(mFD, GetPOSIXPathUTF8(), stored)) {
+            if (which & (kFSCatInfoFinderInfo | kFSCatInfoInvisibleOnly)) std::memcpy(info.finderInfo, stored, 16);
+            if (which & kFSCatInfoFinderXInfo) std::memcpy(info.extFinderInfo, stored + 16, 16);
+        }
+    }
     if (which & kFSCatInfoDataSizes) {
         info.dataLogicalSize = status.stx_size;
         info.dataPhysicalSize = status.stx_blocks * 512ULL;
@@ -725,10 +751,39 @@ int CFileHandlePosix::SetFileInfo(unsigned int which, const FSCatalogInfo& info)
         result = Status(mFD != -1 ? futimens(mFD, times) : utimensat(AT_FDCWD, path, times, 0));
         if (result != 0) return result;
     }
-    // Creation and attribute dates, node flags, Finder information, text
-    // encoding and backup date have no place on Linux file systems.
-    const unsigned int unsupported = kFSCatInfoTextEncoding | kFSCatInfoNodeFlags | kFSCatInfoCreateDate |
-                                     kFSCatInfoAttrMod | kFSCatInfoBackupDate | kFSCatInfoFinderInfo;
+    if (which & kFSCatInfoNodeFlags) {
+        // Locked means "may not be written" (as GetFileInfo judges it): the
+        // write bits are the lock.
+        const bool locked = (info.nodeFlags & kFSNodeLockedMask) != 0;
+        mode_t mode = status.st_mode & 07777;
+        if (locked) {
+            mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+        } else if (status.st_uid == geteuid()) {
+            mode |= S_IWUSR;
+        } else if (status.st_gid == getegid()) {
+            mode |= S_IWGRP;
+        } else {
+            mode |= S_IWOTH;
+        }
+        if (mode != (status.st_mode & 07777)) {
+            result = Status(mFD != -1 ? fchmod(mFD, mode) : chmod(path, mode));
+            if (result != 0) return result;
+        }
+    }
+    if (which & kFSCatInfoFinderInfo) {
+        UInt8 stored[32] = {};
+        ReadFinderAttribute(mFD, path, stored);
+        // Unchanged information (all zero when never stored) needs no attribute.
+        if (std::memcmp(stored, info.finderInfo, 16) != 0) {
+            std::memcpy(stored, info.finderInfo, 16);
+            result = WriteFinderAttribute(mFD, path, stored);
+            if (result != 0) return result;
+        }
+    }
+    // Creation, attribute-change and backup dates and the text encoding have
+    // no settable place on Linux file systems.
+    const unsigned int unsupported =
+        kFSCatInfoTextEncoding | kFSCatInfoCreateDate | kFSCatInfoAttrMod | kFSCatInfoBackupDate;
     if ((which & unsupported) && IsSpecified()) return kFilePermErr;
     return result;
 }

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <atomic>
@@ -410,6 +411,8 @@ TEST_F(PosixHandleTest, CatalogDatesAndPermissions) {
     else
         EXPECT_FALSE(h->GetCreationDate().IsValid());
     EXPECT_EQ(h->SetCreationDate(when), -54);  // Linux keeps no settable birth time
+    FSCatalogInfo dates{};
+    EXPECT_EQ(h->SetFileInfo(kFSCatInfoBackupDate, dates), -54);
 
     FSCatalogInfo info;
     ASSERT_EQ(h->GetFileInfo(kFSCatInfoPermissions | kFSCatInfoDataSizes | kFSCatInfoNodeFlags, info), 0);
@@ -430,6 +433,44 @@ TEST_F(PosixHandleTest, CatalogDatesAndPermissions) {
     Handle missing(folder / "missing");
     EXPECT_EQ(missing->GetFileInfo(kFSCatInfoNodeFlags, info), -43);
     EXPECT_FALSE(missing->GetModificationDate().IsValid());
+}
+
+// The locked flag and the invisible Finder flag, read, changed and written
+// back the way the Win32 file-attribute function does.
+TEST_F(PosixHandleTest, LockedAndInvisibleFlagsRoundTrip) {
+    WriteFile(folder / "flags", "x");
+    chmod((folder / "flags").c_str(), 0644);
+    Handle h(folder / "flags");
+    FSCatalogInfo info;
+    ASSERT_EQ(h->GetFileInfo(kFSCatInfoNodeFlags | kFSCatInfoFinderInfo, info), 0);
+    EXPECT_EQ(info.nodeFlags & kFSNodeLockedMask, 0);
+    // Writing back what was read changes nothing and needs no attribute.
+    EXPECT_EQ(h->SetFileInfo(kFSCatInfoNodeFlags | kFSCatInfoFinderInfo, info), 0);
+    EXPECT_EQ(getxattr((folder / "flags").c_str(), "user.com.apple.FinderInfo", nullptr, 0), -1);
+
+    info.nodeFlags |= kFSNodeLockedMask;
+    const UInt16 invisible = kIsInvisible;
+    std::memcpy(info.finderInfo + 8, &invisible, sizeof invisible);
+    std::memcpy(info.finderInfo, "TEXTttxt", 8);
+    const int status = h->SetFileInfo(kFSCatInfoNodeFlags | kFSCatInfoFinderInfo, info);
+    if (status == -4) GTEST_SKIP() << "no user extended attributes on this file system";
+    ASSERT_EQ(status, 0);
+    struct stat st;
+    ASSERT_EQ(stat((folder / "flags").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_TRUE(h->IsLocked());
+    EXPECT_FALSE(h->IsVisible());
+    FSCatalogInfo back;
+    ASSERT_EQ(h->GetFileInfo(kFSCatInfoFinderInfo, back), 0);
+    EXPECT_EQ(std::memcmp(back.finderInfo, info.finderInfo, 16), 0);
+
+    info.nodeFlags &= static_cast<UInt16>(~kFSNodeLockedMask);
+    std::memset(info.finderInfo + 8, 0, 2);
+    ASSERT_EQ(h->SetFileInfo(kFSCatInfoNodeFlags | kFSCatInfoFinderInfo, info), 0);
+    ASSERT_EQ(stat((folder / "flags").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_FALSE(h->IsLocked());
+    EXPECT_TRUE(h->IsVisible());
 }
 
 TEST_F(PosixHandleTest, CopyKeepsDataModeDatesAndLinks) {
