@@ -161,10 +161,11 @@ TEST_F(StringsTest, LaterFilesWinAndPrefixedKeysResolve) {
     WriteFile(mResources / "en.lproj/Localizable.strings",
               "\"Shared\" = \"localizable\";\n\"FE.TITLE\" = \"Generic\";\n\"FE.mac.TITLE\" = \"Mac\";\n"
               "\"mac.Menu\" = \"mac menu\";\n\"Menu\" = \"menu\";\n");
-    WriteFile(mResources / "en.lproj/Game.strings", "\"Shared\" = \"game\";\n\"Replaced\" = \"old\";\n");
+    WriteFile(mResources / "en.lproj/Game.strings",
+              "\"Shared\" = \"game\";\n\"Replaced\" = \"old\";\n\"Pointer\" = \"mac.Named\";\n");
     WriteFile(mResources / "Oskel.strings", "\"Oskel.Name\" = \"oskel\";\n");
     WriteFile(mResources / "en.lproj/Localizable_Game.strings",
-              "\"Replaced\" = \"new\";\n\"NEW_GAME_KEY\" = \"added\";\n");
+              "\"Replaced\" = \"new\";\n\"NEW_GAME_KEY\" = \"added\";\n\"mac.Named\" = \"named text\";\n");
 
     COskelStrings strings;
     strings.SetPrefixes("dev", {"mac"});
@@ -179,6 +180,10 @@ TEST_F(StringsTest, LaterFilesWinAndPrefixedKeysResolve) {
     EXPECT_FALSE(strings.HasString("NEW_GAME_KEY"));
     EXPECT_EQ(strings.GetString("dev.NEW_GAME_KEY").GetString(), "added");
     EXPECT_EQ(strings.GetGameString("NEW_GAME_KEY").GetString(), "added");
+    // A game key that a main text names keeps its prefixes.
+    EXPECT_EQ(strings.GetString("dev.mac.Named").GetString(), "named text");
+    EXPECT_FALSE(strings.HasString("dev.Named"));
+    EXPECT_EQ(strings.GetGameString("mac.Named").GetString(), "named text");
     EXPECT_EQ(strings.GetString("Unknown").GetString(), "");
     EXPECT_EQ(strings.GetGameString("Unknown").GetString(), "");
 }
