@@ -1,6 +1,8 @@
 #pragma once
 // Winsock as the game's network code expects it: Windows numbering and
-// record layouts, our own declarations (no host socket header is seen here).
+// record layouts, our own declarations. Of the host's headers only
+// <sys/types.h> and <sys/select.h> are seen, which every translation unit
+// sees through <cstdlib> anyway.
 //
 // Socket handles are the host's descriptors. The calls the game makes as
 // socket, connect, accept, send, sendto, recv, recvfrom and setsockopt go to
