@@ -10,6 +10,7 @@
 #include "Carbon/Files/CFile.h"
 #include "Carbon/Files/CFileCollisionResolver.h"
 #include "Carbon/Text/CString.h"
+#include "CoreFoundation/CFBundle.h"
 #include "CoreFoundation/CFString.h"
 #include "CoreFoundation/CFURL.h"
 #include "Dizi/NData.h"
@@ -24,6 +25,41 @@ struct AccessClass {
     AccessState read;
     AccessState write;
     AccessState execute;
+};
+
+// A mounted volume (see CFileUtilities::GetVolumeInfo).
+struct VolumeInfo {
+    CString name;
+    CFile root;
+    UInt64 totalBytes = 0;
+    UInt64 freeBytes = 0;
+    UInt32 media = 0;  // VolumeMedia
+};
+
+// Medium kind of a volume.
+enum VolumeMedia : UInt32 {
+    kVolumeMediaOther = 0,
+    kVolumeMediaEmulatedCD = 1,
+    kVolumeMediaEmulatedDVD = 2,
+    kVolumeMediaCD = 3,
+    kVolumeMediaDVD = 4,
+    kVolumeMediaDiskImage = 5,
+};
+
+enum ExecutableType {
+    kExecutableClassic = 0,    // "Contents/MacOSClassic", by file type
+    kExecutableMacByType = 1,  // "Contents/MacOS", by file type
+    kExecutableMacByName = 2,  // "Contents/MacOS", by the bundle's "CFBundleExecutable"
+};
+
+// Folder look-up domains and the volume reference of the system disk.
+enum : short {
+    kFolderDomainOnSystemDisk = -32768,
+    kFolderDomainOnAppropriateDisk = -32767,
+    kFolderDomainSystem = -32766,
+    kFolderDomainLocal = -32765,
+    kFolderDomainNetwork = -32764,
+    kFolderDomainUser = -32763,
 };
 
 class CFileUtilities {
@@ -109,4 +145,52 @@ public:
     // ---- synchronisation (a null resolver means the default one) ----
     static int SynchroniseWith(const CFile& a, const CFile& b, IFileCollisionResolver* resolver);
     static int RecursiveSynchroniseWith(const CFile& a, const CFile& b, IFileCollisionResolver* resolver);
+    // ---- volumes (Linux: /proc/self/mountinfo and statfs; a volume's
+    // reference number is minus its mount id) ----
+    // Index 1 is the root file system (named as HFS paths name it), then the
+    // volumes mounted directly under "/Volumes". -35 past the last one.
+    static int GetIndVolume(short index, CString& name, short& volume);
+    // -35 for an unknown volume; the record is filled only on success.
+    static int GetVolumeInfo(short volume, VolumeInfo& info);
+    static int GetVolumeInfo(const CFile& file, VolumeInfo& info);
+    static UInt32 GetVolumeMedia(const CFile& file);
+
+    // ---- application and bundles (a null bundle means the main bundle) ----
+    // The outer ".app" folder of the running program (cached); the program's
+    // folder when it runs outside a bundle.
+    static CFile GetApplicationFile();
+    // The same cut applied to any POSIX path: up to and including its last
+    // ".app" component (ignoring case), else the path itself.
+    static CFile GetApplicationFileForBundlePath(const CString& posixPath);
+    static CFile GetFileInAppFolder(const CString& name);
+    static CFile GetFileInResourcesOrAppFolder(const CString& name);
+    static CFile GetBundleResource(CFBundleRef bundle, const CString& name, const CString& type,
+                                   const CString& subFolder);
+    static CFile GetBundleResource(const CString& name, const CString& type, const CString& subFolder);
+    static CFile GetBundleResourcesFolder(CFBundleRef bundle = nullptr);
+    static CFile GetApplicationFrameworksFolder();
+    static CString GetProgramBinary();
+    // The value as text when it is a string; empty otherwise.
+    static CString GetBundleInfoPListKeyValue(CFBundleRef bundle, const CString& key);
+    static CString GetBundleInfoPListKeyValue(CFBundleRef bundle, CFStringRef key);
+    // Linux has no Finder file types: a regular file the user may execute
+    // counts as type 'APPL'.
+    static CFile FindExecutable(const CFile& bundleFolder, ExecutableType type);
+    static CFile FindMacExecutable(const CFile& bundleFolder, ExecutableType type);
+
+    // ---- standard folders (XDG folders on Linux) ----
+    static CFile FindFolder(short domain, unsigned int folderType, bool create, const CString& subFolder);
+    static CFile GetApplicationsFolder();
+    static CFile GetSharedFolder();
+    static CFile GetSandboxedSharedFolder();
+    // The freedesktop trash's "files" folder for the volume.
+    static CFile GetTrashFolder(short volume);
+    static CFile GetTrashFolder(const CFile& file);
+
+    // ---- aliases (symbolic links on Linux), trash and exchange ----
+    static bool CreateBookmarkAliasToFile(const CFile& target, CFile& aliasFile, const CFile* relativeTo);
+    static bool ResolveAlias(CFile& file);
+    static bool ResolveAliasPath(CString& hfsPath);
+    static int MoveFileToTrash(CFile& file);
+    static int ExchangeWith(const CFile& a, const CFile& b);
 };
