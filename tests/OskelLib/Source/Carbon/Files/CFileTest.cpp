@@ -399,7 +399,25 @@ TEST_F(CFileTest, ModificationDateComesFromTheFile) {
     EXPECT_FALSE(CFile().GetModificationDate().IsValid());
     FileInfo info;
     EXPECT_EQ(CFile().GetFileInfo(info), -43);
-    EXPECT_EQ(At("dated").GetFileInfo(info), 0);
+    EXPECT_EQ(CFile().SetFileInfo(info), -43);
+}
+
+// The 16-byte Finder record goes through to the handle and back unchanged.
+TEST_F(CFileTest, FinderInformationRoundTrips) {
+    ASSERT_EQ(Shell("printf a > typed"), 0);
+    CFile file = At("typed");
+    FileInfo info{};
+    info.fileType = 0x54455854;      // 'TEXT'
+    info.fileCreator = 0x74747874;   // 'ttxt'
+    info.location.v = 12;
+    info.location.h = -7;
+    ASSERT_EQ(file.SetFileInfo(info), 0);
+    FileInfo back{};
+    ASSERT_EQ(At("typed").GetFileInfo(back), 0);
+    EXPECT_EQ(back.fileType, info.fileType);
+    EXPECT_EQ(back.fileCreator, info.fileCreator);
+    EXPECT_EQ(back.location.v, 12);
+    EXPECT_EQ(back.location.h, -7);
 }
 
 TEST_F(CFileTest, LessOrdersByNameThenPathIgnoringCase) {
