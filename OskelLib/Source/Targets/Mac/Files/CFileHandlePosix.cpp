@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -420,6 +421,13 @@ short CFileHandlePosix::OpenFileFork(CFileForkType fork, short permission, bool 
         mode = 0222;
     }
     mFD = open(GetPOSIXPathUTF8(), flags, mode);
+    if (mFD > SHRT_MAX) {
+        // The reference number is 16 bits: a higher descriptor would wrap
+        // (65535 would even read as "closed").
+        close(mFD);
+        mFD = -1;
+        errno = EMFILE;
+    }
     if (mFD < 0) {
         mFD = -1;
         return -1;

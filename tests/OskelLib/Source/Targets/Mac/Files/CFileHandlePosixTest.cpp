@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -614,6 +615,27 @@ TEST_F(PosixHandleTest, TooManyOpenFilesIsReported) {
         return refused ? Code(status) : 1;
     });
     EXPECT_EQ(code, 42);
+}
+
+TEST_F(PosixHandleTest, DescriptorsBeyondTheReferenceRangeAreRefused) {
+    WriteFile(folder / "f", "f");
+    const int code = InChild([&]() -> int {
+        Handle h(folder / "f");
+        if (h->OpenFileFork(0, 1, false) == -1 || h->CloseFileFork(0) != 0) return 91;
+        struct rlimit limit;
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 40000;
+        if (limit.rlim_max < 40000) limit.rlim_max = 40000;  // the superuser may raise it
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 77;
+        const int null = open("/dev/null", O_RDONLY);
+        for (int fd = 3; fd <= SHRT_MAX; ++fd)
+            if (fd != null && dup2(null, fd) != fd) return 92;
+        const short ref = h->OpenFileFork(0, 1, false);
+        for (int fd = 3; fd <= SHRT_MAX; ++fd) close(fd);
+        return ref == -1 ? 0 : 1;
+    });
+    if (code == 77) GTEST_SKIP() << "descriptor limit cannot be raised to 40000 here";
+    EXPECT_EQ(code, 0);
 }
 
 TEST(PosixToStatusTest, TranslatesLinuxErrorNumbers) {
