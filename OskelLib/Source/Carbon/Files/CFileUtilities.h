@@ -159,7 +159,7 @@ public:
     // The outer ".app" folder of the running program (cached); the program's
     // folder when it runs outside a bundle.
     static CFile GetApplicationFile();
-    // The same cut applied to any POSIX path: up to and including its last
+    // The same cut applied to any POSIX path: up to and including its first
     // ".app" component (ignoring case), else the path itself.
     static CFile GetApplicationFileForBundlePath(const CString& posixPath);
     static CFile GetFileInAppFolder(const CString& name);

@@ -185,6 +185,13 @@ bool IsLink(const std::string& path) {
     return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+// True when some folder along the existing path is a symbolic link.
+bool ThroughLinks(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved)) return false;
+    return path != resolved;
+}
+
 std::string ParentOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -342,11 +349,15 @@ CFile CFileUtilities::GetApplicationFileForBundlePath(const CString& posixPath) 
     std::string path = UTF8(posixPath);
     std::string lower = path;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    // Only a whole ".app" component ending counts ("x.apple" is no bundle).
+    // The outermost ".app" component (a whole component: "x.apple" is no
+    // bundle), so helpers nested inside the bundle still give the game.
     size_t cut = std::string::npos;
     for (size_t at = lower.find(".app"); at != std::string::npos; at = lower.find(".app", at + 1)) {
         const size_t end = at + 4;
-        if (end == lower.size() || lower[end] == '/') cut = end;
+        if (end == lower.size() || lower[end] == '/') {
+            cut = end;
+            break;
+        }
     }
     if (cut != std::string::npos) path.erase(cut);
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -552,7 +563,9 @@ bool CFileUtilities::ResolveAliasPath(CString& hfsPath) {
         hfsPath = file.GetFullPath(kCFURLHFSPathStyle);
         return true;
     }
-    if (file.Exists()) return false;
+    // The kernel follows links inside a path that the Mac would stop at: an
+    // existing path counts as plain only when no link lies along it.
+    if (file.Exists() && !ThroughLinks(posix)) return false;
     // Split off the last component (one trailing ':' ignored).
     CString path = hfsPath;
     if (path.GetUTF16CodeUnitCount() > 1 && path.GetAt(path.GetUTF16CodeUnitCount() - 1) == ':')
