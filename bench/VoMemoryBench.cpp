@@ -81,6 +81,7 @@ std::vector<Step> MakeTrace(unsigned seed) {
 
 constexpr std::size_t kHeapBytes = 64u << 20;
 VoMemoryShared<VoMemoryHeap>* gHeap;
+VoMemoryHeap* gPlainHeap;  // the same heap without the lock, one thread
 
 template <typename Allocate, typename Free>
 void RunTrace(benchmark::State& state, Allocate allocate, Free release) {
@@ -114,11 +115,17 @@ void SharedHeap(benchmark::State& state) {
              [](void* block) { gHeap->deallocate(block); });
 }
 
+void PlainHeap(benchmark::State& state) {
+    RunTrace(state, [](std::size_t size) { return gPlainHeap->allocate(size, 16); },
+             [](void* block) { gPlainHeap->deallocate(block); });
+}
+
 void GlibcMalloc(benchmark::State& state) {
     RunTrace(state, [](std::size_t size) { return std::malloc(size); }, [](void* block) { std::free(block); });
 }
 
 BENCHMARK(SharedHeap)->Name("trace/shared_heap")->UseRealTime()->Threads(1)->Threads(8);
+BENCHMARK(PlainHeap)->Name("trace/heap_without_lock")->UseRealTime()->Threads(1);
 BENCHMARK(GlibcMalloc)->Name("trace/glibc_malloc")->UseRealTime()->Threads(1)->Threads(8);
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -136,6 +143,8 @@ public:
         std::printf("\ntime per trace step, shared heap / glibc malloc (below 1: the heap is faster)\n");
         Ratio("trace/shared_heap/real_time/threads:1", "trace/glibc_malloc/real_time/threads:1");
         Ratio("trace/shared_heap/real_time/threads:8", "trace/glibc_malloc/real_time/threads:8");
+        std::printf("\ncost of the lock on one thread, shared heap / the same heap without it\n");
+        Ratio("trace/shared_heap/real_time/threads:1", "trace/heap_without_lock/real_time/threads:1");
     }
 
 private:
@@ -152,6 +161,8 @@ int main(int argc, char** argv) {
     void* heapBuffer = std::aligned_alloc(4096, kHeapBytes);
     gHeap = new VoMemoryShared<VoMemoryHeap>(heapBuffer, kHeapBytes,
                                              VoMemoryHeap::VoHeapInitialiser(0, "bench_heap", nullptr, 64));
+    void* plainBuffer = std::aligned_alloc(4096, kHeapBytes);
+    gPlainHeap = new VoMemoryHeap(plainBuffer, kHeapBytes, VoMemoryHeap::VoHeapInitialiser(0, "bench_plain", nullptr, 64));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
@@ -159,5 +170,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     delete gHeap;
     std::free(heapBuffer);
+    delete gPlainHeap;
+    std::free(plainBuffer);
     return 0;
 }
