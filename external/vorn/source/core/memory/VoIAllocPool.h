@@ -6,8 +6,44 @@
 
 namespace vorn {
 
+// Opaque: pools store it and hand it back.
 class VoIAllocTracker;
-struct VoAllocStats;
+
+// Pool flags, copied from the description into the pool.
+inline constexpr std::uint32_t kPoolFlagAssertOnFail = 0x01;
+inline constexpr std::uint32_t kPoolFlagDumpOnNoMem = 0x02;
+inline constexpr std::uint32_t kPoolFlagBreakOnFailure = 0x04;
+inline constexpr std::uint32_t kPoolFlagBoundsCheck = 0x08;
+inline constexpr std::uint32_t kPoolFlagVerifyFree = 0x10;
+inline constexpr std::uint32_t kPoolFlagZeroFill = 0x40;
+inline constexpr std::uint32_t kPoolFlagPatternFill = 0x80;
+inline constexpr std::uint32_t kPoolFlagPatternFree = 0x100;
+
+struct VoAllocStats {
+    std::uint32_t allocationCount = 0;
+    std::uint32_t freeCount = 0;
+    std::uint32_t liveCount = 0;
+    std::uint64_t peakUsed = 0;
+    std::uint64_t averageSize = 0;
+    std::uint64_t overhead = 0;
+    std::uint32_t failedCount = 0;
+    std::uint32_t failedWithRoomCount = 0;
+};
+
+// The description of a pool before it exists. Pools that need more derive
+// from it; these fields always come first.
+struct VoAllocInitialiser {
+    static constexpr std::size_t kNameCapacity = 32;
+    // Flags of descriptions built from a name only; the application sets them.
+    static std::uint32_t s_defaultFlags;
+
+    VoAllocInitialiser(std::uint32_t flags, const char* name, VoIAllocTracker* tracker);
+    explicit VoAllocInitialiser(const char* name);
+
+    char m_name[kNameCapacity];
+    std::uint32_t m_flags;
+    VoIAllocTracker* m_tracker;
+};
 
 // Every engine object that owns memory allocates through one of these. The
 // slot order is fixed: pools add their own operations after these.
