@@ -47,8 +47,8 @@ TEST(VoMemorySystemDeathTest, FirstGetSingletonRacedFromManyThreads) {
             go.store(true);
             for (auto& thread : threads) thread.join();
             for (VoIAllocPool* pool : seen)
-                if (pool != seen[0] || std::strcmp(pool->getName(), "system_mem") != 0) std::_Exit(1);
-            std::_Exit(seen[0]->getSizeUsed() == 0 ? 0 : 2);
+                if (pool != seen[0] || std::strcmp(pool->getName(), "system_mem") != 0) std::exit(1);
+            std::exit(seen[0]->getSizeUsed() == 0 ? 0 : 2);
         },
         testing::ExitedWithCode(0), "");
 }
