@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/memory/VoMemoryChild.h"
+#include "core/memory/VoMemoryCyclic.h"
+#include "core/memory/VoMemoryHeap.h"
 #include "core/memory/VoMemorySlot.h"
 #include "core/memory/VoMemorySystem.h"
 
@@ -170,6 +172,28 @@ TEST(VoMemoryChild, ParentWithoutRoomLeavesAnEmptyChild) {
         EXPECT_FALSE(child.isAddressInRange(nullptr));
     }
     EXPECT_EQ(parent.frees, 0);
+}
+
+// The memory map nests shared pools of every type in the root pool.
+TEST(VoMemoryChild, SharedHeapAndRingInsideTheRootPool) {
+    VoIAllocPool* root = VoMemorySystem::getSingleton();
+    const std::size_t before = root->getSizeUsed();
+    {
+        VoMemoryChild<VoMemoryShared<VoMemoryHeap>> heap(root, 1 << 16, 32,
+                                                         VoMemoryHeap::VoHeapInitialiser(0, "heap", nullptr, 64));
+        VoMemoryChild<VoMemoryShared<VoMemoryCyclic>> ring(root, 4096, 16, VoAllocInitialiser(0, "ring", nullptr));
+        EXPECT_GT(root->getSizeUsed(), before + (1 << 16));
+        void* a = heap.allocate(100, 64);
+        void* b = ring.allocate(__FILE__, __LINE__, 100, 16);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % 64, 0u);
+        EXPECT_TRUE(heap.isAddressInRange(a));
+        EXPECT_TRUE(ring.isThreadSafe());
+        EXPECT_EQ(heap.deallocate(a, 100), VO_EOK);
+        EXPECT_EQ(ring.deallocate(b), VO_EOK);
+    }
+    EXPECT_EQ(root->getSizeUsed(), before);
 }
 
 }  // namespace
