@@ -7,80 +7,65 @@
 #include <string_view>
 #include <vector>
 
+#include "Carbon/Text/CString.h"
+#include "VFS/COskelVFSXMLBuilder.h"
+
 namespace {
 
 std::atomic<COskelVFS*> gFileSystem{nullptr};
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsVirtualSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSystemSeparator(char c) { return c == '/'; }
+
+char LowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualNoCaseASCII(std::string_view a, const char* b) {
     if (std::strlen(b) != a.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerASCII(a[i]) != LowerASCII(b[i])) return false;
     return true;
 }
 
-template <class Node>
-void FreeChildren(Node* node) {
-    if (!node) return;
-    for (std::uint64_t i = 0; i < node->childCount; ++i) {
-        FreeChildren(&node->children[i]);
-        std::free(node->children[i].name);
+bool EqualExactly(std::string_view a, const char* b) { return std::strlen(b) == a.size() && a == b; }
+
+// Lower-case of any text; ASCII without the detour through UTF-16.
+std::string Lowered(const std::string& text) {
+    bool ascii = true;
+    for (unsigned char c : text)
+        if (c >= 0x80) ascii = false;
+    if (ascii) {
+        std::string out = text;
+        for (char& c : out) c = LowerASCII(c);
+        return out;
     }
-    std::free(node->children);
-    node->children = nullptr;
-    node->childCount = 0;
+    CString wide(text.c_str(), -2, kCFStringEncodingUTF8);
+    wide.MakeLower();
+    return NString(wide).GetString();
 }
 
+// The shared walk of both trees.
 template <class Node>
-void FreeRoot(Node* root) {
-    if (!root) return;
-    FreeChildren(root);
-    std::free(root->name);
-    std::free(root);
-}
-
-// Names from the top-level node down, joined by `separator` (with one in
-// front when `leading`); empty for the root.
-template <class Node>
-NString PathOf(const Node* node, char separator, bool leading) {
-    std::vector<const char*> names;
-    for (; node && node->parent; node = node->parent) names.push_back(node->name ? node->name : "");
-    std::string path;
-    for (auto name = names.rbegin(); name != names.rend(); ++name) {
-        if (leading || name != names.rbegin()) path += separator;
-        path += *name;
-    }
-    return NString(std::move(path));
-}
-
-}  // namespace
-
-int OskelVFS_GetVirtFile(const OskelVFS_VFilesystem_t* fileSystem, const char* path,
-                         const OskelVFS_VFile_t** node, const char** rest) {
-    if (!fileSystem || !fileSystem->virtualRoot || !path || !node || !rest) return -1;
+int Walk(const Node* root, const char* path, const Node** node, const char** rest, bool (*isSeparator)(char),
+         bool (*equal)(std::string_view, const char*)) {
+    if (!root || !path || !node || !rest) return -1;
     *rest = path;
-    *node = fileSystem->virtualRoot;
-    const OskelVFS_VFile_t* current = fileSystem->virtualRoot;
+    *node = root;
+    const Node* current = root;
     while (**rest) {
         const char* start = *rest;
         const char* end = start;
-        while (*end && !IsSeparator(*end)) ++end;
+        while (*end && !isSeparator(*end)) ++end;
         const bool separatorFollows = *end != '\0';
         const std::string_view component(start, static_cast<std::size_t>(end - start));
 
-        const OskelVFS_VFile_t* next = nullptr;
+        const Node* next = nullptr;
         if ((component.empty() && separatorFollows) || component == ".") {
             next = current;
         } else if (component == "..") {
             next = current->parent;
         } else {
             for (std::uint64_t i = 0; i < current->childCount; ++i)
-                if (EqualNoCaseASCII(component, current->children[i].name)) {
+                if (equal(component, current->children[i].name)) {
                     next = &current->children[i];
                     break;
                 }
@@ -92,16 +77,62 @@ int OskelVFS_GetVirtFile(const OskelVFS_VFilesystem_t* fileSystem, const char* p
     return 0;
 }
 
+// Names from the top-level node down, joined by `separator` (with one in
+// front when `leading`), written into one buffer from the leaf upwards. The
+// sizes are summed from the names rather than read from the stored path
+// lengths, so a tree made by hand with other lengths still gives its path.
+template <class Node>
+NString PathOf(const Node* node, char separator, bool leading) {
+    if (!node || !node->parent) return NString();
+    std::size_t total = 0;
+    for (const Node* each = node; each->parent; each = each->parent) total += std::strlen(each->name) + 1;
+    if (!leading) --total;
+    std::string path(total, separator);
+    std::size_t end = total;
+    for (const Node* each = node; each->parent; each = each->parent) {
+        const std::size_t length = std::strlen(each->name);
+        end -= length;
+        path.replace(end, length, each->name);
+        if (end > 0) --end;  // the separator before it stays in place
+    }
+    return NString(std::move(path));
+}
+
+template <class Node>
+void CollectBelow(const Node* node, std::vector<const Node*>& out) {
+    for (std::uint64_t i = 0; i < node->childCount; ++i) {
+        out.push_back(&node->children[i]);
+        CollectBelow(&node->children[i], out);
+    }
+}
+
+}  // namespace
+
+int OskelVFS_GetVirtFile(const OskelVFS_VFilesystem_t* fileSystem, const char* path,
+                         const OskelVFS_VFile_t** node, const char** rest) {
+    if (!fileSystem) return -1;
+    return Walk(fileSystem->virtualRoot, path, node, rest, IsVirtualSeparator, EqualNoCaseASCII);
+}
+
+int OskelVFS_GetSysFile(const OskelVFS_VFilesystem_t* fileSystem, const char* path, const OskelVFS_SFile_t** node,
+                        const char** rest) {
+    if (!fileSystem) return -1;
+    return Walk(fileSystem->systemRoot, path, node, rest, IsSystemSeparator, EqualExactly);
+}
+
 COskelVFS::COskelVFS(OskelVFS_VFilesystem_t* fileSystem) : mFileSystem(fileSystem) {}
 
 COskelVFS::~COskelVFS() { FreeFileSystem(mFileSystem); }
 
-void COskelVFS::FreeFileSystem(OskelVFS_VFilesystem_t* fileSystem) {
-    if (!fileSystem) return;
-    FreeRoot(fileSystem->virtualRoot);
-    FreeRoot(fileSystem->systemRoot);
-    std::free(fileSystem);
+COskelVFS* COskelVFS::Create(COskelVFSXMLBuilder& builder) {
+    OskelVFS_VFilesystem_t* trees = builder.Build();
+    if (!trees) return nullptr;
+    auto* vfs = new COskelVFS(trees);
+    vfs->SetExtensions(builder.GetBuiltExtensions());
+    return vfs;
 }
+
+void COskelVFS::FreeFileSystem(OskelVFS_VFilesystem_t* fileSystem) { COskelVFSXMLBuilder::Free(fileSystem); }
 
 COskelVFS* COskelVFS::Get() { return gFileSystem.load(std::memory_order_acquire); }
 
@@ -116,28 +147,111 @@ VFile COskelVFS::GetFile(const NString& path) {
     return VFile(this, node, subpath, type);
 }
 
-NString COskelVFS::FullpathOf(const OskelVFS_VFile_t* node) { return PathOf(node, '\\', false); }
+VFileInfo COskelVFS::GetDefaultGhostInfo() {
+    VFileInfo info;
+    info.exists = true;
+    return info;
+}
 
-NString COskelVFS::FullpathOf(const OskelVFS_VFile_t* node, const NString& subpath) {
-    NString full = FullpathOf(node);
-    if (full.IsEmpty()) return full;
-    if (subpath.IsEmpty()) return full;
-    return full + NString("\\") + subpath;
+bool COskelVFS::MakeSystemSubpath(const OskelVFS_SFile_t* node, const NString& subpath, NString& out) const {
+    out = NString();
+    if (subpath.IsEmpty()) return true;
+    // Components, with "." dropped and ".." taking back the one before it.
+    std::vector<std::string> parts;
+    const std::string& text = subpath.GetString();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = start;
+        while (end < text.size() && !IsVirtualSeparator(text[end])) ++end;
+        const std::string part = text.substr(start, end - start);
+        const bool last = end >= text.size();
+        if (part == "..") {
+            if (parts.empty()) return false;  // above the mapped folder
+            parts.pop_back();
+        } else if (part != "." && !(part.empty() && !last)) {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) joined += '/';
+        joined += parts[i];
+    }
+    if (IsLowered(node)) joined = Lowered(joined);
+    out = NString(std::move(joined));
+    RemapExtension(mSystemExtensions, out);
+    return true;
+}
+
+NString COskelVFS::MakeSystemSubpath(const OskelVFS_SFile_t* node, const NString& subpath) const {
+    NString out;
+    MakeSystemSubpath(node, subpath, out);
+    return out;
+}
+
+NString COskelVFS::MakeVirtualSubpath(const NString& name) const {
+    NString out = name;
+    if (!out.IsEmpty()) RemapExtension(mVirtualExtensions, out);
+    return out;
+}
+
+void COskelVFS::RemapExtension(const ExtensionMap& map, NString& path) {
+    const std::string& text = path.GetString();
+    const std::size_t dot = text.rfind('.');
+    if (dot == std::string::npos) return;
+    auto found = map.find(NString(Lowered(text.substr(dot))));
+    if (found == map.end()) return;
+    path = NString(text.substr(0, dot)) + found->second;
+}
+
+void COskelVFS::SetExtensions(const ExtensionMap& extensions) {
+    for (const auto& [virtualExtension, systemExtension] : extensions) {
+        mSystemExtensions[NString(Lowered(virtualExtension.GetString()))] = systemExtension;
+        // Two virtual extensions on one system extension: the first in
+        // sorted order stays, so a listing shows one stable name.
+        mVirtualExtensions.emplace(NString(Lowered(systemExtension.GetString())), virtualExtension);
+    }
+}
+
+void COskelVFS::SetLoweredSubpaths(const OskelVFS_SFile_t* node, bool lower, bool recursive) {
+    if (!node) return;
+    std::vector<const OskelVFS_SFile_t*> nodes{node};
+    if (recursive) CollectBelow(node, nodes);
+    for (const OskelVFS_SFile_t* each : nodes) {
+        if (lower)
+            mLoweredNodes.insert(each);
+        else
+            mLoweredNodes.erase(each);
+    }
+}
+
+void COskelVFS::SetLoweredSubpaths(const CFile& folder, bool lower, bool recursive) {
+    NString path = folder.GetPath(kCFURLPOSIXPathStyle);
+    // The file layer writes folders with a trailing '/'; the tree has no empty name.
+    std::string text = path.GetString();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    const OskelVFS_SFile_t* node = nullptr;
+    const char* rest = nullptr;
+    if (OskelVFS_GetSysFile(mFileSystem, text.c_str(), &node, &rest) != 0 || !node) return;
+    SetLoweredSubpaths(node, lower, recursive);
 }
 
 NString COskelVFS::FullpathOf(const OskelVFS_SFile_t* node) { return PathOf(node, '/', true); }
 
 NString COskelVFS::FullpathOf(const OskelVFS_SFile_t* node, const NString& virtualSubpath) const {
-    NString full = FullpathOf(node);
-    if (full.IsEmpty()) return full;
-    const NString sub = MakeSystemSubpath(node, virtualSubpath);
-    if (sub.IsEmpty()) return full;
-    return full + NString("/") + sub;
+    NString sub;
+    if (!MakeSystemSubpath(node, virtualSubpath, sub)) return NString();
+    return MakeFullpath(FullpathOf(node), '/', sub);
 }
 
-NString COskelVFS::MakeSystemSubpath(const OskelVFS_SFile_t*, const NString& subpath) const {
-    std::string text = subpath.GetString();
-    for (char& c : text)
-        if (c == '\\') c = '/';
-    return NString(std::move(text));
+NString COskelVFS::FullpathOf(const OskelVFS_VFile_t* node) { return PathOf(node, '\\', false); }
+
+NString COskelVFS::FullpathOf(const OskelVFS_VFile_t* node, const NString& subpath) {
+    return MakeFullpath(FullpathOf(node), '\\', subpath);
+}
+
+NString COskelVFS::MakeFullpath(const NString& fullpath, char separator, const NString& subpath) {
+    if (fullpath.IsEmpty() || subpath.IsEmpty()) return fullpath;
+    return fullpath + NString(std::string(1, separator)) + subpath;
 }

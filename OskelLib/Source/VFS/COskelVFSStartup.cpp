@@ -1,0 +1,105 @@
+#include "VFS/COskelVFSStartup.h"
+
+#include <string>
+
+#include "Carbon/Files/CFileUtilities.h"
+#include "Carbon/Text/CString.h"
+#include "Debugging/OskelLog.h"
+#include "Files/CTovrashDrive.h"
+#include "Files/CTovrashLocations.h"
+#include "VFS/COskelVFS.h"
+#include "VFS/COskelVFSXMLBuilder.h"
+
+namespace {
+
+CString Wide(const std::string& text) { return CString(text.c_str(), -2, kCFStringEncodingUTF8); }
+
+// A folder's POSIX path without the trailing '/' the file layer gives folders.
+NString PosixPath(const CFile& file) {
+    std::string path = file.GetPath(kCFURLPOSIXPathStyle).GetString();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return NString(std::move(path));
+}
+
+CFile Child(const CFile& folder, const char* relative) {
+    return CFile(Wide(PosixPath(folder).GetString() + "/" + relative), kCFURLPOSIXPathStyle);
+}
+
+CFile MakeFolder(const CFile& folder, const char* relative) {
+    CFile child = Child(folder, relative);
+    CFileUtilities::CreateFullPath(child);
+    return child;
+}
+
+}  // namespace
+
+void COskelVFSStartup::DefineBuiltIns(COskelVFSXMLBuilder& builder, const VFSStartupFolders& folders) {
+    const CFile local = MakeFolder(folders.preferences, "VFS/Local");
+    const struct {
+        const char* name;
+        NString value;
+    } values[] = {
+        {"${AppData}", PosixPath(folders.dataRoot)},
+        {"${AppLocal}", PosixPath(local)},
+        {"${AppResources}", PosixPath(folders.resources)},
+        {"${AppPreferences}", PosixPath(folders.preferences)},
+        {"${AppSaveData}", PosixPath(Child(folders.preferences, "SaveData"))},
+        {"${VrashTemp}", NString("C:\\Oskel\\Temp")},
+        {"${VrashSteamStorage}", NString("C:\\Oskel\\Steam\\Storage")},
+        {"${VrashProgramFiles}", NString("C:\\Oskel\\Program Files")},
+        {"${VrashUserProfile}", NString("C:\\Oskel\\Users\\Default")},
+        {"${VrashUserDocuments}", NString("${VrashUserProfile}\\My Documents")},
+        {"${VrashUserPictures}", NString("${VrashUserProfile}\\My Pictures")},
+        {"${VrashUserDataRoaming}", NString("${VrashUserProfile}\\AppData\\Roaming")},
+        {"${VrashUserDataLocal}", NString("${VrashUserProfile}\\AppData\\Local")},
+        {"${VrashAppDeveloper}", NString("WinDeveloper")},
+        {"${VrashAppExe}", NString("WinApp.exe")},
+        {"${VrashAppInstall}", NString("${VrashProgramFiles}\\${VrashAppDeveloper}")},
+        {"${VrashAppInstallExe}", NString("${VrashAppInstall}\\${VrashAppExe}")},
+    };
+    for (const auto& value : values) builder.SetValue(NString(value.name), value.value);
+
+    builder.AddImplicitMapping(NString("${VrashTemp}"), NString("${AppPreferences}/VFS/Temp"));
+    builder.AddImplicitMapping(NString("${VrashUserProfile}"), NString("${AppPreferences}/VFS/User"));
+    builder.AddImplicitMapping(NString("${VrashSteamStorage}"), folders.steamStorage.IsEmpty()
+                                                                    ? NString("${AppPreferences}/VFS/Storage")
+                                                                    : folders.steamStorage);
+    builder.AddImplicitMapping(NString("${VrashAppInstall}"), NString("${AppData}"));
+    builder.AddImplicitMapping(NString("${VrashAppInstallExe}"), NString("${AppLocal}/${VrashAppExe}"));
+}
+
+int COskelVFSStartup::InitialiseVFS(const VFSStartupFolders& folders) {
+    if (!folders.description.IsSpecified() || !folders.description.FileExists()) return -43;
+    COskelVFSXMLBuilder builder;
+    DefineBuiltIns(builder, folders);
+    COskelVFSXMLBuilder::StringMap conditions;
+    conditions[NString("sku")] = folders.sku;
+    const int status = builder.Load(folders.description, conditions);
+    if (status != 0) return status;
+
+    COskelVFS* vfs = COskelVFS::Create(builder);
+    COskelVFS::Set(vfs);
+    if (!vfs) return -108;
+    builder.ApplyActions();  // a failed action leaves the file system usable
+
+    const COskelVFSXMLBuilder::StringMap built = builder.GetBuiltValues();
+    Tovrash::CTovrashLocations::InitLocationsFromVFS(built, *vfs);
+    const auto install = built.find(NString("${VrashAppInstall}"));
+    if (install != built.end()) {
+        const NString installPath = vfs->GetFile(install->second).GetVirtualPath();
+        if (!installPath.IsEmpty()) Tovrash::CTovrashDrive::ChangeDirectory(Wide(installPath.GetString()));
+    }
+
+    MakeFolder(folders.preferences, "VFS/Local");
+    MakeFolder(folders.preferences, "VFS/User");
+    CFile temp = MakeFolder(folders.preferences, "VFS/Temp");
+    temp.DeleteDirectoryContents();
+    vfs->SetLoweredSubpaths(folders.dataRoot, true, true);
+    return 0;
+}
+
+void COskelVFSStartup::ShutdownVFS() {
+    COskelVFS* vfs = COskelVFS::Get();
+    COskelVFS::Set(nullptr);
+    delete vfs;
+}
