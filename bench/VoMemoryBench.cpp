@@ -69,7 +69,7 @@ std::vector<Step> MakeTrace(unsigned seed) {
         if (held[index]) {
             trace.push_back({0, index});
         } else {
-            trace.push_back({16 + random() % 1009, index});
+            trace.push_back({static_cast<std::uint32_t>(16 + random() % 1009), index});
         }
         held[index] = !held[index];
     }
