@@ -249,10 +249,19 @@ TEST_F(CTovrashDriveTest, ChangingDirectoryChecksTheFolder) {
     EXPECT_EQ(Utf8(CTovrashDrive::GetCurrentDir()), "C:\\Game\\sub\\..\\sub\\");
 }
 
-TEST_F(CTovrashDriveTest, WithoutAVirtualFileSystemNoFolderIsFound) {
+TEST_F(CTovrashDriveTest, WithoutAVirtualFileSystemPathsAreConverted) {
+    // Legacy entries resolve through the Windows path conversion.
     errno = 0;
-    EXPECT_EQ(_wchdir(u"C:\\"), ENOENT);
+    EXPECT_EQ(_wchdir(u"C:\\no such folder\\anywhere"), ENOENT);
     EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(Utf8(CTovrashDrive::GetCurrentDir()), "C:\\");
+
+    const VFile drive = CTovrashDrive::TranslateToFile(Text("D:\\"));
+    ASSERT_TRUE(drive.GetSystemFile().IsSpecified());
+    if (drive.IsDirectory()) {
+        EXPECT_EQ(_wchdir(u"D:\\"), 0);
+        EXPECT_EQ(Utf8(CTovrashDrive::GetCurrentDir()), "D:\\");
+    }
 }
 
 TEST(TovrashFolderAccessTest, SearchAndReadRights) {
