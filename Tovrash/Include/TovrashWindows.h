@@ -14,6 +14,7 @@
 #include "Tovrash/ObjBase.h"
 #include "Tovrash/IPHlpApi.h"
 #include "Tovrash/WideFormat.h"
+#include "Tovrash/WinReg.h"
 #if __has_include("Tovrash/WinTime.h")
 #include "Tovrash/WinTime.h"
 #endif
