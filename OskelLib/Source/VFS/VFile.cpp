@@ -222,7 +222,9 @@ VFile VFile::GetChild(const NString& name) const {
         FindSystemFile();
         if (mSystemFile.IsSpecified()) {
             child.mSystemFile = mSystemFile.GetChild(Wide(name));
-            child.mSystemPath = NString(WithoutTrailingSlash(mSystemPath.GetString()) + "/" + name.GetString());
+            std::string base = WithoutTrailingSlash(mSystemPath.GetString());
+            if (base != "/") base += '/';
+            child.mSystemPath = NString(base + name.GetString());
         }
         return child;
     }
@@ -285,7 +287,9 @@ VFileList::~VFileList() = default;
 void VFileList::AddDirContents(const VFile& folder, bool recursive, VFile::Filter filter, void* context) {
     if (!folder.IsDirectory()) return;
     for (const VFile& entry : folder.GetChildren()) {
-        if (recursive && entry.IsDirectory()) AddDirContents(entry, true, filter, context);
+        // A link to a folder is not followed: it may lead back up the tree.
+        if (recursive && entry.IsDirectory() && !entry.GetSystemFile().IsSymbolicLink())
+            AddDirContents(entry, true, filter, context);
         if (!filter || filter(entry, context)) push_back(entry);
     }
 }
