@@ -219,10 +219,20 @@ TEST(COskelVFSXMLBuilderTest, TruncatedFilesFailCleanly) {
     const std::string text = whole.str();
     const std::size_t end = text.rfind('>') + 1;
     for (std::size_t length = 0; length < end; ++length) {
+        COskelVFSXMLBuilder builder;
+        ASSERT_EQ(LoadText(builder, text.substr(0, length)), -10) << length;
+    }
+    // The same through the file layer, cut in the middle of an element and
+    // just before the end.
+    for (std::size_t length : {std::size_t{0}, end / 2, end - 1}) {
         WriteFile(folder / "cut.xml", text.substr(0, length));
         COskelVFSXMLBuilder builder;
-        ASSERT_EQ(builder.Load(PosixFile(folder / "cut.xml"), kNoConditions), -10) << length;
+        EXPECT_EQ(builder.Load(PosixFile(folder / "cut.xml"), kNoConditions), -10) << length;
     }
+    WriteFile(folder / "whole.xml", text.substr(0, end));
+    COskelVFSXMLBuilder complete;
+    complete.SetValue(NString("${Root}"), NString("/r"));
+    EXPECT_EQ(complete.Load(PosixFile(folder / "whole.xml"), kNoConditions), 0);
     COskelVFSXMLBuilder missing;
     EXPECT_EQ(missing.Load(PosixFile(folder / "absent.xml"), kNoConditions), -10);
     COskelVFSXMLBuilder unspecified;

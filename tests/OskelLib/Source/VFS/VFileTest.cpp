@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -154,6 +155,12 @@ TEST_F(VFileTest, CollectingRecursivelyThroughAFilter) {
     std::vector<std::string> names = Names(filesOnly);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"deep.txt", "one.txt"}));
+
+    // A link back up the tree is listed, not followed.
+    ASSERT_EQ(symlink("..", (data + "/A/B/up").c_str()), 0);
+    VFileList withLink;
+    withLink.AddDirContents(File("C:\\Game\\A"), true);
+    EXPECT_EQ(withLink.size(), 4u);
 
     VFileList notAFolder;
     notAFolder.AddDirContents(File("C:\\Game\\A\\one.txt"), true);
