@@ -39,6 +39,8 @@ using FreeNode = VoHeap::FreeNode;
 using UsedHeader = VoHeap::UsedHeader;
 
 std::uint64_t units(const FreeNode* n) { return n->packed & kMask28; }
+// Best alignment class and largest size below a node, as one comparable value.
+std::uint64_t subtreeValues(const FreeNode* n) { return n->packed & (((std::uint64_t{1} << 61) - 1) & ~kMask28); }
 std::uint64_t bestClass(const FreeNode* n) { return (n->packed >> 28) & 0x1F; }
 std::uint64_t largest(const FreeNode* n) { return (n->packed >> 33) & kMask28; }
 int balance(const FreeNode* n) {
@@ -179,66 +181,81 @@ FreeNode* VoHeap::rebalance(FreeNode* n) {
     return balance(l) <= 0 ? rotateRight(n, l) : rotateLeftRight(n, l);
 }
 
-void VoHeap::insertNode(FreeNode* node, std::uint64_t sizeUnits) {
-    FreeNode** links[kMaxDepth];
-    int dirs[kMaxDepth];
+void VoHeap::search(const void* address, Path& path) {
     int depth = 0;
     FreeNode** link = &m_freeRoot;
-    while (*link) {
+    while (*link && *link != address) {
         FreeNode* cur = *link;
-        links[depth] = link;
-        dirs[depth] = node >= cur;
+        path.links[depth] = link;
+        path.before[depth] = subtreeValues(cur);
+        path.dirs[depth] = addr(address) > addr(cur);
+        link = path.dirs[depth] ? &cur->right : &cur->left;
         ++depth;
-        link = dirs[depth - 1] ? &cur->right : &cur->left;
     }
+    path.depth = depth;
+    path.slot = link;
+}
+
+// Recomputes the subtree values from `level` up; stops where they did not change.
+void VoHeap::refreshFrom(Path& path, int level) {
+    for (int i = level; i >= 0; --i) {
+        recompute(*path.links[i]);
+        if (subtreeValues(*path.links[i]) == path.before[i]) return;
+    }
+}
+
+void VoHeap::insertAt(Path& path, FreeNode* node, std::uint64_t sizeUnits) {
     node->left = node->right = nullptr;
     node->packed = sizeUnits;
     node->reserved = 0;
     recompute(node);
-    *link = node;
+    *path.slot = node;
 
     bool grew = true;
-    for (int i = depth - 1; i >= 0; --i) {
-        FreeNode* cur = *links[i];
+    for (int i = path.depth - 1; i >= 0; --i) {
+        FreeNode* cur = *path.links[i];
         if (grew) {
-            int b = balance(cur) + (dirs[i] ? 1 : -1);
+            int b = balance(cur) + (path.dirs[i] ? 1 : -1);
             setBalance(cur, b);
             if (b == 0) {
                 grew = false;
             } else if (b == 2 || b == -2) {
-                *links[i] = rebalance(cur);
+                *path.links[i] = rebalance(cur);
                 grew = false;
             }
         }
-        recompute(*links[i]);
+        recompute(*path.links[i]);
+        if (!grew && subtreeValues(*path.links[i]) == path.before[i]) return;
     }
 }
 
-void VoHeap::detachNode(FreeNode* node) {
-    FreeNode** links[kMaxDepth];
-    int dirs[kMaxDepth];
-    int depth = 0;
-    FreeNode** link = &m_freeRoot;
-    while (*link != node) {
-        FreeNode* cur = *link;
-        if (!cur) return;
-        links[depth] = link;
-        dirs[depth] = node > cur;
-        ++depth;
-        link = dirs[depth - 1] ? &cur->right : &cur->left;
-    }
+void VoHeap::insertNode(FreeNode* node, std::uint64_t sizeUnits) {
+    Path path;
+    search(node, path);
+    insertAt(path, node, sizeUnits);
+}
+
+void VoHeap::detachAt(Path& path) {
+    FreeNode** link = path.slot;
+    FreeNode* node = *link;
+    int depth = path.depth;
+    // Below this level the heir's own values are stale: no early stop there.
+    int stopFloor = depth - 1;
     if (!node->right) {
         *link = node->left;
     } else {
         // The leftmost node of the right subtree takes the node's place.
-        int nodeDepth = depth;
-        links[depth] = link;
-        dirs[depth] = 1;
+        const int nodeDepth = depth;
+        stopFloor = nodeDepth;
+        path.links[depth] = link;
+        path.before[depth] = subtreeValues(node);
+        path.dirs[depth] = 1;
         ++depth;
         FreeNode** slot = &node->right;
         while ((*slot)->left) {
-            links[depth] = slot;
-            dirs[depth] = 0;
+            path.links[depth] = slot;
+            path.before[depth] = subtreeValues(*slot);
+            path.dirs[depth] = 0;
             ++depth;
             slot = &(*slot)->left;
         }
@@ -248,35 +265,49 @@ void VoHeap::detachNode(FreeNode* node) {
         heir->right = node->right;
         setBalance(heir, balance(node));
         *link = heir;
-        if (depth > nodeDepth + 1) links[nodeDepth + 1] = &heir->right;
+        if (depth > nodeDepth + 1) path.links[nodeDepth + 1] = &heir->right;
     }
 
     bool shrank = true;
     for (int i = depth - 1; i >= 0; --i) {
-        FreeNode* cur = *links[i];
+        FreeNode* cur = *path.links[i];
         if (shrank) {
-            int b = balance(cur) + (dirs[i] ? -1 : 1);
+            int b = balance(cur) + (path.dirs[i] ? -1 : 1);
             setBalance(cur, b);
             if (b == 1 || b == -1) {
                 shrank = false;
             } else if (b == 2 || b == -2) {
                 FreeNode* child = b > 0 ? cur->right : cur->left;
                 if (balance(child) == 0) shrank = false;
-                *links[i] = rebalance(cur);
+                *path.links[i] = rebalance(cur);
             }
         }
-        recompute(*links[i]);
+        recompute(*path.links[i]);
+        if (!shrank && i <= stopFloor && subtreeValues(*path.links[i]) == path.before[i]) return;
     }
 }
 
-void VoHeap::updatePathTo(const FreeNode* node) {
-    FreeNode* path[kMaxDepth];
-    int depth = 0;
-    for (FreeNode* cur = m_freeRoot; cur; cur = node > cur ? cur->right : cur->left) {
-        path[depth++] = cur;
-        if (cur == node) break;
-    }
-    while (depth > 0) recompute(path[--depth]);
+// `node` takes the place of the node at the path's slot: nothing lies
+// between the two in address order.
+void VoHeap::replaceAt(Path& path, FreeNode* node, std::uint64_t sizeUnits) {
+    FreeNode* old = *path.slot;
+    const std::uint64_t oldValues = subtreeValues(old);
+    node->left = old->left;
+    node->right = old->right;
+    node->packed = sizeUnits;
+    node->reserved = 0;
+    setBalance(node, balance(old));
+    recompute(node);
+    *path.slot = node;
+    if (subtreeValues(node) != oldValues) refreshFrom(path, path.depth - 1);
+}
+
+void VoHeap::resizeAt(Path& path, std::uint64_t sizeUnits) {
+    FreeNode* node = *path.slot;
+    const std::uint64_t oldValues = subtreeValues(node);
+    setUnits(node, sizeUnits);
+    recompute(node);
+    if (subtreeValues(node) != oldValues) refreshFrom(path, path.depth - 1);
 }
 
 bool VoHeap::fits(const FreeNode* node, std::uint64_t roundedSize, std::uint64_t alignment) const {
@@ -311,39 +342,42 @@ FreeNode* VoHeap::getFreeBlock(std::uint64_t roundedSize, std::uint64_t alignmen
     return nullptr;
 }
 
-void VoHeap::removeFreeBlock(FreeNode* node) {
-    detachNode(node);
-    m_used += units(node) * kUnit;
-    decommit(node, kUnit);
-}
-
 void VoHeap::createFreeBlock(std::uint8_t* address, std::uint64_t size) {
     // Free neighbours are merged at once, so a free block only ever borders
-    // used blocks and one descent finds both candidates.
-    FreeNode* before = nullptr;
-    FreeNode* after = nullptr;
-    for (FreeNode* cur = m_freeRoot; cur;) {
-        if (addr(cur) < addr(address)) {
-            before = cur;
-            cur = cur->right;
-        } else {
-            after = cur;
-            cur = cur->left;
-        }
-    }
+    // used blocks, and the descent to the new address passes both candidates.
+    Path path;
+    search(address, path);
+    int beforeLevel = -1, afterLevel = -1;
+    for (int i = 0; i < path.depth; ++i) (path.dirs[i] ? beforeLevel : afterLevel) = i;
+    FreeNode* before = beforeLevel >= 0 ? *path.links[beforeLevel] : nullptr;
+    FreeNode* after = afterLevel >= 0 ? *path.links[afterLevel] : nullptr;
+    const bool mergeBefore = before && addr(before) + units(before) * kUnit == addr(address);
+    const bool mergeAfter = after && addr(address) + size == addr(after);
     m_used -= size;
-    if (after && addr(address) + size == addr(after)) {
-        size += units(after) * kUnit;
-        detachNode(after);
-        decommit(after, kUnit);
+    auto* node = reinterpret_cast<FreeNode*>(address);
+    if (mergeAfter) {
+        const std::uint64_t afterUnits = units(after);
+        path.depth = afterLevel;
+        path.slot = path.links[afterLevel];
+        if (mergeBefore) {
+            detachAt(path);
+            decommit(after, kUnit);
+            search(before, path);
+            resizeAt(path, units(before) + (size / kUnit) + afterUnits);
+            decommit(address, kUnit);
+        } else {
+            replaceAt(path, node, size / kUnit + afterUnits);
+            decommit(after, kUnit);
+        }
+        return;
     }
-    if (before && addr(before) + units(before) * kUnit == addr(address)) {
+    if (mergeBefore) {
         setUnits(before, units(before) + size / kUnit);
-        updatePathTo(before);
+        refreshFrom(path, beforeLevel);
         decommit(address, kUnit);
         return;
     }
-    insertNode(reinterpret_cast<FreeNode*>(address), size / kUnit);
+    insertAt(path, node, size / kUnit);
 }
 
 VOerrno VoHeap::releaseFreeBlockVirtualMemory(FreeNode* node) {
@@ -421,7 +455,20 @@ void* VoHeap::allocateAligned(std::uint64_t size, std::uint64_t alignment) {
         }
     }
 
-    removeFreeBlock(node);
+    // The block leaves the tree; a split-off gap keeps its place (same
+    // address), else a split-off tail takes it (nothing lies between).
+    Path path;
+    search(node, path);
+    if (gapBlock) {
+        resizeAt(path, gap / kUnit);
+        if (tailBlock) insertNode(reinterpret_cast<FreeNode*>(tailBlock), tail / kUnit);
+    } else if (tailBlock) {
+        replaceAt(path, reinterpret_cast<FreeNode*>(tailBlock), tail / kUnit);
+    } else {
+        detachAt(path);
+    }
+    decommit(node, kUnit);
+    m_used += blockSize;
 
     auto* h = reinterpret_cast<UsedHeader*>(used);
     h->older = m_usedHead;
@@ -442,8 +489,6 @@ void* VoHeap::allocateAligned(std::uint64_t size, std::uint64_t alignment) {
         record->packed = tail;
         record->reserved = 0;
     }
-    if (gapBlock) createFreeBlock(gapBlock, gap);
-    if (tailBlock) createFreeBlock(tailBlock, tail);
     if (m_markerSize) {
         writeMarker(payload - m_markerSize, kStartMarker);
         writeMarker(payload + rounded, kEndMarker);

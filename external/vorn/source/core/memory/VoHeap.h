@@ -76,14 +76,27 @@ private:
         std::uint64_t tail;
     };
 
+    // A descent towards one address: the link to every node passed, the
+    // turn taken there and that node's subtree values before any change.
+    struct Path {
+        FreeNode** links[kMaxDepth];
+        std::uint64_t before[kMaxDepth];
+        int dirs[kMaxDepth];
+        int depth;
+        FreeNode** slot;  // link to the address's own node, or where it would go
+    };
+
     FreeNode* getFreeBlock(std::uint64_t roundedSize, std::uint64_t alignment) const;
     // Adds a free block whose 32-byte header already holds one commit
     // reference, merging it with free neighbours.
     void createFreeBlock(std::uint8_t* address, std::uint64_t size);
-    void removeFreeBlock(FreeNode* node);
+    void search(const void* address, Path& path);
+    void insertAt(Path& path, FreeNode* node, std::uint64_t units);
     void insertNode(FreeNode* node, std::uint64_t units);
-    void detachNode(FreeNode* node);
-    void updatePathTo(const FreeNode* node);
+    void detachAt(Path& path);
+    void replaceAt(Path& path, FreeNode* node, std::uint64_t units);
+    void resizeAt(Path& path, std::uint64_t units);
+    void refreshFrom(Path& path, int level);
     static FreeNode* rotateLeft(FreeNode* node, FreeNode* child);
     static FreeNode* rotateRight(FreeNode* node, FreeNode* child);
     static FreeNode* rotateLeftRight(FreeNode* node, FreeNode* child);

@@ -358,3 +358,31 @@ TEST_F(HeapFixture, StatisticsDumpOnNoMemory) {
     EXPECT_EQ(caught.m_errno, VO_ENOMEM);
     EXPECT_EQ(pool.checkIntegrity(), VO_EOK);
 }
+
+// The raw heap stays initialised when empty: the tree is checked after
+// every step, and at the end everything has merged back into one block.
+TEST_F(HeapFixture, EveryStepKeepsTheTree) {
+    VoHeap heap(buffer(), kSize, 0, 0);
+    ASSERT_EQ(heap.initialise(nullptr), VO_EOK);
+    std::mt19937 random(5);
+    std::vector<void*> live;
+    for (int op = 0; op < 30000; ++op) {
+        if (random() % 100 < 55 || live.empty()) {
+            void* p = heap.allocateAligned(random() % 300, std::size_t{1} << (random() % 9));
+            if (p) live.push_back(p);
+        } else if (random() % 10 < 9) {
+            std::size_t i = random() % live.size();
+            ASSERT_EQ(heap.deallocate(live[i]), VO_EOK);
+            live[i] = live.back();
+            live.pop_back();
+        } else {
+            void* p = live[random() % live.size()];
+            ASSERT_EQ(heap.reallocDown(p, random() % heap.getAllocationSize(p)), VO_EOK);
+        }
+        ASSERT_EQ(heap.checkIntegrity(), VO_EOK) << "op " << op;
+    }
+    for (void* p : live) ASSERT_EQ(heap.deallocate(p), VO_EOK);
+    EXPECT_EQ(heap.getUsed(), 0u);
+    EXPECT_EQ(heap.getLargestFreeBlock(32), kSize - 64) << "one free block again";
+    EXPECT_EQ(heap.checkIntegrity(), VO_EOK);
+}
