@@ -1,8 +1,10 @@
 // Resolving virtual Windows paths to system paths: the virtual file system's
-// tree walk and full-path assembly against a peer that keeps the same 300
+// tree walk and full-path assembly against a peer that keeps the same
 // mappings in a std::map keyed by lower-cased virtual folder and tries the
 // path's prefixes from the longest down. Both produce the same POSIX text.
-// Prints the ratio after the table.
+// Two sizes: 12 mappings (a description's usual size) and 300 (siblings
+// are scanned in order, so wide folders cost the walk). Prints the ratios
+// after the table.
 
 #include <benchmark/benchmark.h>
 
@@ -17,9 +19,12 @@
 
 namespace {
 
-std::unique_ptr<COskelVFS> gVFS;
-std::map<std::string, std::string> gPeer;
-std::vector<std::string> gPaths;
+struct Set {
+    std::unique_ptr<COskelVFS> vfs;
+    std::map<std::string, std::string> peer;
+    std::vector<std::string> paths;
+};
+Set gSets[2];  // 12 and 300 mappings
 
 std::string Lower(std::string text) {
     for (char& c : text)
@@ -27,30 +32,30 @@ std::string Lower(std::string text) {
     return text;
 }
 
-void Prepare() {
+void Prepare(Set& set, int perDrive) {
     std::string xml = "<vfs version=\"1.0\">";
     for (int drive = 0; drive < 3; ++drive) {
-        for (int folder = 0; folder < 100; ++folder) {
+        for (int folder = 0; folder < perDrive; ++folder) {
             const std::string v = std::string(1, static_cast<char>('C' + drive)) + ":\\Program Files\\Vendor" +
                                   std::to_string(folder) + "\\Game Data";
             const std::string s = "/Volumes/Disk" + std::to_string(drive) + "/Library/Folder" + std::to_string(folder);
             xml += "<file src=\"" + v + "\" dst=\"" + s + "\"/>";
-            gPeer[Lower(v)] = s;
-            gPaths.push_back(v + "\\Textures\\Cars\\Car" + std::to_string(folder) + ".tga");
+            set.peer[Lower(v)] = s;
+            set.paths.push_back(v + "\\Textures\\Cars\\Car" + std::to_string(folder) + ".tga");
         }
     }
     xml += "</vfs>";
     COskelVFSXMLBuilder builder;
     if (builder.LoadText(NString(xml), {}) != 0) std::abort();
-    gVFS.reset(COskelVFS::Create(builder));
+    set.vfs.reset(COskelVFS::Create(builder));
 }
 
-std::string PeerResolve(const std::string& path) {
+std::string PeerResolve(const Set& set, const std::string& path) {
     const std::string lower = Lower(path);
     std::size_t cut = lower.size();
     for (;;) {
-        auto found = gPeer.find(lower.substr(0, cut));
-        if (found != gPeer.end()) {
+        auto found = set.peer.find(lower.substr(0, cut));
+        if (found != set.peer.end()) {
             std::string out = found->second;
             for (std::size_t i = cut; i < path.size(); ++i) out += path[i] == '\\' ? '/' : path[i];
             return out;
@@ -60,28 +65,31 @@ std::string PeerResolve(const std::string& path) {
     }
 }
 
-std::string VFSResolve(const std::string& path) {
-    const VFile file = gVFS->GetFile(NString(path));
+std::string VFSResolve(const Set& set, const std::string& path) {
+    const VFile file = set.vfs->GetFile(NString(path));
     const OskelVFS_VFile_t* node = file.GetNode();
     NString subpath = file.GetSubpath();
     if (!VFile::Backtrack(node, subpath)) return std::string();
-    return gVFS->FullpathOf(node->systemLink, subpath).GetString();
+    return set.vfs->FullpathOf(node->systemLink, subpath).GetString();
 }
 
 void Peer(benchmark::State& state) {
+    const Set& set = gSets[state.range(0)];
     std::size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(PeerResolve(gPaths[i++ % gPaths.size()]));
+    for (auto _ : state) benchmark::DoNotOptimize(PeerResolve(set, set.paths[i++ % set.paths.size()]));
     state.SetItemsProcessed(state.iterations());
 }
 
 void VFS(benchmark::State& state) {
+    const Set& set = gSets[state.range(0)];
     std::size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(VFSResolve(gPaths[i++ % gPaths.size()]));
+    for (auto _ : state) benchmark::DoNotOptimize(VFSResolve(set, set.paths[i++ % set.paths.size()]));
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(Peer)->Name("map-of-prefixes/resolve");
-BENCHMARK(VFS)->Name("COskelVFS/resolve");
+// Argument 0: 12 mappings, 1: 300.
+BENCHMARK(Peer)->Name("map-of-prefixes/resolve")->Arg(0)->Arg(1);
+BENCHMARK(VFS)->Name("COskelVFS/resolve")->Arg(0)->Arg(1);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -95,9 +103,14 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const double a = mRates["COskelVFS/resolve"], b = mRates["map-of-prefixes/resolve"];
-        if (a > 0 && b > 0)
-            std::printf("resolutions per second, COskelVFS / peer: %.0f / %.0f = %.2f\n", a, b, a / b);
+        const char* sizes[] = {"12 mappings", "300 mappings"};
+        for (int arg = 0; arg < 2; ++arg) {
+            const std::string suffix = "/" + std::to_string(arg);
+            const double a = mRates["COskelVFS/resolve" + suffix], b = mRates["map-of-prefixes/resolve" + suffix];
+            if (a > 0 && b > 0)
+                std::printf("resolutions per second with %s, COskelVFS / peer: %.0f / %.0f = %.2f\n", sizes[arg], a, b,
+                            a / b);
+        }
     }
 
 private:
@@ -107,19 +120,21 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    Prepare();
+    Prepare(gSets[0], 4);
+    Prepare(gSets[1], 100);
     // Both sides must agree before they are timed.
-    for (const std::string& path : gPaths)
-        if (PeerResolve(path) != VFSResolve(path)) {
-            std::fprintf(stderr, "mismatch for %s: %s / %s\n", path.c_str(), PeerResolve(path).c_str(),
-                         VFSResolve(path).c_str());
-            return 1;
-        }
+    for (const Set& set : gSets)
+        for (const std::string& path : set.paths)
+            if (PeerResolve(set, path) != VFSResolve(set, path)) {
+                std::fprintf(stderr, "mismatch for %s: %s / %s\n", path.c_str(), PeerResolve(set, path).c_str(),
+                             VFSResolve(set, path).c_str());
+                return 1;
+            }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    gVFS.reset();
+    for (Set& set : gSets) set.vfs.reset();
     return 0;
 }

@@ -19,14 +19,19 @@ bool IsSystemSeparator(char c) { return c == '/'; }
 
 char LowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Both stop at the first differing byte; a name ends with its NUL, so a
+// longer name differs at the component's end and a shorter one before it.
 bool EqualNoCaseASCII(std::string_view a, const char* b) {
-    if (std::strlen(b) != a.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerASCII(a[i]) != LowerASCII(b[i])) return false;
-    return true;
+        if (b[i] == '\0' || LowerASCII(a[i]) != LowerASCII(b[i])) return false;
+    return b[a.size()] == '\0';
 }
 
-bool EqualExactly(std::string_view a, const char* b) { return std::strlen(b) == a.size() && a == b; }
+bool EqualExactly(std::string_view a, const char* b) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] || b[i] == '\0') return false;
+    return b[a.size()] == '\0';
+}
 
 // Lower-case of any text; ASCII without the detour through UTF-16.
 std::string Lowered(const std::string& text) {
@@ -44,9 +49,9 @@ std::string Lowered(const std::string& text) {
 }
 
 // The shared walk of both trees.
-template <class Node>
-int Walk(const Node* root, const char* path, const Node** node, const char** rest, bool (*isSeparator)(char),
-         bool (*equal)(std::string_view, const char*)) {
+template <class Node, class IsSeparator, class Equal>
+int Walk(const Node* root, const char* path, const Node** node, const char** rest, IsSeparator isSeparator,
+         Equal equal) {
     if (!root || !path || !node || !rest) return -1;
     *rest = path;
     *node = root;
@@ -111,13 +116,15 @@ void CollectBelow(const Node* node, std::vector<const Node*>& out) {
 int OskelVFS_GetVirtFile(const OskelVFS_VFilesystem_t* fileSystem, const char* path,
                          const OskelVFS_VFile_t** node, const char** rest) {
     if (!fileSystem) return -1;
-    return Walk(fileSystem->virtualRoot, path, node, rest, IsVirtualSeparator, EqualNoCaseASCII);
+    return Walk(fileSystem->virtualRoot, path, node, rest, [](char c) { return IsVirtualSeparator(c); },
+                [](std::string_view a, const char* b) { return EqualNoCaseASCII(a, b); });
 }
 
 int OskelVFS_GetSysFile(const OskelVFS_VFilesystem_t* fileSystem, const char* path, const OskelVFS_SFile_t** node,
                         const char** rest) {
     if (!fileSystem) return -1;
-    return Walk(fileSystem->systemRoot, path, node, rest, IsSystemSeparator, EqualExactly);
+    return Walk(fileSystem->systemRoot, path, node, rest, [](char c) { return IsSystemSeparator(c); },
+                [](std::string_view a, const char* b) { return EqualExactly(a, b); });
 }
 
 COskelVFS::COskelVFS(OskelVFS_VFilesystem_t* fileSystem) : mFileSystem(fileSystem) {}
@@ -156,9 +163,30 @@ VFileInfo COskelVFS::GetDefaultGhostInfo() {
 bool COskelVFS::MakeSystemSubpath(const OskelVFS_SFile_t* node, const NString& subpath, NString& out) const {
     out = NString();
     if (subpath.IsEmpty()) return true;
+    const std::string& text = subpath.GetString();
+    // Most sub-paths have no "." or ".." step and no doubled separator:
+    // only the separators change.
+    bool plain = true;
+    for (std::size_t start = 0; start <= text.size() && plain;) {
+        std::size_t end = start;
+        while (end < text.size() && !IsVirtualSeparator(text[end])) ++end;
+        const std::size_t length = end - start;
+        if ((length == 1 && text[start] == '.') || (length == 2 && text[start] == '.' && text[start + 1] == '.') ||
+            (length == 0 && end < text.size()))
+            plain = false;
+        start = end + 1;
+    }
+    if (plain) {
+        std::string joined = text;
+        for (char& c : joined)
+            if (c == '\\') c = '/';
+        if (IsLowered(node)) joined = Lowered(joined);
+        out = NString(std::move(joined));
+        RemapExtension(mSystemExtensions, out);
+        return true;
+    }
     // Components, with "." dropped and ".." taking back the one before it.
     std::vector<std::string> parts;
-    const std::string& text = subpath.GetString();
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = start;
@@ -197,6 +225,7 @@ NString COskelVFS::MakeVirtualSubpath(const NString& name) const {
 }
 
 void COskelVFS::RemapExtension(const ExtensionMap& map, NString& path) {
+    if (map.empty()) return;
     const std::string& text = path.GetString();
     const std::size_t dot = text.rfind('.');
     if (dot == std::string::npos) return;
@@ -253,5 +282,10 @@ NString COskelVFS::FullpathOf(const OskelVFS_VFile_t* node, const NString& subpa
 
 NString COskelVFS::MakeFullpath(const NString& fullpath, char separator, const NString& subpath) {
     if (fullpath.IsEmpty() || subpath.IsEmpty()) return fullpath;
-    return fullpath + NString(std::string(1, separator)) + subpath;
+    std::string joined;
+    joined.reserve(fullpath.GetSize() + 1 + subpath.GetSize());
+    joined += fullpath.GetString();
+    joined += separator;
+    joined += subpath.GetString();
+    return NString(std::move(joined));
 }
