@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "VFSTestSupport.h"
 
@@ -218,4 +220,22 @@ TEST(COskelVFSPathTest, FullPathsAndTheProcessWideInstance) {
     const VFileInfo ghost = COskelVFS::GetDefaultGhostInfo();
     EXPECT_TRUE(ghost.exists);
     EXPECT_FALSE(ghost.modificationDate.IsValid());
+}
+
+TEST_F(COskelVFSTest, ManyThreadsResolveAtOnce) {
+    COskelVFS& vfs = mFixture.VFS();
+    vfs.SetLoweredSubpaths(PosixFile(mRoot / "GameData"), true, true);
+    const std::string expected = mRoot / "GameData/saves/slot/career.sav";
+    std::vector<int> wrong(8, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                const VFile file = vfs.GetFile(NString(i % 2 ? "C:\\Game\\Saves\\Slot\\Career.SAV"
+                                                              : "c:/game/saves/slot/career.sav"));
+                if (file.GetSystemPath().GetString() != expected) ++wrong[t];
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(wrong[t], 0) << t;
 }
