@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kernel/VoLog.h"
 #include "core/memory/VoHeap.h"
 #include "core/memory/VoMemoryHeap.h"
 #include "core/memory/VoVirtualMemoryCommitter.h"
@@ -349,14 +352,56 @@ TEST_F(HeapFixture, PoolCallbackAndLifecycle) {
     EXPECT_EQ(pool.getLargestFreeBlock(32), kSize - 64);
 }
 
+namespace {
+
+class CaptureLog : public VoILog {
+public:
+    bool open(const char*) override { return true; }
+    bool close() override { return true; }
+    bool printArguments(const char*, const char* format, va_list arguments) override {
+        char line[2048];
+        std::vsnprintf(line, sizeof line, format, arguments);
+        text += line;
+        return true;
+    }
+    bool write(const char* more) override {
+        text += more;
+        return true;
+    }
+    std::string text;
+};
+
+}  // namespace
+
 TEST_F(HeapFixture, StatisticsDumpOnNoMemory) {
+    CaptureLog log;
+    VoILog* previous = voGetGlobalTraceLog();
+    voSetGlobalTraceLog(&log);
     VoMemoryHeap pool(buffer(), kSize, VoMemoryHeap::VoHeapInitialiser(kPoolFlagDumpOnNoMem, "dump", nullptr, 0));
     void* p = pool.allocate(3000, 32);
     ASSERT_NE(p, nullptr);
     VoErrnoCatch caught;
+    EXPECT_EQ(pool.handleError(VO_EINVAL, __FILE__, __LINE__, "test", "bad"), VO_EINVAL);
+    EXPECT_EQ(log.text, "") << "only VO_ENOMEM dumps";
     EXPECT_EQ(pool.handleError(VO_ENOMEM, __FILE__, __LINE__, "test", "no room for %d bytes", 5), VO_ENOMEM);
+    voSetGlobalTraceLog(previous);
     EXPECT_EQ(caught.m_errno, VO_ENOMEM);
-    EXPECT_EQ(pool.checkIntegrity(), VO_EOK);
+    // 3000 bytes: a block of 3008 + 32; the rest of the 1 MiB (0x100000 bytes:
+    // shown in mb) is one free block, counted less its header.
+    EXPECT_EQ(log.text,
+              "\n\n--- Ozu VoHeap Statistics ----------------------------------\n"
+              "Heap Name:\t\t\t\t'VoMemoryHeap'\n"
+              "Capacity:\t\t\t\t1.0mb\n"
+              "Usage:\t\t\t\t\t0.29% (3.0kb allocated)\n"
+              "Wasted:\t\t\t\t\t32bytes (1.05% of usage)\n"
+              "Block Count:\t\t\t1 used blocks, 1 free blocks\n"
+              "Largest free block:\t\t1021.0kb\n"
+              "Smallest free block:\t1021.0kb\n"
+              "Average free size:\t\t1021.0kb\n"
+              "Largest used block:\t\t3.0kb\n"
+              "Smallest used block:\t3.0kb\n"
+              "Average used size:\t\t3.0kb\n"
+              "-------------------------------------------------------------------\n\n");
 }
 
 // The raw heap stays initialised when empty: the tree is checked after
@@ -385,4 +430,23 @@ TEST_F(HeapFixture, EveryStepKeepsTheTree) {
     EXPECT_EQ(heap.getUsed(), 0u);
     EXPECT_EQ(heap.getLargestFreeBlock(32), kSize - 64) << "one free block again";
     EXPECT_EQ(heap.checkIntegrity(), VO_EOK);
+}
+
+// A free block of 128 bytes at offset 64 holds a 64-byte request aligned to
+// 128 exactly (header at 96, payload at 128): it is the lowest block that
+// fits and must be chosen, although its own alignment is only 32.
+TEST_F(HeapFixture, LowestFitIsFoundForOverAlignedRequests) {
+    auto* base = reinterpret_cast<unsigned char*>((addr(storage.get()) + 127) & ~127ull);
+    VoHeap heap(base, kSize - 128, 0, 0);
+    ASSERT_EQ(heap.initialise(nullptr), VO_EOK);
+    void* a = heap.allocateAligned(1, 32);    // block 0..64
+    void* b = heap.allocateAligned(96, 32);   // block 64..192
+    void* c = heap.allocateAligned(1, 32);    // block 192..256
+    ASSERT_EQ(addr(c), addr(base) + 224);
+    ASSERT_EQ(heap.deallocate(b), VO_EOK);
+    void* p = heap.allocateAligned(64, 128);
+    EXPECT_EQ(addr(p), addr(base) + 128);
+    EXPECT_EQ(heap.checkIntegrity(), VO_EOK);
+    for (void* q : {a, c, p}) EXPECT_EQ(heap.deallocate(q), VO_EOK);
+    EXPECT_EQ(heap.getUsed(), 0u);
 }
