@@ -450,3 +450,27 @@ TEST_F(HeapFixture, LowestFitIsFoundForOverAlignedRequests) {
     for (void* q : {a, c, p}) EXPECT_EQ(heap.deallocate(q), VO_EOK);
     EXPECT_EQ(heap.getUsed(), 0u);
 }
+
+// Used blocks keep their size in 28 bits: a block of 256 MiB is refused, and
+// a tail that would push a block to that size becomes a free block even
+// below the minimum free size.
+TEST(VoHeapLimits, UsedBlocksStayBelow256MiB) {
+    constexpr std::uint64_t kLargest = 0xFFFFFE0;  // header + request of 0xFFFFFC0
+    VoVirtualMemoryManager reserved(nullptr, kLargest + 4096, 4096);  // address space only
+    ASSERT_TRUE(reserved.isValid());
+    VoHeap heap(reserved.getBase(), kLargest + 4096, 0, 1 << 20);
+    ASSERT_EQ(heap.initialise(nullptr), VO_EOK);
+    EXPECT_EQ(heap.allocateAligned(VoHeap::kMaxRequest, 32), nullptr) << "header and request reach 256 MiB";
+    EXPECT_EQ(heap.allocateAligned(VoHeap::kMaxRequest + 1, 32), nullptr);
+    EXPECT_EQ(heap.getUsed(), 0u);
+    void* p = heap.allocateAligned(kLargest - 32, 32);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(heap.getUsed(), kLargest) << "the 4 KiB tail stays free";
+    EXPECT_EQ(heap.getAllocationSize(p), kLargest - 32);
+    EXPECT_EQ(heap.checkIntegrity(), VO_EOK);
+    void* q = heap.allocateAligned(1000, 32);
+    EXPECT_NE(q, nullptr);
+    EXPECT_EQ(heap.deallocate(p), VO_EOK);
+    EXPECT_EQ(heap.deallocate(q), VO_EOK);
+    EXPECT_EQ(heap.getUsed(), 0u);
+}
