@@ -14,6 +14,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../TestLocales.h"
 #include "System/TovrashCommandLine.h"
@@ -412,6 +414,34 @@ TEST_F(RegistryTest, PlatformStringAccessorsSplitASubPathOffTheValueName) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.GetData()), data.GetSize()), std::string("\x01\x00\x02", 3));
     EXPECT_EQ(GetVrashRegistryData(HKEY_CURRENT_USER, NString("S"), NString("Missing")).GetSize(), 0u);
     EXPECT_TRUE(GetVrashRegistryString(HKEY_CURRENT_USER, NString("Nowhere"), NString("T")).IsEmpty());
+}
+
+// A registry file that cannot be written is not reported as written.
+TEST_F(RegistryTest, FlushReportsAFileThatCannotBeWritten) {
+    fs::create_directories(RegistryFile());  // a folder where the file belongs
+    EXPECT_EQ(SetRegistryDWord(HKEY_CURRENT_USER, "Software", "V", 1), 0);
+    SetLastError(0);
+    EXPECT_EQ(RegFlushKey(nullptr), ERROR_CANTWRITE);
+    EXPECT_EQ(GetLastError(), ERROR_CANTWRITE);
+    EXPECT_TRUE(fs::is_directory(RegistryFile()));
+}
+
+// The store has no lock of its own; the registry functions hold one for it.
+TEST_F(RegistryTest, ThreadsMayUseTheRegistryAtOnce) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            const NString path(("Software\\T" + std::to_string(t)).c_str());
+            for (int i = 0; i < 200; ++i) {
+                SetVrashRegistryInt32(HKEY_CURRENT_USER, path, NString("N"), i);
+                SetRegistryDWord(HKEY_CURRENT_USER, "Software\\Shared", "Last", static_cast<unsigned>(i));
+                EXPECT_EQ(GetVrashRegistryInt32(HKEY_CURRENT_USER, path, NString("N")), i);
+                if (i % 50 == 0) RegFlushKey(nullptr);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(GetRegistryDWord(HKEY_CURRENT_USER, "Software\\Shared", "Last"), 199u);
 }
 
 TEST_F(RegistryTest, CommandLineTakesTheExtraArgumentsFromTheRegistry) {

@@ -257,17 +257,24 @@ TEST(WinResourceIDTest, NumbersNamesAndTheirWin32Form) {
     big.SetID(0x12345u);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(big.GetIdOrName(kCFStringEncodingUTF8)), 0x2345u);
 
-    // A name at an address whose low 32 bits are small is still a name.
-    void* area = nullptr;
-    const std::uintptr_t wanted = 0x100000000ull + 0x1000;
-    area = mmap(reinterpret_cast<void*>(wanted), 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area != MAP_FAILED && reinterpret_cast<std::uintptr_t>(area) == wanted) {
-        std::memcpy(area, "Icon", 5);
-        CWinResourceID named(static_cast<const char*>(area), kCFStringEncodingUTF8);
-        EXPECT_FALSE(named.IsNumericID());
-        EXPECT_STREQ(named.GetName().GetUTF8(), "Icon");
+    // A name at an address whose low 32 bits are small is still a name. The
+    // sanitizers reserve different ranges, so several places are tried.
+    bool mapped = false;
+    for (std::uintptr_t high : {0x500000000000ull, 0x7e0000000000ull, 0x100000000ull, 0x600000000000ull}) {
+        void* area = mmap(reinterpret_cast<void*>(high + 0x1000), 4096, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (area == MAP_FAILED) continue;
+        if (reinterpret_cast<std::uintptr_t>(area) == high + 0x1000) {
+            std::memcpy(area, "Icon", 5);
+            CWinResourceID named(static_cast<const char*>(area), kCFStringEncodingUTF8);
+            EXPECT_FALSE(named.IsNumericID());
+            EXPECT_STREQ(named.GetName().GetUTF8(), "Icon");
+            mapped = true;
+        }
+        munmap(area, 4096);
+        if (mapped) break;
     }
-    if (area != MAP_FAILED) munmap(area, 4096);
+    EXPECT_TRUE(mapped) << "no address with small low 32 bits could be mapped";
 
     CWinResourceID latin("Gr\xF6\xDF" "e", kCFStringEncodingISOLatin1);
     EXPECT_STREQ(latin.GetName().GetUTF8(), "Gr\xC3\xB6\xC3\x9F" "e");
