@@ -44,7 +44,7 @@ private:
     std::optional<std::string> mValue;
 };
 
-class RegistryTest : public ::testing::Test {
+class Win32RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/w32regXXXXXX";
@@ -82,7 +82,7 @@ protected:
     fs::path mHome;
 };
 
-TEST_F(RegistryTest, WithoutARegistryPathNothingIsFound) {
+TEST_F(Win32RegistryTest, WithoutARegistryPathNothingIsFound) {
     _ResetVrashRegistryForTesting("", nullptr);
     HKEY key = reinterpret_cast<HKEY>(1);
     SetLastError(0);
@@ -94,7 +94,7 @@ TEST_F(RegistryTest, WithoutARegistryPathNothingIsFound) {
     EXPECT_FALSE(GetVrashRegistryLocation().IsSpecified());
 }
 
-TEST_F(RegistryTest, FirstCallMakesTheFoldersAndFlushWritesTheTopLevelKeys) {
+TEST_F(Win32RegistryTest, FirstCallMakesTheFoldersAndFlushWritesTheTopLevelKeys) {
     EXPECT_FALSE(fs::exists(mHome / "share" / "Vendor"));
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &key), 0);
@@ -118,14 +118,14 @@ TEST_F(RegistryTest, FirstCallMakesTheFoldersAndFlushWritesTheTopLevelKeys) {
         EXPECT_NE(text.find("<key name=\"" + std::string(name) + "\">"), std::string::npos) << name;
 }
 
-TEST_F(RegistryTest, ContainersPathsLiveBelowTheLibraryFolder) {
+TEST_F(Win32RegistryTest, ContainersPathsLiveBelowTheLibraryFolder) {
     _ResetVrashRegistryForTesting("Containers/Game/registry.xml", nullptr);
     SetVrashRegistryInt32(HKEY_CURRENT_USER, NString("Software"), NString("X"), 1);
     ASSERT_EQ(RegFlushKey(nullptr), 0);
     EXPECT_TRUE(fs::is_regular_file(mHome / ".local" / "Containers" / "Game" / "registry.xml"));
 }
 
-TEST_F(RegistryTest, LegacyFolderIsMovedBeforeTheStoreOpens) {
+TEST_F(Win32RegistryTest, LegacyFolderIsMovedBeforeTheStoreOpens) {
     const fs::path old = mHome / "legacy" / "Vendor" / "Game";
     fs::create_directories(old);
     std::ofstream(old / "registry.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<registry>\n"
@@ -138,7 +138,7 @@ TEST_F(RegistryTest, LegacyFolderIsMovedBeforeTheStoreOpens) {
     EXPECT_TRUE(fs::is_regular_file(mHome / "share" / "Vendor" / "Game" / "other.dat"));
 }
 
-TEST_F(RegistryTest, CreateOpensExistingKeysAndPathsIgnoreCase) {
+TEST_F(Win32RegistryTest, CreateOpensExistingKeysAndPathsIgnoreCase) {
     DWORD disposition = 0;
     HKEY made = Create(HKEY_CURRENT_USER, u"A\\B\\C\\", &disposition);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
@@ -171,7 +171,7 @@ TEST_F(RegistryTest, CreateOpensExistingKeysAndPathsIgnoreCase) {
     EXPECT_EQ(opened, HKEY_CURRENT_USER);
 }
 
-TEST_F(RegistryTest, ValuesOfEveryTypeRoundTripThroughTheFile) {
+TEST_F(Win32RegistryTest, ValuesOfEveryTypeRoundTripThroughTheFile) {
     HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Game");
     const std::int32_t number = -5;
     const unsigned char blob[] = {0, 1, 2, 0xFF, 0};
@@ -219,7 +219,7 @@ TEST_F(RegistryTest, ValuesOfEveryTypeRoundTripThroughTheFile) {
     }
 }
 
-TEST_F(RegistryTest, SmallBuffersAskForMoreData) {
+TEST_F(Win32RegistryTest, SmallBuffersAskForMoreData) {
     HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Game");
     ASSERT_EQ(RegSetValueExW(key, u"Text", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"abc"), 8), 0);
     DWORD type = 0, size = 0;
@@ -242,7 +242,7 @@ TEST_F(RegistryTest, SmallBuffersAskForMoreData) {
     EXPECT_EQ(type, REG_SZ);
 }
 
-TEST_F(RegistryTest, AbsentAndUnreadableValuesAreNotFound) {
+TEST_F(Win32RegistryTest, AbsentAndUnreadableValuesAreNotFound) {
     HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Game");
     const unsigned long long big = 7;
     EXPECT_EQ(RegSetValueExW(key, u"Q", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&big), 8), 0);
@@ -266,7 +266,7 @@ TEST_F(RegistryTest, AbsentAndUnreadableValuesAreNotFound) {
     EXPECT_EQ(RegSetValueExA(key, "Bad", 0, REG_DWORD, nullptr, 4), ERROR_INVALID_PARAMETER);
 }
 
-TEST_F(RegistryTest, NarrowFormsConvertFromTheMultiByteEncoding) {
+TEST_F(Win32RegistryTest, NarrowFormsConvertFromTheMultiByteEncoding) {
     tovrash_test::CTypeLocaleGuard guard;
     if (!tovrash_test::EnsureLocale("de_DE", "ISO-8859-15", "de_DE.ISO-8859-15") ||
         !std::setlocale(LC_CTYPE, "de_DE.ISO-8859-15"))
@@ -305,7 +305,7 @@ TEST_F(RegistryTest, NarrowFormsConvertFromTheMultiByteEncoding) {
     EXPECT_EQ(length, 7u);
 }
 
-TEST_F(RegistryTest, EnumerationIsOrderedWithoutCaseAndCutsLongNames) {
+TEST_F(Win32RegistryTest, EnumerationIsOrderedWithoutCaseAndCutsLongNames) {
     HKEY key = Create(HKEY_CURRENT_USER, u"Enum");
     for (const char16_t* name : {u"b", u"A", u"c"}) Create(key, name);
     const char* expected[] = {"A", "b", "c"};
@@ -334,7 +334,7 @@ TEST_F(RegistryTest, EnumerationIsOrderedWithoutCaseAndCutsLongNames) {
     EXPECT_STREQ(name, "A");
 }
 
-TEST_F(RegistryTest, DeletingKeysAndValues) {
+TEST_F(Win32RegistryTest, DeletingKeysAndValues) {
     HKEY key = Create(HKEY_CURRENT_USER, u"A\\B\\C");
     EXPECT_EQ(SetRegistryDWord(HKEY_CURRENT_USER, "A\\B", "V", 3), 0);
     EXPECT_EQ(RegDeleteValueA(key, "absent"), 0);
@@ -362,7 +362,7 @@ TEST_F(RegistryTest, DeletingKeysAndValues) {
     DeleteRegistryValue(HKEY_CURRENT_USER, "Nowhere", "V");
 }
 
-TEST_F(RegistryTest, NarrowAccessors) {
+TEST_F(Win32RegistryTest, NarrowAccessors) {
     EXPECT_EQ(SetRegistryDWord(HKEY_CURRENT_USER, "Software\\Game", "Count", 0xFFFFFFFEu), 0);
     EXPECT_EQ(SetRegistryFlag(HKEY_CURRENT_USER, "Software\\Game", "On", true), 0);
     EXPECT_EQ(SetRegistryDouble(HKEY_CURRENT_USER, "Software\\Game", "Ratio", 1.25), 0);
@@ -395,7 +395,7 @@ TEST_F(RegistryTest, NarrowAccessors) {
     EXPECT_EQ(size, 16u);
 }
 
-TEST_F(RegistryTest, PlatformStringAccessorsSplitASubPathOffTheValueName) {
+TEST_F(Win32RegistryTest, PlatformStringAccessorsSplitASubPathOffTheValueName) {
     SetVrashRegistryInt32(HKEY_CURRENT_USER, NString("Software\\Game"), NString("Video\\Width"), 1280);
     EXPECT_EQ(GetVrashRegistryInt32(HKEY_CURRENT_USER, NString("Software\\Game"), NString("Video\\Width")), 1280);
     EXPECT_EQ(GetRegistryDWord(HKEY_CURRENT_USER, "Software\\Game\\Video", "Width"), 1280u);
@@ -417,7 +417,7 @@ TEST_F(RegistryTest, PlatformStringAccessorsSplitASubPathOffTheValueName) {
 }
 
 // A registry file that cannot be written is not reported as written.
-TEST_F(RegistryTest, FlushReportsAFileThatCannotBeWritten) {
+TEST_F(Win32RegistryTest, FlushReportsAFileThatCannotBeWritten) {
     fs::create_directories(RegistryFile());  // a folder where the file belongs
     EXPECT_EQ(SetRegistryDWord(HKEY_CURRENT_USER, "Software", "V", 1), 0);
     SetLastError(0);
@@ -427,7 +427,7 @@ TEST_F(RegistryTest, FlushReportsAFileThatCannotBeWritten) {
 }
 
 // The store has no lock of its own; the registry functions hold one for it.
-TEST_F(RegistryTest, ThreadsMayUseTheRegistryAtOnce) {
+TEST_F(Win32RegistryTest, ThreadsMayUseTheRegistryAtOnce) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
@@ -444,7 +444,7 @@ TEST_F(RegistryTest, ThreadsMayUseTheRegistryAtOnce) {
     EXPECT_EQ(GetRegistryDWord(HKEY_CURRENT_USER, "Software\\Shared", "Last"), 199u);
 }
 
-TEST_F(RegistryTest, CommandLineTakesTheExtraArgumentsFromTheRegistry) {
+TEST_F(Win32RegistryTest, CommandLineTakesTheExtraArgumentsFromTheRegistry) {
     SetVrashRegistryBoolean(HKEY_CURRENT_USER, NString("Software\\Tovrash\\Config"), NString("ExtraCommandLineEnabled"),
                             true);
     SetVrashRegistryString(HKEY_CURRENT_USER, NString("Software\\Tovrash\\Config"), NString("ExtraCommandLine"),
