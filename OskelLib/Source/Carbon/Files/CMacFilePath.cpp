@@ -1,5 +1,7 @@
 #include "Carbon/Files/CMacFilePath.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <mutex>
 #include <shared_mutex>
@@ -11,8 +13,32 @@ namespace {
 
 constexpr char16_t kColon = u':';
 
+// Readers (conversions) run all the time on game threads; the shell's rare
+// changes must not wait behind them forever, so writers go first.
+class TablesLock {
+public:
+    TablesLock() {
+        pthread_rwlockattr_t attributes;
+        pthread_rwlockattr_init(&attributes);
+        pthread_rwlockattr_setkind_np(&attributes, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+        pthread_rwlock_init(&mLock, &attributes);
+        pthread_rwlockattr_destroy(&attributes);
+    }
+    ~TablesLock() { pthread_rwlock_destroy(&mLock); }
+    TablesLock(const TablesLock&) = delete;
+    TablesLock& operator=(const TablesLock&) = delete;
+
+    void lock() { pthread_rwlock_wrlock(&mLock); }
+    void unlock() { pthread_rwlock_unlock(&mLock); }
+    void lock_shared() { pthread_rwlock_rdlock(&mLock); }
+    void unlock_shared() { pthread_rwlock_unlock(&mLock); }
+
+private:
+    pthread_rwlock_t mLock;
+};
+
 struct Tables {
-    std::shared_mutex lock;
+    TablesLock lock;
     CString currentDir;
     std::vector<CString> volumes;
     std::vector<CString> absolutePaths;
@@ -391,7 +417,7 @@ void CMacFilePath::SetPath(const CString& path, ConvertPathMode mode) {
     CString resolved;
     bool belowDataImage = false;
     {
-        std::shared_lock<std::shared_mutex> hold(t.lock);
+        std::shared_lock<TablesLock> hold(t.lock);
         switch (mode) {
         case kConvertPathNone: mConvert = false; break;
         case kConvertPath: mConvert = true; break;
@@ -418,7 +444,7 @@ void CMacFilePath::SetPath(const CString& path, ConvertPathMode mode) {
 
 void CMacFilePath::TranslatePath(const CString& in, CString& out) const {
     Tables& t = T();
-    std::shared_lock<std::shared_mutex> hold(t.lock);
+    std::shared_lock<TablesLock> hold(t.lock);
     Translate(t, mConvert, in, out);
 }
 
@@ -453,31 +479,31 @@ void CMacFilePath::ApplyMappingsToPath(const CString& in, const CString& separat
                                        bool applyAppFolderMapping) {
     (void)separator;  // always ":" on this layer
     Tables& t = T();
-    std::shared_lock<std::shared_mutex> hold(t.lock);
+    std::shared_lock<TablesLock> hold(t.lock);
     ApplyMappings(t, in, out, applyAppFolderMapping);
 }
 
 void CMacFilePath::MapFileName(const CString& name, CString& out) {
     Tables& t = T();
-    std::shared_lock<std::shared_mutex> hold(t.lock);
+    std::shared_lock<TablesLock> hold(t.lock);
     MapFile(t, name, out);
 }
 
 void CMacFilePath::MapExtension(const CString& name, CString& out) {
     Tables& t = T();
-    std::shared_lock<std::shared_mutex> hold(t.lock);
+    std::shared_lock<TablesLock> hold(t.lock);
     MapExt(t, name, out);
 }
 
 bool CMacFilePath::MapDirectoryName(CString& path) {
     Tables& t = T();
-    std::shared_lock<std::shared_mutex> hold(t.lock);
+    std::shared_lock<TablesLock> hold(t.lock);
     return MapDirectory(t, path);
 }
 
 void CMacFilePath::DestroyCaseInPath(const CString& in, CString& out, bool lower) {
     Tables& t = T();
-    std::shared_lock<std::shared_mutex> hold(t.lock);
+    std::shared_lock<TablesLock> hold(t.lock);
     DestroyCase(t, in, out, lower);
 }
 
@@ -487,18 +513,18 @@ bool CMacFilePath::SetCurrentDir(const CString& path, bool asIs, ConvertPathMode
     Tables& t = T();
     bool result = true;
     if (asIs) {
-        std::unique_lock<std::shared_mutex> hold(t.lock);
+        std::unique_lock<TablesLock> hold(t.lock);
         t.currentDir = path;
     } else if (path != CString(".")) {
         CMacFilePath converted(path, mode);  // takes the lock itself
         if (converted.GetFile().DirectoryExists()) {
-            std::unique_lock<std::shared_mutex> hold(t.lock);
+            std::unique_lock<TablesLock> hold(t.lock);
             t.currentDir = converted.GetTranslatedPath();
         } else {
             result = false;
         }
     }
-    std::unique_lock<std::shared_mutex> hold(t.lock);
+    std::unique_lock<TablesLock> hold(t.lock);
     StripOneTrailingColon(t.currentDir);
     return result;
 }
@@ -507,7 +533,7 @@ CString& CMacFilePath::GetCurrentDir() { return T().currentDir; }
 
 void CMacFilePath::AddAbsolutePath(const CString& path) {
     Tables& t = T();
-    std::unique_lock<std::shared_mutex> hold(t.lock);
+    std::unique_lock<TablesLock> hold(t.lock);
     AddAbsolute(t, path);
 }
 
@@ -515,70 +541,70 @@ void CMacFilePath::AddShieldedFolder(const CString& path) {
     Tables& t = T();
     CString normal;
     if (!Normalise(path, 0, true, normal, kColon)) return;
-    std::unique_lock<std::shared_mutex> hold(t.lock);
+    std::unique_lock<TablesLock> hold(t.lock);
     t.shieldedFolders.push_back(normal);
 }
 
 void CMacFilePath::AddDataDMGVolumeName(const CString& path) {
     Tables& t = T();
-    std::unique_lock<std::shared_mutex> hold(t.lock);
+    std::unique_lock<TablesLock> hold(t.lock);
     t.dataDMGVolumes.push_back(path);
     AddAbsolute(t, path);
 }
 
 void CMacFilePath::SetLibraryConvertsPaths(bool on) {
     Tables& t = T();
-    std::unique_lock<std::shared_mutex> hold(t.lock);
+    std::unique_lock<TablesLock> hold(t.lock);
     t.libraryConvertsPaths = on;
 }
 
 void CMacFilePath::SetUseLowerCasePaths(bool on) {
     Tables& t = T();
-    std::unique_lock<std::shared_mutex> hold(t.lock);
+    std::unique_lock<TablesLock> hold(t.lock);
     t.useLowerCasePaths = on;
 }
 
 void CMacFilePath::SetFileMappings(const CStringNoCaseMap& mappings) {
     Tables& t = T();
-    std::unique_lock<std::shared_mutex> hold(t.lock);
+    std::unique_lock<TablesLock> hold(t.lock);
     t.fileMappings = mappings;
 }
 
 void CMacFilePath::SetExtensionMappings(const CStringNoCaseMap& mappings) {
     Tables& t = T();
-    std::unique_lock<std::shared_mutex> hold(t.lock);
+    std::unique_lock<TablesLock> hold(t.lock);
     t.extensionMappings = mappings;
 }
 
 void CMacFilePath::AppendToCurrentFileMappings(const CString& from, const CString& to) {
     Tables& t = T();
-    std::unique_lock<std::shared_mutex> hold(t.lock);
+    std::unique_lock<TablesLock> hold(t.lock);
     t.fileMappings.emplace(from, to);
 }
 
 void CMacFilePath::AppendToEditableFileMappings(const CString& from, const CString& to) {
     Tables& t = T();
-    std::unique_lock<std::shared_mutex> hold(t.lock);
+    std::unique_lock<TablesLock> hold(t.lock);
     t.editableFileMappings.emplace(from, to);
 }
 
 void CMacFilePath::SetDirectoryMappings(const CStringNoCaseMap& mappings) {
     Tables& t = T();
-    std::unique_lock<std::shared_mutex> hold(t.lock);
+    std::unique_lock<TablesLock> hold(t.lock);
     for (const auto& pair : mappings) t.directoryMappings.push_back(DirNames{pair.first, pair.second});
     SortDirectoryMappings(t);
 }
 
 void CMacFilePath::AppendToCurrentDirectoryMappings(const CString& from, const CString& to) {
     Tables& t = T();
-    std::unique_lock<std::shared_mutex> hold(t.lock);
+    std::unique_lock<TablesLock> hold(t.lock);
     t.directoryMappings.push_back(DirNames{from, to});
     SortDirectoryMappings(t);
 }
 
 void CMacFilePath::SetAppFolderMapping(const CString& applicationFolder, const CString& targetFolder) {
     Tables& t = T();
-    std::unique_lock<std::shared_mutex> hold(t.lock);
+    std::unique_lock<TablesLock> hold(t.lock);
     t.appPathOrig = applicationFolder;
     StripOneTrailingColon(t.appPathOrig);
     t.appPathMapsTo = targetFolder;
@@ -596,41 +622,41 @@ void CMacFilePath::SetAppFolderMapping(const CString& applicationFolder, const C
 
 void CMacFilePath::SetResourceOverrideFolderPath(const CString& path) {
     Tables& t = T();
-    std::unique_lock<std::shared_mutex> hold(t.lock);
+    std::unique_lock<TablesLock> hold(t.lock);
     t.resourcesOverridePath = path;
 }
 
 CString CMacFilePath::GetResourceOverrideFolderPath() {
     Tables& t = T();
-    std::shared_lock<std::shared_mutex> hold(t.lock);
+    std::shared_lock<TablesLock> hold(t.lock);
     return t.resourcesOverridePath;
 }
 
 CString CMacFilePath::GetMasterSharedFolderPath() {
     Tables& t = T();
-    std::shared_lock<std::shared_mutex> hold(t.lock);
+    std::shared_lock<TablesLock> hold(t.lock);
     return t.masterSharedPath;
 }
 
 void CMacFilePath::SetMasterSharedFolderPath(const CString& path) {
     Tables& t = T();
-    std::unique_lock<std::shared_mutex> hold(t.lock);
+    std::unique_lock<TablesLock> hold(t.lock);
     t.masterSharedPath = path;
 }
 
 void CMacFilePath::UpdateVolumeList(bool reset) {
     Tables& t = T();
     {
-        std::shared_lock<std::shared_mutex> hold(t.lock);
+        std::shared_lock<TablesLock> hold(t.lock);
         if (!reset && !t.volumes.empty()) return;
     }
-    std::unique_lock<std::shared_mutex> hold(t.lock);
+    std::unique_lock<TablesLock> hold(t.lock);
     FillVolumes(t, reset);
 }
 
 void CMacFilePath::ResetTables() {
     Tables& t = T();
-    std::unique_lock<std::shared_mutex> hold(t.lock);
+    std::unique_lock<TablesLock> hold(t.lock);
     t.currentDir.Clear();
     t.volumes.clear();
     t.absolutePaths.clear();

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Carbon/Files/CFileUtilities.h"
 #include "Carbon/Files/CMacFilePath.h"
@@ -227,6 +230,32 @@ TEST_F(CMacFilePathTest, TooLongOrTooDeepPathsGiveNoFile) {
     for (int i = 0; i < 255; ++i) fits += "d\\";
     CMacFilePath::NormalisePath(S(fits + "f.txt"), 0, false, out, ':');
     EXPECT_FALSE(out.IsEmpty());
+}
+
+// The shell changes the current folder and adds mappings while game
+// threads convert: every conversion sees one whole state or the other.
+TEST_F(CMacFilePathTest, ConversionsRunWhileTheShellChangesTheTables) {
+    GameTables();
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                const std::string out = Translate("data\\cars\\Car01.xml");
+                if (out != kData + ":data:cars:Car01.xml" && out != "HD:Other:data:cars:Car01.xml") ++bad;
+            }
+        });
+    for (int i = 0; i < 200; ++i) {
+        CMacFilePath::SetCurrentDir(S(i % 2 ? "HD:Other" : kData), true, kConvertPath);
+        CMacFilePath::AppendToCurrentFileMappings(S("name" + std::to_string(i)), S("x"));
+        if (i % 20 == 0)
+            CMacFilePath::AppendToCurrentDirectoryMappings(S("From" + std::to_string(i)),
+                                                           S("HD:To" + std::to_string(i)));
+    }
+    stop = true;
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(bad.load(), 0);
 }
 
 class CMacFilePathFilesTest : public CFileTestFolder {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Carbon/Files/CFileUtilities.h"
+#include "Files/COskelBundle.h"
 #include "OskelLib/Source/Carbon/Files/CFileTestFolder.h"
 
 namespace {
@@ -73,6 +74,16 @@ TEST(CFileUtilitiesMacBundleTest, ApplicationFileIsTheOuterBundle) {
     const std::string name = exe.substr(exe.rfind('/') + 1);
     EXPECT_EQ(Posix(CFileUtilities::GetFileInResourcesOrAppFolder(S(name))), exe);
     EXPECT_EQ(Posix(CFileUtilities::GetBundleResourcesFolder()), folder);
+
+    COskelBundle bundle;
+    EXPECT_EQ(Posix(bundle.GetResources()), folder);
+    EXPECT_EQ(Posix(bundle.GetResource("x.txt", "Sub")), folder + "/Sub/x.txt");
+    EXPECT_EQ(Posix(bundle.GetResource("x.txt", "")), folder + "/x.txt");
+    EXPECT_EQ(Posix(bundle.GetExecutable("")), exe);
+    EXPECT_EQ(Posix(bundle.GetExecutable(name.c_str())), exe);
+    EXPECT_FALSE(bundle.GetExecutable("no-such-program").IsSpecified());
+    EXPECT_TRUE(bundle.GetInfoDictionary("").IsValid());
+    EXPECT_FALSE(bundle.GetInfoDictionary("NoSuchKey").IsValid());
 }
 
 TEST_F(CFileUtilitiesMacTest, FindsExecutablesAndInformationOfABundle) {
