@@ -1,9 +1,15 @@
 #include "Threads/CProcessUtilities.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <mutex>
 
+#include "Application/COskelApplication.h"
+#include "Application/COskelEvent.h"
+#include "Dispatch/Dispatch.h"
 #include "Dizi/NTimeUtilities.h"
+#include "System/ThreadPriority.h"
 
 namespace {
 
@@ -49,6 +55,49 @@ PauseState& Pause() {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
+// What a pause does to sound and movies; changed on the main thread.
+struct MediaState {
+    std::mutex lock;
+    std::atomic<bool> pauseTimers{true};
+    std::atomic<bool> pauseSound{true};
+    std::atomic<bool> pauseMovies{true};
+    bool soundAndMoviesPaused = false;
+    std::function<void()> pauseSoundFunction, resumeSoundFunction;
+    std::function<void()> pauseMoviesFunction, resumeMoviesFunction;
+};
+
+MediaState& Media() {
+    static MediaState state;
+    return state;
+}
+
+// Count 1; the main thread takes it for the length of a pause.
+dispatch_semaphore_t PauseSemaphore() {
+    static dispatch_semaphore_t semaphore = dispatch_semaphore_create(1);
+    return semaphore;
+}
+
+// Made at load, like the semaphore, so the first pause finds it ready.
+[[maybe_unused]] const dispatch_semaphore_t sPauseSemaphoreAtLoad = PauseSemaphore();
+
+void WaitOutPause() {
+    dispatch_semaphore_wait(PauseSemaphore(), DISPATCH_TIME_FOREVER);
+    dispatch_semaphore_signal(PauseSemaphore());
+}
+
+std::atomic<bool (*)()> sBlockStart{nullptr};
+std::atomic<void (*)(bool)> sBlockEnd{nullptr};
+
+constexpr unsigned sYieldMask = 0x1F;
+std::atomic<double> sLastYieldTime{0.0};
+
+void SendApplicationEvent(FEventKind kind) {
+    COskelApplication* application = COskelApplication::Get();
+    if (!application) return;
+    COskelEvent event(kEventClassApplication, kind);
+    application->DispatchEvent(event);
+}
+
 }  // namespace
 
 bool CProcessUtilities::GetCanPause() { return Pause().canPause.load(); }
@@ -59,22 +108,122 @@ bool CProcessUtilities::IsApplicationPaused() { return Pause().isPaused.load(); 
 
 void CProcessUtilities::PauseApplication() {
     auto& state = Pause();
+    if (!state.canPause.load() || state.isPaused.load()) return;
+    SendApplicationEvent(kEventAppDidPause);
+
     state.Write([&state] {
-        if (!state.canPause.load(kRelaxed) || state.isPaused.load(kRelaxed)) return;
         state.pauseStartCounter.store(NTimeUtilities::GetClockTime(), kRelaxed);
         state.isPaused.store(true, kRelaxed);
     });
+
+    auto& media = Media();
+    if (!media.soundAndMoviesPaused) {
+        std::lock_guard<std::mutex> hold(media.lock);
+        if (media.pauseSound && media.pauseSoundFunction) media.pauseSoundFunction();
+        if (media.pauseMovies && media.pauseMoviesFunction) media.pauseMoviesFunction();
+        media.soundAndMoviesPaused = true;
+    }
+
+    // Held by this thread for the whole pause.
+    dispatch_semaphore_wait(PauseSemaphore(), DISPATCH_TIME_FOREVER);
 }
 
 void CProcessUtilities::UnpauseApplication() {
     auto& state = Pause();
+    if (!state.isPaused.load()) return;
     state.Write([&state] {
-        if (!state.isPaused.load(kRelaxed)) return;
         const std::uint64_t paused = NTimeUtilities::GetClockTime() - state.pauseStartCounter.load(kRelaxed);
         state.pauseTotalDeltaCount.store(state.pauseTotalDeltaCount.load(kRelaxed) + paused, kRelaxed);
         state.isPaused.store(false, kRelaxed);
     });
+
+    auto& media = Media();
+    if (media.soundAndMoviesPaused) {
+        std::lock_guard<std::mutex> hold(media.lock);
+        if (media.pauseSound && media.resumeSoundFunction) media.resumeSoundFunction();
+        if (media.pauseMovies && media.resumeMoviesFunction) media.resumeMoviesFunction();
+        media.soundAndMoviesPaused = false;
+    }
+
+    SendApplicationEvent(kEventAppDidResume);
+    dispatch_semaphore_signal(PauseSemaphore());
 }
+
+void CProcessUtilities::BlockWhileApplicationPaused() {
+    if (platform::system::IsMainThread()) return;
+    bool (*start)() = sBlockStart.load();
+    void (*end)(bool) = sBlockEnd.load();
+    if (!start || !end) {
+        WaitOutPause();
+        return;
+    }
+    if (!IsApplicationPaused()) return;
+    if (!start()) {
+        end(false);
+        return;
+    }
+    WaitOutPause();
+    end(true);
+}
+
+void CProcessUtilities::SetBlockOnPauseStartAndEndEventCallbacks(bool (*start)(), void (*end)(bool)) {
+    sBlockStart.store(start);
+    sBlockEnd.store(end);
+}
+
+void CProcessUtilities::SetShouldPauseTimers(bool pause) { Media().pauseTimers = pause; }
+void CProcessUtilities::SetShouldPauseSound(bool pause) { Media().pauseSound = pause; }
+void CProcessUtilities::SetShouldPauseMovies(bool pause) { Media().pauseMovies = pause; }
+bool CProcessUtilities::GetShouldPauseTimers() { return Media().pauseTimers; }
+bool CProcessUtilities::GetShouldPauseSound() { return Media().pauseSound; }
+bool CProcessUtilities::GetShouldPauseMovies() { return Media().pauseMovies; }
+
+void CProcessUtilities::SetSoundPauseFunctions(std::function<void()> pause, std::function<void()> resume) {
+    auto& media = Media();
+    std::lock_guard<std::mutex> hold(media.lock);
+    media.pauseSoundFunction = std::move(pause);
+    media.resumeSoundFunction = std::move(resume);
+}
+
+void CProcessUtilities::SetMoviePauseFunctions(std::function<void()> pause, std::function<void()> resume) {
+    auto& media = Media();
+    std::lock_guard<std::mutex> hold(media.lock);
+    media.pauseMoviesFunction = std::move(pause);
+    media.resumeMoviesFunction = std::move(resume);
+}
+
+int CProcessUtilities::Yield(unsigned flags, double minInterval, double eventTimeout, double duration) {
+    const double start = NTimeUtilities::GetUpTime();
+    if (minInterval != 0 && start - sLastYieldTime.load() < minInterval) return 0;
+
+    const unsigned mask = sYieldMask;
+    const bool onMain = platform::system::IsMainThread();
+    auto pass = [&](unsigned passFlags) {
+        if (onMain) {
+            if (passFlags & mask & kYieldEventLoop)
+                COskelApplication::RunEventLoopUntilTimeout(eventTimeout);
+            // kYieldQuitEvents: the system's quit events arrive through the
+            // application's own event queue here; there is no separate
+            // queue of them to drain.
+        }
+        if ((passFlags & mask & kYieldProcessor) && !IsApplicationPaused()) {
+            DidJustYield();
+            sched_yield();
+        }
+    };
+
+    if (duration == 0) {
+        pass(flags);
+    } else {
+        const double end = start + duration;
+        do pass(flags & mask);
+        while (NTimeUtilities::GetUpTime() < end);
+    }
+    sLastYieldTime.store(NTimeUtilities::GetUpTime());
+    return 0;
+}
+
+void CProcessUtilities::DidJustYield() {}
 
 std::uint64_t CProcessUtilities::GetPauseTotalTimeFromPerformanceCounter(std::uint64_t now) {
     const auto& state = Pause();

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "System/COskelProcess.h"
 #include "Threads/CHThread.h"
 #include "Tovrash/WinBase.h"
 #include "Tovrash/WinSysInfo.h"
@@ -11,11 +12,13 @@ namespace {
 
 const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
-// The emulation's fast exit: nothing of the process's own clean-up runs, but
-// what was written to the standard streams reaches its destination.
+// The emulation's fast exit: the registered terminators run, nothing of the
+// process's own clean-up does, and what was written to the standard streams
+// reaches its destination.
 [[noreturn]] void ExitFast(int code) {
-    std::fflush(nullptr);
-    std::_Exit(code);
+    COskelProcess& process = COskelProcess::Get();
+    process.SetTerminateMode(kTerminateFast);
+    process.Terminate(code);
 }
 
 }  // namespace
