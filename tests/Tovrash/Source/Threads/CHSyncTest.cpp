@@ -288,40 +288,36 @@ TEST(WaitStress, AutoResetEventsReleaseOneWaiterPerSignal) {
     Handles handles;
     std::vector<HANDLE> events;
     for (int i = 0; i < kEvents; ++i) events.push_back(NewEvent(handles, false, false));
+    // Manual reset and last: once set it ends every waiter's loop.
+    HANDLE stop = NewEvent(handles, true, false);
+    events.push_back(stop);
     HANDLE ack = handles.Add(CreateSemaphoreW(nullptr, 0, kWaiters, nullptr));
-    std::atomic<bool> stop{false};
     std::atomic<int> wakes{0};
     std::atomic<int> wrongIndex{0};
     std::atomic<int> expectedIndex{-1};
     std::vector<std::thread> waiters;
     for (int w = 0; w < kWaiters; ++w) {
         waiters.emplace_back([&] {
-            while (true) {
-                DWORD result = WaitForMultipleObjects(kEvents, events.data(), FALSE, INFINITE);
-                if (stop.load()) return;
+            for (;;) {
+                DWORD result = WaitForMultipleObjects(kEvents + 1, events.data(), FALSE, INFINITE);
+                if (result == WAIT_OBJECT_0 + kEvents) return;
                 if (static_cast<int>(result - WAIT_OBJECT_0) != expectedIndex.load()) ++wrongIndex;
                 ++wakes;
                 ReleaseSemaphore(ack, 1, nullptr);
             }
         });
     }
-    for (int k = 1; k <= kSignals; ++k) {
+    bool acknowledged = true;
+    for (int k = 1; k <= kSignals && acknowledged; ++k) {
         int index = k % kEvents;
         expectedIndex = index;
         SetEvent(events[index]);
-        ASSERT_EQ(WaitForSingleObject(ack, 10000), WAIT_OBJECT_0);
-        ASSERT_EQ(wakes.load(), k);
+        acknowledged = WaitForSingleObject(ack, 10000) == WAIT_OBJECT_0;
+        EXPECT_TRUE(acknowledged) << k;
+        EXPECT_EQ(wakes.load(), k);
     }
-    stop = true;
-    for (int w = 0; w < kWaiters; ++w) SetEvent(events[w % kEvents]);
-    // Each waiter that wakes takes one signal; keep signalling until all leave.
-    for (std::thread& waiter : waiters) {
-        while (true) {
-            for (HANDLE event : events) SetEvent(event);
-            if (WaitForSingleObject(ack, 1) == WAIT_TIMEOUT) break;
-        }
-        waiter.join();
-    }
+    SetEvent(stop);
+    for (std::thread& waiter : waiters) waiter.join();
     EXPECT_EQ(wrongIndex.load(), 0);
 }
 
@@ -342,8 +338,8 @@ TEST(WaitStress, SemaphoreUnitsAreEachTakenOnce) {
             for (;;) {
                 DWORD result = WaitForMultipleObjects(kSemaphores + 1, objects.data(), FALSE, INFINITE);
                 if (result == WAIT_OBJECT_0 + kSemaphores) return;
-                ASSERT_LT(result, WAIT_OBJECT_0 + kSemaphores);
-                ++taken;
+                EXPECT_LT(result, WAIT_OBJECT_0 + kSemaphores);
+                if (result < WAIT_OBJECT_0 + kSemaphores) ++taken;
             }
         });
     }
@@ -355,7 +351,8 @@ TEST(WaitStress, SemaphoreUnitsAreEachTakenOnce) {
         });
     }
     for (int p = 0; p < kProducers; ++p) threads[kConsumers + p].join();
-    while (taken.load() < kProducers * kPerProducer) Sleep(1);
+    // Bounded, so that a lost unit fails the test instead of hanging it.
+    for (int i = 0; i < 60000 && taken.load() < kProducers * kPerProducer; ++i) Sleep(1);
     SetEvent(done);
     for (int c = 0; c < kConsumers; ++c) threads[c].join();
     EXPECT_EQ(taken.load(), kProducers * kPerProducer);

@@ -344,7 +344,8 @@ TEST(EventCallWait, OtherThreadsHandleSentMessagesWhileWaiting) {
     // A thread waiting for the main thread handles its sends too.
     int before = gSendsProcessed.load();
     std::thread caller([] { RunOnMainThreadSync([] {}); });
-    while (gSendsProcessed.load() == before) std::this_thread::yield();
+    for (int i = 0; i < 10000 && gSendsProcessed.load() == before; ++i) Sleep(1);
+    EXPECT_GT(gSendsProcessed.load(), before);
     COskelApplication::RunEventLoopUntilTimeout(0.05);
     caller.join();
     SetProcessSendsFunction(nullptr);
