@@ -15,6 +15,8 @@
 #include "Tovrash/IPHlpApi.h"
 #include "Tovrash/WideFormat.h"
 #include "Tovrash/WinReg.h"
+#include "Tovrash/LibLoaderAPI.h"
+#include "Tovrash/FileApi.h"
 #if __has_include("Tovrash/WinTime.h")
 #include "Tovrash/WinTime.h"
 #endif

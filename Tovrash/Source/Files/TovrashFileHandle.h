@@ -1,0 +1,56 @@
+#pragma once
+// The object behind a Win32 file handle: the flags and path given to
+// CreateFile and the CFile that does the work. Also the path intake shared by
+// every Win32 file function.
+
+#include <cstdint>
+
+#include "Carbon/Files/CFile.h"
+#include "Carbon/Text/CString.h"
+#include "System/CHObject.h"
+#include "Tovrash/FileApi.h"
+#include "VFS/VFile.h"
+
+namespace Tovrash {
+
+class FileHandle : public CHObject {
+public:
+    FileHandle(DWORD flags, const CString& path, CFile* file, unsigned short modeBits);
+    ~FileHandle() override;
+
+    DWORD GetFlags() const { return mFlags; }
+    const CString& GetPath() const { return mPath; }
+    CFile& GetFile() { return *mFile; }
+    unsigned short GetModeBits() const { return mModeBits; }
+    bool IsOverlapped() const { return (mFlags & FILE_FLAG_OVERLAPPED) != 0; }
+
+    // Completion of CFile's asynchronous transfers; the context is the
+    // caller's OVERLAPPED.
+    static void OverlappedCallback(short status, long long count, void* overlapped);
+    // Runs a queued completion routine on the thread that started the transfer.
+    static void FileAPC(ULONG_PTR record);
+
+private:
+    DWORD mFlags;
+    CString mPath;
+    CFile* mFile;
+    unsigned short mModeBits;
+};
+
+// What is made for each overlapped transfer that has a completion routine.
+struct OverlappedCompletion {
+    LPOVERLAPPED overlapped;
+    LPOVERLAPPED_COMPLETION_ROUTINE routine;
+    HANDLE thread;
+};
+
+// The file handle object behind a handle with one reference taken (release
+// it), or null for null, INVALID_HANDLE_VALUE and anything not a file handle.
+FileHandle* RetainFileHandle(HANDLE handle);
+
+// Narrow text of an "A" function in the multi-byte encoding.
+CString FileApiNarrowText(LPCSTR text);
+// A Windows path through the emulated drives into the virtual file system.
+VFile FileApiTranslate(const CString& path);
+
+}  // namespace Tovrash
