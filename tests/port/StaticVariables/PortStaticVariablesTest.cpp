@@ -10,6 +10,7 @@
 #include "OskelLib/Source/System/ForkedChild.h"
 #include "System/COskelProcess.h"
 #include "Tovrash/StaticVariable.h"
+#include "Tovrash/WinSysInfo.h"
 
 namespace {
 
@@ -106,4 +107,17 @@ TEST(PortStaticVariablesTest, FinishAfterDestroyAllLeavesTheExitDestructorsTheRe
     });
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.output, "+a +b +c -a -b -c | +c | -c exit ");
+}
+
+TEST(PortStaticVariablesTest, TheGamesExitProcessRunsTheTerminatorsAndDestroysNothing) {
+    auto result = RunInForkedChild([] {
+        sExitMark.armed = true;
+        PortStaticVariables::Start();
+        COskelProcess::Get().AddTerminator([] { Say("terminator "); });
+        Say("| ");
+        Tovrash::ExitProcess(7);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 7);
+    EXPECT_EQ(result.output, "+a +b +c | terminator ");
 }
