@@ -12,4 +12,8 @@ namespace Tovrash {
 int tovrash_wchdir(const WCHAR* path);
 inline int _wchdir(const WCHAR* path) { return tovrash_wchdir(path); }
 
+// The narrow form: the path is read in the emulation's multi-byte encoding.
+int tovrash_chdir(const char* path);
+inline int _chdir(const char* path) { return tovrash_chdir(path); }
+
 }  // namespace Tovrash

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Text/TovrashMultiByte.h"
 #include "Tovrash/WinDrives.h"
 #include "VFS/COskelVFS.h"
 
@@ -177,6 +178,12 @@ int tovrash_wchdir(const WCHAR* path) {
         return EACCES;
     }
     return 0;
+}
+
+int tovrash_chdir(const char* path) {
+    if (!path) return tovrash_wchdir(nullptr);
+    const CString wide = DecodeVrashMultiByte(path);
+    return tovrash_wchdir(reinterpret_cast<const WCHAR*>(wide.GetUTF16()));
 }
 
 }  // namespace Tovrash

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "System/COskelLanguage.h"
+#include "Text/COskelStrings.h"
 #include "Tovrash/WinBase.h"
 #include "Tovrash/WinSysInfo.h"
 
@@ -124,9 +125,22 @@ int GetLocaleInfoA(LCID, LCTYPE type, LPSTR buffer, int length) {
             std::memcpy(buffer, country, static_cast<std::size_t>(count) + 1);
             return count + 1;
         }
+        case LOCALE_SENGLANGUAGE: {
+            const CString code = COskelLanguage::GetISO639LanguageCodeFromISOCode(entry.language);
+            const NString key(std::string("LanguageNames.") + code.GetUTF8());
+            const NString name = COskelStrings::Get()->GetString(key);
+            const int count = static_cast<int>(name.GetSize());
+            if (length == 0) return count + 1;
+            // The name and its terminator must fit: a cut, unterminated name
+            // would read as a complete one.
+            if (length < count + 1) {
+                SetLastError(ERROR_INSUFFICIENT_BUFFER);
+                return 0;
+            }
+            std::memcpy(buffer, name.GetUTF8(), static_cast<std::size_t>(count) + 1);
+            return count + 1;
+        }
         default:
-            // LOCALE_SENGLANGUAGE needs the localised language names, which the
-            // emulation does not carry yet: callers fall back on their own.
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
     }

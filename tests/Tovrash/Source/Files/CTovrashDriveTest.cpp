@@ -249,6 +249,15 @@ TEST_F(CTovrashDriveTest, ChangingDirectoryChecksTheFolder) {
     EXPECT_EQ(Utf8(CTovrashDrive::GetCurrentDir()), "C:\\Game\\sub\\..\\sub\\");
 }
 
+TEST_F(CTovrashDriveTest, NarrowChangeDirectoryGoesThroughTheWideForm) {
+    MiniVFS vfs(mFolder);
+    ASSERT_EQ(mkdir((mFolder + "/sub").c_str(), 0755), 0);
+    EXPECT_EQ(_chdir("C:\\Game\\sub"), 0);
+    EXPECT_EQ(Utf8(CTovrashDrive::GetCurrentDir()), "C:\\Game\\sub\\");
+    EXPECT_EQ(_chdir("C:\\Game\\missing"), ENOENT);
+    EXPECT_EQ(_chdir(nullptr), ENOENT);
+}
+
 TEST_F(CTovrashDriveTest, WithoutAVirtualFileSystemPathsAreConverted) {
     // Legacy entries resolve through the Windows path conversion.
     errno = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "System/CSystemUtilities.h"
+#include "Text/COskelStrings.h"
 #include "System/ProcessorInfo.h"
 #include "System/TovrashLanguages.h"
 #include "System/TovrashSystemInfo.h"
@@ -459,4 +460,29 @@ TEST(TovrashLanguageTest, WithoutAKnownLanguageTheFallBackAnswers) {
     EXPECT_EQ(GetLocaleInfoA(0, LOCALE_SABBREVCTRYNAME, nullptr, 0), 1);
     EXPECT_EQ(GetLocaleInfoA(0, LOCALE_SABBREVCTRYNAME, buffer, 1), 1);
     EXPECT_STREQ(buffer, "");
+}
+
+TEST(TovrashLanguageTest, EnglishLanguageNameComesFromTheStringTables) {
+    char folder[] = "/tmp/localenameXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string resources = std::string(folder) + "/Resources";
+    ASSERT_EQ(std::system(("mkdir -p '" + resources + "/en.lproj'").c_str()), 0);
+    std::ofstream(resources + "/en.lproj/Localizable.strings")
+        << "\"LanguageNames.fr\" = \"French\";\n";
+    COskelStrings::SetResourcesFolder(NString(resources));
+    ASSERT_EQ(COskelStrings::Get()->SetLanguage("en"), 0);
+
+    ScopedLanguages languages("fr");
+    char buffer[16];
+    EXPECT_EQ(GetLocaleInfoA(0, LOCALE_SENGLANGUAGE, nullptr, 0), 7);
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(GetLocaleInfoA(0, LOCALE_SENGLANGUAGE, buffer, sizeof buffer), 7);
+    EXPECT_STREQ(buffer, "French");
+    // No room for the terminator: refused rather than cut unterminated.
+    std::memset(buffer, 'x', sizeof buffer);
+    SetLastError(0);
+    EXPECT_EQ(GetLocaleInfoA(0, LOCALE_SENGLANGUAGE, buffer, 6), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(buffer[0], 'x');
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
