@@ -1,4 +1,5 @@
 #include "Files/TovrashRegistry.h"
+#include "Threads/CHThread.h"
 
 #include <cstdint>
 #include <cstring>
@@ -729,6 +730,9 @@ void ConnectRegistryToCommandLine() {
                                               NString("ExtraCommandLine")));
     };
     SetCommandLineSources(std::move(sources));
+    // Thread priorities ask the same key, once, on their first use.
+    CHThread::SetNoThreadPriorityReader(
+        [] { return GetRegistryFlag(HKEY_CURRENT_USER, "Software\\Tovrash\\Config", "NoThreadPriority"); });
 }
 
 }  // namespace Tovrash

@@ -459,3 +459,25 @@ TEST_F(Win32RegistryTest, CommandLineTakesTheExtraArgumentsFromTheRegistry) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs in a child of the test program: the switch is read once per process.
+TEST_F(Win32RegistryTest, DISABLED_ChildNoThreadPrioritySwitch) {
+    ASSERT_EQ(SetRegistryFlag(HKEY_CURRENT_USER, "Software\\Tovrash\\Config", "NoThreadPriority", true), 0);
+    HANDLE self = GetCurrentThread();
+    EXPECT_EQ(SetThreadPriority(self, 15), TRUE);
+    EXPECT_EQ(GetThreadPriority(self), 1) << "priorities are neither set nor read";
+}
+
+}  // namespace
+
+TEST(Win32RegistrySwitches, NoThreadPriorityTurnsPrioritiesOff) {
+    char exe[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    const std::string command = std::string(exe) +
+                                " --gtest_also_run_disabled_tests"
+                                " --gtest_filter=Win32RegistryTest.DISABLED_ChildNoThreadPrioritySwitch"
+                                " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
