@@ -48,6 +48,10 @@ struct OverlappedCompletion {
 // it), or null for null, INVALID_HANDLE_VALUE and anything not a file handle.
 FileHandle* RetainFileHandle(HANDLE handle);
 
+// For tests: the next CreateFileW or InitTovrashOpenFileCount applies
+// "NumOpenFiles" again.
+void _ResetTovrashOpenFileSettingsForTesting();
+
 // Narrow text of an "A" function in the multi-byte encoding.
 CString FileApiNarrowText(LPCSTR text);
 // A Windows path through the emulated drives into the virtual file system.

@@ -135,6 +135,8 @@ void InitTovrashOpenFileCount() { ApplyOpenFileSetting(); }
 
 int GetTovrashOpenFileCount() { return sOpenFileCount; }
 
+void _ResetTovrashOpenFileSettingsForTesting() { sInitialisedSettings = false; }
+
 // ---- Opening --------------------------------------------------------------------------
 
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD disposition,

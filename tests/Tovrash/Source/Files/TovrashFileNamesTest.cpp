@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/TovrashFileNames.h"
+#include "Text/TovrashMultiByte.h"
 #include "Tovrash/FileApi.h"
 #include "Tovrash/WinBase.h"
 #include "Tovrash/WinError.h"
@@ -113,6 +114,27 @@ TEST_F(TovrashFileNamesTest, SearchEntriesDescribeTheFiles) {
     ASSERT_NE(search, INVALID_HANDLE_VALUE);
     EXPECT_EQ(wide.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
     FindClose(search);
+}
+
+// Narrow names are in the multi-byte encoding (Windows Latin 1 without a
+// locale suffix); the disk holds UTF-8.
+TEST_F(TovrashFileNamesTest, NarrowNamesUseTheMultiByteEncoding) {
+    if (GetVrashMultiByteEncodingCF() != kCFStringEncodingWindowsLatin1) GTEST_SKIP() << "locale has a suffix";
+    HANDLE h = CreateFileA("C:\\Game\\caf\xE9 \x80.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_TRUE(NativeExists("caf\u00E9 \u20AC.txt"));
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA("C:\\Game\\caf*", &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(data.cFileName, "caf\xE9 \x80.txt");
+    FindClose(search);
+    WIN32_FIND_DATAW wide;
+    search = FindFirstFileW(u"C:\\Game\\caf*", &wide);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::u16string(wide.cFileName), u"caf\u00E9 \u20AC.txt");
+    FindClose(search);
+    EXPECT_TRUE(DeleteFileA("C:\\Game\\caf\xE9 \x80.txt"));
 }
 
 TEST(TovrashNTFSFileSorterTest, OrdersByCodePoint) {

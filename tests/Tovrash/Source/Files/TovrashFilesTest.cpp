@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "Files/CTovrashDrive.h"
 #include "Files/TovrashFileHandle.h"
+#include "Files/TovrashRegistry.h"
 #include "Tovrash/FileApi.h"
 #include "Tovrash/WinBase.h"
 #include "Tovrash/WinError.h"
@@ -154,6 +156,51 @@ TEST_F(TovrashFilesTest, PermissionFailureRefusesTheOpen) {
         if (GetTovrashOpenFileCount() != 0) _exit(13);
         // A new file in a folder the user may not write to.
         if (Open("new.txt", GENERIC_WRITE, CREATE_NEW) != INVALID_HANDLE_VALUE) _exit(14);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The registry's "NumOpenFiles" becomes the process's descriptor limit at the
+// first open, once. Run in a child: the limit cannot be raised again.
+TEST_F(TovrashFilesTest, OpenFileSettingIsAppliedOnce) {
+    Put("f.txt", "x");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string home = mFolder + "/home";
+        mkdir(home.c_str(), 0700);
+        mkdir((home + "/legacy").c_str(), 0700);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/share").c_str(), 1);
+        _ResetVrashRegistryForTesting("Vendor/Game/registry.xml", (home + "/legacy").c_str());
+        rlimit before{};
+        getrlimit(RLIMIT_NOFILE, &before);
+        // Absent: the system's limit stands.
+        _ResetTovrashOpenFileSettingsForTesting();
+        HANDLE h = Open("f.txt", GENERIC_READ, OPEN_EXISTING);
+        if (h == INVALID_HANDLE_VALUE) _exit(10);
+        CloseHandle(h);
+        rlimit now{};
+        getrlimit(RLIMIT_NOFILE, &now);
+        if (now.rlim_cur != before.rlim_cur || now.rlim_max != before.rlim_max) _exit(11);
+
+        SetVrashRegistryInt32(HKEY_CURRENT_USER, "Software\\Tovrash\\Config", "NumOpenFiles", 100);
+        _ResetTovrashOpenFileSettingsForTesting();
+        h = Open("f.txt", GENERIC_READ, OPEN_EXISTING);
+        getrlimit(RLIMIT_NOFILE, &now);
+        if (now.rlim_cur != 100 || now.rlim_max != 100) _exit(12);
+        CloseHandle(h);
+        // Later changes have no effect.
+        SetVrashRegistryInt32(HKEY_CURRENT_USER, "Software\\Tovrash\\Config", "NumOpenFiles", 50);
+        InitTovrashOpenFileCount();
+        h = Open("f.txt", GENERIC_READ, OPEN_EXISTING);
+        getrlimit(RLIMIT_NOFILE, &now);
+        if (now.rlim_cur != 100) _exit(13);
+        CloseHandle(h);
         _exit(0);
     }
     int status = 0;
