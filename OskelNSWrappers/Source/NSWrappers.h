@@ -6,6 +6,9 @@
 #include <string>
 
 #include "CoreFoundation/CFBase.h"
+#include "CoreGraphics/CGImage.h"
+
+class NSImage;
 
 // As the font reports them, in points; the descender is negative.
 struct FWFontMetric {
@@ -34,3 +37,8 @@ void FWDisableMomentumScrolling();
 // The application's registration domain of defaults (process-wide).
 void FWRegisterDefault(std::string const& key, std::string const& value);
 bool FWGetRegisteredDefault(std::string const& key, std::string& value);
+
+// The image's best representation as a Core Graphics image; the image keeps
+// it (not retained for the caller). Null for a null image.
+CGImageRef GetCGImageRefFromNSImage(NSImage* image);
+

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AppKit/NSImage.h"
 #include "Carbon/Text/CString.h"
 
 namespace {
@@ -200,4 +201,24 @@ TEST(NSWrappers, DisableMomentumScrollingRegistersTheDefault) {
     ASSERT_TRUE(FWGetRegisteredDefault("AppleMomentumScrollSupported", value));
     EXPECT_EQ(value, "NO");
     EXPECT_FALSE(FWGetRegisteredDefault("NoSuchDefault", value));
+}
+
+TEST(NSWrappers, CGImageOfAnImageIsItsBestRepresentation) {
+    EXPECT_EQ(GetCGImageRefFromNSImage(nullptr), nullptr);
+    const size_t width = 8, height = 4;
+    CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, std::calloc(width * height, 4),
+                                                              width * height * 4,
+                                                              [](void*, const void* data, size_t) {
+                                                                  std::free(const_cast<void*>(data));
+                                                              });
+    CGImageRef bitmap = CGImageCreate(width, height, 8, 32, width * 4, nullptr, kCGImageAlphaNoneSkipLast,
+                                      provider, nullptr, false, kCGRenderingIntentDefault);
+    CGDataProviderRelease(provider);
+    NSImage* image = NSImage::CreateWithCGImage(bitmap);
+    CGImageRelease(bitmap);
+    CGImageRef result = GetCGImageRefFromNSImage(image);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(CGImageGetWidth(result), width);
+    EXPECT_EQ(result, GetCGImageRefFromNSImage(image)) << "the image's own, not a new copy";
+    image->Release();
 }
