@@ -281,9 +281,24 @@ TEST_F(CMacFilePathFilesTest, ConvertsToRealFilesThroughAliases) {
     CMacFilePath::AddAbsolutePath(S(mHFSRoot));
     CMacFilePath::SetCurrentDir(S(mHFSRoot), true, kConvertPath);
 
-    CMacFilePath car(S("data\\Cars\\car.xml"), kConvertPathIfLibraryConverts);
-    EXPECT_TRUE(car.GetFile().FileExists());
-    EXPECT_EQ(U(car.GetFile().GetFullPath(kCFURLPOSIXPathStyle)), Path("data/Cars/car.xml"));
+    const std::string folderName = mRoot.substr(mRoot.rfind('/') + 1);
+    struct Case {
+        std::string in;
+        ConvertPathMode mode;
+    } cases[] = {
+        {"data\\Cars\\car.xml", kConvertPathIfLibraryConverts},
+        {"C:\\data\\Cars\\car.xml", kConvertPath},
+        {"\\data\\Cars\\car.xml", kConvertPath},
+        {"./data/./Cars//car.xml", kConvertPath},
+        {"data\\x\\..\\Cars\\car.xml", kConvertPath},
+        {"..\\" + folderName + "\\data\\Cars\\car.xml", kConvertPath},
+        {mHFSRoot + ":data:Cars:car.xml", kConvertPathNone},
+    };
+    for (const Case& c : cases) {
+        CMacFilePath car(S(c.in), c.mode);
+        EXPECT_TRUE(car.GetFile().FileExists()) << c.in;
+        EXPECT_EQ(U(car.GetFile().GetFullPath(kCFURLPOSIXPathStyle)), Path("data/Cars/car.xml")) << c.in;
+    }
 
     // The alias in the middle of the path is replaced by its target; the
     // translated path keeps the alias.
