@@ -5,8 +5,10 @@
 #include <mutex>
 #include <string>
 
+#include "AppKit/NSImage.h"
 #include "CoreGraphics/CGImage.h"
 #include "Graphics/CImage.h"
+#include "NSWrappers.h"
 #include "System/MachineFacts.h"
 #include "System/OSVersion.h"
 #include "System/SystemServices.h"
@@ -149,15 +151,11 @@ CImage* CSystemUtilities::GetCurrentUserImage() {
     // Linux desktops keep the account picture as ~/.face (PNG or JPEG).
     std::string path = ps::UserPicturePath();
     if (path.empty()) return nullptr;
-    CGDataProviderRef provider = CGDataProviderCreateWithFilename(path.c_str());
-    if (!provider) return nullptr;
-    CGImageRef image = CGImageCreateWithPNGDataProvider(provider, nullptr, false, kCGRenderingIntentDefault);
-    if (!image) image = CGImageCreateWithJPEGDataProvider(provider, nullptr, false, kCGRenderingIntentDefault);
-    CGDataProviderRelease(provider);
+    NSImage* image = NSImage::CreateWithContentsOfFile(path.c_str());
     if (!image) return nullptr;
     auto* made = new CImage(0, 0, 32, 1);
-    OSStatus status = made->CreateFromCGImageRef(image);
-    CGImageRelease(image);
+    OSStatus status = made->CreateFromCGImageRef(GetCGImageRefFromNSImage(image));
+    image->Release();
     if (status != 0) {
         delete made;
         return nullptr;  // tried again next time
