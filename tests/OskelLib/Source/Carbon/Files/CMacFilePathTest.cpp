@@ -190,6 +190,12 @@ TEST_F(CMacFilePathTest, DirectoryMappingsLongestFirstAndNeverTwice) {
     EXPECT_TRUE(CMacFilePath::MapDirectoryName(path));
     EXPECT_EQ(U(path), "Pack:Mapped:x:");
 
+    // A target written without its trailing ':' still joins as a folder.
+    CMacFilePath::AppendToCurrentDirectoryMappings(S("Bare"), S("HD:NoColon"));
+    path = S("Bare:x");
+    EXPECT_TRUE(CMacFilePath::MapDirectoryName(path));
+    EXPECT_EQ(U(path), "HD:NoColon:x:");
+
     // Targets become absolute paths; a path below one is found in the list.
     std::vector<CString> list{S("HD:Long:"), S("HD:")};
     EXPECT_EQ(CMacFilePath::FindPathInList(S("hd:long:x"), list), 7);
