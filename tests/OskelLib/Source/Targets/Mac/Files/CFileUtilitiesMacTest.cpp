@@ -202,6 +202,27 @@ TEST_F(CFileUtilitiesMacTest, MovesRealFilesToTheFreedesktopTrash) {
     EXPECT_EQ(Posix(CFileUtilities::GetTrashFolder(At("docs"))), Path("xdg/Trash/files"));
 }
 
+// A trash on another file system cannot take the file: it stays where it
+// was, whole, and the trash keeps nothing of the attempt.
+TEST_F(CFileUtilitiesMacTest, TrashOnAnotherFileSystemLeavesTheFileAndNoTraces) {
+    char pattern[] = "/dev/shm/trash-test-XXXXXX";
+    if (!mkdtemp(pattern)) GTEST_SKIP() << "no /dev/shm";
+    const std::string other = pattern;
+    struct stat here, there;
+    if (stat(Path("").c_str(), &here) != 0 || stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev) {
+        std::system(("rm -rf '" + other + "'").c_str());
+        GTEST_SKIP() << "temporary folders share one file system";
+    }
+    setenv("XDG_DATA_HOME", other.c_str(), 1);
+    ASSERT_EQ(Shell("printf keep > kept.txt"), 0);
+    CFile file = At("kept.txt");
+    EXPECT_NE(CFileUtilities::MoveFileToTrash(file), 0);
+    EXPECT_EQ(ReadAll(Path("kept.txt")), "keep");
+    EXPECT_FALSE(PathExists(other + "/Trash/files/kept.txt"));
+    EXPECT_FALSE(PathExists(other + "/Trash/info/kept.txt.trashinfo"));
+    std::system(("rm -rf '" + other + "'").c_str());
+}
+
 TEST_F(CFileUtilitiesMacTest, ExchangesContentsAndFindsStandardFolders) {
     ASSERT_EQ(Shell("printf one > a && printf two > b"), 0);
     ASSERT_EQ(CFileUtilities::ExchangeWith(At("a"), At("b")), 0);
