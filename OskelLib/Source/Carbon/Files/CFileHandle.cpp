@@ -27,6 +27,7 @@ CFileHandle& CFileHandle::operator=(const CFileHandle& other) {
 }
 
 void CFileHandle::CopyFrom(const CFileHandle& other) {
+    std::scoped_lock lock(mCacheLock, other.mCacheLock);
     if (other.mURL) CFRetain(other.mURL);
     if (mURL) CFRelease(mURL);
     mURL = other.mURL;
@@ -57,6 +58,7 @@ bool CFileHandle::operator==(const CFileHandle& other) const {
 }
 
 const char* CFileHandle::GetPOSIXPathUTF8() const {
+    std::lock_guard<std::recursive_mutex> lock(mCacheLock);
     if (!mPOSIXPath) {
         mPOSIXPath = static_cast<char*>(std::calloc(kPOSIXPathBufferSize, 1));
         if (!mPOSIXPath) return "";
@@ -68,6 +70,7 @@ const char* CFileHandle::GetPOSIXPathUTF8() const {
 }
 
 CString& CFileHandle::GetFullPath(long style) const {
+    std::lock_guard<std::recursive_mutex> lock(mCacheLock);
     CString& path = mFullPath[StyleIndex(style)];
     if (path.IsEmpty() && mURL) {
         CFURLRef absolute = CFURLCopyAbsoluteURL(mURL);
@@ -79,6 +82,7 @@ CString& CFileHandle::GetFullPath(long style) const {
 }
 
 void CFileHandle::SetCFURL(CFURLRef url) {
+    std::lock_guard<std::recursive_mutex> lock(mCacheLock);
     if (url == mURL) return;
     mFileName.Clear();
     for (CString& path : mFullPath) path.Clear();

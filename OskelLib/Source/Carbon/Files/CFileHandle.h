@@ -9,6 +9,7 @@
 // Mac OS error numbers (see CFileTypes.h).
 
 #include <atomic>
+#include <mutex>
 
 #include "Carbon/Files/CFileTypes.h"
 #include "Carbon/Text/CString.h"
@@ -123,6 +124,9 @@ public:
     long long GetRetainCount() const { return mRetainCount.load(std::memory_order_relaxed); }
 
 protected:
+    // Copies of a file reference share one handle across threads: the lazily
+    // filled name and path caches are filled under this lock.
+    mutable std::recursive_mutex mCacheLock;
     mutable CString mFileName;
     const CFile* mOwner = nullptr;
     std::atomic<long long> mRetainCount{1};

@@ -332,6 +332,7 @@ void CFileHandlePosix::WaitForTransfers() {
 bool CFileHandlePosix::IsSpecified() const { return mFD != -1 || GetPOSIXPathUTF8()[0] != '\0'; }
 
 const CString& CFileHandlePosix::GetFileName() const {
+    std::lock_guard<std::recursive_mutex> lock(mCacheLock);
     if (mFileName.IsEmpty() && mURL) {
         if (Exists() && IsVolume()) {
             if (CFStringRef name = CFURLCopyFileSystemPath(mURL, kCFURLHFSPathStyle)) mFileName.SetCFString(name, true);
