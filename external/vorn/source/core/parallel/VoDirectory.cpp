@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Tovrash/StaticVariable.h"
+#include "core/kernel/VoSingleton.h"
 
 namespace vorn {
 
@@ -29,7 +29,6 @@ private:
 };
 
 using ProcessDirectory = VoInterThreadDirectoryStatic<92160, 16384, 32768>;
-CHStaticVariable<ProcessDirectory> s_instance;
 
 }  // namespace
 
@@ -263,7 +262,7 @@ VoInterThreadDirectory& VoInterThreadDirectory::getInstance() {
     // The holder itself is not safe against racing first accesses.
     static VoCriticalSection s_guard;
     VoCriticalSectionLock lock(s_guard);
-    return *s_instance.Get();
+    return VoSingleton<ProcessDirectory>::it();
 }
 
 VoInterThreadDirectoryObject::VoInterThreadDirectoryObject(const char* name)
@@ -288,6 +287,8 @@ void VoInterThreadDirectoryObject::removeReference() {
 }
 
 void VoInterThreadDirectoryObject::retire() {
+    if (m_retired) return;  // the derived destructor did it already
+    m_retired = true;
     // No new handle can find the object from here on.
     unregisterOnce();
     if (m_noReferences.wait(c_handlePatienceMs) == VO_ETIMEDOUT) {

@@ -188,6 +188,7 @@ protected:
 private:
     // Raised while no handle refers to the object.
     VoSignal m_noReferences{false, true};
+    bool m_retired = false;  // touched only by the destroying thread
 };
 
 // A handle in the process-wide directory.

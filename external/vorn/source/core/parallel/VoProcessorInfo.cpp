@@ -6,10 +6,10 @@
 
 #include "Tovrash/CRT.h"
 #include "Tovrash/LibLoaderAPI.h"
-#include "Tovrash/StaticVariable.h"
 #include "Tovrash/WinBase.h"
 #include "Tovrash/WinError.h"
 #include "Tovrash/WinSysInfo.h"
+#include "core/kernel/VoSingleton.h"
 #include "core/parallel/VoCriticalSection.h"
 
 namespace vorn {
@@ -38,15 +38,13 @@ std::uint32_t bitCount(std::uint32_t value) {
     return count;
 }
 
-CHStaticVariable<VoProcessorInfo> s_instance;
-
 }  // namespace
 
 VoProcessorInfo& VoProcessorInfo::getSingleton() {
     // The holder itself is not safe against racing first accesses.
     static VoCriticalSection s_guard;
     VoCriticalSectionLock lock(s_guard);
-    return *s_instance.Get();
+    return VoSingleton<VoProcessorInfo>::it();
 }
 
 void VoProcessorInfo::addLogicalProcessor(std::uint32_t key, std::uint32_t index) {
@@ -106,7 +104,9 @@ VOerrno VoProcessorInfo::initialise() {
 std::uint32_t VoProcessorInfo::gatherCoreInformationByGLPI() {
     HMODULE kernel = GetModuleHandleA("kernel32");
     if (!kernel) return 1;
-    auto glpi = reinterpret_cast<GlpiFunction>(GetProcAddress(kernel, "GetLogicalProcessorInformation"));
+    // Through the generic function type, as with any looked-up export.
+    auto glpi = reinterpret_cast<GlpiFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetLogicalProcessorInformation")));
     if (!glpi) return 1;
 
     SYSTEM_LOGICAL_PROCESSOR_INFORMATION records[c_glpiRecords];

@@ -95,7 +95,9 @@ TEST(VoIDRepository, ATableThatCannotGrowStillWorks) {
     std::vector<const char*> stored;
     for (int i = 0; i < 250; ++i) stored.push_back(ids.intern(("name_" + std::to_string(i)).c_str()));
     for (int i = 0; i < 250; ++i) {
-        if (stored[i]) EXPECT_EQ(ids.find(("name_" + std::to_string(i)).c_str()), stored[i]);
+        if (stored[i]) {
+            EXPECT_EQ(ids.find(("name_" + std::to_string(i)).c_str()), stored[i]);
+        }
     }
     EXPECT_GT(ids.getCount(), ids.getBucketCount());
 }
