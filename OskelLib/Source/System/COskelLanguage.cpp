@@ -1,5 +1,8 @@
 #include "System/COskelLanguage.h"
 
+#include "CoreFoundation/CFArray.h"
+#include "CoreFoundation/CFBundle.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -128,11 +131,27 @@ void COskelLanguage::SplitISOLanguage(ISOLanguage language, CString& languageCod
     }
 }
 
-std::list<ISOLanguage> COskelLanguage::GetUserLanguages() {
+std::list<ISOLanguage> COskelLanguage::GetUserLanguages() { return GetUserLanguages(CFBundleGetMainBundle()); }
+
+std::list<ISOLanguage> COskelLanguage::GetUserLanguages(CFBundleRef bundle) {
     std::list<ISOLanguage> languages;
     std::string locale = MessagesLocale();
     // gettext ignores LANGUAGE under the C locale: nothing is translated then.
     if (IsUntranslatedLocale(locale)) return languages;
+
+    // The bundle's own localisations the user prefers come first.
+    if (bundle) {
+        if (CFArrayRef available = CFBundleCopyBundleLocalizations(bundle)) {
+            if (CFArrayRef preferred = CFBundleCopyPreferredLocalizationsFromArray(available)) {
+                for (CFIndex i = 0; i < CFArrayGetCount(preferred); ++i) {
+                    const CString code(static_cast<CFStringRef>(CFArrayGetValueAtIndex(preferred, i)), false);
+                    if (ISOLanguage id = GetISOCodeFromISOCharacterCode(code)) languages.push_back(id);
+                }
+                CFRelease(preferred);
+            }
+            CFRelease(available);
+        }
+    }
 
     auto add = [&](std::string_view entry) {
         entry = StripCodesetAndModifier(entry);

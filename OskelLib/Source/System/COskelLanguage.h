@@ -7,6 +7,8 @@
 
 #include "Carbon/Text/CString.h"
 
+typedef struct __CFBundle* CFBundleRef;
+
 typedef std::int32_t ISOLanguage;  // 0: no language
 
 class COskelLanguage {
@@ -26,6 +28,9 @@ public:
     // else the messages locale (LC_ALL, then LC_MESSAGES, then LANG); none
     // when that locale is C or POSIX. Codes not in the table are skipped.
     static std::list<ISOLanguage> GetUserLanguages();
+    // The same with the given bundle's localisations (the main bundle's above)
+    // placed first, in the user's order of preference.
+    static std::list<ISOLanguage> GetUserLanguages(CFBundleRef bundle);
 
     // The first user language that is also supported; 0 when none is.
     static ISOLanguage GetPreferredLanguage(const std::list<ISOLanguage>& supported);

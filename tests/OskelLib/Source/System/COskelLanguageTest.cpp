@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdlib.h>
 #include <list>
 #include <map>
 #include <optional>
 #include <string>
 
+#include "CoreFoundation/CFBundle.h"
+#include "CoreFoundation/CFURL.h"
 #include "System/COskelLanguage.h"
 #include "System/COskelLocation.h"
 
@@ -168,4 +171,23 @@ TEST_F(COskelLanguageEnvironment, LocationProviders) {
     ASSERT_EQ(location.GetLocationProviders().size(), before + 1);
     EXPECT_TRUE(location.GetLocationProviders().back()(country));
     EXPECT_EQ(country.GetString(), "NZ");
+}
+
+TEST_F(COskelLanguageEnvironment, BundleLocalisationsTheUserPrefersComeFirst) {
+    char folder[] = "/tmp/langbundleXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string root(folder);
+    ASSERT_EQ(std::system(("mkdir -p '" + root + "/de.lproj' '" + root + "/en.lproj'").c_str()), 0);
+    CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(folder),
+                                                           static_cast<CFIndex>(root.size()), true);
+    CFBundleRef bundle = CFBundleCreate(nullptr, url);
+    CFRelease(url);
+    ASSERT_NE(bundle, nullptr);
+
+    Set("fr:de", nullptr, nullptr, "de_DE.UTF-8");
+    EXPECT_EQ(COskelLanguage::GetUserLanguages(bundle), (std::list<ISOLanguage>{26, 37, 26}));
+    Set(nullptr, nullptr, nullptr, "C");
+    EXPECT_TRUE(COskelLanguage::GetUserLanguages(bundle).empty()) << "untranslated locale: nothing";
+    CFRelease(bundle);
+    std::system(("rm -rf '" + root + "'").c_str());
 }
