@@ -17,6 +17,7 @@
 #include "Tovrash/WinReg.h"
 #include "Tovrash/LibLoaderAPI.h"
 #include "Tovrash/FileApi.h"
+#include "Tovrash/ShellApi.h"
 #if __has_include("Tovrash/WinTime.h")
 #include "Tovrash/WinTime.h"
 #endif
