@@ -136,7 +136,7 @@ void VoDirectory::attach(VoDirectoryObjectHandle& handle, const VoID* id, const 
     if (!object) return;
     // Found and counted in one hold of the lock: the object cannot leave
     // in between.
-    object->addReference();
+    object->countUp();
     handle.m_object = object;
     handle.m_prev = nullptr;
     handle.m_next = object->m_handles;
@@ -155,7 +155,7 @@ void VoDirectory::detach(VoDirectoryObjectHandle& handle) {
     if (handle.m_next) handle.m_next->m_prev = handle.m_prev;
     handle.m_object = nullptr;
     handle.m_prev = handle.m_next = nullptr;
-    object->removeReference();
+    object->countDown();
 }
 
 // ---- objects ----------------------------------------------------------------------
@@ -166,22 +166,24 @@ VoDirectoryObject::VoDirectoryObject(VoDirectory* directory, const char* name) :
 
 VoDirectoryObject::~VoDirectoryObject() { VoDirectoryObject::retire(); }
 
+void VoDirectoryObject::countUp() {
+    if (m_refCount++ == 0) m_noReferences.reset();
+}
+
+void VoDirectoryObject::countDown() {
+    if (--m_refCount == 0) m_noReferences.raise();
+}
+
 void VoDirectoryObject::addReference() {
-    if (!m_directory) {
-        ++m_refCount;
-        return;
-    }
+    if (!m_directory) return countUp();
     DirectoryLock lock(*m_directory);
-    ++m_refCount;
+    countUp();
 }
 
 void VoDirectoryObject::removeReference() {
-    if (!m_directory) {
-        --m_refCount;
-        return;
-    }
+    if (!m_directory) return countDown();
     DirectoryLock lock(*m_directory);
-    --m_refCount;
+    countDown();
 }
 
 std::int32_t VoDirectoryObject::getReferenceCount() const {
@@ -205,7 +207,7 @@ void VoDirectoryObject::detachHandles() {
         VoDirectoryObjectHandle* next = handle->m_next;
         handle->m_object = nullptr;
         handle->m_prev = handle->m_next = nullptr;
-        --m_refCount;
+        countDown();
         handle = next;
     }
     m_handles = nullptr;
@@ -266,32 +268,16 @@ VoInterThreadDirectory& VoInterThreadDirectory::getInstance() {
 }
 
 VoInterThreadDirectoryObject::VoInterThreadDirectoryObject(const char* name)
-    : VoDirectoryObject(&VoInterThreadDirectory::getInstance(), name) {
-    // A handle may have found the object while its base was being built.
-    DirectoryLock lock(*getDirectory());
-    if (VoDirectoryObject::getReferenceCount() > 0) m_noReferences.reset();
-}
+    : VoDirectoryObject(&VoInterThreadDirectory::getInstance(), name) {}
 
 VoInterThreadDirectoryObject::~VoInterThreadDirectoryObject() { VoInterThreadDirectoryObject::retire(); }
-
-void VoInterThreadDirectoryObject::addReference() {
-    DirectoryLock lock(*getDirectory());
-    VoDirectoryObject::addReference();
-    if (VoDirectoryObject::getReferenceCount() == 1) m_noReferences.reset();
-}
-
-void VoInterThreadDirectoryObject::removeReference() {
-    DirectoryLock lock(*getDirectory());
-    VoDirectoryObject::removeReference();
-    if (VoDirectoryObject::getReferenceCount() == 0) m_noReferences.raise();
-}
 
 void VoInterThreadDirectoryObject::retire() {
     if (m_retired) return;  // the derived destructor did it already
     m_retired = true;
     // No new handle can find the object from here on.
     unregisterOnce();
-    if (m_noReferences.wait(c_handlePatienceMs) == VO_ETIMEDOUT) {
+    if (waitForNoReferences(c_handlePatienceMs) == VO_ETIMEDOUT) {
         // A handle held for good (or by the thread destroying the object):
         // record it and cut the handles loose rather than hang.
         voErrnoSilent(VO_EDEADLK);

@@ -96,16 +96,25 @@ protected:
     // Under the lock: every remaining handle resolves to null from now on.
     void detachHandles();
     void unregisterOnce();
+    // Waits up to the time-out for the count to drop to 0.
+    VOerrno waitForNoReferences(std::uint32_t milliseconds) const { return m_noReferences.wait(milliseconds); }
 
 private:
     friend class VoDirectory;
     friend class VoDirectoryObjectHandle;
+
+    // Not virtual: handles on other threads may find the object while its
+    // derived parts are still being built.
+    void countUp();
+    void countDown();
 
     VoID m_id;
     std::int32_t m_refCount = 0;
     VoDirectory* m_directory;
     VoDirectoryObjectHandle* m_handles = nullptr;
     bool m_unregistered = false;
+    // Raised while the count is 0; built before the object can be found.
+    VoSignal m_noReferences{false, true};
 };
 
 // Refers to a directory object found by id or name and counts as one
@@ -179,15 +188,10 @@ public:
     explicit VoInterThreadDirectoryObject(const char* name);
     ~VoInterThreadDirectoryObject() override;
 
-    void addReference() override;
-    void removeReference() override;
-
 protected:
     void retire() override;
 
 private:
-    // Raised while no handle refers to the object.
-    VoSignal m_noReferences{false, true};
     bool m_retired = false;  // touched only by the destroying thread
 };
 

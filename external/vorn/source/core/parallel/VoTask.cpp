@@ -5,17 +5,19 @@
 namespace vorn {
 
 bool VoThreePhaseProcess::run() {
-    m_running.store(true, std::memory_order_release);
-    if (!initialise()) {
-        cleanup();
-        onStopped();
-        return false;
+    std::uint8_t expected = kIdle;
+    // A pending stop stays in place and ends the loop before its first update.
+    m_running.compare_exchange_strong(expected, kRunning, std::memory_order_acq_rel);
+    bool initialised = initialise();
+    if (initialised) {
+        onInitialised();
+        while (m_running.load(std::memory_order_acquire) == kRunning) update();
     }
-    onInitialised();
-    while (m_running.load(std::memory_order_acquire)) update();
     cleanup();
+    // Ready for another run; the stop that ended this one is used up.
+    m_running.store(kIdle, std::memory_order_release);
     onStopped();
-    return true;
+    return initialised;
 }
 
 VoTask::VoTask(const char* name, VoILog* log) : m_log(log) {

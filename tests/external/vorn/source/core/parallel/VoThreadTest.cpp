@@ -22,6 +22,7 @@ std::uint32_t returnSeven(VoIWaitable&, void*) { return 7; }
 // Counts its run, then waits for its stop signal (or for a release).
 struct Gate {
     VoSignal entered{false, false};
+    VoSignal release{false, false};
     std::atomic<int> runs{0};
 };
 std::uint32_t waitForStop(VoIWaitable& stop, void* data) {
@@ -29,6 +30,14 @@ std::uint32_t waitForStop(VoIWaitable& stop, void* data) {
     gate->runs.fetch_add(1);
     gate->entered.raise();
     return stop.wait(VO_INFINITE) == VO_EOK ? 1u : 2u;
+}
+
+// As waitForStop, but returns only once released: the stop is seen while
+// the thread is still in its run.
+std::uint32_t waitForStopAndRelease(VoIWaitable& stop, void* data) {
+    const std::uint32_t result = waitForStop(stop, data);
+    static_cast<Gate*>(data)->release.wait(VO_INFINITE);
+    return result;
 }
 
 // The name as the emulation's thread object holds it, and as the kernel does.
@@ -71,7 +80,7 @@ TEST(VoThread, StartWhileRunningAndStopTwiceAreRefused) {
     EXPECT_EQ(thread.stop(), VO_EOK);  // idle: nothing changes
     EXPECT_EQ(thread.getState(), VoThread::State::idle);
 
-    ASSERT_EQ(thread.start(&waitForStop, &gate), VO_EOK);
+    ASSERT_EQ(thread.start(&waitForStopAndRelease, &gate), VO_EOK);
     {
         VoErrnoCatch caught;
         EXPECT_EQ(thread.start(&returnSeven, nullptr), VO_EALREADY);
@@ -82,6 +91,8 @@ TEST(VoThread, StartWhileRunningAndStopTwiceAreRefused) {
     EXPECT_EQ(thread.stop(), VO_EOK);
     EXPECT_EQ(thread.getState(), VoThread::State::stopping);
     EXPECT_EQ(thread.stop(), VO_EALREADY);
+    EXPECT_EQ(thread.getState(), VoThread::State::stopping);
+    gate.release.raise();
     ASSERT_EQ(thread.wait(VO_INFINITE), VO_EOK);
     EXPECT_EQ(thread.getExitCode(), 1u);
     EXPECT_EQ(thread.getState(), VoThread::State::idle);
@@ -270,6 +281,28 @@ TEST(VoTask, RunsOnAThreadUntilStopped) {
     EXPECT_EQ(task.initialised, 1);
     EXPECT_EQ(task.cleanups, 1);
     EXPECT_FALSE(task.isRunning());
+}
+
+// The owner may ask a task to stop before its thread has entered the loop;
+// that stop must not be lost (the loop would never end).
+TEST(VoTask, StopBeforeTheRunBeginsIsKept) {
+    CountingTask task(true);
+    task.stop();
+    VoThread thread("early_stop");
+    ASSERT_EQ(thread.start(&VoTask::threadFunction, &task), VO_EOK);
+    ASSERT_EQ(thread.wait(VO_INFINITE), VO_EOK);
+    EXPECT_EQ(thread.getExitCode(), 1u);
+    EXPECT_EQ(task.updates.load(), 0);
+    EXPECT_EQ(task.cleanups, 1);
+    EXPECT_EQ(task.getStoppedSignal().poll(), VO_EOK);
+
+    // The stop is used up: the next run goes on until its own stop.
+    ASSERT_EQ(thread.start(&VoTask::threadFunction, &task), VO_EOK);
+    while (task.updates.load() < 2) Tovrash::Sleep(1);
+    EXPECT_TRUE(task.isRunning());
+    task.stop();
+    ASSERT_EQ(thread.wait(VO_INFINITE), VO_EOK);
+    EXPECT_EQ(task.initialised, 2);
 }
 
 TEST(VoTask, FailedInitialiseCleansUpAndReportsStopped) {
