@@ -6,6 +6,7 @@
 
 #include "Carbon/Files/CFileUtilities.h"
 #include "Files/CTovrashDrive.h"
+#include "Files/TovrashRegistry.h"
 #include "VFS/COskelVFS.h"
 
 namespace Tovrash {
@@ -70,6 +71,26 @@ CString CTovrashLocations::GetDefaultFictionalPath(TovrashLocation location) {
         case kTovrash_LocationTemp: return Text("C:\\oskel_temp");
     }
     return location < kTovrash_LocationFirst ? CString() : Text("W:\\T\\H");
+}
+
+namespace {
+
+// A folder beside the emulated registry file; none when there is no registry.
+CFile RegistryFolderChild(const char* name) {
+    const CFile folder = GetVrashRegistryLocation();
+    return folder.IsSpecified() ? folder.GetChild(CString::CreateFromStringLiteral(name)) : CFile();
+}
+
+}  // namespace
+
+CFile CTovrashLocations::GetDefaultNativeFile(TovrashLocation location) {
+    switch (location) {
+        case kTovrash_LocationAppInstall: return CFileUtilities::GetDataRoot();
+        case kTovrash_LocationUserDataRoaming: return RegistryFolderChild("AppData");
+        case kTovrash_LocationUserPictures: return CFileUtilities::GetPicturesFolder().GetChild(Text("Oskel"));
+        case kTovrash_LocationTemp: return RegistryFolderChild("OskelTemp");
+        default: return CFile();
+    }
 }
 
 VFile CTovrashLocations::LegacyVFile(TovrashLocation location) {

@@ -42,6 +42,11 @@ public:
     // "C:\\oskel_temp"; "W:\\T\\H" above 4.
     static CString GetDefaultFictionalPath(TovrashLocation location);
 
+    // The default native folder: the data root (0), "AppData" (2) and
+    // "OskelTemp" (4) beside the emulated registry file, "Oskel" in the
+    // user's Pictures folder (3, not created); an empty file otherwise.
+    static CFile GetDefaultNativeFile(TovrashLocation location);
+
     // The drive translation of the default path (for location 1, of the
     // legacy executable path).
     static VFile LegacyVFile(TovrashLocation location);

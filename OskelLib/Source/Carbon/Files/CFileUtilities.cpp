@@ -433,6 +433,8 @@ CFile CFileUtilities::GetDownloadsFolder() {
 
 CFile CFileUtilities::GetDesktopFolder() { return CFile(Text(UserFolder("XDG_DESKTOP_DIR", "/Desktop")), kPOSIX); }
 
+CFile CFileUtilities::GetPicturesFolder() { return CFile(Text(UserFolder("XDG_PICTURES_DIR", "/Pictures")), kPOSIX); }
+
 void CFileUtilities::SetDataRoot(const CFile& root) {
     ProcessFolders& folders = Folders();
     NMutexLock lock(folders.lock);

@@ -116,6 +116,8 @@ public:
     static CFile GetApplicationSupportFolder();
     static CFile GetDownloadsFolder();
     static CFile GetDesktopFolder();
+    // The user's standard Pictures folder (not created).
+    static CFile GetPicturesFolder();
     static void SetDataRoot(const CFile& root);
     static CFile GetDataRoot();
     static void SetDataSubpath(const CString& subpath);

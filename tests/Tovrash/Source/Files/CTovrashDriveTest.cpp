@@ -12,6 +12,7 @@
 #include "Carbon/Files/CFileUtilities.h"
 #include "Files/CTovrashDrive.h"
 #include "Files/CTovrashLocations.h"
+#include "Files/TovrashRegistry.h"
 #include "Tovrash/WinDrives.h"
 #include "Tovrash/WinSysInfo.h"
 #include "VFS/COskelVFS.h"
@@ -373,4 +374,36 @@ TEST_F(CTovrashDriveTest, DiskSpaceOfTheVolumeAPathIsOn) {
     EXPECT_GT(desktopTotal.QuadPart, 0u);
     EXPECT_LE(desktopFree.QuadPart, desktopTotal.QuadPart);
     EXPECT_EQ(GetDiskFreeSpaceExW(nullptr, nullptr, nullptr, nullptr), TRUE);
+}
+
+TEST_F(CTovrashDriveTest, DefaultNativeFolders) {
+    const std::string home = mFolder + "/home";
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string savedData = oldData ? oldData : "";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/share").c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    _ResetVrashRegistryForTesting("Vendor/Game/registry.xml", nullptr);
+
+    const CFile root(Text(mFolder.c_str()), kCFURLPOSIXPathStyle);
+    CFileUtilities::SetDataRoot(root);
+    EXPECT_EQ(Utf8(CTovrashLocations::GetDefaultNativeFile(kTovrash_LocationAppInstall).GetPath(kCFURLPOSIXPathStyle)),
+              Utf8(root.GetPath(kCFURLPOSIXPathStyle)));
+    CFileUtilities::SetDataRoot(CFile());
+
+    auto path = [](TovrashLocation location) {
+        return Utf8(CTovrashLocations::GetDefaultNativeFile(location).GetPath(kCFURLPOSIXPathStyle));
+    };
+    EXPECT_EQ(path(kTovrash_LocationUserDataRoaming), home + "/share/Vendor/Game/AppData");
+    EXPECT_EQ(path(kTovrash_LocationTemp), home + "/share/Vendor/Game/OskelTemp");
+    EXPECT_EQ(path(kTovrash_LocationUserPictures), home + "/Pictures/Oskel");
+    EXPECT_FALSE(CTovrashLocations::GetDefaultNativeFile(kTovrash_LocationAppInstallExe).IsSpecified());
+    EXPECT_FALSE(CTovrashLocations::GetDefaultNativeFile(static_cast<TovrashLocation>(6)).IsSpecified());
+
+    _ResetVrashRegistryForTesting(nullptr, nullptr);
+    if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+    if (oldData) setenv("XDG_DATA_HOME", savedData.c_str(), 1); else unsetenv("XDG_DATA_HOME");
 }
