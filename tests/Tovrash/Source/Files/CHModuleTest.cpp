@@ -317,7 +317,9 @@ TEST_F(ModuleFilesTest, ModuleNamesAreTheLastPosixComponent) {
 
 TEST_F(ModuleFilesTest, MissingAndForeignFilesGiveModulesWithoutFunctions) {
     std::ofstream(mFolder + "/notelf.dll") << "MZ but nothing more";
-    for (const char* name : {"C:/Game/missing.dll", "C:/Game/notelf.dll", "C:/Game", "nowhere/lib.dll"}) {
+    // A bare name is a file in the current folder, never one the dynamic
+    // loader would find on its own search path.
+    for (const char* name : {"C:/Game/missing.dll", "C:/Game/notelf.dll", "C:/Game", "nowhere/lib.dll", "libz.so.1"}) {
         SetLastError(kSentinel);
         const HMODULE module = LoadLibraryA(name);
         ASSERT_NE(module, nullptr) << name;
