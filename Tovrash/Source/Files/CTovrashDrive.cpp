@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Carbon/Files/CMacFilePath.h"
 #include "Text/TovrashMultiByte.h"
 #include "Tovrash/WinDrives.h"
 #include "VFS/COskelVFS.h"
@@ -101,9 +102,14 @@ bool CTovrashDrive::ChangeDirectory(const CString& path) {
         }
     }
     // Without a virtual file system the Mac path layer keeps its own current
-    // directory; that layer is not part of this build, so there is nothing
-    // further to tell.
-    return true;
+    // directory, and its answer is ours.
+    if (COskelVFS::Get()) return true;
+    CString current;
+    {
+        std::lock_guard<std::recursive_mutex> hold(DriveLock());
+        current = CurrentDrive()->GetWDwithVolume();
+    }
+    return CMacFilePath::SetCurrentDir(current, false, kConvertPath);
 }
 
 bool CTovrashDrive::IsAbsolute(const CString& path, bool requireDrive) {

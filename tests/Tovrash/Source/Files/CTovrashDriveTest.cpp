@@ -131,7 +131,11 @@ TEST_F(CTovrashDriveTest, WorkingDirectoriesPerDrive) {
         {"d:", "D:\\other\\"},                 // back on D: its root
     };
     for (const auto& step : steps) {
-        EXPECT_TRUE(CTovrashDrive::ChangeDirectory(Text(step.change))) << step.change;
+        // Without a virtual file system the answer is the Mac path layer's:
+        // these folders do not exist (a drive's root does), yet the drives
+        // keep the change.
+        const bool root = std::string(step.change) == "d:";
+        EXPECT_EQ(CTovrashDrive::ChangeDirectory(Text(step.change)), root) << step.change;
         if (std::string(step.change) == "d:") {
             // "D:" alone makes D current with its root as directory.
             EXPECT_EQ(Utf8(CTovrashDrive::GetCurrentDir()), "D:\\");
@@ -141,6 +145,7 @@ TEST_F(CTovrashDriveTest, WorkingDirectoriesPerDrive) {
     }
     EXPECT_EQ(Utf8(CTovrashDrive::GetDrive('C')->GetWDwithVolume()), "C:\\");
     EXPECT_EQ(Utf8(CTovrashDrive::GetDrive('E')->GetWorkingDirectory()), "/x/\\");
+    EXPECT_TRUE(CTovrashDrive::ChangeDirectory(Text("C:\\"))) << "C:\\ names an existing folder";
 
     CTovrashDrive* d = CTovrashDrive::GetDrive('D');
     d->SetWorkingDirectory(Text("\\a\\"));
