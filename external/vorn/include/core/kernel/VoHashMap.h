@@ -165,7 +165,8 @@ private:
     VoListLinks* findLinks(const K& key) const {
         if (m_table.size() < 2) return endLinks();
         const std::uint64_t bucket = bucketOf(key);
-        for (iterator node = m_table[bucket]; node != m_table[bucket + 1]; ++node) {
+        const iterator stop = m_table[bucket + 1];
+        for (iterator node = m_table[bucket]; node != stop; ++node) {
             if (m_less(node->first, key)) continue;
             return m_less(key, node->first) ? endLinks() : node.links();
         }
