@@ -18,8 +18,6 @@ using namespace Tovrash;
 
 namespace {
 
-using GlpiFunction = BOOL (*)(PSYSTEM_LOGICAL_PROCESSOR_INFORMATION, PDWORD);
-
 constexpr DWORD c_glpiRecords = 64;
 constexpr DWORD c_recordSize = sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION);
 
@@ -108,10 +106,15 @@ std::uint32_t VoProcessorInfo::gatherCoreInformationByGLPI() {
     auto glpi = reinterpret_cast<GlpiFunction>(
         reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetLogicalProcessorInformation")));
     if (!glpi) return 1;
+    gatherCoresFrom(glpi);
+    return 0;
+}
 
+void VoProcessorInfo::gatherCoresFrom(GlpiFunction glpi) {
     SYSTEM_LOGICAL_PROCESSOR_INFORMATION records[c_glpiRecords];
     SYSTEM_LOGICAL_PROCESSOR_INFORMATION* buffer = records;
     std::unique_ptr<SYSTEM_LOGICAL_PROCESSOR_INFORMATION[]> larger;
+    DWORD capacity = c_glpiRecords;
     DWORD length = sizeof records;
     BOOL ok = glpi(buffer, &length);
     // A machine with more than 64 records would otherwise report no cores.
@@ -120,15 +123,16 @@ std::uint32_t VoProcessorInfo::gatherCoreInformationByGLPI() {
         larger.reset(new (std::nothrow) SYSTEM_LOGICAL_PROCESSOR_INFORMATION[count]);
         if (larger) {
             buffer = larger.get();
+            capacity = count;
             length = count * c_recordSize;
             ok = glpi(buffer, &length);
         }
     }
-    if (!ok || length == 0) return 0;
+    if (!ok || length == 0) return;
 
     m_coreCount = 0;
-    if (length < c_recordSize) return 0;
-    const DWORD count = length / c_recordSize;
+    if (length < c_recordSize) return;
+    const DWORD count = length / c_recordSize < capacity ? length / c_recordSize : capacity;
     for (DWORD r = 0; r < count; ++r) {
         const SYSTEM_LOGICAL_PROCESSOR_INFORMATION& record = buffer[r];
         if (record.Relationship != RelationProcessorCore) continue;
@@ -138,7 +142,6 @@ std::uint32_t VoProcessorInfo::gatherCoreInformationByGLPI() {
         }
         if (bitCount(mask) > 1) m_hyperThreading = true;
     }
-    return 0;
 }
 
 void VoProcessorInfo::gatherCoreInformationByApicId(std::uint64_t processMask, std::uint64_t systemMask) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Tovrash/WinSysInfo.h"
 #include "core/kernel/VoErrno.h"
 
 namespace vorn {
@@ -47,6 +48,10 @@ protected:
     // records are in use).
     void addLogicalProcessor(std::uint32_t key, std::uint32_t index);
     void clearCores() { m_coreCount = 0; }
+
+    using GlpiFunction = Tovrash::BOOL (*)(Tovrash::PSYSTEM_LOGICAL_PROCESSOR_INFORMATION, Tovrash::PDWORD);
+    // Core records from a GetLogicalProcessorInformation-shaped function.
+    void gatherCoresFrom(GlpiFunction glpi);
 
 private:
     // 1 when the system call is unavailable, otherwise 0.

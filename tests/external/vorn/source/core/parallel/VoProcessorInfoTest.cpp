@@ -2,6 +2,8 @@
 
 #include <bitset>
 
+#include "Tovrash/WinBase.h"
+#include "Tovrash/WinError.h"
 #include "Tovrash/WinSysInfo.h"
 #include "core/parallel/VoProcessorInfo.h"
 
@@ -13,7 +15,32 @@ namespace {
 class Topology : public VoProcessorInfo {
 public:
     using VoProcessorInfo::addLogicalProcessor;
+    using VoProcessorInfo::gatherCoresFrom;
 };
+
+// A large machine: 60 cache records ahead of 16 two-thread core records,
+// 76 in all, more than a 64-record buffer holds.
+Tovrash::BOOL bigMachine(Tovrash::PSYSTEM_LOGICAL_PROCESSOR_INFORMATION buffer, Tovrash::PDWORD length) {
+    constexpr Tovrash::DWORD caches = 60, cores = 16;
+    constexpr Tovrash::DWORD needed = (caches + cores) * sizeof(Tovrash::SYSTEM_LOGICAL_PROCESSOR_INFORMATION);
+    if (*length < needed) {
+        *length = needed;
+        Tovrash::SetLastError(Tovrash::ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    *length = needed;
+    for (Tovrash::DWORD r = 0; r < caches + cores; ++r) {
+        buffer[r] = {};
+        if (r < caches) {
+            buffer[r].Relationship = Tovrash::RelationCache;
+            buffer[r].ProcessorMask = 0xFFFFFFFFu;
+        } else {
+            buffer[r].Relationship = Tovrash::RelationProcessorCore;
+            buffer[r].ProcessorMask = Tovrash::ULONG_PTR{3} << (2 * (r - caches));
+        }
+    }
+    return TRUE;
+}
 
 }  // namespace
 
@@ -49,6 +76,15 @@ TEST(VoProcessorInfo, AtMost32CoreRecords) {
     EXPECT_FALSE(info.isHyperThreading());
     EXPECT_EQ(info.getAffinityMask(1), info.getAffinityMask(0));
     EXPECT_EQ(info.getAffinityMask(0), 0xFFFFFFFFu);
+}
+
+TEST(VoProcessorInfo, MoreRecordsThanTheFirstBufferHolds) {
+    Topology info;
+    info.gatherCoresFrom(&bigMachine);
+    EXPECT_EQ(info.getSystemCoreCount(), 16u);
+    EXPECT_TRUE(info.isHyperThreading());
+    EXPECT_EQ(info.getAffinityMask(0), 0x55555555u);
+    EXPECT_EQ(info.getAffinityMask(1), 0xAAAAAAAAu);
 }
 
 TEST(VoProcessorInfo, ApicMasks) {
