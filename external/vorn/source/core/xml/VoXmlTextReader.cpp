@@ -216,7 +216,7 @@ VOerrno VoXmlTextReader::readBody(VoXmlNodeType kind, std::uint32_t startLine, s
             return fail(VO_EIO);
         }
         text[length++] = static_cast<char>(c);
-        if (length >= closingLength && std::memcmp(text + length - closingLength, closing, closingLength) == 0) {
+        if (c == closing[closingLength - 1] && length >= closingLength && std::memcmp(text + length - closingLength, closing, closingLength) == 0) {
             length -= closingLength;
             break;
         }
