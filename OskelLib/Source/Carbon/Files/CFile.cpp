@@ -84,6 +84,10 @@ CFile::CFile(const CString& path, CFURLPathStyle style) {
     SetFullPath(path, style);
 }
 
+CFile::CFile(const NFile& file) {
+    if (file.IsValid()) SetFullPath(CString(file.GetPath()), kCFURLPOSIXPathStyle);
+}
+
 CFile::CFile(const CFile& other) {
     NMutexLock lock(other.mLock);
     if (other.mHandle && other.mHandle->IsSpecified()) {
@@ -261,6 +265,10 @@ NString CFile::GetPath(CFURLPathStyle style) const {
 const CString& CFile::GetFileName() const {
     if (!mHandle) return EmptyText();
     return mHandle->GetFileName();
+}
+
+CFile::operator NFile() const {
+    return NFile(GetPath(kCFURLPOSIXPathStyle));
 }
 
 CString CFile::GetDisplayName() const {

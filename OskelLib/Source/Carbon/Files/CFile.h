@@ -8,6 +8,7 @@
 #include "Carbon/Text/CString.h"
 #include "Carbon/Time/CDateTime.h"
 #include "CoreFoundation/CFURL.h"
+#include "Dizi/NFile.h"
 #include "Dizi/NMutex.h"
 
 class CFileSystemIterator;
@@ -29,6 +30,8 @@ class CFile {
 public:
     CFile();
     CFile(const CString& path, CFURLPathStyle style);
+    // The kit file's POSIX path; unspecified for an invalid one.
+    CFile(const NFile& file);
     CFile(const CFile& other);
     // Adopts the caller's reference to `handle` (no retain).
     CFile(CFileHandle* handle);
@@ -58,6 +61,8 @@ public:
     CFile GetAppendedExtension(const CString& suffix) const;
     CFile GetChild(const CString& name) const;
     CFile GetParent() const;
+    // The kit file for the POSIX full path (invalid when unspecified).
+    operator NFile() const;
     // The caller deletes the iterator; null when unspecified.
     CFileSystemIterator* GetFileIterator() const;
     short GetVolRefNum() const;
