@@ -1,5 +1,7 @@
 #include "Debugging/OskelLog.h"
 
+#include "System/StandardFolders.h"
+
 #include <pwd.h>
 #include <regex.h>
 #include <syslog.h>
@@ -41,17 +43,8 @@ const char* SourceFileName(const char* file) {
 
 // The user's application-support folder.
 std::string ApplicationSupportFolder() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return data;
-    std::string home;
-    if (const char* value = std::getenv("HOME"); value && value[0]) {
-        home = value;
-    } else {
-        passwd entry{}, *found = nullptr;
-        char scratch[4096];
-        if (getpwuid_r(getuid(), &entry, scratch, sizeof(scratch), &found) == 0 && found && found->pw_dir)
-            home = found->pw_dir;
-    }
-    return (home.empty() ? std::string("/tmp") : home) + "/.local/share";
+    const std::string folder = platform::system::XdgBaseFolder("XDG_DATA_HOME", "/.local/share");
+    return folder.empty() ? "/tmp/.local/share" : folder;
 }
 
 }  // namespace

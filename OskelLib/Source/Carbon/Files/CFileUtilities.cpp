@@ -1,5 +1,7 @@
 #include "Carbon/Files/CFileUtilities.h"
 
+#include "System/StandardFolders.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -67,32 +69,15 @@ private:
 
 // ---- standard folders (the XDG base and user folders on Linux) ----
 
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/') {
-        return entry->pw_dir;
-    }
-    return "/tmp";
-}
-
+// Without a home folder the folders live below /tmp.
 std::string BaseFolder(const char* variable, const char* fallback) {
-    if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
-    return HomeFolder() + fallback;
+    const std::string folder = platform::system::XdgBaseFolder(variable, fallback);
+    return folder.empty() ? "/tmp" + std::string(fallback) : folder;
 }
 
-// A folder named in user-dirs.dirs (XDG_DOWNLOAD_DIR="$HOME/Downloads"), else
-// the home's `fallback`.
 std::string UserFolder(const char* key, const char* fallback) {
-    std::ifstream file(BaseFolder("XDG_CONFIG_HOME", "/.config") + "/user-dirs.dirs");
-    std::string line;
-    const std::string prefix = std::string(key) + "=\"";
-    while (std::getline(file, line)) {
-        if (line.compare(0, prefix.size(), prefix) != 0 || line.back() != '"') continue;
-        std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
-        if (value.compare(0, 5, "$HOME") == 0) value = HomeFolder() + value.substr(5);
-        if (!value.empty() && value[0] == '/') return value;
-    }
-    return HomeFolder() + fallback;
+    const std::string folder = platform::system::XdgUserFolder(key, fallback);
+    return folder.empty() ? "/tmp" + std::string(fallback) : folder;
 }
 
 CFile FolderMadeIfMissing(const std::string& path) {

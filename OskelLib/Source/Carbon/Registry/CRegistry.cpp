@@ -1,5 +1,7 @@
 #include "Carbon/Registry/CRegistry.h"
 
+#include "System/StandardFolders.h"
+
 #include <expat.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -285,19 +287,10 @@ struct Reader {
 
 // ---- the directory service (stand-in until the Dizi kit has one) ----
 
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-    passwd entry{}, *found = nullptr;
-    char scratch[4096];
-    if (getpwuid_r(getuid(), &entry, scratch, sizeof(scratch), &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return std::string();
-}
+using platform::system::HomeFolder;
 
 std::string XDGFolder(const char* variable, const char* fallback) {
-    if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
-    std::string home = HomeFolder();
-    return home.empty() ? home : home + fallback;
+    return platform::system::XdgBaseFolder(variable, fallback);
 }
 
 bool IsFolder(const std::string& path) {
