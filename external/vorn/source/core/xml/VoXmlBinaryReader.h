@@ -34,7 +34,7 @@ public:
 protected:
     VOerrno blockRead() override;
     bool endMatches(const std::uint8_t*, const std::uint8_t*) const override { return true; }
-    void onStructureError(const char* message) override { printStack(message); }
+    void onStructureError(const char*) override { printStack("Error Stack"); }
 
 private:
     VoEndianType::Type m_byteOrder = VoEndianType::Little;

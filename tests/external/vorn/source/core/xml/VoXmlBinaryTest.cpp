@@ -227,7 +227,7 @@ TEST(VoXmlBinaryReader, StructureErrorsWriteTheErrorStack) {
     const Walk w = readAny(data);
     voSetGlobalTraceLog(previous);
     EXPECT_EQ(w.walk, VO_EILSEQ);
-    EXPECT_NE(log.text.find("[VoXmlBinaryReader] : "), std::string::npos) << log.text;
+    EXPECT_NE(log.text.find("\n[VoXmlBinaryReader] : Error Stack\n"), std::string::npos) << log.text;
     EXPECT_NE(log.text.find("-----------------------------\n00: root, t=0, o=true, a=0\n01: , t=6, o=false, a=0\n"),
               std::string::npos)
         << log.text;
