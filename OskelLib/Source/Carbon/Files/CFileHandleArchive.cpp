@@ -171,6 +171,8 @@ CFileHandleZip::~CFileHandleZip() {
 short CFileHandleZip::OpenFileFork(CFileForkType fork, short permission, bool create) {
     (void)create;
     if (fork != kCFileDataFork || (permission & 0xF) != kCFilePermRead || !mSource) return -1;
+    // Open already: a second open of the source would fail and forget the first.
+    if (GetFileForkRef(kCFileDataFork) != -1) return -1;
     mMark = 0;
     const short ref = mSource->OpenFileFork(kCFileDataFork, kCFilePermRead, false);
     SetFileForkRef(kCFileDataFork, ref);

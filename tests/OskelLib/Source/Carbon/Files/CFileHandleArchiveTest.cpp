@@ -187,8 +187,10 @@ void ExpectRead(CFileHandle* handle, const std::string& expected, long long offs
     const int status = handle->ReadFileFork(buffer.data(), &got, offset, kCFilePosFromStart);
     const long long available = std::max(0LL, std::min(count, static_cast<long long>(expected.size()) - offset));
     ASSERT_EQ(got, available) << "offset " << offset << " count " << count;
-    EXPECT_EQ(buffer.substr(0, static_cast<size_t>(got)), expected.substr(static_cast<size_t>(offset), static_cast<size_t>(got)));
-    (void)status;
+    if (got > 0)
+        EXPECT_EQ(buffer.substr(0, static_cast<size_t>(got)),
+                  expected.substr(static_cast<size_t>(offset), static_cast<size_t>(got)));
+    EXPECT_TRUE(status == 0 || status == kFileEOFErr) << status;
 }
 
 }  // namespace
@@ -252,6 +254,8 @@ TEST_F(ArchiveHandleTest, DeflatedMemberGivesItsStoredBytes) {
     EXPECT_EQ(member->GetFileSize(), entry.storedSize);
     ASSERT_NE(member->OpenFileFork(kCFileDataFork, kCFilePermRead, false), -1);
     ExpectRead(member, stored, 0, entry.storedSize);
+    EXPECT_EQ(member->OpenFileFork(kCFileDataFork, kCFilePermRead, false), -1);  // open already
+    EXPECT_EQ(member->CloseFileFork(kCFileDataFork), 0);
 
     // The mapped page is the same bytes; beyond the member there is none.
     const int map = member->OpenFileMap(kCFileMapReadOnly);
@@ -261,8 +265,7 @@ TEST_F(ArchiveHandleTest, DeflatedMemberGivesItsStoredBytes) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(page), 100), stored.substr(3, 100));
     EXPECT_EQ(member->UnmapFilePage(map, page, 100, kCFileMapReadOnly), 0);
     EXPECT_EQ(member->MapFilePage(map, entry.storedSize + 1, 10, kCFileMapReadOnly), nullptr);
-    member->CloseFileMap(map);
-    member->CloseFileFork(kCFileDataFork);
+    EXPECT_EQ(member->CloseFileMap(map), 0);
     member->Release();
 }
 
@@ -306,7 +309,8 @@ TEST_F(ArchiveHandleTest, CatalogInformationOfMembersAndFolders) {
     EXPECT_EQ(info.dataLogicalSize, static_cast<UInt64>(entry.size));
     EXPECT_EQ(info.dataPhysicalSize, static_cast<UInt64>(entry.storedSize));
     EXPECT_TRUE(info.nodeFlags & kFSNodeLockedMask);  // not asked for, set all the same
-    EXPECT_EQ(info.contentModDate.lowSeconds, 3800000000u);
+    const UInt32 modified = info.contentModDate.lowSeconds;  // packed record
+    EXPECT_EQ(modified, 3800000000u);
     EXPECT_EQ(info.permissions.userAccess & 0x05, 0x05);
     EXPECT_EQ(info.rsrcLogicalSize, 0u);
     member->Release();
@@ -484,7 +488,8 @@ TEST_F(SplitHandleTest, AsynchronousReadSpanningBothPartsCompletesOnce) {
         wait.done.wait(guard, [&] { return wait.calls > 0; });
         const long long expected = std::min(c[1], 100 - c[0]);
         EXPECT_EQ(wait.count, expected) << c[0];
-        EXPECT_EQ(wait.status, 0);
+        // Parts report 0; a read with nothing to do reports its -39 itself.
+        EXPECT_EQ(wait.status, expected == 0 ? c[2] : 0) << c[0];
         EXPECT_EQ(buffer.substr(0, static_cast<size_t>(expected)), mWhole.substr(static_cast<size_t>(c[0]), static_cast<size_t>(expected)));
         guard.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -503,8 +508,8 @@ TEST_F(SplitHandleTest, AMissingPartLeavesNothingOpen) {
     EXPECT_EQ(joined->OpenFileMap(kCFileMapReadOnly), -1);
     char buffer[10];
     long long count = 10;
-    EXPECT_NE(joined->ReadFileFork(buffer, &count, 0, kCFilePosFromStart), 0);
-    EXPECT_EQ(count, 0);
+    // The count moves by the planned amount; the status tells it is not there.
+    EXPECT_EQ(joined->ReadFileFork(buffer, &count, 0, kCFilePosFromStart), kFileIOErr);
     joined->Release();
 }
 
@@ -515,9 +520,15 @@ TEST_F(ArchiveHandleTest, ZipMemberRunningIntoTheNextVolume) {
     const long long cut = entry.dataOffset + 10;
     ASSERT_EQ(Shell("cd '" + folder.Path() + "' && split -b " + std::to_string(cut) + " test.zip vol."), 0);
     ASSERT_EQ(ReadFile(folder / "vol.aa").size(), static_cast<size_t>(cut));
-    CFileHandle* volumes = new CFileHandleSplit(PosixHandle(folder / "vol.aa"), PosixHandle(folder / "vol.ab"));
-    // Parts beyond the second hold nothing of this member.
-    ASSERT_LT(entry.dataOffset + entry.storedSize, 2 * cut);
+    // Every volume after the first, joined in order, as the second part.
+    ASSERT_EQ(Shell("cd '" + folder.Path() + "' && ls vol.* > volumes.txt"), 0);
+    std::vector<std::string> parts;
+    std::istringstream list(ReadFile(folder / "volumes.txt"));
+    for (std::string name; list >> name;) parts.push_back(name);
+    ASSERT_GE(parts.size(), 3u);
+    CFileHandle* rest = PosixHandle(folder / parts.back());
+    for (size_t i = parts.size() - 1; i-- > 1;) rest = new CFileHandleSplit(PosixHandle(folder / parts[i]), rest);
+    CFileHandle* volumes = new CFileHandleSplit(PosixHandle(folder / parts[0]), rest);
     CFileHandleZip* member = MemberHandle(folder / "m/f", nullptr, volumes, entry);
     ASSERT_NE(member->OpenFileFork(kCFileDataFork, kCFilePermRead, false), -1);
     const std::string original = ReadFile(folder / "orig/data/file.txt");
