@@ -18,6 +18,7 @@
 #include "Tovrash/LibLoaderAPI.h"
 #include "Tovrash/FileApi.h"
 #include "Tovrash/ShellApi.h"
+#include "Tovrash/Stdio.h"
 #if __has_include("Tovrash/WinTime.h")
 #include "Tovrash/WinTime.h"
 #endif
