@@ -5,6 +5,7 @@
 
 #include "VoXmlTestSupport.h"
 #include "core/kernel/VoStreamMemory.h"
+#include "core/xml/VoXmlBinaryReader.h"
 #include "core/xml/VoXmlTextOrBinaryReader.h"
 #include "core/xml/VoXmlTree.h"
 
@@ -249,4 +250,25 @@ TEST(VoXmlAttr, StrictNumbers) {
     attr.value = "junk";
     EXPECT_EQ(attr.getFloat(f), VO_EOK);
     EXPECT_EQ(f, 0.0f);
+}
+
+TEST(VoXmlTree, BuildsFromTheBinaryForm) {
+    GrowingStream out;
+    VoXmlBinaryWriter writer(out, pool(), 256);
+    ASSERT_EQ(writer.documentBegin(VoEndianType::Big), VO_EOK);
+    ASSERT_EQ(writer.elementBegin("dataset"), VO_EOK);
+    ASSERT_EQ(writer.elementBegin("binary"), VO_EOK);
+    ASSERT_EQ(writer.elementAttribute("processor", "x"), VO_EOK);
+    ASSERT_EQ(writer.elementEnd(), VO_EOK);
+    ASSERT_EQ(writer.elementBegin("binary"), VO_EOK);
+    ASSERT_EQ(writer.documentEnd(false), VO_EOK);
+    Parsed p(std::string(out.data.begin(), out.data.end()));
+    ASSERT_EQ(p.result, VO_EOK);
+    VoXmlTreeIterator it = p.tree.getIterator();
+    EXPECT_STREQ(it.getName(), "dataset");
+    VoXmlTreeIterator binary = it.enumChildren(VoXmlTreeNodeType::Element, "binary");
+    EXPECT_STREQ(binary.getAttribute("processor"), "x");
+    ASSERT_TRUE(binary.next());
+    EXPECT_EQ(binary.getAttribute("processor"), nullptr);
+    EXPECT_FALSE(binary.next());
 }
