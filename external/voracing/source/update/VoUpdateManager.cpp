@@ -1,5 +1,6 @@
 #include "update/VoUpdateManager.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace vorn {
@@ -93,8 +94,14 @@ void VoUpdateManager::setForceDeactivated(const VoUpdateable& updateable, bool o
 }
 
 void VoUpdateManager::insertPendingLocked() {
-    for (int i = 0; i < m_registerCount; ++i) m_items.insert(m_registerList[i]);
-    for (const Item& item : m_overflow) m_items.insert(item);
+    if (m_registerCount == 0 && m_overflow.empty()) return;
+    const std::size_t oldSize = m_items.size();
+    m_items.insert(m_items.end(), m_registerList, m_registerList + m_registerCount);
+    m_items.insert(m_items.end(), m_overflow.begin(), m_overflow.end());
+    // Stable throughout: a new item goes after all items of its priority.
+    const auto middle = m_items.begin() + static_cast<std::ptrdiff_t>(oldSize);
+    std::stable_sort(middle, m_items.end(), PrioritizeItems());
+    std::inplace_merge(m_items.begin(), middle, m_items.end(), PrioritizeItems());
     m_registerCount = 0;
     m_overflow.clear();
 }
@@ -205,10 +212,9 @@ void VoUpdateManager::update(const double& timeStep) {
 
     VoCriticalSectionLock hold(m_lock);
     if (m_deferredRemovals != 0) {
-        for (auto it = m_items.begin(); it != m_items.end();) {
-            if (it->removed.load(std::memory_order_relaxed)) it = m_items.erase(it);
-            else ++it;
-        }
+        m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
+                                     [](const Item& item) { return item.removed.load(std::memory_order_relaxed); }),
+                      m_items.end());
         m_deferredRemovals = 0;
     }
     m_walking = false;

@@ -1,7 +1,6 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "core/parallel/VoCriticalSection.h"
@@ -84,7 +83,11 @@ private:
     bool isActive(const Item& item) const;
     void stepItem(const Item& item, double timeStep);
 
-    std::multiset<Item, PrioritizeItems> m_items;
+    // Kept sorted by PrioritizeItems, equal priorities in registration order.
+    // A contiguous array walks far faster than tree nodes; it changes only
+    // between walks (pending items join at the start of an update, deferred
+    // removals leave at its end), so the walk never sees it move.
+    std::vector<Item> m_items;
     int m_updateFlags1 = 0;
     int m_updateFlags2 = 0;
     bool m_minTimeStepEnabled = true;
