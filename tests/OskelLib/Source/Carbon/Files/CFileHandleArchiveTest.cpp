@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Carbon/Files/CFileHandleArchive.h"
@@ -187,9 +188,10 @@ void ExpectRead(CFileHandle* handle, const std::string& expected, long long offs
     const int status = handle->ReadFileFork(buffer.data(), &got, offset, kCFilePosFromStart);
     const long long available = std::max(0LL, std::min(count, static_cast<long long>(expected.size()) - offset));
     ASSERT_EQ(got, available) << "offset " << offset << " count " << count;
-    if (got > 0)
+    if (got > 0) {
         EXPECT_EQ(buffer.substr(0, static_cast<size_t>(got)),
                   expected.substr(static_cast<size_t>(offset), static_cast<size_t>(got)));
+    }
     EXPECT_TRUE(status == 0 || status == kFileEOFErr) << status;
 }
 
@@ -644,4 +646,37 @@ TEST_F(ArchiveHandleTest, TheLongestAndNewestMountWinsAndUnmountRestoresTheDisk)
     ASSERT_NE(kept->OpenFileFork(kCFileDataFork, kCFilePermRead, false), -1);
     ExpectRead(kept.get(), "second archive", 0, 14);
     kept->CloseFileFork(kCFileDataFork);
+}
+
+TEST_F(ArchiveHandleTest, ManyThreadsResolveAndReadMembersAtOnce) {
+    const std::string mount = folder / "mt";
+    MountAt(mount, folder / "test.zip", mEntries);
+    const std::string deep = ReadFile(folder / "orig/data/sub/deep.bin");
+    const std::string file = ReadFile(folder / "orig/data/file.txt");
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                const bool useDeep = (i + t) % 2 == 0;
+                Handle member(mount + (useDeep ? "/data/sub/DEEP.bin" : "/data/file.txt"));
+                const std::string& expected = useDeep ? deep : file;
+                if (!member.get() || member->OpenFileFork(kCFileDataFork, kCFilePermRead, false) == -1) {
+                    ++failures;
+                    continue;
+                }
+                const long long offset = (t * 997 + i * 131) % static_cast<long long>(expected.size());
+                std::string buffer(300, '\0');
+                long long count = 300;
+                member->ReadFileFork(buffer.data(), &count, offset, kCFilePosFromStart);
+                const long long want = std::min(300LL, static_cast<long long>(expected.size()) - offset);
+                if (count != want || buffer.compare(0, static_cast<size_t>(want), expected, static_cast<size_t>(offset),
+                                                    static_cast<size_t>(want)) != 0)
+                    ++failures;
+                member->CloseFileFork(kCFileDataFork);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
 }
