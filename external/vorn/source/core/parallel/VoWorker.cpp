@@ -109,9 +109,9 @@ bool VoWorker::initialise() {
 void VoWorker::cleanup() {}
 
 VOerrno VoWorker::start(VoThread& thread) {
-    m_started.store(true, std::memory_order_release);
+    const bool wasStarted = m_started.exchange(true, std::memory_order_acq_rel);
     VOerrno result = thread.start(&VoTask::threadFunction, static_cast<VoThreePhaseProcess*>(this));
-    if (result != VO_EOK) m_started.store(false, std::memory_order_release);
+    if (result != VO_EOK && !wasStarted) m_started.store(false, std::memory_order_release);
     return result;
 }
 
