@@ -84,6 +84,26 @@ void VoUpdateManager::deregisterUpdateable(const VoUpdateable& updateable) {
         }
         return;
     }
+    // Not active yet: drop the newest pending registration, or an object that
+    // registers and goes away within one frame would be called after its end.
+    for (auto it = m_overflow.end(); it != m_overflow.begin();) {
+        --it;
+        if (it->updateable == &updateable) {
+            m_overflow.erase(it);
+            return;
+        }
+    }
+    for (int i = m_registerCount - 1; i >= 0; --i) {
+        if (m_registerList[i].updateable != &updateable) continue;
+        for (int j = i + 1; j < m_registerCount; ++j) m_registerList[j - 1] = m_registerList[j];
+        --m_registerCount;
+        // Keep the spill behind a full list, in registration order.
+        if (!m_overflow.empty()) {
+            m_registerList[m_registerCount++] = m_overflow.front();
+            m_overflow.erase(m_overflow.begin());
+        }
+        return;
+    }
 }
 
 void VoUpdateManager::setForceDeactivated(const VoUpdateable& updateable, bool on) {

@@ -54,8 +54,8 @@ public:
     void registerUpdateable(VoUpdateable& updateable, int priority, const char* name, int mask1, int mask2);
     void registerUpdateable(VoUpdateable& updateable, int priority, double fixedTimeStep, double minTimeStep,
                             int maxStepsPerFrame, const char* name, int mask1, int mask2, bool useAccumulatedTime);
-    // Removes the last active item of the updateable in priority order (at
-    // most one per call); pending registrations are not searched.
+    // Removes the last active item of the updateable in priority order, or
+    // when it has none its newest pending registration; at most one per call.
     void deregisterUpdateable(const VoUpdateable& updateable);
     void setForceDeactivated(const VoUpdateable& updateable, bool on);
     // Moves pending items into the active set; false when none were pending

@@ -259,21 +259,33 @@ TEST_F(UpdateManagerTest, RegistrationsBeyondTheListAreKept) {
         manager.registerUpdateable(*items.back(), 0, "burst", -1, -1);
     }
     EXPECT_EQ(manager.getPendingCount(), 150u);
+    // A pending registration withdrawn from a full list pulls the spill up.
+    manager.deregisterUpdateable(*items[10]);
+    manager.deregisterUpdateable(*items[120]);
+    EXPECT_EQ(manager.getPendingCount(), 148u);
     manager.update(0.01);
     EXPECT_EQ(manager.getPendingCount(), 0u);
-    std::vector<int> expected(150);
-    for (int i = 0; i < 150; ++i) expected[i] = i;
+    std::vector<int> expected;
+    for (int i = 0; i < 150; ++i)
+        if (i != 10 && i != 120) expected.push_back(i);
     EXPECT_EQ(updateOrder(log), expected);  // registration order kept across the spill
 }
 
 TEST_F(UpdateManagerTest, RegisterListAndDeregistration) {
     Recorder a(log, 0), b(log, 1);
     EXPECT_FALSE(manager.processRegisterList());
+    // An object that registers and goes away within one frame is never called.
+    {
+        auto gone = std::make_unique<Recorder>(log, 9);
+        manager.registerUpdateable(*gone, 0, "gone", -1, -1);
+        manager.registerUpdateable(b, 1, "b", -1, -1);
+        manager.deregisterUpdateable(*gone);
+        EXPECT_EQ(manager.getPendingCount(), 1u);
+    }
     manager.registerUpdateable(a, 0, "a", -1, -1);
-    // Pending items are not searched: deregistering now does nothing.
-    manager.deregisterUpdateable(a);
     manager.update(0.01);
-    EXPECT_EQ(updateOrder(log), (std::vector<int>{0}));
+    EXPECT_EQ(updateOrder(log), (std::vector<int>{0, 1}));
+    manager.deregisterUpdateable(b);
 
     // Twice registered is two items; each deregistration removes one, the last in order.
     manager.registerUpdateable(a, 7, "a again", -1, -1);
