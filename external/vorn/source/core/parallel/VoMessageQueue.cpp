@@ -55,12 +55,15 @@ VoMessageQueue::~VoMessageQueue() {
 }
 
 void VoMessageQueue::append(VoMessage* message) {
-    if (m_tail)
+    if (m_tail) {
+        // The signal went up with the first message and is only cleared by
+        // a look that finds the queue empty, so it is up already.
         m_tail->m_next = message;
-    else
+    } else {
         m_head = message;
+        m_signal.raise();
+    }
     m_tail = message;
-    m_signal.raise();
 }
 
 VoMessage* VoMessageQueue::takeHead() {
@@ -89,7 +92,7 @@ void VoMessageQueue::freeHandler(VoMessageHandler* handler) {
 
 VOerrno VoMessageQueue::replaceHandler(const char* name, VoMessageHandler* handler) {
     HandlerMap::iterator found = m_handlers.find(name);
-    if (found != m_handlers.end() && std::strcmp(found->first, name) == 0) {
+    if (found != m_handlers.end()) {
         freeHandler(found->second);
         found->second = handler;
         return VO_EOK;
@@ -105,14 +108,14 @@ VOerrno VoMessageQueue::replaceHandler(const char* name, VoMessageHandler* handl
 
 void VoMessageQueue::removeHandler(const char* name) {
     HandlerMap::iterator found = m_handlers.find(name);
-    if (found == m_handlers.end() || std::strcmp(found->first, name) != 0) return;
+    if (found == m_handlers.end()) return;
     freeHandler(found->second);
     m_handlers.erase(found);
 }
 
 VoMessageHandler* VoMessageQueue::findHandler(const char* name) const {
     HandlerMap::const_iterator found = m_handlers.find(name);
-    if (found == m_handlers.end() || std::strcmp(found->first, name) != 0) return nullptr;
+    if (found == m_handlers.end()) return nullptr;
     return found->second;
 }
 

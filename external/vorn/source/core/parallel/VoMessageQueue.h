@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "core/kernel/VoErrno.h"
@@ -121,7 +122,12 @@ public:
     std::uint64_t getHandlerCount() const { return m_handlers.size(); }
 
 private:
-    using HandlerMap = VoHashMap<const char*, VoMessageHandler*>;
+    // Names are normally the same literal every time: equal pointers skip
+    // the text comparison.
+    struct NameLess {
+        bool operator()(const char* a, const char* b) const { return a != b && std::strcmp(a, b) < 0; }
+    };
+    using HandlerMap = VoHashMap<const char*, VoMessageHandler*, VoHashingFunctor<const char*>, NameLess>;
 
     // Under m_queueLock.
     void append(VoMessage* message);

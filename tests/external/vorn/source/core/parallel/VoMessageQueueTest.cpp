@@ -403,3 +403,17 @@ TEST(VoMessageQueue, ManyProducersOneConsumerEachMessageOnceInOrder) {
     EXPECT_TRUE(queue.isEmpty());
     EXPECT_EQ(queue.getMessageMemory().getSizeUsed(), 0u);
 }
+
+TEST(VoMessageQueue, NoHandlerMemoryRefusesBindButStillCarriesMessages) {
+    LocalPool pool;
+    VoMessageQueue queue(pool.heap, "mq_no_handlers", 4096, 0);
+    Recorder recorder;
+    VoErrnoCatch caught;
+    EXPECT_EQ(queue.bind<Tick>(&recorder, &Recorder::onTick), VO_ENOMEM);
+    EXPECT_EQ(caught.m_errno, VO_ENOMEM);
+    ASSERT_EQ(queue.push(Tick(1)), VO_EOK);
+    queue.dispatch();  // no handler: destroyed silently
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_TRUE(recorder.seen.empty());
+    EXPECT_EQ(g_liveMessages.load(), 0);
+}
