@@ -680,3 +680,56 @@ TEST_F(ArchiveHandleTest, ManyThreadsResolveAndReadMembersAtOnce) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(failures.load(), 0);
 }
+
+namespace {
+// Members added by hand: the table's own rules, without a zip behind them.
+class HandMadeArchive : public CFileSystemArchive {
+public:
+    explicit HandMadeArchive(CFURLRef mountURL) : CFileSystemArchive(nullptr, mountURL, nullptr) {}
+    bool Mount() override { return true; }
+    void Unmount() override { RemoveAllMembers(); }
+    using CFileSystemArchive::AddMember;
+    using CFileSystemArchive::SetRoot;
+};
+}  // namespace
+
+TEST(CFileSystemArchiveTest, MembersDifferingInCaseShareTheFirstEntry) {
+    CFURLRef mountURL = URLFor("/nowhere/m", true);
+    HandMadeArchive archive(mountURL);
+    EXPECT_TRUE(archive.IsArchive());
+    EXPECT_FALSE(archive.MovesFolders());
+    EXPECT_FALSE(archive.CopiesFolders());
+    // Not mounted yet: no root, no handles.
+    EXPECT_EQ(archive.CreateFileHandle(mountURL), nullptr);
+
+    auto member = [&](const char* path, unsigned long long size) {
+        CFURLRef url = URLFor(std::string("/nowhere/m/") + path);
+        auto* handle = new CFileHandleZip(url, &archive, nullptr, CString(path));
+        CFRelease(url);
+        handle->SetFilePhysicalSize(kCFileDataFork, size);
+        return handle;
+    };
+    archive.SetRoot(member("", 0));
+    EXPECT_TRUE(archive.AddMember(CString("data/file.txt"), member("data/file.txt", 1)));
+    EXPECT_FALSE(archive.AddMember(CString("DATA/FILE.TXT"), member("DATA/FILE.TXT", 2)));
+    const CFileHandleArchive* found = archive.FindMember(CString("Data/File.Txt"));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetFilePhysicalSize(kCFileDataFork), 1u);
+
+    const struct {
+        const char* path;
+        bool folder;
+        bool found;
+    } cases[] = {{"/nowhere/m", true, true},          {"/nowhere/m/", true, true},
+                 {"/nowhere/m/DATA/file.TXT", false, true}, {"/nowhere/m/data/file.txt/", true, true},
+                 {"/nowhere/m/data/other", false, false},   {"/nowhere/mx/data/file.txt", false, false},
+                 {"/nowhere", true, false}};
+    for (const auto& c : cases) {
+        CFURLRef url = URLFor(c.path, c.folder);
+        CFileHandle* handle = archive.CreateFileHandle(url);
+        CFRelease(url);
+        EXPECT_EQ(handle != nullptr, c.found) << c.path;
+        if (handle) handle->Release();
+    }
+    CFRelease(mountURL);
+}
