@@ -733,3 +733,19 @@ TEST(CFileSystemArchiveTest, MembersDifferingInCaseShareTheFirstEntry) {
     }
     CFRelease(mountURL);
 }
+
+TEST_F(ArchiveHandleTest, FoldersCopyOutOfTheArchiveAndMovesOutAreRefusedAtTheDelete) {
+    const std::string mount = folder / "cp";
+    MountAt(mount, folder / "test.zip", mEntries);
+    Handle sub(mount + "/data/sub", true);
+    ASSERT_NE(sub.get(), nullptr);
+    Handle target(folder / "out", true);
+    EXPECT_EQ(CFileServer::GetFileServer()->CopyTo(sub.get(), target.get()), 0);
+    EXPECT_EQ(ReadFile(folder / "out/deep.bin"), ReadFile(folder / "orig/data/sub/deep.bin"));
+
+    // A move is a copy and then a delete of the source, which a member refuses.
+    Handle moved(folder / "moved", true);
+    EXPECT_EQ(CFileServer::GetFileServer()->MoveTo(sub.get(), moved.get()), kFilePermErr);
+    EXPECT_EQ(ReadFile(folder / "moved/deep.bin"), ReadFile(folder / "orig/data/sub/deep.bin"));
+    EXPECT_NE(Handle(mount + "/data/sub/deep.bin").get(), nullptr);
+}
