@@ -1,9 +1,9 @@
 #include "core/kernel/VoLog.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "Tovrash/CRT.h"
+#include "Tovrash/FileApi.h"
+#include "Tovrash/Stdio.h"
+#include "Tovrash/WinError.h"
 #include "Tovrash/WinTime.h"
 #include "core/kernel/VoErrno.h"
 #include "core/kernel/VoString.h"
@@ -84,7 +84,7 @@ VoLogFile::~VoLogFile() { VoLogFile::close(); }
 
 bool VoLogFile::openPath(const char* path) {
     // "w" replaces an existing file of that name.
-    m_file = std::fopen(path, "w");
+    m_file = Tovrash::tovrash_fopen(path, "w");
     return m_file != nullptr;
 }
 
@@ -98,7 +98,7 @@ bool VoLogFile::open(const char* name) {
 
 bool VoLogFile::close() {
     if (!m_file) return true;
-    int result = std::fclose(m_file);
+    int result = Tovrash::tovrash_fclose(m_file);
     m_file = nullptr;
     return result == 0;
 }
@@ -106,8 +106,8 @@ bool VoLogFile::close() {
 bool VoLogFile::write(const char* text) {
     if (!text || !m_file) return false;
     std::size_t length = voStrSize(text);
-    bool ok = std::fwrite(text, 1, length, m_file) == length;
-    if (ok) std::fflush(m_file);
+    bool ok = Tovrash::tovrash_fwrite(text, 1, length, m_file) == length;
+    if (ok) Tovrash::tovrash_fflush(m_file);
     return ok;
 }
 
@@ -134,15 +134,24 @@ VoLogWin::VoLogWin() : VoLogFile(false) {}
 bool VoLogWin::open(const char* name, const char* folder) {
     if (!name) return false;
     if (!close()) return false;
-    // The user's documents folder is not offered to the engine yet (the
-    // emulation's shell folders); a caller must name the folder.
-    if (!folder) return false;
     char logs[c_pathSize];
     char path[c_pathSize];
-    voStrSprintf(logs, sizeof logs, "%s/logs", folder);
-    std::error_code ignored;  // an existing folder is no error; failures show at the open
-    std::filesystem::create_directory(logs, ignored);
-    voStrSprintf(path, sizeof path, "%s/logs/%s", folder, name);
+    if (folder) {
+        voStrSprintf(logs, sizeof logs, "%s\\logs", folder);
+        voStrSprintf(path, sizeof path, "%s\\logs\\%s", folder, name);
+    } else {
+        char documents[c_pathSize];
+        // Without a documents folder there is nowhere to put the log.
+        if (Tovrash::SHGetFolderPathA(nullptr, Tovrash::CSIDL_PERSONAL, nullptr, 0, documents) != Tovrash::S_OK)
+            return false;
+        char product[c_pathSize];
+        voStrSprintf(product, sizeof product, "%s\\Quendarloft", documents);
+        Tovrash::CreateDirectoryA(product, nullptr);
+        voStrSprintf(logs, sizeof logs, "%s\\Quendarloft\\logs", documents);
+        voStrSprintf(path, sizeof path, "%s\\Quendarloft\\logs\\%s", documents, name);
+    }
+    // An existing folder is no error; failures show at the open.
+    Tovrash::CreateDirectoryA(logs, nullptr);
     return openPath(path);
 }
 
@@ -158,8 +167,8 @@ bool VoLogWin::printPlain(const char* format, ...) {
 
 bool VoLogWin::printBuffer(const void* bytes, std::size_t size) {
     if (!m_file) return false;
-    bool ok = std::fwrite(bytes, 1, size, m_file) == size;
-    std::fflush(m_file);
+    bool ok = Tovrash::tovrash_fwrite(bytes, 1, size, m_file) == size;
+    Tovrash::tovrash_fflush(m_file);
     return ok;
 }
 

@@ -7,7 +7,8 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+
+#include "Tovrash/Stdio.h"
 
 namespace vorn {
 
@@ -46,7 +47,8 @@ public:
 protected:
     bool openPath(const char* path);
 
-    std::FILE* m_file;
+    // The emulation's stdio file: names are Windows paths.
+    Tovrash::TovrashFile* m_file;
     std::int64_t m_startCounter;
     bool m_timeStamps;
 };
@@ -56,8 +58,8 @@ class VoLogWin : public VoLogFile {
 public:
     VoLogWin();
     using VoLogFile::open;
-    // The file `name` in the folder "logs" of `folder` (created when missing).
-    // Without a folder: false, see the .cpp.
+    // The file `name` in the folder "logs" of `folder` (created when missing);
+    // without a folder, in Quendarloft\logs of the user's documents folder.
     virtual bool open(const char* name, const char* folder);
     // Formatted into 1,024 bytes, written with no tag and no time stamp.
     bool printPlain(const char* format, ...);

@@ -3,12 +3,16 @@
 #include <cstdarg>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Files/CTovrashLocations.h"
 #include "Tovrash/CRT.h"
+#include "Tovrash/Source/Files/TovrashFilesTestSupport.h"
 #include "Tovrash/WinTime.h"
+#include "VFS/COskelVFS.h"
 #include "core/kernel/VoErrno.h"
 #include "core/kernel/VoLog.h"
 
@@ -62,16 +66,13 @@ std::string readFile(const std::filesystem::path& path) {
     return s.str();
 }
 
-class VoLogFiles : public ::testing::Test {
+// Log names are Windows paths: C:\Game is a temporary folder.
+class VoLogFiles : public tovrash_test::GameFolderTest {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("vorn_log_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        GameFolderTest::SetUp();
+        folder = mFolder;
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
     std::filesystem::path folder;
 };
 
@@ -113,7 +114,7 @@ TEST_F(VoLogFiles, FileLogWritesFlushesAndReplaces) {
     EXPECT_FALSE(log.write("closed"));
     EXPECT_TRUE(log.close()) << "closing a closed log";
     EXPECT_FALSE(log.open(nullptr));
-    ASSERT_TRUE(log.open(path.c_str()));
+    ASSERT_TRUE(log.open("C:\\Game\\game.txt"));
     EXPECT_FALSE(log.write(nullptr));
     EXPECT_TRUE(log.print("APP", "%d apples\n", 3));
     EXPECT_EQ(readFile(path), "[APP] 3 apples\n") << "flushed at once, old file replaced";
@@ -121,12 +122,11 @@ TEST_F(VoLogFiles, FileLogWritesFlushesAndReplaces) {
     log.print("T", "%s", longMessage.c_str());
     EXPECT_EQ(readFile(path), "[APP] 3 apples\n[T] " + std::string(1023, 'z'));
 
-    std::string second = (folder / "second.txt").string();
-    ASSERT_TRUE(log.open(second.c_str())) << "opening again closes the first file";
+    ASSERT_TRUE(log.open("c:/game/second.txt")) << "opening again closes the first file";
     log.write("two");
     EXPECT_TRUE(log.close());
-    EXPECT_EQ(readFile(second), "two");
-    EXPECT_FALSE(log.open((folder / "missing" / "x.txt").string().c_str()));
+    EXPECT_EQ(readFile(folder / "second.txt"), "two");
+    EXPECT_FALSE(log.open("C:\\Game\\missing\\x.txt"));
     EXPECT_FALSE(log.isOpen());
 }
 
@@ -134,9 +134,8 @@ TEST_F(VoLogFiles, LogsFolderLog) {
     std::filesystem::create_directories(folder / "logs");
     { std::ofstream(folder / "logs" / "game.txt") << "previous run"; }
     VoLogWin log;
-    EXPECT_FALSE(log.open("game.txt", nullptr)) << "no documents folder is offered to the engine";
-    EXPECT_FALSE(log.open(nullptr, folder.string().c_str()));
-    ASSERT_TRUE(log.open("game.txt", folder.string().c_str()));
+    EXPECT_FALSE(log.open(nullptr, "C:\\Game"));
+    ASSERT_TRUE(log.open("game.txt", "C:\\Game"));
     EXPECT_TRUE(log.printPlain("plain %s %d|", "text", 5));
     EXPECT_TRUE(log.print("TAG", "m"));
     const char bytes[] = {'a', 0, 'b'};
@@ -147,8 +146,24 @@ TEST_F(VoLogFiles, LogsFolderLog) {
 
     std::filesystem::path fresh = folder / "fresh";
     std::filesystem::create_directories(fresh);
-    ASSERT_TRUE(log.open("new.txt", fresh.string().c_str())) << "the logs folder is created";
+    ASSERT_TRUE(log.open("new.txt", "C:\\Game\\fresh")) << "the logs folder is created";
     EXPECT_TRUE(std::filesystem::is_directory(fresh / "logs"));
+}
+
+TEST_F(VoLogFiles, LogsFolderInTheDocumentsFolder) {
+    VoLogWin log;
+    EXPECT_FALSE(log.open("game.txt", nullptr)) << "no documents location: nowhere to put it";
+
+    std::map<NString, NString> locations = {{NString("${VrashUserDataRoaming}"), NString("C:\\Game\\Docs")}};
+    Tovrash::CTovrashLocations::InitLocationsFromVFS(locations, *COskelVFS::Get());
+    std::filesystem::create_directories(folder / "Docs");
+    ASSERT_TRUE(log.open("game.txt", nullptr));
+    log.write("first");
+    ASSERT_TRUE(log.open("game.txt", nullptr)) << "an existing file is replaced";
+    log.write("second");
+    log.close();
+    EXPECT_EQ(readFile(folder / "Docs" / "Quendarloft" / "logs" / "game.txt"), "second");
+    Tovrash::CTovrashLocations::InitLocationsFromVFS({}, *COskelVFS::Get());
 }
 
 TEST(VoLog, TraceGoesWhereThePointerSays) {
