@@ -21,6 +21,7 @@ class VoWorker;
 // set does not report completion: jobs carry their own signals.
 //
 // Lock order: m_setLock before the job queue's lock, never the reverse.
+// A set outlives the workers that serve it (they wait on its signal).
 class VoWorkerSet {
 public:
     // The part of a job pool size taken by the job queue itself.
