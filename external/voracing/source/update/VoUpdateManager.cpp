@@ -201,8 +201,9 @@ void VoUpdateManager::stepItem(const Item& item, double dt) {
     u.lastTimeUpdateThisFrame(false, frameStep);
     const double wideStep = step;
     for (int i = 0; i < count; ++i) {
+        // A removal from inside an earlier call ends this item's frame.
+        if (item.removed.load(std::memory_order_acquire)) return;
         if (i == count - 1) u.lastTimeUpdateThisFrame(true, frameStep);
-        // A removal from inside an earlier step ends this item's frame.
         if (item.removed.load(std::memory_order_acquire)) return;
         u.update(wideStep);
     }

@@ -360,3 +360,22 @@ TEST_F(UpdateManagerTest, ManagersNest) {
     manager.update(0.01);
     EXPECT_EQ(self.steps.size(), 1u);
 }
+
+TEST_F(UpdateManagerTest, AccumulatingCountBeyond32BitsSkipsTheFrame) {
+    Recorder r(log, 0);
+    registerAccumulating(r, 1e-9, 0.0, 0);  // no bound: 10 s would be 10^10 steps
+    r.setAccumulatedTimeStep(0.5f);
+    manager.update(10.0);
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_TRUE(r.getSkippingCurrentFrame());
+    EXPECT_EQ(r.getAccumulatedTimeStep(), 0.0f);  // the stall is dropped, not carried
+}
+
+TEST_F(UpdateManagerTest, SelfRemovalBetweenAccumulatedSteps) {
+    Recorder r(log, 0);
+    registerAccumulating(r, 0.025, 0.0, 5);
+    r.onUpdate = [&] { manager.deregisterUpdateable(r); };
+    manager.update(0.1);  // four steps due
+    EXPECT_EQ(r.steps.size(), 1u);
+    EXPECT_EQ(manager.getActiveCount(), 0u);
+}
