@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../Files/TovrashFilesTestSupport.h"
@@ -136,6 +138,34 @@ TEST_F(StdioTest, RelativePathsFollowTheCurrentDirectory) {
     errno = 0;
     EXPECT_EQ(tovrash_fopen("D:\\unmapped.txt", "r"), nullptr) << "outside every mapping";
     EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(StdioTest, ThreadsOpeningAtOnceGetNumbersOfTheirOwn) {
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 25;
+    for (int t = 0; t < kThreads; ++t) Put("t" + std::to_string(t) + ".bin", std::string(t + 1, 'x'));
+    std::vector<std::vector<int>> numbers(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([this, t, &numbers] {
+            for (int round = 0; round < kRounds; ++round) {
+                TovrashFile* file = Open("t" + std::to_string(t) + ".bin", "rb");
+                if (!file) return;
+                const int number = tovrash_fileno(file);
+                numbers[t].push_back(number);
+                // Its own file, found by its number while the others come and go.
+                if (_filelength(number) != t + 1) numbers[t].push_back(-1);
+                tovrash_fclose(file);
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    std::set<int> all;
+    for (const auto& list : numbers) {
+        EXPECT_EQ(list.size(), static_cast<size_t>(kRounds));
+        all.insert(list.begin(), list.end());
+    }
+    EXPECT_EQ(all.count(-1), 0u);
+    EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kRounds)) << "no number handed out twice";
 }
 
 TEST(Stdio, NullArgumentsAreRefused) {
