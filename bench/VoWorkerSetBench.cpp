@@ -23,6 +23,7 @@
 
 #include "core/memory/VoMemorySystem.h"
 #include "core/parallel/VoIJob.h"
+#include "core/parallel/VoJcJobChain.h"
 #include "core/parallel/VoSignal.h"
 #include "core/parallel/VoThread.h"
 #include "core/parallel/VoWorker.h"
@@ -273,6 +274,57 @@ void BM_PushPopNoWorkers(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_PushPopNoWorkers);
+
+// A job chain pass over 4 job threads: a list of 256 records (each counts
+// itself), a sync, signal finished, and a guard that the next run() opens.
+// Nothing is allocated after construction.
+struct alignas(8) CountRecord {
+    std::atomic<int>* counter;
+    std::uint8_t unused[jc::kJobEntryOffset - sizeof(std::atomic<int>*)];
+    jc::JobEntry entry;
+    std::uint64_t tail;
+    static void run(void* record, void*) { static_cast<CountRecord*>(record)->counter->fetch_add(1); }
+};
+static_assert(sizeof(CountRecord) == jc::kJobRecordSize);
+
+void BM_JobChainPass(benchmark::State& state) {
+    VoMemorySystem pool{VoAllocInitialiser(0, "bench_chain", nullptr)};
+    VoJcJobChain chain(&pool, kThreads, "bench", 0);
+    std::atomic<int> counter{0};
+    std::vector<CountRecord> records(kBatch);
+    for (CountRecord& r : records) {
+        r.counter = &counter;
+        r.entry = &CountRecord::run;
+    }
+    jc::JobList list{kBatch, 0, records.data()};
+    std::uint64_t* program = chain.getCommandList();
+    program[0] = jc::jobList(&list);
+    program[1] = jc::sync();
+    program[2] = chain.getSignalFinishedCommand();
+    program[3] = chain.getGuardCommand();
+    program[4] = chain.getResetPcCommand();
+    chain.run();
+    chain.waitForFinished();
+    long allocations = 0;
+    for (auto _ : state) {
+        long before = gAllocations.load();
+        gCounting.store(true);
+        chain.run();
+        chain.waitForFinished();
+        gCounting.store(false);
+        allocations += gAllocations.load() - before;
+    }
+    chain.shutdown();
+    chain.waitForShutdown();
+    if (counter.load() != static_cast<int>((state.iterations() + 1) * kBatch)) state.SkipWithError("lost jobs");
+    state.SetItemsProcessed(state.iterations() * kBatch);
+#ifdef TZ_COUNT_ALLOCATIONS
+    state.counters["allocs_per_job"] = static_cast<double>(allocations) / (static_cast<double>(state.iterations()) * kBatch);
+#else
+    (void)allocations;
+#endif
+}
+BENCHMARK(BM_JobChainPass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
