@@ -168,6 +168,28 @@ TEST_F(StdioTest, ThreadsOpeningAtOnceGetNumbersOfTheirOwn) {
     EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kRounds)) << "no number handed out twice";
 }
 
+TEST(StdioDeathTest, TheFirstFileOpenedIsNumberThree) {
+    // A fresh process, where nothing has been opened yet; the folder's name
+    // is the same in the child, which runs this body again.
+    const std::string folder = std::string(TZ_BUILD_DIR) + "/stdio-first-number";
+    mkdir(folder.c_str(), 0755);
+    std::ofstream(folder + "/a.txt") << "12345";
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            tovrash_test::GameVFS vfs(folder);
+            TovrashFile* file = tovrash_fopen("C:\\Game\\a.txt", "rb");
+            bool ok = file && tovrash_fileno(file) == 3 && _filelength(3) == 5;
+            ok = tovrash_fclose(file) == 0 && ok && _filelength(3) == 0;
+            std::_Exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+    std::remove((folder + "/a.txt").c_str());
+    rmdir(folder.c_str());
+}
+
 TEST(Stdio, NullArgumentsAreRefused) {
     char byte = 0;
     struct {
