@@ -99,6 +99,13 @@ TEST_F(ShellFoldersVFS, PathsInTheMultiByteEncoding) {
     EXPECT_EQ(tovrash_fread(text, 1, 5, file), 5u);
     EXPECT_STREQ(text, "saved");
     tovrash_fclose(file);
+
+    // Narrow paths are read in the multi-byte encoding: Windows-1252 here.
+    std::setlocale(LC_CTYPE, "C");
+    file = tovrash_fopen("C:\\Game\\D\xE4ten\\save.txt", "r");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(tovrash_fread(text, 1, 5, file), 5u);
+    tovrash_fclose(file);
 }
 
 TEST_F(ShellFoldersVFS, LongPathsAreCutToTheBuffer) {
