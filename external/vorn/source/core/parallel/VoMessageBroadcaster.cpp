@@ -2,52 +2,15 @@
 
 namespace vorn {
 
-namespace detail {
+namespace {
 
-VoPendingMessageList::VoPendingMessageList(VoIAllocPool& pool, unsigned long maxPending)
-    : m_pool(pool),
-      m_nodes(maxPending ? static_cast<Node*>(pool.allocate(sizeof(Node) * maxPending, alignof(Node))) : nullptr) {
-    if (!m_nodes) return;
-    for (unsigned long i = maxPending; i-- > 0;) {
-        m_nodes[i].next = m_free;
-        m_nodes[i].message = nullptr;
-        m_free = &m_nodes[i];
-    }
+// The next pending message; null when none waits.
+VoIBroadcastableMessage* takePending(VoConcurrentQueue& pending) {
+    void* value = nullptr;
+    return pending.dequeue(value) ? static_cast<VoIBroadcastableMessage*>(value) : nullptr;
 }
 
-VoPendingMessageList::~VoPendingMessageList() {
-    if (m_nodes) m_pool.deallocate(m_nodes);
-}
-
-VOerrno VoPendingMessageList::enqueue(VoIBroadcastableMessage* message) {
-    VoCriticalSectionLock lock(m_lock);
-    Node* node = m_free;
-    if (!node) return VO_ENOMEM;
-    m_free = node->next;
-    node->next = nullptr;
-    node->message = message;
-    if (m_tail)
-        m_tail->next = node;
-    else
-        m_head = node;
-    m_tail = node;
-    return VO_EOK;
-}
-
-VoIBroadcastableMessage* VoPendingMessageList::dequeue() {
-    VoCriticalSectionLock lock(m_lock);
-    Node* node = m_head;
-    if (!node) return nullptr;
-    m_head = node->next;
-    if (!m_head) m_tail = nullptr;
-    VoIBroadcastableMessage* message = node->message;
-    node->message = nullptr;
-    node->next = m_free;
-    m_free = node;
-    return message;
-}
-
-}  // namespace detail
+}  // namespace
 
 VoMessageBroadcaster::VoMessageBroadcaster(const char* name, unsigned long maxPending, unsigned long messageMemory,
                                            VoIAllocPool& pool)
@@ -55,14 +18,14 @@ VoMessageBroadcaster::VoMessageBroadcaster(const char* name, unsigned long maxPe
       m_pool(&pool),
       m_messageBlock(messageMemory ? pool.allocate(messageMemory, 1) : nullptr),
       m_messageMemory(m_messageBlock, m_messageBlock ? messageMemory : 0, VoAllocInitialiser("unknown")),
-      m_pending(pool, maxPending) {}
+      m_pending(pool, maxPending * VoConcurrentQueue::ALLOCATION_SIZE_PER_NODE) {}
 
 VoMessageBroadcaster::~VoMessageBroadcaster() {
     retire();
     {
         // Pending messages are dropped, not delivered.
         VoCriticalSectionLock lock(m_memoryLock);
-        while (VoIBroadcastableMessage* message = m_pending.dequeue()) destroy(message);
+        while (VoIBroadcastableMessage* message = takePending(m_pending)) destroy(message);
     }
     if (m_messageBlock) m_pool->deallocate(m_messageBlock);
 }
@@ -113,7 +76,7 @@ void VoMessageBroadcaster::destroy(VoIBroadcastableMessage* message) {
 
 VOerrno VoMessageBroadcaster::dispatch() {
     std::uint64_t handled = 0;
-    while (VoIBroadcastableMessage* message = m_pending.dequeue()) {
+    while (VoIBroadcastableMessage* message = takePending(m_pending)) {
         deliver(*message);
         {
             VoCriticalSectionLock lock(m_memoryLock);

@@ -13,44 +13,12 @@
 #include "core/kernel/VoString.h"
 #include "core/memory/VoIAllocPool.h"
 #include "core/memory/VoMemoryCyclic.h"
+#include "core/parallel/VoConcurrentQueue.h"
 #include "core/parallel/VoCriticalSection.h"
 #include "core/parallel/VoDirectory.h"
 #include "core/parallel/VoMessageQueue.h"
 
 namespace vorn {
-
-namespace detail {
-
-// A locked FIFO of pointers over nodes carved from one fixed block: 32 bytes
-// per node, so the block bounds the number of pending entries.
-class VoPendingMessageList {
-public:
-    VoPendingMessageList(VoIAllocPool& pool, unsigned long maxPending);
-    ~VoPendingMessageList();
-    VoPendingMessageList(const VoPendingMessageList&) = delete;
-    VoPendingMessageList& operator=(const VoPendingMessageList&) = delete;
-
-    // VO_ENOMEM when no node is free.
-    VOerrno enqueue(VoIBroadcastableMessage* message);
-    // Null when empty.
-    VoIBroadcastableMessage* dequeue();
-
-private:
-    struct alignas(32) Node {
-        Node* next;
-        VoIBroadcastableMessage* message;
-    };
-    static_assert(sizeof(Node) == 32);
-
-    VoIAllocPool& m_pool;
-    Node* m_nodes;
-    Node* m_free = nullptr;
-    Node* m_head = nullptr;
-    Node* m_tail = nullptr;
-    VoCriticalSection m_lock;
-};
-
-}  // namespace detail
 
 class VoMessageBroadcaster : public VoInterThreadDirectoryObject {
 public:
@@ -130,7 +98,8 @@ private:
     void* m_messageBlock;
     VoMemoryCyclic m_messageMemory;
     VoCriticalSection m_memoryLock;
-    detail::VoPendingMessageList m_pending;
+    // Pending broadcasts; its node budget bounds how many can wait.
+    VoConcurrentQueue m_pending;
     std::uint64_t m_peakMemoryUsed = 0;
 };
 
