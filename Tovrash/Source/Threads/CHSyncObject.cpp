@@ -100,7 +100,10 @@ void CHSyncObject::AddAlarm(CHSyncObject* source, int index) {
 }
 
 void CHSyncObject::RemoveAlarm(CHSyncObject* source) {
-    std::vector<CHSyncObject*> sources;
+    // Only the waiter that owns these alarms removes them, so the scratch
+    // list is its own.
+    std::vector<CHSyncObject*>& sources = mRemoving;
+    sources.clear();
     {
         NSpinLockHold hold(mAlarmLock);
         if (source) {
@@ -195,7 +198,8 @@ bool CHEvent::Wait(double seconds) {
     LockSelf();
     bool signalled = WaitCondition(&mCondition, &mLock, seconds, [this] { return mSignalled != 0; });
     if (signalled) {
-        mDelivered = std::move(mPending);
+        // Swapped, not moved, so both lists keep their capacity.
+        mDelivered.swap(mPending);
         mPending.clear();
         if (!mManualReset) mSignalled = 0;
     }
@@ -246,12 +250,16 @@ void CHEvent::Reset() {
     UnlockSelf();
 }
 
-std::vector<int> CHEvent::GetDeliveredAlarms() {
+int CHEvent::TakeDeliveredAlarms(int* out, int capacity) {
     LockSelf();
-    std::vector<int> delivered = std::move(mDelivered);
+    int count = 0;
+    for (int index : mDelivered) {
+        if (count == capacity) break;
+        out[count++] = index;
+    }
     mDelivered.clear();
     UnlockSelf();
-    return delivered;
+    return count;
 }
 
 // ---- CHMutex ----------------------------------------------------------------

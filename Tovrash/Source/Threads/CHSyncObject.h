@@ -65,6 +65,8 @@ private:
         CHSyncObject* source;
     };
     std::vector<AlarmInfo> mAlarms;
+    // Sources being let go by RemoveAlarm; kept so its capacity is reused.
+    std::vector<CHSyncObject*> mRemoving;
     NSpinLock mAlarmLock;
     std::vector<CHSyncObject*> mWatchers;
 };
@@ -81,8 +83,10 @@ public:
     void Set() { SetEvent(kAlarmIDNone); }
     void SetEvent(int index);
     void Reset();
-    // The alarm indices delivered with the last successful Wait; empties the list.
-    std::vector<int> GetDeliveredAlarms();
+    // Copies up to `capacity` alarm indices delivered with the last successful
+    // Wait into `out` and empties the list; gives the count copied. No
+    // allocation: a warm wait allocates nothing.
+    int TakeDeliveredAlarms(int* out, int capacity);
     bool IsManualReset() const { return mManualReset; }
     bool IsValid() const { return mValid; }
 

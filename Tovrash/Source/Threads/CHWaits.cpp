@@ -76,7 +76,10 @@ DWORD WaitAny(DWORD count, CHSyncObject* const* objects, double seconds) {
             result = WAIT_TIMEOUT;
             continue;
         }
-        for (int index : event->GetDeliveredAlarms()) {
+        int delivered[MAXIMUM_WAIT_OBJECTS + 1];
+        const int deliveredCount = event->TakeDeliveredAlarms(delivered, MAXIMUM_WAIT_OBJECTS + 1);
+        for (int d = 0; d < deliveredCount; ++d) {
+            const int index = delivered[d];
             if (index >= 0 && static_cast<DWORD>(index) < count && objects[index] && objects[index]->Wait(0)) {
                 return WAIT_OBJECT_0 + static_cast<DWORD>(index);
             }
