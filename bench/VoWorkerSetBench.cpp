@@ -29,39 +29,7 @@
 #include "core/parallel/VoWorker.h"
 #include "core/parallel/VoWorkerSet.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-std::atomic<bool> gCounting{false};
-
-void Count() {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
-
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define TZ_COUNT_ALLOCATIONS 1
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-
-void* malloc(size_t size) {
-    Count();
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-    Count();
-    return __libc_calloc(count, size);
-}
-void* realloc(void* block, size_t size) {
-    void* moved = __libc_realloc(block, size);
-    if (moved != block) Count();
-    return moved;
-}
-void free(void* block) { __libc_free(block); }
-}
-#endif
+#include "AllocationCounter.h"
 
 namespace {
 
