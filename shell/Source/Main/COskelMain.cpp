@@ -2,6 +2,11 @@
 
 #include <cstdio>
 
+#include "Carbon/Files/CFileUtilities.h"
+#include "Files/CTovrashDrive.h"
+#include "VFS/COskelVFS.h"
+#include "VFS/COskelVFSStartup.h"
+
 int COskelMain::sResults[kGameResultCount] = {0, 0, 0};
 
 namespace {
@@ -30,13 +35,39 @@ void COskelMain::SetResultCode(FGameResult result, int status) {
 }
 
 const char* COskelMain::StartupEndLine() {
-    return "tzk4: start-up ends after the porting shell's entry: "
-           "the game object and its start-up steps are not built yet";
+    return "tzk4: start-up ends after the virtual file system: "
+           "the game object's other start-up steps are not built yet";
 }
 
+namespace {
+
+// The virtual file system from the bundle's "vfs-config.xml"; the game's
+// default data are the bundle's resources.
+int BuildVirtualFileSystem() {
+    VFSStartupFolders folders;
+    folders.resources = CFileUtilities::GetBundleResourcesFolder();
+    folders.description = folders.resources.GetChild(CString::CreateFromStringLiteral("vfs-config.xml"));
+    folders.dataRoot = folders.resources;
+    folders.preferences = CFileUtilities::GetPreferencesFolder().GetChild(CString::CreateFromStringLiteral("tzk4"));
+    CFileUtilities::CreateFullPath(folders.preferences);
+    return COskelVFSStartup::InitialiseVFS(folders);
+}
+
+}  // namespace
+
 int COskelMain::RunApp() {
+    const int vfs = BuildVirtualFileSystem();
+    if (vfs == 0 && COskelVFS::Get()) {
+        std::printf("tzk4: virtual file system built from vfs-config.xml; current directory %s\n",
+                    Tovrash::CTovrashDrive::GetCurrentDir().GetUTF8());
+    } else {
+        std::printf("tzk4: no virtual file system (status %d)\n", vfs);
+        std::fflush(stdout);
+        return GetResultCode(kGameResultFailed);
+    }
     std::puts(StartupEndLine());
     std::fflush(stdout);
+    COskelVFSStartup::ShutdownVFS();
     return GetResultCode(kGameResultDidNotStart);
 }
 

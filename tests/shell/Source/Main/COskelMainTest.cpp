@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include "Main/COskelMain.h"
 
 TEST(COskelMain, RecordsArgumentsAndResultTable) {
@@ -24,12 +27,23 @@ TEST(COskelMain, RecordsArgumentsAndResultTable) {
 // The bundle that the build assembles starts and says where start-up ends.
 TEST(Tzk4Bundle, StartsFromBundleAndReportsWhereStartupEnds) {
     const std::string exe = std::string(TZ_BUILD_DIR) + "/tzk4.app/Contents/MacOS/tzk4";
-    FILE* p = popen((exe + " 2>&1").c_str(), "r");
+    // The program's preferences go to a private home, not the user's.
+    char pattern[] = "/tmp/tzk4homeXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string home = pattern;
+    const std::string command = "env HOME='" + home + "' XDG_CONFIG_HOME='" + home + "/.config' XDG_DATA_HOME='" +
+                                home + "/.local/share' '" + exe + "' 2>&1";
+    FILE* p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;
     char buf[256];
     while (std::fgets(buf, sizeof buf, p)) out += buf;
     const int status = pclose(p);
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("virtual file system built from vfs-config.xml"), std::string::npos) << out;
     EXPECT_NE(out.find("start-up ends"), std::string::npos) << out;
+    // The description's actions ran in the private preferences folder.
+    struct stat info {};
+    EXPECT_EQ(stat((home + "/.config/tzk4/VFS/User/AppData/Roaming").c_str(), &info), 0) << out;
+    std::system(("rm -rf '" + home + "'").c_str());
 }
