@@ -41,10 +41,9 @@ void CHModule::UnloadModule() {
         std::lock_guard<std::mutex> hold(mCacheLock);
         cache.swap(mResourceCache);
     }
-    // Resources die with their module, whoever still holds them.
-    for (CHResource* resource : cache) {
-        for (std::int32_t count = resource->GetRetainCount(); count > 0; --count) resource->Release();
-    }
+    // Only the cache's reference goes: a resource someone still holds lives
+    // on with its own copy of the data until its last release.
+    for (CHResource* resource : cache) resource->Release();
     if (mLibrary) {
         dlclose(mLibrary);
         mLibrary = nullptr;

@@ -30,8 +30,8 @@ public:
     // Opens the file with the dynamic loader when it exists on disk, then
     // lets the resource file read it (whether it exists or not).
     void LoadModule();
-    // Destroys every cached resource whoever holds it, closes the library
-    // and drops the resource file.
+    // Drops the cache's reference to each cached resource (holders keep
+    // theirs), closes the library and drops the resource file.
     void UnloadModule();
 
     // The file's Windows-style path.

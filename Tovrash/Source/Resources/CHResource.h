@@ -1,6 +1,9 @@
 #pragma once
-// A resource of a module as the Win32 resource functions hand it out. The
-// data lies in the module's mapped file and is not owned.
+// A resource of a module as the Win32 resource functions hand it out. It
+// keeps its own copy of the data, so a holder's resource stays readable after
+// the module is unloaded (the module's mapping goes with the module).
+
+#include <vector>
 
 #include "Carbon/Win32/CWinResourceID.h"
 #include "System/CHObject.h"
@@ -14,14 +17,16 @@ public:
 
     HMODULE GetModule() const { return mModule; }
     CWinResourceInfo GetInfo() const { return mInfo; }
-    const void* GetData() const { return mData; }
+    // Null when the module had no data for it.
+    const void* GetData() const { return mHasData ? mData.data() : nullptr; }
     bool IsSwapped() const { return mSwapped; }
 
 private:
     HMODULE mModule;
     CWinResourceInfo mInfo;
     bool mSwapped = false;
-    const void* mData;
+    bool mHasData;
+    std::vector<unsigned char> mData;
 };
 
 }  // namespace Tovrash

@@ -407,10 +407,15 @@ TEST_F(ModuleFilesTest, ResourcesComeFromTheModuleFileAndAreCached) {
     EXPECT_EQ(ModuleOf(module)->GetResource(two, rcdata), nullptr);
 
     hello->Release();
-    // Unloading destroys the cached resources whoever holds them (the
-    // address sanitizer reports anything left behind).
+    hello->Release();
+    // Unloading drops only the cache's references: a resource still held
+    // keeps its data until its holder lets go (the address sanitizer reports
+    // a read of freed memory or anything left behind).
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_EQ(GetModuleHandleW(u"t.dll"), nullptr);
+    EXPECT_EQ(named->GetRetainCount(), 1);
+    EXPECT_EQ(std::string(static_cast<const char*>(named->GetData()), 10), "named-data");
+    named->Release();
 }
 
 TEST_F(ModuleFilesTest, ConcurrentLoadsAndFreesKeepCountsRight) {
