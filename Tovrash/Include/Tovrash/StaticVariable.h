@@ -6,12 +6,16 @@
 // (DestroyAll). A holder built after start-up creates its object at once, and
 // any access creates a missing object on the spot.
 //
-// No locks: registration and the two passes run on the main thread, and a
-// holder's first access must not race another first access.
+// Registration and the two passes run on the main thread. A holder's first
+// access may come from several threads at once: the object pointer is an
+// atomic read with acquire order (a plain load on this machine), and only
+// creation and destruction take the holder's lock.
 
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <mutex>
 #include <new>
 #include <tuple>
 #include <utility>
@@ -66,19 +70,25 @@ public:
     }
 
     void Initialize() override {
-        if (mInstance) return;
+        if (mInstance.load(std::memory_order_acquire)) return;
+        std::lock_guard<std::recursive_mutex> hold(mLock);
+        // Another thread may have built it while this one waited.
+        if (mInstance.load(std::memory_order_relaxed) || mBuilding) return;
         void* storage = nullptr;
         // 16-byte alignment, whatever T asks for less.
         constexpr std::size_t alignment = alignof(T) > 16 ? alignof(T) : 16;
         if (posix_memalign(&storage, alignment, sizeof(T)) != 0 || !storage) return;
         std::memset(storage, 0, sizeof(T));
-        mInstance = (*mFactory)(storage);
+        mBuilding = true;
+        T* instance = (*mFactory)(storage);
+        mBuilding = false;
+        mInstance.store(instance, std::memory_order_release);
     }
 
     void Destroy() override {
-        if (!mInstance) return;
-        T* instance = mInstance;
-        mInstance = nullptr;
+        std::lock_guard<std::recursive_mutex> hold(mLock);
+        T* instance = mInstance.exchange(nullptr, std::memory_order_acq_rel);
+        if (!instance) return;
         instance->~T();
         std::free(static_cast<void*>(instance));
     }
@@ -86,14 +96,16 @@ public:
     // Access: creates the object first when there is none (null only when
     // its memory could not be had).
     T* Get() {
-        if (!mInstance) Initialize();
-        return mInstance;
+        T* instance = mInstance.load(std::memory_order_acquire);
+        if (instance) return instance;
+        Initialize();
+        return mInstance.load(std::memory_order_acquire);
     }
     T* operator->() { return Get(); }
     T& operator*() { return *Get(); }
 
     // The object without creating it.
-    T* Peek() const { return mInstance; }
+    T* Peek() const { return mInstance.load(std::memory_order_acquire); }
 
 private:
     struct Factory {
@@ -105,5 +117,9 @@ private:
     };
 
     Factory* mFactory;
-    T* mInstance = nullptr;
+    std::atomic<T*> mInstance{nullptr};
+    // Recursive: T's constructor may reach its own holder (it then sees the
+    // object missing and gets null rather than a deadlock).
+    std::recursive_mutex mLock;
+    bool mBuilding = false;
 };
