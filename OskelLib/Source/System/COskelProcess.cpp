@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Carbon/Registry/CRegistry.h"
 #include "Dizi/NTimeUtilities.h"
 
 namespace {
@@ -28,6 +29,9 @@ void COskelProcess::Terminate(int status) {
         if (mTerminators[i]) mTerminators[i]();
 
     if (mTerminateMode != kTerminateFast) std::exit(status);
+    // The stores are otherwise written by their destructors, which the fast
+    // exit skips: changes made since the last flush would be lost.
+    CRegistry::FlushChangedStores();
     // Nothing of the process's own clean-up runs, but what was written to
     // the standard streams reaches its destination.
     std::fflush(nullptr);

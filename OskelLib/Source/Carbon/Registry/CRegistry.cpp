@@ -352,14 +352,51 @@ std::string CRegistry::GetSystemFolderPath(NDirectoryDomain domain, NDirectoryLo
     return path;
 }
 
-CRegistry::CRegistry() = default;
+namespace {
+
+// Every live store, for the fast exit. Never destroyed: a store may outlive
+// the static clean-up.
+std::mutex& StoresLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<CRegistry*>& Stores() {
+    static auto* stores = new std::vector<CRegistry*>;
+    return *stores;
+}
+
+}  // namespace
+
+CRegistry::CRegistry() {
+    std::lock_guard<std::mutex> hold(StoresLock());
+    Stores().push_back(this);
+}
 
 CRegistry::~CRegistry() {
-    if (mRoot) Close();
+    {
+        // First leave the list, so the fast exit never reaches a dying store.
+        std::lock_guard<std::mutex> hold(StoresLock());
+        std::erase(Stores(), this);
+    }
+    std::lock_guard<std::recursive_mutex> hold(mLock);
+    if (mRoot) CloseLocked();
+}
+
+void CRegistry::FlushChangedStores() {
+    std::lock_guard<std::mutex> hold(StoresLock());
+    for (CRegistry* store : Stores()) store->FlushIfChanged();
+}
+
+int CRegistry::FlushIfChanged() {
+    std::lock_guard<std::recursive_mutex> hold(mLock);
+    if (!mRoot || !mMutable || Serialise(*mRoot) == mLastText) return 0;
+    return Write();
 }
 
 int CRegistry::Open(const CString& path, CFURLPathStyle style, NDirectoryDomain domain,
                     NDirectoryLocation location) {
+    std::lock_guard<std::recursive_mutex> hold(mLock);
     const std::string base = GetSystemFolderPath(domain, location);
     if (!IsFolder(base)) return -120;
     CString name;
@@ -373,8 +410,9 @@ int CRegistry::Open(const CString& path, CFURLPathStyle style, NDirectoryDomain 
 }
 
 int CRegistry::Open(const CFile& file) {
+    std::lock_guard<std::recursive_mutex> hold(mLock);
     // Another file is read only after the current one is written.
-    if (mRoot) Close();
+    if (mRoot) CloseLocked();
     mFile = file;
     mPath = file.IsSpecified() ? file.GetPath(kCFURLPOSIXPathStyle).GetString() : std::string();
     while (mPath.size() > 1 && mPath.back() == '/') mPath.pop_back();
@@ -385,14 +423,17 @@ int CRegistry::Open(const CFile& file) {
 
 void CRegistry::Read() {
     mRoot = new CRegistryKey(nullptr, CString(kRootName));
+    mLastText = Serialise(*mRoot);
     if (mPath.empty()) return;
     struct stat info {};
     if (::stat(mPath.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return;
 
     NData bytes;
     if (S_ISREG(info.st_mode) && CFileUtilities::ReadData(mFile, bytes) == 0 &&
-        Parse(bytes.GetData(), bytes.GetSize(), *mRoot))
+        Parse(bytes.GetData(), bytes.GetSize(), *mRoot)) {
+        mLastText = Serialise(*mRoot);
         return;
+    }
 
     // Damaged: start empty and keep a copy aside; without that copy the file
     // is never overwritten.
@@ -402,9 +443,17 @@ void CRegistry::Read() {
     mKeepDamaged = !copied;
 }
 
-int CRegistry::Flush() { return mRoot ? Write() : 0; }
+int CRegistry::Flush() {
+    std::lock_guard<std::recursive_mutex> hold(mLock);
+    return mRoot ? Write() : 0;
+}
 
 int CRegistry::Close() {
+    std::lock_guard<std::recursive_mutex> hold(mLock);
+    return CloseLocked();
+}
+
+int CRegistry::CloseLocked() {
     if (!mRoot) return 0;
     int status = Write();
     delete mRoot;
@@ -419,6 +468,7 @@ int CRegistry::Write() {
     if (mKeepDamaged) return -36;
     if (mRoot->GetSubKeyCount() == 0 && mRoot->GetValueCount() == 0) {
         ::unlink(mPath.c_str());
+        mLastText = Serialise(*mRoot);
         return 0;
     }
     const std::string text = Serialise(*mRoot);
@@ -437,6 +487,7 @@ int CRegistry::Write() {
         return CFileServer::PosixToStatus(-1, error);
     }
     int result = std::rename(temporary.c_str(), mPath.c_str());
+    if (result == 0) mLastText = text;
     return CFileServer::PosixToStatus(result, result == 0 ? 0 : errno);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The registry store: a tree of keys with typed values kept in one XML file.
-// It takes no lock: one thread at a time uses a store.
+// Opening, flushing and closing hold the store's own lock; code that walks or
+// changes the keys itself holds GetLock() around that work. The lock is
+// recursive and taken after any lock of the caller's, never before one.
 //
 // File: UTF-8, '\n' line ends, four spaces per level:
 //   <?xml version="1.0" encoding="UTF-8"?>
@@ -12,6 +14,7 @@
 // A file that cannot be read is copied aside to "<name>.bak" and never read
 // back; writes go to "<name>~", which is then renamed onto the file.
 
+#include <mutex>
 #include <string>
 
 #include "Carbon/Files/CFile.h"
@@ -39,6 +42,13 @@ public:
     int Open(const CFile& file);
     int Flush();
     int Close();
+    // Writes only when the tree differs from what was last read or written.
+    int FlushIfChanged();
+
+    // Every open store writes its changes (the fast exit's last chance).
+    static void FlushChangedStores();
+
+    std::recursive_mutex& GetLock() const { return mLock; }
 
     CRegistryKey* GetRoot() const { return mRoot; }
     CFile GetParentFolder() const;
@@ -60,6 +70,7 @@ public:
 private:
     void Read();
     int Write();
+    int CloseLocked();
 
     CFile mFile;
     std::string mPath;  // the file's POSIX path
@@ -67,4 +78,6 @@ private:
     bool mMutable = true;
     // A damaged file that could not be copied aside is never overwritten.
     bool mKeepDamaged = false;
+    std::string mLastText;  // the tree as last read or written
+    mutable std::recursive_mutex mLock;
 };
