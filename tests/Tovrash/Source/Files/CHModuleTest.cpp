@@ -32,64 +32,16 @@
 #include "Zulcraft/DXGI.h"
 #include "Zulcraft/XInput.h"
 
+#include "TovrashFilesTestSupport.h"
+
 using namespace Tovrash;
 
 namespace {
 
 CString Text(const char* utf8) { return CString(utf8, -2, kCFStringEncodingUTF8); }
 
-char* Dup(const char* text) {
-    char* copy = static_cast<char*>(std::malloc(std::strlen(text) + 1));
-    std::strcpy(copy, text);
-    return copy;
-}
-
-template <class Node>
-Node* AddChildren(Node* parent, const std::vector<const char*>& names) {
-    parent->children = static_cast<Node*>(std::calloc(names.size(), sizeof(Node)));
-    parent->childCount = names.size();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        Node& child = parent->children[i];
-        child.name = Dup(names[i]);
-        child.parent = parent;
-        child.pathLength = parent->pathLength + (parent->parent ? 1 : 0) + std::strlen(names[i]);
-    }
-    return parent->children;
-}
-
-// The virtual file system of the process for the test's duration: C:\Game
-// mapped onto a real folder.
-class MiniVFS {
-public:
-    explicit MiniVFS(const std::string& gameFolder) {
-        auto* tree = static_cast<OskelVFS_VFilesystem_t*>(std::calloc(1, sizeof(OskelVFS_VFilesystem_t)));
-        tree->virtualRoot = static_cast<OskelVFS_VFile_t*>(std::calloc(1, sizeof(OskelVFS_VFile_t)));
-        tree->virtualRoot->name = Dup("");
-        tree->systemRoot = static_cast<OskelVFS_SFile_t*>(std::calloc(1, sizeof(OskelVFS_SFile_t)));
-        tree->systemRoot->name = Dup("");
-        OskelVFS_VFile_t* drives = AddChildren(tree->virtualRoot, {"C:"});
-        OskelVFS_VFile_t* game = AddChildren(&drives[0], {"Game"});
-        OskelVFS_SFile_t* node = tree->systemRoot;
-        std::string rest = gameFolder.substr(1);
-        while (!rest.empty()) {
-            const auto slash = rest.find('/');
-            const std::string part = rest.substr(0, slash);
-            node = AddChildren(node, {part.c_str()});
-            rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
-        }
-        game->systemLink = node;
-        node->virtualLink = game;
-        mVFS = new COskelVFS(tree);
-        COskelVFS::Set(mVFS);
-    }
-    ~MiniVFS() {
-        COskelVFS::Set(nullptr);
-        delete mVFS;
-    }
-
-private:
-    COskelVFS* mVFS;
-};
+// C:\Game mapped onto a real folder, as the Win32 file tests have it.
+using MiniVFS = tovrash_test::GameVFS;
 
 CHModule* ModuleOf(HMODULE handle) { return reinterpret_cast<CHModule*>(handle); }
 

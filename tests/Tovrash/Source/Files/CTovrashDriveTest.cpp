@@ -17,6 +17,8 @@
 #include "Tovrash/WinSysInfo.h"
 #include "VFS/COskelVFS.h"
 
+#include "TovrashFilesTestSupport.h"
+
 using namespace Tovrash;
 
 namespace {
@@ -29,24 +31,8 @@ void ResetDrives() {
     for (char letter : {'D', 'E', 'C'}) CTovrashDrive::ChangeDirectory(Text((std::string(1, letter) + ":").c_str()));
 }
 
-char* Dup(const char* text) {
-    char* copy = static_cast<char*>(std::malloc(std::strlen(text) + 1));
-    std::strcpy(copy, text);
-    return copy;
-}
-
-template <class Node>
-Node* AddChildren(Node* parent, const std::vector<const char*>& names) {
-    parent->children = static_cast<Node*>(std::calloc(names.size(), sizeof(Node)));
-    parent->childCount = names.size();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        Node& child = parent->children[i];
-        child.name = Dup(names[i]);
-        child.parent = parent;
-        child.pathLength = parent->pathLength + (parent->parent ? 1 : 0) + std::strlen(names[i]);
-    }
-    return parent->children;
-}
+using tovrash_test::AddChildren;
+using tovrash_test::Dup;
 
 // A small file system: ghost drives C: and D:, and C:\Game mapped onto a
 // real folder. Made the process-wide one for the test's duration.
