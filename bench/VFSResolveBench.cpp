@@ -3,8 +3,9 @@
 // mappings in a std::map keyed by lower-cased virtual folder and tries the
 // path's prefixes from the longest down. Both produce the same POSIX text.
 // Two sizes: 12 mappings (a description's usual size) and 300 (siblings
-// are scanned in order, so wide folders cost the walk). Prints the ratios
-// after the table.
+// are scanned in order, so wide folders cost the walk), and a tree of about
+// 10,000 nodes (both trees counted) with the heap allocations per resolution
+// (only the result string may allocate). Prints the ratios after the table.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 
 #include "VFS/COskelVFS.h"
 #include "VFS/COskelVFSXMLBuilder.h"
+#include "AllocationCounter.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ struct Set {
     std::map<std::string, std::string> peer;
     std::vector<std::string> paths;
 };
-Set gSets[2];  // 12 and 300 mappings
+Set gSets[3];  // 12, 300 and 3,330 mappings (the last about 10,000 nodes)
 
 std::string Lower(std::string text) {
     for (char& c : text)
@@ -76,20 +78,54 @@ std::string VFSResolve(const Set& set, const std::string& path) {
 void Peer(benchmark::State& state) {
     const Set& set = gSets[state.range(0)];
     std::size_t i = 0;
+    gAllocations = 0;
+    gCounting = true;
     for (auto _ : state) benchmark::DoNotOptimize(PeerResolve(set, set.paths[i++ % set.paths.size()]));
+    gCounting = false;
     state.SetItemsProcessed(state.iterations());
+#ifdef TZ_COUNT_ALLOCATIONS
+    state.counters["allocs/resolution"] = static_cast<double>(gAllocations) / static_cast<double>(state.iterations());
+#endif
 }
 
 void VFS(benchmark::State& state) {
     const Set& set = gSets[state.range(0)];
     std::size_t i = 0;
+    gAllocations = 0;
+    gCounting = true;
     for (auto _ : state) benchmark::DoNotOptimize(VFSResolve(set, set.paths[i++ % set.paths.size()]));
+    gCounting = false;
     state.SetItemsProcessed(state.iterations());
+#ifdef TZ_COUNT_ALLOCATIONS
+    state.counters["allocs/resolution"] = static_cast<double>(gAllocations) / static_cast<double>(state.iterations());
+#endif
 }
 
-// Argument 0: 12 mappings, 1: 300.
-BENCHMARK(Peer)->Name("map-of-prefixes/resolve")->Arg(0)->Arg(1);
-BENCHMARK(VFS)->Name("COskelVFS/resolve")->Arg(0)->Arg(1);
+// The flat walk alone, which resolution builds on: it must not allocate.
+void Walk(benchmark::State& state) {
+    const Set& set = gSets[state.range(0)];
+    const OskelVFS_VFilesystem_t* trees = set.vfs->GetFileSystem();
+    std::size_t i = 0;
+    gAllocations = 0;
+    gCounting = true;
+    for (auto _ : state) {
+        const OskelVFS_VFile_t* node = nullptr;
+        const char* rest = nullptr;
+        OskelVFS_GetVirtFile(trees, set.paths[i++ % set.paths.size()].c_str(), &node, &rest);
+        benchmark::DoNotOptimize(node);
+        benchmark::DoNotOptimize(rest);
+    }
+    gCounting = false;
+    state.SetItemsProcessed(state.iterations());
+#ifdef TZ_COUNT_ALLOCATIONS
+    state.counters["allocs/resolution"] = static_cast<double>(gAllocations) / static_cast<double>(state.iterations());
+#endif
+}
+
+// Argument 0: 12 mappings, 1: 300, 2: 3,330 (about 10,000 nodes).
+BENCHMARK(Peer)->Name("map-of-prefixes/resolve")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(VFS)->Name("COskelVFS/resolve")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(Walk)->Name("OskelVFS_GetVirtFile/walk")->Arg(0)->Arg(1)->Arg(2);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -103,10 +139,11 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const char* sizes[] = {"12 mappings", "300 mappings"};
-        for (int arg = 0; arg < 2; ++arg) {
-            const std::string suffix = "/" + std::to_string(arg);
-            const double a = mRates["COskelVFS/resolve" + suffix], b = mRates["map-of-prefixes/resolve" + suffix];
+        const char* sizes[] = {"12 mappings", "300 mappings", "3,330 mappings (10,000 nodes)"};
+        for (int arg = 0; arg < 3; ++arg) {
+            const std::string suffix = std::string("/") += std::to_string(arg);
+            const double a = mRates[std::string("COskelVFS/resolve") += suffix];
+            const double b = mRates[std::string("map-of-prefixes/resolve") += suffix];
             if (a > 0 && b > 0)
                 std::printf("resolutions per second with %s, COskelVFS / peer: %.0f / %.0f = %.2f\n", sizes[arg], a, b,
                             a / b);
@@ -122,6 +159,9 @@ private:
 int main(int argc, char** argv) {
     Prepare(gSets[0], 4);
     Prepare(gSets[1], 100);
+    // Per drive: 1,110 mappings of two virtual and one system node each, so
+    // 9 * 1,110 + 13 = 10,003 nodes in both trees.
+    Prepare(gSets[2], 1110);
     // Both sides must agree before they are timed.
     for (const Set& set : gSets)
         for (const std::string& path : set.paths)
