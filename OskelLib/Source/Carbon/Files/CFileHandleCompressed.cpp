@@ -67,7 +67,7 @@ short CFileHandleCompressed::OpenFileFork(CFileForkType fork, short permission, 
 }
 
 int CFileHandleCompressed::CloseFileFork(CFileForkType fork) {
-    if (fork == kCFileDataFork && mStreamOpen) {
+    if (fork == kCFileDataFork) {
         SetFileForkRef(fork, -1);
         EndStreamIfOpen();
     }
@@ -277,6 +277,7 @@ bool CFileHandleZlib::StreamInit() {
 void CFileHandleZlib::StreamEnd() { inflateEnd(static_cast<z_stream*>(mStream)); }
 
 bool CFileHandleZlib::StreamStep(unsigned char* out, size_t room, size_t& produced) {
+    room = std::min<size_t>(room, 1u << 30);  // the stream counts in 32 bits
     z_stream* stream = static_cast<z_stream*>(mStream);
     stream->next_in = mInput + mInUsed;
     stream->avail_in = static_cast<uInt>(mInFilled - mInUsed);
@@ -310,6 +311,7 @@ bool CFileHandleBZip2::StreamInit() {
 void CFileHandleBZip2::StreamEnd() { BZ2_bzDecompressEnd(static_cast<bz_stream*>(mStream)); }
 
 bool CFileHandleBZip2::StreamStep(unsigned char* out, size_t room, size_t& produced) {
+    room = std::min<size_t>(room, 1u << 30);
     bz_stream* stream = static_cast<bz_stream*>(mStream);
     stream->next_in = reinterpret_cast<char*>(mInput + mInUsed);
     stream->avail_in = static_cast<unsigned int>(mInFilled - mInUsed);

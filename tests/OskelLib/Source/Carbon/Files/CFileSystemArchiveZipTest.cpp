@@ -65,13 +65,32 @@ with zipfile.ZipFile(path, "w") as z:
     with z.open(i, "w", force_zip64=True) as w: w.write(text)
     i = zipfile.ZipInfo("z/stored.bin"); i.compress_type = zipfile.ZIP_STORED
     with z.open(i, "w", force_zip64=True) as w: w.write(noise)
-raw = bytearray(open(path, "rb").read())
-end = raw.rfind(b"PK\x05\x06")
-disk, cddisk, ondisk, total, cdsize, cdoff, clen = struct.unpack("<HHHHIIH", raw[end + 4:end + 22])
-rec = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, total, total, cdsize, cdoff)
-loc = struct.pack("<IIQI", 0x07064B50, 0, end, 1)
-eocd = struct.pack("<IHHHHIIH", 0x06054B50, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
-open(path, "wb").write(bytes(raw[:end]) + rec + loc + eocd)
+# The central headers say 0xFFFFFFFF and carry the values in a ZIP64 field
+# (an unrelated field first); zip64short.zip's ZIP64 field is too short.
+def zip64(path, out, short):
+    raw = bytearray(open(path, "rb").read())
+    end = raw.rfind(b"PK\x05\x06")
+    disk, cddisk, ondisk, total, cdsize, cdoff, clen = struct.unpack("<HHHHIIH", raw[end + 4:end + 22])
+    cd = b""
+    p = cdoff
+    while p < end:
+        n, e, c = struct.unpack("<HHH", raw[p + 28:p + 34])
+        cs, us = struct.unpack("<II", raw[p + 20:p + 28])
+        off, = struct.unpack("<I", raw[p + 42:p + 46])
+        values = struct.pack("<QQQ", us, cs, off)[:8 if short else 24]
+        extra = struct.pack("<HH", 0xCAFE, 3) + b"abc" + struct.pack("<HH", 1, len(values)) + values
+        head = bytearray(raw[p:p + 46])
+        head[20:28] = struct.pack("<II", 0xFFFFFFFF, 0xFFFFFFFF)
+        head[30:32] = struct.pack("<H", len(extra))
+        head[42:46] = struct.pack("<I", 0xFFFFFFFF)
+        cd += bytes(head) + raw[p + 46:p + 46 + n] + extra + raw[p + 46 + n + e:p + 46 + n + e + c]
+        p += 46 + n + e + c
+    rec = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, total, total, len(cd), cdoff)
+    loc = struct.pack("<IIQI", 0x07064B50, 0, cdoff + len(cd), 1)
+    eocd = struct.pack("<IHHHHIIH", 0x06054B50, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+    open(out, "wb").write(bytes(raw[:cdoff]) + cd + rec + loc + eocd)
+zip64(path, os.path.join(root, "zip64short.zip"), True)
+zip64(path, path, False)
 
 # empty.zip: the end record only.
 zipfile.ZipFile(os.path.join(root, "empty.zip"), "w").close()
@@ -273,7 +292,8 @@ TEST_F(ZipFileSystemTest, CompressedMembersSeekAndReadInPieces) {
         }
         EXPECT_EQ(pieces, expected);
         // Forward, backward (restart), from the end, beyond the end.
-        for (long long at : {5000LL, 100LL, 0LL, 200000LL, static_cast<long long>(expected.size()) - 50}) {
+        const long long size = static_cast<long long>(expected.size());
+        for (long long at : {5000LL, 100LL, 0LL, 200000LL, size - 50, size + 100, 7LL}) {
             ASSERT_EQ(member->SetFileForkPos(kCFileDataFork, at, kCFilePosFromStart), 0) << at;
             long long count = 100;
             ASSERT_EQ(member->ReadFileFork(buffer, &count, 0, kCFilePosFromMark), 0) << at;
@@ -350,9 +370,10 @@ TEST_F(ZipFileSystemTest, EmptyAndDamagedArchivesMountEmpty) {
     Handle root(At("e"), true);
     ASSERT_NE(root.get(), nullptr);
     EXPECT_TRUE(List(root.get()).empty());
-    // No end record, a broken central header, a cut archive, a missing volume.
+    // No end record, a broken central header, a cut archive, a missing volume,
+    // a ZIP64 field too short for the values it must hold.
     const std::pair<const char*, const char*> damaged[] = {
-        {"notzip.zip", "n"}, {"badcd.zip", "b"}, {"truncated.zip", "t"}, {"lone/data.zip", "l"}};
+        {"notzip.zip", "n"}, {"badcd.zip", "b"}, {"truncated.zip", "t"}, {"lone/data.zip", "l"}, {"zip64short.zip", "zs"}};
     for (const auto& [zip, mount] : damaged) {
         ASSERT_NE(Mount(zip, mount), nullptr) << zip;
         EXPECT_EQ(Handle(At(mount), true).get(), nullptr) << zip;
