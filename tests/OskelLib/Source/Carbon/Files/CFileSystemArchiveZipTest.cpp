@@ -402,3 +402,23 @@ TEST_F(ZipFileSystemTest, LookUpsDuringTheParseWaitForIt) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(found.load(), 4);
 }
+
+TEST_F(ZipFileSystemTest, HandlesOutliveTheUnmountAndReportBothSizes) {
+    CFURLRef mount = Mount("main.zip", "u");
+    ASSERT_NE(mount, nullptr);
+    Handle member(At("u/dir/deflated.txt"));
+    ASSERT_NE(member.get(), nullptr);
+    auto* compressed = dynamic_cast<CFileHandleCompressed*>(member.get());
+    ASSERT_NE(compressed, nullptr);
+    EXPECT_TRUE(member->IsCompressed());
+    const std::string expected = Orig("deflated.txt");
+    EXPECT_EQ(member->GetFileSize(), static_cast<long long>(expected.size()));
+    // The source is the stored (deflated) stream, much smaller.
+    EXPECT_LT(compressed->GetSource()->GetFileForkSize(kCFileDataFork, true),
+              static_cast<long long>(expected.size()) / 4);
+    CFileServer::GetFileServer()->Unmount(mount);
+    // The path now belongs to the POSIX file system, where nothing is.
+    Handle after(At("u/dir/deflated.txt"));
+    EXPECT_TRUE(after.get() == nullptr || !after->Exists());
+    EXPECT_EQ(ReadAll(member.get()), expected);
+}
