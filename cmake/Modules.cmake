@@ -78,6 +78,8 @@ function(tz_module)
       list(APPEND test_dirs "tests/${dir}")
     endforeach()
     tz_sources(tests ${test_dirs})
+    # Sources of test fixtures (Windows programs, fuzz inputs) are data here.
+    list(FILTER tests EXCLUDE REGEX "/fixtures/")
     if(tests)
       set(exe "${M_NAME}_tests")
       string(REPLACE "/" "_" exe "${exe}")
