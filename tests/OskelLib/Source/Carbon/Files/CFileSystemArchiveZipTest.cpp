@@ -142,6 +142,8 @@ open(os.path.join(root, "split", "data.z01"), "wb").write(bytes(raw[:cut]))
 open(os.path.join(root, "split", "data.zip"), "wb").write(bytes(raw[cut:]))
 os.makedirs(os.path.join(root, "lone"))
 open(os.path.join(root, "lone", "data.zip"), "wb").write(bytes(raw[cut:]))
+os.makedirs(os.path.join(root, "self"))
+open(os.path.join(root, "self", "inner.zip"), "wb").write(open(os.path.join(root, "main.zip"), "rb").read())
 )PY";
 
 class ZipFileSystemTest : public ::testing::Test {
@@ -421,4 +423,12 @@ TEST_F(ZipFileSystemTest, HandlesOutliveTheUnmountAndReportBothSizes) {
     Handle after(At("u/dir/deflated.txt"));
     EXPECT_TRUE(after.get() == nullptr || !after->Exists());
     EXPECT_EQ(ReadAll(member.get()), expected);
+}
+
+TEST_F(ZipFileSystemTest, MountOverTheArchivesOwnFolderIsRefused) {
+    // Its parse would look the archive up inside the unfinished mount.
+    EXPECT_EQ(Mount("self/inner.zip", "self"), nullptr);
+    Handle still(At("self/inner.zip"));
+    ASSERT_NE(still.get(), nullptr);
+    EXPECT_TRUE(still->FileExists());
 }
