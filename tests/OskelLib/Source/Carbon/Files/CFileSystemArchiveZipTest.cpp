@@ -89,6 +89,7 @@ def zip64(path, out, short):
     loc = struct.pack("<IIQI", 0x07064B50, 0, cdoff + len(cd), 1)
     eocd = struct.pack("<IHHHHIIH", 0x06054B50, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
     open(out, "wb").write(bytes(raw[:cdoff]) + cd + rec + loc + eocd)
+open(os.path.join(root, "forced.zip"), "wb").write(open(path, "rb").read())
 zip64(path, os.path.join(root, "zip64short.zip"), True)
 zip64(path, path, False)
 
@@ -350,6 +351,11 @@ TEST_F(ZipFileSystemTest, AsynchronousReadsCompleteInOrderOnACopy) {
 }
 
 TEST_F(ZipFileSystemTest, Zip64RecordsAndFields) {
+    // forced.zip: ZIP64 local headers (sizes 0xFFFFFFFF) without a ZIP64 end
+    // record, as zipfile's force_zip64 writes them; the central sizes stand.
+    ASSERT_NE(Mount("forced.zip", "f64"), nullptr);
+    EXPECT_EQ(ReadAll(Handle(At("f64/z/deflated.txt")).get()), Orig("deflated.txt"));
+    EXPECT_EQ(ReadAll(Handle(At("f64/z/stored.bin")).get()), Orig("noise.bin"));
     ASSERT_NE(Mount("zip64.zip", "z64"), nullptr);
     for (auto [member, original] : {std::pair{"z64/z/deflated.txt", "deflated.txt"}, {"z64/z/stored.bin", "noise.bin"}}) {
         Handle handle(At(member));
