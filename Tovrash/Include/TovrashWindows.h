@@ -19,8 +19,6 @@
 #include "Tovrash/FileApi.h"
 #include "Tovrash/ShellApi.h"
 #include "Tovrash/Stdio.h"
-#if __has_include("Tovrash/WinTime.h")
 #include "Tovrash/WinTime.h"
-#endif
 
 using namespace Tovrash;

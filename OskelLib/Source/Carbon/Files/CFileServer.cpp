@@ -7,15 +7,8 @@
 #include "System/CSystemUtilities.h"
 #include "Targets/Mac/Files/CFileSystemPosix.h"
 
-#if __has_include("Carbon/Files/CFileSystemArchiveZip.h")
 #include "Carbon/Files/CFile.h"
 #include "Carbon/Files/CFileSystemArchiveZip.h"
-#define TZ_HAVE_ZIP_FILE_SYSTEM 1
-#elif __has_include("Files/CFileSystemArchiveZip.h")
-#include "Carbon/Files/CFile.h"
-#include "Files/CFileSystemArchiveZip.h"
-#define TZ_HAVE_ZIP_FILE_SYSTEM 1
-#endif
 
 namespace {
 
@@ -105,7 +98,6 @@ CFURLRef CFileServer::MountFileSystem(CFileSystem* fileSystem) {
 }
 
 CFURLRef CFileServer::CreateAndMountArchive(const CFile& archive, CFURLRef mountURL) {
-#ifdef TZ_HAVE_ZIP_FILE_SYSTEM
     CFAllocatorRef allocator = CSystemUtilities::GetCFAllocator();
     const CString& archivePath = archive.GetFullPath(kCFURLPOSIXPathStyle);
     if (archivePath.IsEmpty()) return nullptr;
@@ -119,11 +111,6 @@ CFURLRef CFileServer::CreateAndMountArchive(const CFile& archive, CFURLRef mount
     if (mount) CFRelease(mount);
     CFRelease(archiveURL);
     return result;
-#else
-    (void)archive;
-    (void)mountURL;
-    return nullptr;
-#endif
 }
 
 void CFileServer::Unmount(CFURLRef mountURL) {
