@@ -105,7 +105,10 @@ int CWinResourceFile::FindResources(bool pe32Plus, unsigned long long nt) {
 }
 
 int CWinResourceFile::ProcessEntry(Walk& walk, unsigned long long entry, int level) {
-    if (level > kMaxLevel || mResources.size() >= kMaxRecords) return kBadFormat;
+    // Every real resource has an 8-byte directory entry of its own, so more
+    // records than the file has 8-byte pieces means directories are shared
+    // to multiply the records: refused before it costs time and memory.
+    if (level > kMaxLevel || mResources.size() >= kMaxRecords || mResources.size() >= mSize / 8) return kBadFormat;
     const unsigned nameField = Read32(entry);
     const unsigned offsetField = Read32(entry + 4);
 

@@ -142,3 +142,12 @@ TEST(WinResourceFixtureTest, ContentsOfTheStandardKinds) {
 }
 
 }  // namespace
+
+// res64.exe with its directories patched so that three levels of 104 entries
+// all share the next level: over a million records from 6 KiB. Refused as a
+// damaged file instead of being expanded.
+TEST(WinResourceFixtureTest, SharedDirectoriesThatMultiplyRecordsAreRefused) {
+    CWinResourceFile resources;
+    EXPECT_EQ(resources.LoadFile(Fixture("shared-directories.exe")), -206);
+    EXPECT_TRUE(resources.GetResources().empty());
+}
