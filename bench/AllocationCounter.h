@@ -11,7 +11,7 @@ namespace {
 std::atomic<long> gAllocations{0};
 std::atomic<bool> gCounting{false};
 
-void Count() {
+[[maybe_unused]] void Count() {
     if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace

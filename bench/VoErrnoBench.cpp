@@ -1,6 +1,7 @@
 // Recording an engine error: one thread-local read and a walk over the
 // thread's catchers, against the cheapest possible peer (a plain
-// thread_local store). Allocations are counted through operator new.
+// thread_local store). Allocations are counted by the shared counter
+// (release builds only: the sanitizers own malloc).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -10,27 +11,22 @@
 
 #include "core/kernel/VoErrno.h"
 
+#include "AllocationCounter.h"
+
 namespace {
-std::atomic<long> g_allocations{0};
 thread_local vorn::VOerrno t_peerSlot = vorn::VO_EOK;
 }  // namespace
 
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 static void BM_VoErrnoSilent(benchmark::State& state) {
     vorn::VoErrnoCatch catcher;
-    const long before = g_allocations.load();
+    gAllocations = 0;
+    gCounting = true;
     for (auto _ : state) {
         benchmark::DoNotOptimize(vorn::voErrnoSilent(vorn::VO_EIO));
         benchmark::ClobberMemory();
     }
-    state.counters["allocations"] = static_cast<double>(g_allocations.load() - before);
+    gCounting = false;
+    state.counters["allocations"] = static_cast<double>(gAllocations.load());
     benchmark::DoNotOptimize(catcher.m_errno);
 }
 BENCHMARK(BM_VoErrnoSilent);

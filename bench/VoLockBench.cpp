@@ -83,7 +83,7 @@ void BM_AllocationsPer100kWaits(benchmark::State& state) {
     const VoIWaitable* pair[] = {&cleared, &raised};
     HANDLE handles[] = {cleared.getWaitableHandle(), raised.getWaitableHandle()};
     std::uint32_t index = 0;
-    long engine = 0, bare = 0;
+    [[maybe_unused]] long engine = 0, bare = 0;
     // First calls set up per-thread state of the emulation: not what is measured.
     voWaitForMultiple(pair, 2, 0, false, &index);
     WaitForMultipleObjects(2, handles, FALSE, 0);

@@ -84,7 +84,7 @@ long CountAllocations(Round round) {
 void BM_AllocationsPer100kRounds(benchmark::State& state) {
     EngineRound();
     StdRound();
-    long engine = 0, peer = 0;
+    [[maybe_unused]] long engine = 0, peer = 0;
     for (auto _ : state) {
         engine = CountAllocations(EngineRound);
         peer = CountAllocations(StdRound);

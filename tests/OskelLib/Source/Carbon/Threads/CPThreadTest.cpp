@@ -82,7 +82,9 @@ TEST(CPThreadTest, StackSizesAreRaisedToTheFloorAndWholePages) {
         CPThread thread(&ReturnStackSize, nullptr, false, c.asked, "stack");
         EXPECT_EQ(thread.GetStackSize(), c.expected) << c.asked;
         const auto got = reinterpret_cast<size_t>(thread.Join(-1));
-        if (!kThreadSanitizer) EXPECT_EQ(got, c.expected) << c.asked;  // it reports its own stacks
+        if (!kThreadSanitizer) {
+            EXPECT_EQ(got, c.expected) << c.asked;  // it reports its own stacks
+        }
     }
     EXPECT_EQ(platform::system::ClampThreadStackSize(8192), 16384u);
 
@@ -94,7 +96,9 @@ TEST(CPThreadTest, StackSizesAreRaisedToTheFloorAndWholePages) {
     pthread_attr_getstacksize(&attr, &systemDefault);
     pthread_attr_destroy(&attr);
     const auto got = reinterpret_cast<size_t>(defaulted.Join(-1));
-    if (!kThreadSanitizer) EXPECT_EQ(got, systemDefault);
+    if (!kThreadSanitizer) {
+        EXPECT_EQ(got, systemDefault);
+    }
 }
 
 TEST(CPThreadTest, SuspendedThreadWaitsForResume) {

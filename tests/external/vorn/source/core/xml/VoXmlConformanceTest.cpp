@@ -106,7 +106,9 @@ TEST(VoXmlConformance, W3CSuiteWithinTheReadersSubset) {
         if (!InsideTheSubset(text)) continue;
         ++subset[c.type];
         if (w.ok()) ++clean[c.type];
-        if (c.type == "valid" || c.type == "output") EXPECT_TRUE(w.ok()) << c.path;
+        if (c.type == "valid" || c.type == "output") {
+            EXPECT_TRUE(w.ok()) << c.path;
+        }
     }
     for (const auto& [type, count] : total)
         std::printf("%s: %d documents, %d inside the reader's subset, %d of those read cleanly\n", type.c_str(),
