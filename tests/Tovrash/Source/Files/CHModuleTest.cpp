@@ -438,3 +438,32 @@ TEST(CHModuleTest, TheProgramsOwnModule) {
     EXPECT_EQ(GetModuleFileNameA(nullptr, buffer, sizeof buffer), path.size());
     CTovrashDrive::ChangeDirectory(Text("C:\\"));
 }
+
+// A shared library built for the test with the system's C compiler, loaded
+// and called through the emulated module functions.
+TEST_F(ModuleFilesTest, LibraryBuiltForTheTestLoadsAndAnswers) {
+    const std::string source = mFolder + "/plugin.c";
+    std::ofstream(source) << "int plugin_version = 7;\n"
+                             "int plugin_add(int a, int b) { return a + b; }\n"
+                             "const char* plugin_name(void) { return \"plugin\"; }\n";
+    const std::string command = "cc -shared -fPIC -o '" + mFolder + "/plugin.so' '" + source + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no C compiler";
+
+    const HMODULE plugin = LoadLibraryA("C:/Game/plugin.so");
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_TRUE(ModuleOf(plugin)->HasLibrary());
+    using Add = int(int, int);
+    using Name = const char*();
+    auto add = As<Add>(GetProcAddress(plugin, "plugin_add"));
+    auto name = As<Name>(GetProcAddress(plugin, "plugin_name"));
+    auto version = reinterpret_cast<const int*>(GetProcAddress(plugin, "plugin_version"));
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(add(40, 2), 42);
+    EXPECT_STREQ(name(), "plugin");
+    EXPECT_EQ(*version, 7);
+    EXPECT_EQ(GetProcAddress(plugin, "plugin_missing"), nullptr);
+    EXPECT_TRUE(FreeLibrary(plugin));
+    EXPECT_EQ(GetModuleHandleW(u"plugin.so"), nullptr) << "unloaded with its last reference";
+}
