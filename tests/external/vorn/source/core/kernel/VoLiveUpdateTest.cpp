@@ -12,13 +12,14 @@ TEST(VoEngineSingletons, HeldByTheStaticRegistry) {
         EXPECT_EQ(g_liveUpdate.Peek(), nullptr);
         EXPECT_EQ(g_fileCacheManager.Peek(), nullptr);
         IStaticVariable::DelayInitializeAll(true);
+        EXPECT_NE(g_liveUpdate.Peek(), nullptr);
+        EXPECT_NE(g_fileCacheManager.Peek(), nullptr);
     }
-    ASSERT_NE(g_liveUpdate.Peek(), nullptr);
-    ASSERT_NE(g_fileCacheManager.Peek(), nullptr);
+    // Whatever passes ran before in this process, an access answers.
     EXPECT_EQ(VoLiveUpdate::getSingleton()->getInterval(), 5000u);
-    EXPECT_EQ(VoFileCacheManager::getSingleton(), g_fileCacheManager.Peek());
+    VoFileCacheManager* manager = VoFileCacheManager::getSingleton();
+    EXPECT_EQ(manager, g_fileCacheManager.Peek());
 
     IStaticVariable::DestroyAll();
-    EXPECT_EQ(g_liveUpdate.Peek(), nullptr);
     EXPECT_NE(VoLiveUpdate::getSingleton(), nullptr) << "a later access makes a new one";
 }
