@@ -1,5 +1,7 @@
 // Win32 file handles and transfers over the porting layer's CFile.
 
+#include <atomic>
+#include <mutex>
 #include <cstring>
 
 #include "Carbon/Files/CFileUtilities.h"
@@ -15,7 +17,9 @@ namespace Tovrash {
 namespace {
 
 int sOpenFileCount = 0;
-bool sInitialisedSettings = false;
+std::atomic<bool> sInitialisedSettings{false};
+std::recursive_mutex sSettingsLock;
+bool sApplyingSettings = false;  // under sSettingsLock: reading the registry may open files
 
 constexpr DWORD kWriteAccessBits = 0x116;  // write data, append data, write EA, write attributes
 constexpr DWORD kReadAccessBits = 0xA9;    // read data, read EA, execute, read attributes
@@ -27,12 +31,18 @@ long long OverlappedOffset(const OVERLAPPED* overlapped) {
                                   overlapped->Offset);
 }
 
+// Once per process, by whichever thread opens first; the others wait until
+// the setting is in force.
 void ApplyOpenFileSetting() {
-    if (sInitialisedSettings) return;
-    sInitialisedSettings = true;
+    if (sInitialisedSettings.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::recursive_mutex> hold(sSettingsLock);
+    if (sInitialisedSettings.load(std::memory_order_relaxed) || sApplyingSettings) return;
+    sApplyingSettings = true;
     unsigned limit = 0;
     if (GetRegistryDWord(HKEY_CURRENT_USER, "Software\\Tovrash\\Config", "NumOpenFiles", limit))
         CFileUtilities::SetNumMaxOpenFiles(limit);
+    sApplyingSettings = false;
+    sInitialisedSettings.store(true, std::memory_order_release);
 }
 
 // Starts an asynchronous transfer; `fromPlainCall` when ReadFile or WriteFile
@@ -135,7 +145,7 @@ void InitTovrashOpenFileCount() { ApplyOpenFileSetting(); }
 
 int GetTovrashOpenFileCount() { return sOpenFileCount; }
 
-void _ResetTovrashOpenFileSettingsForTesting() { sInitialisedSettings = false; }
+void _ResetTovrashOpenFileSettingsForTesting() { sInitialisedSettings.store(false); }
 
 // ---- Opening --------------------------------------------------------------------------
 
