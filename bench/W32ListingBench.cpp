@@ -22,50 +22,17 @@
 #include "Tovrash/WinBase.h"
 #include "VFS/COskelVFS.h"
 
+#include "BenchVFS.h"
+
 using namespace Tovrash;
 
 namespace {
 
 constexpr int kEntries = 32767;  // with "." and ".."
 
-char* Dup(const char* text) {
-    char* copy = static_cast<char*>(std::malloc(std::strlen(text) + 1));
-    std::strcpy(copy, text);
-    return copy;
-}
-
-template <class Node>
-Node* AddChild(Node* parent, const char* name) {
-    parent->children = static_cast<Node*>(std::calloc(1, sizeof(Node)));
-    parent->childCount = 1;
-    Node& child = parent->children[0];
-    child.name = Dup(name);
-    child.parent = parent;
-    child.pathLength = parent->pathLength + (parent->parent ? 1 : 0) + std::strlen(name);
-    return &child;
-}
-
 std::string gFolder;
 
-// C:\Bench mapped onto the temporary folder.
-void MountFolder() {
-    auto* tree = static_cast<OskelVFS_VFilesystem_t*>(std::calloc(1, sizeof(OskelVFS_VFilesystem_t)));
-    tree->virtualRoot = static_cast<OskelVFS_VFile_t*>(std::calloc(1, sizeof(OskelVFS_VFile_t)));
-    tree->virtualRoot->name = Dup("");
-    tree->systemRoot = static_cast<OskelVFS_SFile_t*>(std::calloc(1, sizeof(OskelVFS_SFile_t)));
-    tree->systemRoot->name = Dup("");
-    OskelVFS_VFile_t* bench = AddChild(AddChild(tree->virtualRoot, "C:"), "Bench");
-    OskelVFS_SFile_t* node = tree->systemRoot;
-    std::string rest = gFolder.substr(1);
-    while (!rest.empty()) {
-        const auto slash = rest.find('/');
-        node = AddChild(node, rest.substr(0, slash).c_str());
-        rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
-    }
-    bench->systemLink = node;
-    node->virtualLink = bench;
-    COskelVFS::Set(new COskelVFS(tree));
-}
+void MountFolder() { benchvfs::MountFolder(gFolder); }
 
 void Win32Listing(benchmark::State& state) {
     for (auto _ : state) {
