@@ -7,8 +7,12 @@
 
 #include "Application/COskelApplication.h"
 #include "Application/COskelEvent.h"
+#include "Carbon/Sound/CAudioRenderer.h"
+#include "Carbon/Sound/CSoundMixer.h"
 #include "Dispatch/Dispatch.h"
 #include "Dizi/NTimeUtilities.h"
+#include "Graphics/CAVFMovie.h"
+#include "Graphics/CMoviePlayer.h"
 #include "System/ThreadPriority.h"
 
 namespace {
@@ -62,8 +66,6 @@ struct MediaState {
     std::atomic<bool> pauseSound{true};
     std::atomic<bool> pauseMovies{true};
     bool soundAndMoviesPaused = false;
-    std::function<void()> pauseSoundFunction, resumeSoundFunction;
-    std::function<void()> pauseMoviesFunction, resumeMoviesFunction;
 };
 
 MediaState& Media() {
@@ -119,8 +121,14 @@ void CProcessUtilities::PauseApplication() {
     auto& media = Media();
     if (!media.soundAndMoviesPaused) {
         std::lock_guard<std::mutex> hold(media.lock);
-        if (media.pauseSound && media.pauseSoundFunction) media.pauseSoundFunction();
-        if (media.pauseMovies && media.pauseMoviesFunction) media.pauseMoviesFunction();
+        if (media.pauseSound) {
+            CSoundMixer::PauseAllMixers();
+            CAudioRenderer::PauseAll();
+        }
+        if (media.pauseMovies) {
+            CMoviePlayer::PauseAllPlayers();
+            CAVFMovie::PauseAll();
+        }
         media.soundAndMoviesPaused = true;
     }
 
@@ -140,8 +148,14 @@ void CProcessUtilities::UnpauseApplication() {
     auto& media = Media();
     if (media.soundAndMoviesPaused) {
         std::lock_guard<std::mutex> hold(media.lock);
-        if (media.pauseSound && media.resumeSoundFunction) media.resumeSoundFunction();
-        if (media.pauseMovies && media.resumeMoviesFunction) media.resumeMoviesFunction();
+        if (media.pauseSound) {
+            CSoundMixer::ResumeAllMixers();
+            CAudioRenderer::ResumePausedWithPauseAll();
+        }
+        if (media.pauseMovies) {
+            CMoviePlayer::ResumeAllPlayers();
+            CAVFMovie::ResumePausedWithPauseAll();
+        }
         media.soundAndMoviesPaused = false;
     }
 
@@ -177,20 +191,6 @@ void CProcessUtilities::SetShouldPauseMovies(bool pause) { Media().pauseMovies =
 bool CProcessUtilities::GetShouldPauseTimers() { return Media().pauseTimers; }
 bool CProcessUtilities::GetShouldPauseSound() { return Media().pauseSound; }
 bool CProcessUtilities::GetShouldPauseMovies() { return Media().pauseMovies; }
-
-void CProcessUtilities::SetSoundPauseFunctions(std::function<void()> pause, std::function<void()> resume) {
-    auto& media = Media();
-    std::lock_guard<std::mutex> hold(media.lock);
-    media.pauseSoundFunction = std::move(pause);
-    media.resumeSoundFunction = std::move(resume);
-}
-
-void CProcessUtilities::SetMoviePauseFunctions(std::function<void()> pause, std::function<void()> resume) {
-    auto& media = Media();
-    std::lock_guard<std::mutex> hold(media.lock);
-    media.pauseMoviesFunction = std::move(pause);
-    media.resumeMoviesFunction = std::move(resume);
-}
 
 int CProcessUtilities::Yield(unsigned flags, double minInterval, double eventTimeout, double duration) {
     const double start = NTimeUtilities::GetUpTime();

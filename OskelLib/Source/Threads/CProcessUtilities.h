@@ -6,7 +6,6 @@
 // still while the application is paused.
 
 #include <cstdint>
-#include <functional>
 
 #include "CoreFoundation/CFBase.h"
 #include "CoreFoundation/CFURL.h"
@@ -61,12 +60,6 @@ public:
     static bool GetShouldPauseTimers();
     static bool GetShouldPauseSound();
     static bool GetShouldPauseMovies();
-
-    // What pausing sound and movies means. The sound layer installs its
-    // mixers' and renderer's pause-all and resume-all here, the movie layer
-    // its players'; nothing is paused for a layer that installed nothing.
-    static void SetSoundPauseFunctions(std::function<void()> pause, std::function<void()> resume);
-    static void SetMoviePauseFunctions(std::function<void()> pause, std::function<void()> resume);
 
     // ---- yield ----
     // Times in seconds of the event clock (up time). Returns 0.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include "Application/COskelApplication.h"
+#include "Carbon/Sound/CAudioRenderer.h"
+#include "CoreFoundation/CFDate.h"
+#include "Graphics/CAVFMovie.h"
 #include "Dizi/NTimeUtilities.h"
 #include "Threads/MainThread.h"
 
@@ -36,8 +40,6 @@ protected:
         CProcessUtilities::SetCanPause(true);
         CProcessUtilities::SetShouldPauseSound(true);
         CProcessUtilities::SetShouldPauseMovies(true);
-        CProcessUtilities::SetSoundPauseFunctions(nullptr, nullptr);
-        CProcessUtilities::SetMoviePauseFunctions(nullptr, nullptr);
         CProcessUtilities::SetBlockOnPauseStartAndEndEventCallbacks(nullptr, nullptr);
         mApplication.RemoveEventHandler(&mRecorder);
     }
@@ -84,20 +86,49 @@ TEST_F(PauseTest, PausingWhenNotAllowedChangesNothingAndSendsNothing) {
     EXPECT_TRUE(mRecorder.kinds.empty());
 }
 
+struct SilentRenderer : CAudioRenderer {
+    SilentRenderer() : CAudioRenderer(48000, 2) {}
+    void Render(unsigned long frames, float* buffer) override { std::fill(buffer, buffer + frames * 2, 0.0f); }
+};
+
+struct JournalMovie : CAVFMovie {
+    explicit JournalMovie(std::string& journal) : mJournal(journal) {}
+    void PauseSoundtracks(bool pause) override { mJournal += pause ? "tracks-pause " : "tracks-resume "; }
+    std::string& mJournal;
+};
+
 TEST_F(PauseTest, SoundAndMoviesPauseAndResumeAsConfigured) {
     std::string journal;
-    CProcessUtilities::SetSoundPauseFunctions([&] { journal += "sound-pause "; }, [&] { journal += "sound-resume "; });
-    CProcessUtilities::SetMoviePauseFunctions([&] { journal += "movie-pause "; }, [&] { journal += "movie-resume "; });
+    SilentRenderer renderer;
+    renderer.StartRendering();
+    JournalMovie movie(journal);
+    movie.SetPlayStartTime(CFAbsoluteTimeGetCurrent() - 5);
 
     CProcessUtilities::PauseApplication();
+    EXPECT_FALSE(renderer.IsRendering());
+    EXPECT_TRUE(renderer.IsPausedByPauseAll());
+    EXPECT_TRUE(movie.IsPausedByPauseAll());
     CProcessUtilities::UnpauseApplication();
-    EXPECT_EQ(journal, "sound-pause movie-pause sound-resume movie-resume ");
+    EXPECT_TRUE(renderer.IsRendering());
+    EXPECT_FALSE(movie.IsPausedByPauseAll());
+    // Both movie pause-alls run; the second finds nothing left to pause.
+    EXPECT_EQ(journal, "tracks-pause tracks-resume ");
 
     journal.clear();
     CProcessUtilities::SetShouldPauseSound(false);
     CProcessUtilities::PauseApplication();
+    EXPECT_TRUE(renderer.IsRendering());
     CProcessUtilities::UnpauseApplication();
-    EXPECT_EQ(journal, "movie-pause movie-resume ");
+    EXPECT_EQ(journal, "tracks-pause tracks-resume ");
+
+    journal.clear();
+    CProcessUtilities::SetShouldPauseSound(true);
+    CProcessUtilities::SetShouldPauseMovies(false);
+    CProcessUtilities::PauseApplication();
+    EXPECT_FALSE(renderer.IsRendering());
+    CProcessUtilities::UnpauseApplication();
+    EXPECT_TRUE(renderer.IsRendering());
+    EXPECT_EQ(journal, "");
 }
 
 TEST_F(PauseTest, BackgroundThreadsWaitOutThePause) {
