@@ -149,9 +149,9 @@ VFile COskelVFS::GetFile(const NString& path) {
     const OskelVFS_VFile_t* node = nullptr;
     const char* rest = nullptr;
     if (OskelVFS_GetVirtFile(mFileSystem, path.GetUTF8(), &node, &rest) != 0 || !node) return VFile();
-    const NString subpath(rest);
+    NString subpath(rest);
     const VFileType type = node->systemLink ? kVFileSystem : (subpath.IsEmpty() ? kVFileGhost : kVFileSystem);
-    return VFile(this, node, subpath, type);
+    return VFile(this, node, std::move(subpath), type);
 }
 
 VFileInfo COskelVFS::GetDefaultGhostInfo() {
@@ -278,6 +278,73 @@ NString COskelVFS::FullpathOf(const OskelVFS_VFile_t* node) { return PathOf(node
 
 NString COskelVFS::FullpathOf(const OskelVFS_VFile_t* node, const NString& subpath) {
     return MakeFullpath(FullpathOf(node), '\\', subpath);
+}
+
+NString COskelVFS::SystemPathOf(const OskelVFS_VFile_t* node, const NString& subpath) const {
+    const OskelVFS_VFile_t* mapped = node;
+    while (mapped && !mapped->systemLink) {
+        if (!mapped->parent) return NString();  // the root has no link
+        mapped = mapped->parent;
+    }
+    if (!mapped) return NString();
+    const OskelVFS_SFile_t* link = mapped->systemLink;
+    const std::string& sub = subpath.GetString();
+    bool plain = link->parent != nullptr;  // the system root's path is empty
+    for (std::size_t start = 0; start <= sub.size() && plain && !sub.empty();) {
+        std::size_t end = start;
+        while (end < sub.size() && !IsVirtualSeparator(sub[end])) ++end;
+        const std::size_t length = end - start;
+        if ((length == 1 && sub[start] == '.') || (length == 2 && sub[start] == '.' && sub[start + 1] == '.') ||
+            (length == 0 && end < sub.size()))
+            plain = false;
+        start = end + 1;
+    }
+    if (!plain) {
+        // "." and ".." steps need the component walk.
+        const OskelVFS_VFile_t* climbed = node;
+        NString whole = subpath;
+        if (!VFile::Backtrack(climbed, whole)) return NString();
+        return FullpathOf(link, whole);
+    }
+
+    // Lengths from the stored path lengths: the system part, the ghost
+    // names climbed (each with its separator) and the sub-path.
+    const std::size_t systemLength = static_cast<std::size_t>(link->pathLength);
+    const std::size_t ghostLength = static_cast<std::size_t>(node->pathLength - mapped->pathLength);
+    std::size_t total = systemLength + ghostLength + (sub.empty() ? 0 : 1 + sub.size());
+    if (ghostLength && sub.empty()) --total;  // no separator after the last ghost name
+    std::string path(total, '/');
+    std::size_t end = systemLength;
+    for (const OskelVFS_SFile_t* each = link; each->parent; each = each->parent) {
+        const std::size_t length = std::strlen(each->name);
+        end -= length;
+        path.replace(end, length, each->name);
+        if (end > 0) --end;
+    }
+    std::size_t tail = total;
+    if (!sub.empty()) {
+        tail -= sub.size();
+        for (std::size_t i = 0; i < sub.size(); ++i) path[tail + i] = sub[i] == '\\' ? '/' : sub[i];
+        --tail;
+    }
+    for (const OskelVFS_VFile_t* each = node; each != mapped; each = each->parent) {
+        const std::size_t length = std::strlen(each->name);
+        tail -= length;
+        path.replace(tail, length, each->name);
+        --tail;
+    }
+    if (IsLowered(link) && total > systemLength) {
+        bool ascii = true;
+        for (std::size_t i = systemLength; i < total; ++i)
+            if (static_cast<unsigned char>(path[i]) >= 0x80) ascii = false;
+        if (ascii)
+            for (std::size_t i = systemLength; i < total; ++i) path[i] = LowerASCII(path[i]);
+        else
+            path.replace(systemLength, std::string::npos, Lowered(path.substr(systemLength)));
+    }
+    NString result(std::move(path));
+    RemapExtension(mSystemExtensions, result);
+    return result;
 }
 
 NString COskelVFS::MakeFullpath(const NString& fullpath, char separator, const NString& subpath) {

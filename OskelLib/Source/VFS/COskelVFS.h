@@ -106,6 +106,11 @@ public:
     // "C:\\Users\\Default" (empty for the root), and with a sub-path behind a '\\'.
     static NString FullpathOf(const OskelVFS_VFile_t* node);
     static NString FullpathOf(const OskelVFS_VFile_t* node, const NString& subpath);
+    // The system path of a virtual node and its sub-path: the ghost nodes up
+    // to the nearest mapped one join the sub-path, then as FullpathOf above.
+    // Empty when no mapped node is above or the sub-path escapes. Written
+    // into one string of known size: resolution allocates only its result.
+    NString SystemPathOf(const OskelVFS_VFile_t* node, const NString& subpath) const;
     // Empty for an empty full path; the full path alone for an empty sub-path.
     static NString MakeFullpath(const NString& fullpath, char separator, const NString& subpath);
 

@@ -35,8 +35,8 @@ std::string WithoutTrailingSlash(std::string path) {
 
 }  // namespace
 
-VFile::VFile(COskelVFS* fileSystem, const OskelVFS_VFile_t* node, const NString& subpath, VFileType type)
-    : mFileSystem(fileSystem), mNode(node), mSubpath(subpath), mType(type) {}
+VFile::VFile(COskelVFS* fileSystem, const OskelVFS_VFile_t* node, NString subpath, VFileType type)
+    : mFileSystem(fileSystem), mNode(node), mSubpath(std::move(subpath)), mType(type) {}
 
 VFile::~VFile() = default;
 
@@ -69,10 +69,7 @@ void VFile::FindSystemFile() const {
     if (mType == kVFileGhost) return;
     if (mType == kVFileLegacy) return FindLegacyFile();
     if (!mNode || !mFileSystem) return;
-    const OskelVFS_VFile_t* node = mNode;
-    NString subpath = mSubpath;
-    if (!Backtrack(node, subpath)) return;
-    const NString path = mFileSystem->FullpathOf(node->systemLink, subpath);
+    const NString path = mFileSystem->SystemPathOf(mNode, mSubpath);
     if (path.IsEmpty()) return;  // the sub-path climbs out of the mapped folder
     mSystemPath = path;
     mSystemFile = CFile(Wide(path), kCFURLPOSIXPathStyle);

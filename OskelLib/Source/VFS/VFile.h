@@ -42,7 +42,7 @@ public:
     typedef bool (*Filter)(const VFile& entry, void* context);
 
     VFile() = default;
-    VFile(COskelVFS* fileSystem, const OskelVFS_VFile_t* node, const NString& subpath, VFileType type);
+    VFile(COskelVFS* fileSystem, const OskelVFS_VFile_t* node, NString subpath, VFileType type);
     VFile(const VFile&) = default;
     VFile& operator=(const VFile&) = default;
     virtual ~VFile();

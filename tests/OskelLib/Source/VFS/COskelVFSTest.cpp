@@ -181,6 +181,32 @@ TEST_F(COskelVFSTest, LoweredSubpathsAndExtensions) {
     EXPECT_EQ(vfs.MakeVirtualSubpath(NString("readme")).GetString(), "readme");
 }
 
+// The one-buffer assembly must agree with the component walk (ghost names
+// joined to the sub-path, then the sub-path's steps resolved) on every shape.
+TEST_F(COskelVFSTest, SystemPathAssemblyAgreesWithTheComponentWalk) {
+    COskelVFS& vfs = mFixture.VFS();
+    const char* paths[] = {
+        "C:\\Game", "C:\\Game\\Textures\\Car.TGA", "C:\\Game\\Saves\\Career1.SAV", "C:\\Game\\a\\.\\b.tga",
+        "C:\\Game\\a\\..\\b", "C:\\Game\\..\\..\\x", "C:\\Game\\a\\\\b", "C:\\Game\\Ünïcode\\ÄB.TGA",
+        "C:\\Case\\abc\\x", "C:", "C:\\x\\y", "D:\\Music\\A.OGG", "Q:\\x", "",
+    };
+    auto walk = [&vfs](const VFile& file) {
+        const OskelVFS_VFile_t* node = file.GetNode();
+        NString subpath = file.GetSubpath();
+        if (!node || !VFile::Backtrack(node, subpath)) return std::string();
+        return vfs.FullpathOf(node->systemLink, subpath).GetString();
+    };
+    for (bool lowered : {false, true}) {
+        vfs.SetLoweredSubpaths(PosixFile(mRoot / "GameData"), lowered, true);
+        for (const char* path : paths) {
+            const VFile file = vfs.GetFile(NString(path));
+            EXPECT_EQ(vfs.SystemPathOf(file.GetNode(), file.GetSubpath()).GetString(), walk(file))
+                << path << (lowered ? " (lowered)" : "");
+        }
+    }
+    EXPECT_TRUE(vfs.SystemPathOf(nullptr, NString("x")).IsEmpty());
+}
+
 TEST(COskelVFSExtensionTest, RemappingAndMaps) {
     COskelVFS::ExtensionMap map{{NString(".tga"), NString(".DDS")}};
     struct {
