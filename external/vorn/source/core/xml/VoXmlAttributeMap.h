@@ -1,6 +1,6 @@
 #pragma once
 // Binds the attributes of a pull reader's current element to typed caller
-// variables in one pass: each slot names an attribute, a conversion and a
+// variables in one pass: each entry names an attribute, a conversion and a
 // destination.
 
 #include <strings.h>
@@ -18,76 +18,89 @@ template <unsigned N>
 struct VoXmlAttributeMap {
     static_assert(N >= 1 && N <= 32, "the found set is 32 bits");
 
-    enum SlotType : std::uint32_t {
-        Int32 = 0,    // "%d"
-        Uint32 = 1,   // "%u"
-        Int64 = 2,    // "%lld"
-        Uint64 = 3,   // "%llu"
-        Float = 4,    // "%f"
-        Double = 5,   // "%lf"
-        Bool = 6,     // "true" in any case, or a leading '1'
-        StringRef = 7,   // the reader's own value pointer
-        StringCopy = 8,  // copied into `size` bytes, cut and terminated
+    enum Type : std::uint32_t {
+        kAttrInt32 = 0,         // "%d"
+        kAttrUInt32 = 1,        // "%u"
+        kAttrInt64 = 2,         // "%lld"
+        kAttrUInt64 = 3,        // "%llu"
+        kAttrFloat = 4,         // "%f"
+        kAttrDouble = 5,        // "%lf"
+        kAttrBool = 6,          // "true" in any case, or a leading '1'
+        kAttrStringPointer = 7, // the reader's own value pointer
+        kAttrStringCopy = 8,    // copied into m_capacity bytes, cut and terminated
     };
 
-    struct Slot {
-        std::uint32_t type;
-        const char* name;
-        void* destination;
-        void* unused;
-        std::uint64_t size;
+    struct Entry {
+        std::uint32_t m_type;
+        const char* m_attributeName;
+        void* m_destination;
+        // Bytes of the destination; read only for string copies.
+        std::uint64_t m_capacity;
     };
 
-    Slot slots[N];
-    // Bit i: slot i must be found.
-    std::uint32_t requiredMask;
-    std::uint32_t slotCount;
+    Entry m_entries[N];
+    // Bit i: entry i must be present.
+    std::uint32_t m_requiredMask;
+    std::uint32_t m_count;
+
+    // Appends an entry; false when the table is full.
+    bool add(std::uint32_t type, const char* attributeName, void* destination, std::uint64_t capacity = 0,
+             bool required = false) {
+        if (m_count >= N) return false;
+        m_entries[m_count] = Entry{type, attributeName, destination, capacity};
+        if (required) m_requiredMask |= 1u << m_count;
+        ++m_count;
+        return true;
+    }
 
     // VO_EIO at the first value that does not scan (found not written);
-    // VO_ENOATTR when a required slot was not found. Both recorded.
+    // VO_ENOATTR when a required entry was not found. Both recorded.
     VOerrno map(VoXmlReader& reader, unsigned int* found) {
-        std::uint32_t filled = 0;
-        const std::uint32_t count = slotCount < N ? slotCount : N;
+        std::uint32_t matched = 0;
+        const std::uint32_t count = m_count < N ? m_count : N;
         VoXmlAttr attr;
         while (reader.attributeNext(attr) == VO_EOK) {
             for (std::uint32_t i = 0; i < count; ++i) {
-                const Slot& slot = slots[i];
+                const Entry& entry = m_entries[i];
                 const std::uint32_t bit = 1u << i;
-                if ((filled & bit) || !slot.name || std::strcmp(slot.name, attr.name) != 0) continue;
-                filled |= bit;
-                if (slot.type > StringCopy) continue;
-                if (!convert(slot, attr.value)) return voErrnoSilent(VO_EIO);
+                if ((matched & bit) || !entry.m_attributeName || std::strcmp(entry.m_attributeName, attr.name) != 0)
+                    continue;
+                matched |= bit;
+                // Unknown type codes take their attribute without writing anything.
+                if (entry.m_type <= kAttrStringCopy && !convert(entry, attr.value)) return voErrnoSilent(VO_EIO);
                 break;
             }
         }
-        if (found) *found = filled;
-        return (filled & requiredMask) == requiredMask ? VO_EOK : voErrnoSilent(VO_ENOATTR);
+        if (found) *found = matched;
+        return (matched & m_requiredMask) == m_requiredMask ? VO_EOK : voErrnoSilent(VO_ENOATTR);
     }
 
 private:
-    static bool convert(const Slot& slot, const char* value) {
-        if (!value) value = "";
-        switch (slot.type) {
-        case Int32:
-            return std::sscanf(value, "%d", static_cast<std::int32_t*>(slot.destination)) == 1;
-        case Uint32:
-            return std::sscanf(value, "%u", static_cast<std::uint32_t*>(slot.destination)) == 1;
-        case Int64:
-            return std::sscanf(value, "%lld", static_cast<long long*>(slot.destination)) == 1;
-        case Uint64:
-            return std::sscanf(value, "%llu", static_cast<unsigned long long*>(slot.destination)) == 1;
-        case Float:
-            return std::sscanf(value, "%f", static_cast<float*>(slot.destination)) == 1;
-        case Double:
-            return std::sscanf(value, "%lf", static_cast<double*>(slot.destination)) == 1;
-        case Bool:
-            *static_cast<bool*>(slot.destination) = strcasecmp(value, "true") == 0 || value[0] == '1';
+    static bool convert(const Entry& entry, const char* value) {
+        if (entry.m_type == kAttrStringPointer) {
+            *static_cast<const char**>(entry.m_destination) = value;
             return true;
-        case StringRef:
-            *static_cast<const char**>(slot.destination) = value;
+        }
+        if (!value) value = "";
+        switch (entry.m_type) {
+        case kAttrInt32:
+            return std::sscanf(value, "%d", static_cast<std::int32_t*>(entry.m_destination)) == 1;
+        case kAttrUInt32:
+            return std::sscanf(value, "%u", static_cast<std::uint32_t*>(entry.m_destination)) == 1;
+        case kAttrInt64:
+            return std::sscanf(value, "%lld", static_cast<long long*>(entry.m_destination)) == 1;
+        case kAttrUInt64:
+            return std::sscanf(value, "%llu", static_cast<unsigned long long*>(entry.m_destination)) == 1;
+        case kAttrFloat:
+            return std::sscanf(value, "%f", static_cast<float*>(entry.m_destination)) == 1;
+        case kAttrDouble:
+            return std::sscanf(value, "%lf", static_cast<double*>(entry.m_destination)) == 1;
+        case kAttrBool:
+            *static_cast<bool*>(entry.m_destination) = strcasecmp(value, "true") == 0 || value[0] == '1';
             return true;
         default:
-            voStrCopy(static_cast<char*>(slot.destination), value, static_cast<std::size_t>(slot.size));
+            if (entry.m_capacity != 0)
+                voStrCopy(static_cast<char*>(entry.m_destination), value, static_cast<std::size_t>(entry.m_capacity));
             return true;
         }
     }

@@ -1,0 +1,102 @@
+#include "trigger/VoTriggerData.h"
+
+#include <atomic>
+#include <new>
+
+namespace vorn {
+
+namespace {
+std::atomic<std::int32_t> s_triggerTypes{-1};
+std::atomic<std::int32_t> s_dataClasses{-1};
+std::atomic<std::int32_t> s_dataTypes{-1};
+}  // namespace
+
+std::int32_t VoTriggerType::create() { return s_triggerTypes.fetch_add(1) + 1; }
+std::int32_t VoTriggerDataClass::create() { return s_dataClasses.fetch_add(1) + 1; }
+std::int32_t VoTriggerDataType::create() { return s_dataTypes.fetch_add(1) + 1; }
+
+// ---- registry -------------------------------------------------------------------
+
+VoTriggerData::TypeRegistry& VoTriggerData::TypeRegistry::it() { return VoSingleton<TypeRegistry>::it(); }
+
+VoTriggerData::TypeRegistry::~TypeRegistry() {
+    if (types) {
+        types->~Map();
+        pool->deallocate(types);
+    }
+}
+
+std::int32_t VoTriggerData::TypeRegistry::get(const char* name, bool create) {
+    VoCriticalSectionLock hold(m_lock);
+    if (!types || !name) return -1;
+    const VoShortname key(name);
+    auto found = types->find(key);
+    if (found != types->end()) return found->second;
+    if (!create) return -1;
+    const std::int32_t number = VoTriggerDataType::create();
+    if (types->insert(Map::Entry{key, number}) != VO_EOK) return -1;
+    return number;
+}
+
+void VoTriggerData::TypeRegistry::clear() {
+    VoCriticalSectionLock hold(m_lock);
+    if (types) types->removeAll();
+}
+
+VOerrno VoTriggerData::TypeRegistry::attach(VoIAllocPool& newPool) {
+    VoCriticalSectionLock hold(m_lock);
+    if (!types) {
+        void* memory = newPool.allocate(sizeof(Map), alignof(Map));
+        if (!memory) return voErrnoSilent(VO_ENOMEM);
+        pool = &newPool;
+        types = new (memory) Map(newPool, 32, 65535, 4.0f, true);
+    }
+    ++m_users;
+    return VO_EOK;
+}
+
+void VoTriggerData::TypeRegistry::detach() {
+    VoCriticalSectionLock hold(m_lock);
+    if (m_users == 0 || --m_users != 0 || !types) return;
+    types->~Map();
+    pool->deallocate(types);
+    types = nullptr;
+}
+
+// ---- data items -----------------------------------------------------------------
+
+VoTriggerData::VoTriggerData(const char* typeName) : type(TypeRegistry::it().get(typeName, true)) {}
+VoTriggerData::VoTriggerData(ConstructParams& params) : type(TypeRegistry::it().get(params.name, true)) {}
+
+VOerrno VoTriggerData::process(VoXmlReader&) { return VO_EOK; }
+
+// The order of these two numbers is part of the format: dummy first.
+const std::uint64_t VoTriggerDataDummy::m_dataSize = sizeof(VoTriggerDataDummy);
+const std::int32_t VoTriggerDataDummy::m_dataClass = VoTriggerDataClass::create();
+const std::uint64_t VoTriggerDataAuto::m_dataSize = 32;
+const std::int32_t VoTriggerDataAuto::m_dataClass = VoTriggerDataClass::create();
+
+static_assert(sizeof(VoTriggerDataAuto) == 32, "copied byte for byte into notification buffers");
+
+VoTriggerDataAuto::VoTriggerDataAuto(ConstructParams& params) : VoTriggerData(params), pool(params.pool) {}
+
+VoTriggerDataAuto::~VoTriggerDataAuto() {
+    // No dictionary is ever made until the engine has one; nothing to free.
+}
+
+VOerrno VoTriggerDataAuto::process(VoXmlReader&) {
+    if (!values) return voErrnoSilent(VO_ENOSYS);
+    return VO_EOK;
+}
+
+const VoVariant* VoTriggerDataAuto::getValue(const VoShortname&) const { return nullptr; }
+
+VOerrno VoTriggerDataWrapper::add(VoTriggerDataWrapper* link) {
+    if (next) return VO_ENOATTR;
+    next = link;
+    return VO_EOK;
+}
+
+}  // namespace vorn
+
+template class vorn::VoSingleton<vorn::VoTriggerData::TypeRegistry>;
