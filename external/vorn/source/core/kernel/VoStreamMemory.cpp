@@ -49,4 +49,38 @@ VOerrno VoStreamMemory::write(VoIStream& source, unsigned long size) {
     return VO_EOK;
 }
 
+VOerrno VoStreamMemory::beginWrite(VoIStream& source, unsigned long size) {
+    if (size > m_size - m_position) return voErrnoSilent(VO_EOVERFLOW);
+    const VOerrno result = source.beginRead(writable() + m_position, size);
+    if (result == VO_EOK) {
+        m_position += size;
+    } else if (result == VO_EINPROGRESS) {
+        // The bytes are promised: later writes go behind them.
+        m_pending = &source;
+        m_position += size;
+    }
+    return result;
+}
+
+VOerrno VoStreamMemory::wait(std::uint32_t milliseconds) const {
+    if (!m_pending) return VO_EOK;
+    const VOerrno result = m_pending->wait(milliseconds);
+    if (result == VO_EOK) m_pending = nullptr;
+    return result;
+}
+
+VOerrno VoStreamMemory::poll() const {
+    if (!m_pending) return VO_EOK;
+    const VOerrno result = m_pending->poll();
+    if (result == VO_EOK) m_pending = nullptr;
+    return result;
+}
+
+VOerrno VoStreamMemory::cancelPending() {
+    if (!m_pending) return VO_EOK;
+    VoIStream* pending = m_pending;
+    m_pending = nullptr;
+    return pending->cancelPending();
+}
+
 }  // namespace vorn

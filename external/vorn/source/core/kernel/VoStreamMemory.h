@@ -46,20 +46,40 @@ protected:
     std::uint64_t m_position = 0;
 };
 
-// Read-write over memory of a fixed length.
+// Read-write over memory of a fixed length. It can also be filled in the
+// background by another stream (beginWrite from a stream); wait or poll
+// collects that transfer.
 class VoStreamMemory : public VoStreamMemoryRO {
 public:
     VoStreamMemory() = default;
     VoStreamMemory(void* data, std::uint64_t size) : VoStreamMemoryRO(data, size) {}
     explicit VoStreamMemory(const VoBuffer& buffer) : VoStreamMemoryRO(buffer.data, buffer.size) {}
+    VoStreamMemory(const VoStreamMemory& other) : VoStreamMemoryRO(other) {}
+    VoStreamMemory& operator=(const VoStreamMemory& other) {
+        VoStreamMemoryRO::operator=(other);
+        m_pending = nullptr;
+        return *this;
+    }
 
+    VOerrno wait(std::uint32_t milliseconds) const override;
+    VOerrno poll() const override;
     VOerrno write(const void* source, unsigned long size) override;
     VOerrno write(VoIStream& source, unsigned long size) override;
     VOerrno writeByte(unsigned char byte) override { return write(&byte, 1); }
+    using VoStreamNull::beginWrite;
+    VOerrno beginWrite(VoIStream& source, unsigned long size) override;
+    VOerrno cancelPending() override;
     bool canWrite() const override { return true; }
+
+    // The stream still filling this memory, or null.
+    VoIStream* getPending() const { return m_pending; }
 
 private:
     std::uint8_t* writable() const { return const_cast<std::uint8_t*>(m_data); }
+
+    // wait and poll are const by the waitable interface, yet they end the
+    // transfer they report.
+    mutable VoIStream* m_pending = nullptr;
 };
 
 }  // namespace vorn
