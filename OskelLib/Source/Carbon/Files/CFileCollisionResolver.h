@@ -2,6 +2,8 @@
 // Decisions of a folder synchronisation: which side is newer, and what to do
 // with an updated, added or deleted item.
 
+#include <memory>
+
 #include "Carbon/Files/CFile.h"
 
 // Both sides of a synchronisation step are folders: the caller descends.
@@ -22,11 +24,17 @@ public:
 };
 
 // Newer by modification date; invisible items are left alone; copies replace
-// the older item only once the copy is complete.
+// the older item only once the copy is complete. An asynchronous resolver
+// starts each copy on the asynchronous copy machinery and returns the start
+// status; the copy replaces the destination when it has finished.
 class CSimpleFileCollisionResolver : public IFileCollisionResolver {
 public:
-    explicit CSimpleFileCollisionResolver(bool copyAsync = false) : mCopyAsync(copyAsync) {}
+    explicit CSimpleFileCollisionResolver(bool copyAsync = false);
     ~CSimpleFileCollisionResolver() override;
+
+    // Waits for the asynchronous copies started so far; the first failure
+    // among those that ended since the last call, else 0.
+    int WaitForPendingCopies();
 
     SInt8 DetermineNewer(const CFile& a, const CFile& b) override;
     int OnFileUpdate(CFile& source, CFile& destination, bool sourceIsNewer) override;
@@ -40,4 +48,10 @@ protected:
     int CopyOver(CFile& source, CFile& destination);
 
     bool mCopyAsync;
+
+public:
+    struct PendingCopies;  // shared with the completions of its copies
+
+private:
+    std::shared_ptr<PendingCopies> mPending;
 };

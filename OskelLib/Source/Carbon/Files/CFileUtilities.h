@@ -6,8 +6,12 @@
 // standard I/O, and folder synchronisation with collision resolvers.
 
 #include <cstdio>
+#include <map>
+#include <vector>
 
 #include "Carbon/Files/CFile.h"
+#include "Carbon/Files/CFileAsyncCopy.h"
+#include "Carbon/Files/CFileOperation.h"
 #include "Carbon/Files/CFileCollisionResolver.h"
 #include "Carbon/Text/CString.h"
 #include "CoreFoundation/CFBundle.h"
@@ -16,6 +20,7 @@
 #include "Dizi/NData.h"
 
 class CMemBuffer;
+class NListener;
 
 // 1 grants, -1 revokes, anything else leaves the bit alone.
 typedef SInt8 AccessState;
@@ -195,4 +200,57 @@ public:
     static bool ResolveAliasPath(CString& hfsPath);
     static int MoveFileToTrash(CFile& file);
     static int ExchangeWith(const CFile& a, const CFile& b);
+
+    // ---- asynchronous copies of file sets, one at a time (CFileOperation) ----
+    // Starts measuring at once and returns the operation's identity; the
+    // copying waits for BeginFileOperation and the queue's turn. Linux has no
+    // administrator authorisation: the flag is accepted, copies run with the
+    // process's rights.
+    static unsigned long AsyncCopyFiles(const std::map<CFile, CFile, CFile_Less>& files, bool askForAdministrator);
+    // Identities of operations that have ended are ignored by these four.
+    static void BeginFileOperation(unsigned long operation);
+    static void AddFileOperationListener(unsigned long operation, NListener* listener);
+    // A live operation's fields (also before it is begun); for an identity
+    // that has ended: state finished, status -43, no bytes.
+    static CFileOperationStatusRecord GetFileOperationStatus(unsigned long operation);
+    // Cancels a begun operation (on the high-priority queue): status -27.
+    static void CancelFileOperation(unsigned long operation);
+    // One file or folder copied asynchronously (see CFileAsyncCopy): status
+    // reports at most once a second on the copy's thread of the
+    // high-priority queue, and always one at the end. The start status.
+    static int FSAsyncCopy(const CFile& source, const CFile& destination, CFileAsyncCopyCallback callback,
+                           void* info, CFileAsyncCopy** copy = nullptr);
+
+    // ---- disk images ----
+    // No disk-image tool runs on Linux: with a matching (or zero) checksum
+    // these report -54 (not supported). A wrong checksum is -69 first.
+    static int MountDiskImage(const CFile& image, CFile* mounted, unsigned int checksum, bool hidden,
+                              const CString& mountPoint);
+    static int EjectDiskImage(const CFile& image, bool wait);
+    static int EjectDiskImageVolume(const CString& device, bool wait);
+    // The tool's argument vectors (never a shell line) and the readings of
+    // its property-list output, on their own for hosts that have the tool.
+    static std::vector<CString> DiskImageAttachArguments(const CFile& image, bool hidden, const CString& mountPoint);
+    static std::vector<CString> DiskImageDetachArguments(const CString& device);
+    // The last "mount-point" of the "system-entities"; empty when none.
+    static CString ParseDiskImageAttachOutput(const CString& plist);
+    // The "dev-entry" of the first system entity of every image whose
+    // "image-path" is `imagePath`, when it begins with "/dev/".
+    static std::vector<CString> ParseDiskImageInfoOutput(const CString& plist, const CString& imagePath);
+    // The program that stands for the tool ("/usr/bin/hdiutil" by default);
+    // -54 while it does not exist.
+    static void SetDiskImageTool(const CString& path);
+
+    // ---- checksums and archives ----
+    // zlib's Adler-32 of the whole file (0 for no plain file); non-zero
+    // yield flags let the process handle events after each 64 KiB block.
+    static unsigned int GetAdler32Checksum(CFile& file, unsigned int yieldFlags);
+    // Unpacks the archive beside itself. Archives with member names that
+    // would leave the folder ("..", absolute, backslashes), encrypted members
+    // or unknown compression methods are refused whole; a member whose
+    // CRC-32 does not match is not placed. False on any failure.
+    static bool UnArchiveZip(CFile& archive);
+    // The named members (paths inside the archive), to the same relative
+    // paths beside the archive; names found are removed from the list.
+    static bool UnArchiveSpecificFilesFromZip(CFile& archive, std::vector<CString>& names);
 };
