@@ -20,5 +20,7 @@
 #include "Tovrash/ShellApi.h"
 #include "Tovrash/Stdio.h"
 #include "Tovrash/WinTime.h"
+#include "Tovrash/WinCrypt.h"
+#include "Tovrash/WinUser.h"
 
 using namespace Tovrash;
