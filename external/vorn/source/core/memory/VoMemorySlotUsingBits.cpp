@@ -27,10 +27,11 @@ VoMemorySlotUsingBits::VoMemorySlotUsingBits(void* buffer, std::uint64_t size, c
       m_slotSize(initialiser.m_slotSize) {
     // Slots past the block, or bits past the table, would be foreign memory.
     const std::uint64_t tableWords = initialiser.m_bitsBytes / 4;
-    if (!m_buffer || !m_bits || m_slotSize == 0 || tableWords * 32 < 34) {
+    if (tableWords == 0) m_bits = nullptr;  // not even room for the end markers
+    if (!m_buffer || !m_bits || m_slotSize == 0 || tableWords == 0) {
         m_slotCount = 0;
     } else {
-        m_slotCount = std::min({m_slotCount, m_size / m_slotSize, tableWords * 32 - 33,
+        m_slotCount = std::min({m_slotCount, m_size / m_slotSize, tableWords * 32 - 2,
                                 std::uint64_t{kNoFreeSlot} - 1});
     }
     reinitialise();
