@@ -313,8 +313,9 @@ public:
             false, false);
         if (!mountPoint.IsSpecified()) return false;
         mMountPath = PosixPath(mountPoint);
-        CFStringRef text = Text(mMountPath).GetCFString();
-        CFURLRef url = CFURLCreateWithFileSystemPath(CSystemUtilities::GetCFAllocator(), text, kCFURLPOSIXPathStyle, true);
+        const CString text = Text(mMountPath);
+        CFURLRef url = CFURLCreateWithFileSystemPath(CSystemUtilities::GetCFAllocator(), text.GetCFString(),
+                                                     kCFURLPOSIXPathStyle, true);
         if (!url) return false;
         CFURLRef mounted = CFileServer::GetFileServer()->CreateAndMountArchive(mArchive, url);
         if (mounted) mMountURL = static_cast<CFURLRef>(CFRetain(mounted));
