@@ -221,10 +221,12 @@ TEST_F(CFileAsyncOperations, CancelDuringCopyKeepsTheOldDestination) {
 struct CopyReports {
     std::mutex lock;
     std::vector<CFileCopyProgress> reports;
+    bool cancelWhenRunning = false;
 };
 
-void Collect(CFileAsyncCopy*, const CFileCopyProgress& progress, void* info) {
+void Collect(CFileAsyncCopy* copy, const CFileCopyProgress& progress, void* info) {
     auto* reports = static_cast<CopyReports*>(info);
+    if (progress.stage == kFileCopyStageRunning && reports->cancelWhenRunning) copy->Cancel();
     std::lock_guard<std::mutex> lock(reports->lock);
     reports->reports.push_back(progress);
 }
@@ -285,12 +287,17 @@ TEST_F(CFileAsyncOperations, FSAsyncCopyRefusesBeforeStarting) {
 TEST_F(CFileAsyncOperations, FSAsyncCopyCancelledRemovesWhatItMade) {
     Shell("mkdir -p src/sub && head -c 100000 /dev/zero > src/sub/a && echo b > src/b");
     CopyReports reports;
+    // Reports after every step (interval 0): the first comes once the
+    // destination folder exists.
+    reports.cancelWhenRunning = true;
     CFileAsyncCopy* copy = nullptr;
     ASSERT_EQ(CFileAsyncCopy::Start(At("src"), At("dst"), &Collect, &reports, 0.0, &copy), 0);
-    copy->Cancel();
     EXPECT_EQ(copy->WaitUntilComplete(), kFileUserCanceled);
     copy->Release();
     EXPECT_FALSE(PathExists(Path("dst")));
+    std::lock_guard<std::mutex> lock(reports.lock);
+    ASSERT_GE(reports.reports.size(), 3u);
+    EXPECT_EQ(reports.reports[1].objectsCompleted, 1);
 }
 
 TEST_F(CFileAsyncOperations, AsyncResolverCopiesOffTheCallersThread) {
