@@ -72,7 +72,8 @@ function(tz_module)
   endif()
   set_property(GLOBAL APPEND PROPERTY TZ_MODULES ${M_NAME})
 
-  if(TZ_TESTS)
+  # Declarations alone have no tests of their own.
+  if(TZ_TESTS AND NOT M_HEADER_ONLY)
     set(test_dirs "")
     foreach(dir IN LISTS M_SOURCES_IN)
       list(APPEND test_dirs "tests/${dir}")
