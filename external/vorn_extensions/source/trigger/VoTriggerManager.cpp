@@ -86,8 +86,13 @@ VOerrno VoTriggerManager::processTriggers(VoXmlReader& reader) {
                         trigger = nullptr;
                     }
                     if (trigger) {
-                        // A trigger that fails to read stays with what it read.
+                        // A trigger that fails to read stays with what it read;
+                        // the reader goes back out to its element, wherever the
+                        // error left it.
+                        const unsigned depth = reader.getDepth();
                         trigger->process(reader, offset, dataFactory);
+                        while (reader.getDepth() > depth)
+                            if (reader.nodeEnd() != VO_EOK) break;
                         if (trigger->getId() > maximum) maximum = trigger->getId();
                     }
                 }

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "TriggerTestSupport.h"
+#include "trigger/VoObjectFactory.h"
+
+using namespace triggertest;
+
+namespace {
+
+struct Widget {
+    virtual ~Widget() = default;
+    virtual int kind() const = 0;
+};
+struct Params {
+    int value;
+};
+struct Small : Widget {
+    explicit Small(Params& p) : value(p.value) {}
+    int kind() const override { return 1; }
+    int value;
+};
+struct Large : Widget {
+    explicit Large(Params&) {}
+    int kind() const override { return 2; }
+};
+struct Throwing : Widget {
+    explicit Throwing(Params&) { throw std::runtime_error("refused"); }
+    int kind() const override { return 3; }
+};
+
+// Counts what the pool still holds.
+class CountingPool : public VoMemorySystem {
+public:
+    CountingPool() : VoMemorySystem(VoAllocInitialiser(0, "trigger_test", nullptr)) {}
+    void* allocateAligned(std::size_t size, std::size_t alignment) override {
+        if (refuse) return nullptr;
+        void* block = VoMemorySystem::allocateAligned(size, alignment);
+        if (block) ++live;
+        return block;
+    }
+    VOerrno deallocate(void* address) override {
+        if (address) --live;
+        return VoMemorySystem::deallocate(address);
+    }
+    int live = 0;
+    bool refuse = false;
+};
+
+}  // namespace
+
+TEST(VoTriggerData, NumberSourcesAdvanceByOneAndDataClassesFollowTheirOrder) {
+    const std::int32_t a = VoTriggerType::create();
+    EXPECT_EQ(VoTriggerType::create(), a + 1);
+    const std::int32_t d = VoTriggerDataClass::create();
+    EXPECT_EQ(VoTriggerDataClass::create(), d + 1);
+    EXPECT_EQ(VoTriggerDataAuto::m_dataClass, VoTriggerDataDummy::m_dataClass + 1);
+    EXPECT_EQ(VoTriggerDataAuto::m_dataSize, 32u);
+}
+
+TEST(VoTriggerData, RegistryCutsNamesNeverReusesNumbersAndNeedsAManager) {
+    VoTriggerData::TypeRegistry& registry = VoTriggerData::TypeRegistry::it();
+    {
+        VoTriggerDataDummy early("before any manager");
+        EXPECT_EQ(early.type, -1);
+        EXPECT_EQ(registry.get("anything", true), -1);
+    }
+    Fixture fixture;
+    const std::int32_t longName = registry.get("fifteen_chars_AB", true);
+    EXPECT_GE(longName, 0);
+    EXPECT_EQ(registry.get("fifteen_chars_AX", true), longName);
+    EXPECT_EQ(registry.get("never registered", false), -1);
+    const std::int32_t known = registry.get("known", true);
+    EXPECT_EQ(registry.get("known", false), known);
+    VoTriggerDataDummy item("known");
+    EXPECT_EQ(item.type, known);
+
+    registry.clear();
+    EXPECT_EQ(registry.get("known", false), -1);
+    const std::int32_t again = registry.get("known", true);
+    EXPECT_GT(again, known);
+    EXPECT_GT(again, longName);
+}
+
+// A second manager shares the first one's names: it neither replaces the
+// map nor empties it, and the names outlive it.
+TEST(VoTriggerData, ASecondManagerKeepsTheFirstManagersRegistry) {
+    VoTriggerData::TypeRegistry& registry = VoTriggerData::TypeRegistry::it();
+    auto first = std::make_unique<Fixture>();
+    const std::int32_t alpha = registry.get("alpha", true);
+    const VoTriggerData::TypeRegistry::Map* map = registry.types;
+    {
+        Fixture second;
+        EXPECT_EQ(registry.types, map);
+        EXPECT_EQ(registry.get("alpha", false), alpha);
+        second.manager.clear();
+        EXPECT_EQ(registry.get("alpha", false), alpha);
+    }
+    EXPECT_EQ(registry.get("alpha", false), alpha);
+    first->manager.clear();
+    EXPECT_EQ(registry.get("alpha", false), -1);
+    first.reset();
+    EXPECT_FALSE(registry.hasMap());
+}
+
+TEST(VoObjectFactory, BindsOnceCreatesByExactNameAndReportsEachFailure) {
+    CountingPool counting;
+    {
+        VoObjectFactory<Widget, Params> factory(counting);
+        EXPECT_EQ(factory.bind<Small>("b"), VO_EOK);
+        EXPECT_EQ(factory.bind<Large>("a"), VO_EOK);
+        EXPECT_EQ(factory.bind<Throwing>("c"), VO_EOK);
+        EXPECT_EQ(factory.bind<Large>("b"), VO_EEXIST);
+        EXPECT_EQ(factory.bind<Large>(""), VO_EDOOFUS);
+        EXPECT_EQ(factory.bind<Large>(nullptr), VO_EDOOFUS);
+        ASSERT_EQ(factory.getCount(), 3u);
+        EXPECT_STREQ(factory.getName(0), "c");
+        EXPECT_STREQ(factory.getName(2), "a");
+
+        Params params{7};
+        VOerrno error = VO_EDOOFUS;
+        Widget* made = factory.create("b", params, &error);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(error, VO_EOK);
+        EXPECT_EQ(made->kind(), 1);  // the first binding stayed
+        EXPECT_EQ(static_cast<Small*>(made)->value, 7);
+        made->~Widget();
+        counting.deallocate(made);
+
+        struct Case {
+            const char* name;
+            VOerrno expected;
+        };
+        for (const Case& c : {Case{"B", VO_ENOATTR}, Case{"unknown", VO_ENOATTR}, Case{"", VO_EDOOFUS},
+                              Case{nullptr, VO_EDOOFUS}}) {
+            VoErrnoCatch caught;
+            error = VO_EOK;
+            EXPECT_EQ(factory.create(c.name, params, &error), nullptr);
+            EXPECT_EQ(error, c.expected);
+            EXPECT_EQ(caught.m_errno, c.expected);
+        }
+
+        const int before = counting.live;
+        EXPECT_THROW(factory.create("c", params, &error), std::runtime_error);
+        EXPECT_EQ(counting.live, before);
+
+        counting.refuse = true;
+        EXPECT_EQ(factory.create("a", params, &error), nullptr);
+        EXPECT_EQ(error, VO_ENOMEM);
+        EXPECT_EQ(factory.bind<Large>("d"), VO_ENOMEM);
+        counting.refuse = false;
+    }
+    EXPECT_EQ(counting.live, 0);
+}
+
+TEST(VoTriggerDataWrapper, AddLinksOnlyOnce) {
+    VoTriggerDataWrapper a, b, c;
+    EXPECT_EQ(a.add(&b), VO_EOK);
+    EXPECT_EQ(a.add(&c), VO_ENOATTR);
+    EXPECT_EQ(a.next, &b);
+}
