@@ -1,0 +1,49 @@
+#pragma once
+// One request that the storage manager hands to a device: counted, waited on
+// through its signal, ended once by the device with a result and a byte
+// count.
+
+#include <cstdint>
+
+#include "core/kernel/VoErrno.h"
+#include "core/kernel/VoRefCount.h"
+#include "core/memory/VoRefPointerShared.h"
+#include "core/parallel/VoSignal.h"
+
+namespace vorn {
+
+class VoStorageDevice;
+
+class VoStorageOp : public VoRefCountAlloc {
+public:
+    // Per-device state a device may attach; destroyed with the operation.
+    class DeviceData {
+    public:
+        virtual ~DeviceData() = default;
+    };
+
+    VoStorageOp(VoStorageDevice* device, VoIAllocPool* pool, std::uint32_t value,
+                VoRefPointerShared<VoStorageOp> parent = VoRefPointerShared<VoStorageOp>());
+    ~VoStorageOp() override;
+
+    // The completion rule every device applies: result and bytes first, the
+    // link to an ended parent without a parent of its own dropped, then the
+    // signal raised.
+    void complete(VOerrno result, std::uint64_t byteCount);
+
+    bool hasEnded() const { return m_signal.wait(0) == VO_EOK && m_result != VO_EINPROGRESS; }
+    VOerrno wait(std::uint32_t milliseconds) const { return m_signal.wait(milliseconds); }
+
+    VoStorageDevice* m_device;
+    VoSignal m_signal;
+    VOerrno m_result = VO_EINPROGRESS;
+    VoRefPointerShared<VoStorageOp> m_parent;
+    DeviceData* m_deviceData = nullptr;
+    VoIAllocPool* m_deviceDataPool = nullptr;
+    std::uint32_t m_value;
+    std::uint64_t m_byteCount = 0;
+};
+
+using VoStorageOpRef = VoRefPointerShared<VoStorageOp>;
+
+}  // namespace vorn
