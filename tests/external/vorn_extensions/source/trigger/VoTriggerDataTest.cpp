@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "TriggerTestSupport.h"
 #include "trigger/VoObjectFactory.h"
@@ -159,4 +161,31 @@ TEST(VoTriggerDataWrapper, AddLinksOnlyOnce) {
     EXPECT_EQ(a.add(&b), VO_EOK);
     EXPECT_EQ(a.add(&c), VO_ENOATTR);
     EXPECT_EQ(a.next, &b);
+}
+
+// Helpers on worker threads name their data types while others do the same:
+// every name gets one number and keeps it.
+TEST(VoTriggerData, NamesCreatedOnSeveralThreadsAtOnceStayDistinct) {
+    Fixture fixture;
+    VoTriggerData::TypeRegistry& registry = VoTriggerData::TypeRegistry::it();
+    constexpr int kThreads = 8, kNames = 200;
+    std::vector<std::vector<std::int32_t>> numbers(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kNames; ++i) {
+                // Half of the names are shared by all threads.
+                const std::string name = (i % 2 ? "t" + std::to_string(t) + "_" : std::string("all_")) + std::to_string(i);
+                numbers[t].push_back(registry.get(name.c_str(), true));
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    std::set<std::int32_t> distinct;
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kNames; ++i) {
+            const std::string name = (i % 2 ? "t" + std::to_string(t) + "_" : std::string("all_")) + std::to_string(i);
+            EXPECT_EQ(registry.get(name.c_str(), false), numbers[t][i]);
+            distinct.insert(numbers[t][i]);
+        }
+    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kNames / 2 + kThreads * kNames / 2));
 }

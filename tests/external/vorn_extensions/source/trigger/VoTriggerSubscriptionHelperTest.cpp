@@ -122,7 +122,8 @@ TEST(VoTriggerSubscriptionHelper, DestroyingAHelperUnsubscribesIt) {
 // 10^4 notifications a frame from the owner while 8 threads dispatch through
 // the multi-threaded gateway: every thread receives every notification
 // exactly once, in order, in the frame after it was sent. Halfway through,
-// each thread also subscribes a second helper while the owner notifies.
+// each thread also subscribes a second helper, under a new data type name
+// too, while the owner notifies.
 TEST(VoTriggerSubscriptionHelper, EightDispatchingThreadsGetEachNotificationOnceInTheNextFrame) {
     constexpr int kThreads = 8;
     constexpr int kPerFrame = 10000;
@@ -165,6 +166,11 @@ TEST(VoTriggerSubscriptionHelper, EightDispatchingThreadsGetEachNotificationOnce
                 if (frame == kFrames / 2 &&
                     late.subscribeByDataType(VoTriggerDelegate(&w, &Worker::onLate), true, true, true, "stress",
                                              nullptr) != VO_EOK)
+                    failures.fetch_add(1);
+                // New names from eight threads at once.
+                if (frame == kFrames / 2 &&
+                    late.subscribeByDataType(VoTriggerDelegate(&w, &Worker::onLate), true, true, true,
+                                             ("late_" + std::to_string(t)).c_str(), nullptr) != VO_EOK)
                     failures.fetch_add(1);
                 w.ids.clear();
                 helper.dispatch();
