@@ -17,37 +17,39 @@ inline Matrix3::Matrix3(const Quat& q) {
     m_col[2] = Vector3(xz + yw, yz - xw, 1.0f - xx - yy);
 }
 
-// All four candidate solutions are computed side by side and one is chosen:
-// x when nothing beats it, y when m11 > m00, z when m22 beats both, w when the
-// trace is positive. The chosen main component is always positive.
+// Of the four candidate solutions the one chosen is x when nothing beats it,
+// y when m11 > m00, z when m22 beats both, w when the trace is positive; its
+// main component, 0.5 sqrt(r), is always positive. Only the chosen one is
+// computed: each lane of the four-wide form does the same operations.
 inline Quat::Quat(const Matrix3& m) {
-    const float m00 = m.getElem(0, 0), m11 = m.getElem(1, 1), m22 = m.getElem(2, 2);
-    const float m10 = m.getElem(0, 1), m01 = m.getElem(1, 0);
-    const float m20 = m.getElem(0, 2), m02 = m.getElem(2, 0);
-    const float m21 = m.getElem(1, 2), m12 = m.getElem(2, 1);
+    const __m128 c0 = m.getCol0().get128(), c1 = m.getCol1().get128(), c2 = m.getCol2().get128();
+    const float m00 = _mm_cvtss_f32(c0), m10 = _mm_cvtss_f32(detail::lane<1>(c0)), m20 = _mm_cvtss_f32(detail::lane<2>(c0));
+    const float m01 = _mm_cvtss_f32(c1), m11 = _mm_cvtss_f32(detail::lane<1>(c1)), m21 = _mm_cvtss_f32(detail::lane<2>(c1));
+    const float m02 = _mm_cvtss_f32(c2), m12 = _mm_cvtss_f32(detail::lane<1>(c2)), m22 = _mm_cvtss_f32(detail::lane<2>(c2));
     const float trace = m00 + m11 + m22;
-    // Radicands of x, y, z and w.
-    const __m128 r = _mm_setr_ps(1.0f + m00 - m11 - m22, 1.0f + m11 - m22 - m00, 1.0f + m22 - m00 - m11, 1.0f + trace);
-    const __m128 s = _mm_mul_ps(_mm_set1_ps(0.5f), detail::rsqrtRefined(r));
-    const __m128 main = _mm_mul_ps(r, s);  // 0.5 sqrt(r)
-    alignas(16) float sv[4], mv[4];
-    _mm_store_ps(sv, s);
-    _mm_store_ps(mv, main);
-    const float sum10 = m10 + m01, sum02 = m02 + m20, sum21 = m21 + m12;
-    const float dif21 = m21 - m12, dif02 = m02 - m20, dif10 = m10 - m01;
-    const __m128 qx = _mm_setr_ps(mv[0], sum10, sum02, dif21);
-    const __m128 qy = _mm_setr_ps(sum10, mv[1], sum21, dif02);
-    const __m128 qz = _mm_setr_ps(sum02, sum21, mv[2], dif10);
-    const __m128 qw = _mm_setr_ps(dif21, dif02, dif10, mv[3]);
-    const __m128 cx = _mm_mul_ps(qx, _mm_setr_ps(1.0f, sv[0], sv[0], sv[0]));
-    const __m128 cy = _mm_mul_ps(qy, _mm_setr_ps(sv[1], 1.0f, sv[1], sv[1]));
-    const __m128 cz = _mm_mul_ps(qz, _mm_setr_ps(sv[2], sv[2], 1.0f, sv[2]));
-    const __m128 cw = _mm_mul_ps(qw, _mm_setr_ps(sv[3], sv[3], sv[3], 1.0f));
-    __m128 q = cx;
-    q = detail::select(q, cy, detail::maskOf(m11 > m00));
-    q = detail::select(q, cz, detail::maskOf(m22 > m00 && m22 > m11));
-    q = detail::select(q, cw, detail::maskOf(trace > 0.0f));
-    m_v = q;
+    int chosen = 0;
+    if (m11 > m00) chosen = 1;
+    if (m22 > m00 && m22 > m11) chosen = 2;
+    if (trace > 0.0f) chosen = 3;
+    float radicand;
+    switch (chosen) {
+        case 0: radicand = 1.0f + m00 - m11 - m22; break;
+        case 1: radicand = 1.0f + m11 - m22 - m00; break;
+        case 2: radicand = 1.0f + m22 - m00 - m11; break;
+        default: radicand = 1.0f + trace; break;
+    }
+    const __m128 r = _mm_set_ss(radicand);
+    const __m128 e = _mm_rsqrt_ss(r);
+    const __m128 refined =
+        _mm_add_ss(e, _mm_mul_ss(_mm_mul_ss(_mm_set_ss(0.5f), e), _mm_sub_ss(_mm_set_ss(1.0f), _mm_mul_ss(_mm_mul_ss(e, e), r))));
+    const float s = 0.5f * _mm_cvtss_f32(refined);
+    const float main = radicand * s;
+    switch (chosen) {
+        case 0: m_v = _mm_setr_ps(main, (m10 + m01) * s, (m02 + m20) * s, (m21 - m12) * s); break;
+        case 1: m_v = _mm_setr_ps((m10 + m01) * s, main, (m21 + m12) * s, (m02 - m20) * s); break;
+        case 2: m_v = _mm_setr_ps((m02 + m20) * s, (m21 + m12) * s, main, (m10 - m01) * s); break;
+        default: m_v = _mm_setr_ps((m21 - m12) * s, (m02 - m20) * s, (m10 - m01) * s, main); break;
+    }
 }
 
 // ---- Matrix3 ---------------------------------------------------------------------
@@ -268,21 +270,27 @@ inline Matrix4 transpose(const Matrix4& m) {
 }
 
 namespace matrix_detail {
-// Cofactor terms of a 4x4 matrix with columns (a, x), (b, y), (c, z), (d, w):
-// a to d the upper three rows, x to w the bottom row.
+// With columns (a, x), (b, y), (c, z), (d, w) (a to d the upper three rows,
+// x to w the bottom row): s = a x b, t = c x d, u = a y - b x, v = c w - d z,
+// and the determinant is s.v + t.u.
 struct Cofactors4 {
-    Vector3 s, t, u, v;
-    __m128 det;
+    __m128 a, b, c, d, x, y, z, w, s, t, u, v, det;
 };
 inline Cofactors4 cofactors(const Matrix4& m) {
-    const Vector3 a = m.getCol0().getXYZ(), b = m.getCol1().getXYZ(), c = m.getCol2().getXYZ(), d = m.getCol3().getXYZ();
-    const float x = m.getElem(0, 3), y = m.getElem(1, 3), z = m.getElem(2, 3), w = m.getElem(3, 3);
     Cofactors4 f;
-    f.s = cross(a, b);
-    f.t = cross(c, d);
-    f.u = a * y - b * x;
-    f.v = c * w - d * z;
-    f.det = _mm_add_ps(detail::dot3(f.s.get128(), f.v.get128()), detail::dot3(f.t.get128(), f.u.get128()));
+    f.a = m.getCol0().get128();
+    f.b = m.getCol1().get128();
+    f.c = m.getCol2().get128();
+    f.d = m.getCol3().get128();
+    f.x = detail::lane<3>(f.a);
+    f.y = detail::lane<3>(f.b);
+    f.z = detail::lane<3>(f.c);
+    f.w = detail::lane<3>(f.d);
+    f.s = detail::cross3(f.a, f.b);
+    f.t = detail::cross3(f.c, f.d);
+    f.u = _mm_sub_ps(_mm_mul_ps(f.a, f.y), _mm_mul_ps(f.b, f.x));
+    f.v = _mm_sub_ps(_mm_mul_ps(f.c, f.w), _mm_mul_ps(f.d, f.z));
+    f.det = _mm_add_ps(detail::dot3(f.s, f.v), detail::dot3(f.t, f.u));
     return f;
 }
 }  // namespace matrix_detail
@@ -295,16 +303,17 @@ inline float determinant(const Matrix4& m) { return _mm_cvtss_f32(matrix_detail:
 inline Matrix4 inverse(const Matrix4& m) {
     const matrix_detail::Cofactors4 f = matrix_detail::cofactors(m);
     const __m128 invDet = detail::recipRefined(f.det);
-    const Vector3 s(_mm_mul_ps(f.s.get128(), invDet)), t(_mm_mul_ps(f.t.get128(), invDet));
-    const Vector3 u(_mm_mul_ps(f.u.get128(), invDet)), v(_mm_mul_ps(f.v.get128(), invDet));
-    const Vector3 a = m.getCol0().getXYZ(), b = m.getCol1().getXYZ(), c = m.getCol2().getXYZ(), d = m.getCol3().getXYZ();
-    const float x = m.getElem(0, 3), y = m.getElem(1, 3), z = m.getElem(2, 3), w = m.getElem(3, 3);
-    // Rows of the inverse.
-    const Vector4 r0(cross(b, v) + t * y, -dot(b, t));
-    const Vector4 r1(cross(v, a) - t * x, dot(a, t));
-    const Vector4 r2(cross(d, u) + s * w, -dot(d, s));
-    const Vector4 r3(cross(u, c) - s * z, dot(c, s));
-    return transpose(Matrix4(r0, r1, r2, r3));
+    const __m128 s = _mm_mul_ps(f.s, invDet), t = _mm_mul_ps(f.t, invDet);
+    const __m128 u = _mm_mul_ps(f.u, invDet), v = _mm_mul_ps(f.v, invDet);
+    // Rows of the inverse: three elements from cross products, the fourth
+    // from a dot product.
+    const __m128 negate = _mm_set1_ps(-0.0f);
+    __m128 r0 = detail::withW(_mm_add_ps(detail::cross3(f.b, v), _mm_mul_ps(t, f.y)), _mm_xor_ps(detail::dot3(f.b, t), negate));
+    __m128 r1 = detail::withW(_mm_sub_ps(detail::cross3(v, f.a), _mm_mul_ps(t, f.x)), detail::dot3(f.a, t));
+    __m128 r2 = detail::withW(_mm_add_ps(detail::cross3(f.d, u), _mm_mul_ps(s, f.w)), _mm_xor_ps(detail::dot3(f.d, s), negate));
+    __m128 r3 = detail::withW(_mm_sub_ps(detail::cross3(u, f.c), _mm_mul_ps(s, f.z)), detail::dot3(f.c, s));
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    return Matrix4(Vector4(r0), Vector4(r1), Vector4(r2), Vector4(r3));
 }
 // The inverse of an affine matrix (bottom row 0, 0, 0, 1).
 inline Matrix4 affineInverse(const Matrix4& m) {

@@ -10,11 +10,9 @@ inline Quat Quat::operator*(const Quat& q) const {
     const __m128 b = q.m_v;
     const __m128 aw = detail::lane<3>(a);
     const __m128 bw = detail::lane<3>(b);
-    __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(aw, b), _mm_mul_ps(bw, a)), detail::cross3(a, b));
-    const float w = _mm_cvtss_f32(aw) * _mm_cvtss_f32(bw) - _mm_cvtss_f32(detail::dot3(a, b));
-    Quat result(r);
-    result.setW(w);
-    return result;
+    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(aw, b), _mm_mul_ps(bw, a)), detail::cross3(a, b));
+    const __m128 w = _mm_sub_ps(_mm_mul_ps(aw, bw), detail::dot3(a, b));
+    return Quat(detail::withW(r, w));
 }
 
 inline Quat operator*(float s, const Quat& q) { return q * s; }

@@ -17,6 +17,13 @@ inline __m128 lane(__m128 v) {
 
 inline float first(__m128 v) { return _mm_cvtss_f32(v); }
 
+// (v.x, v.y, v.z, w).
+inline __m128 withW(__m128 v, __m128 w) {
+    const __m128 zw = _mm_shuffle_ps(v, w, _MM_SHUFFLE(0, 0, 2, 2));  // (z, z, w, w)
+    return _mm_shuffle_ps(v, zw, _MM_SHUFFLE(2, 0, 1, 0));
+}
+inline __m128 withW(__m128 v, float w) { return withW(v, _mm_set1_ps(w)); }
+
 inline __m128 maskOf(bool b) { return _mm_castsi128_ps(_mm_set1_epi32(b ? -1 : 0)); }
 
 // Lanes of b where mask is set, of a elsewhere.

@@ -6,7 +6,7 @@ namespace Aos {
 
 inline Vector3::Vector3(const Point3& p) : m_v(p.get128()) {}
 inline Point3 Vector3::operator+(const Point3& p) const { return Point3(_mm_add_ps(m_v, p.get128())); }
-inline Vector4::Vector4(const Point3& p) { m_v = p.get128(); m_f[3] = 1.0f; }
+inline Vector4::Vector4(const Point3& p) : m_v(detail::withW(p.get128(), 1.0f)) {}
 inline Vector4::Vector4(const Quat& q) : m_v(q.get128()) {}
 
 // ---- Vector3 ---------------------------------------------------------------------

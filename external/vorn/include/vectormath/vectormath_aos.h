@@ -108,9 +108,9 @@ class Vector4 {
 public:
     Vector4() = default;
     Vector4(float x, float y, float z, float w) : m_v(_mm_setr_ps(x, y, z, w)) {}
-    Vector4(const Vector3& xyz, float w) { m_v = xyz.get128(); m_f[3] = w; }
+    Vector4(const Vector3& xyz, float w) : m_v(detail::withW(xyz.get128(), w)) {}
     // A direction: w = 0.
-    explicit Vector4(const Vector3& v) { m_v = v.get128(); m_f[3] = 0.0f; }
+    explicit Vector4(const Vector3& v) : m_v(detail::withW(v.get128(), _mm_setzero_ps())) {}
     // A position: w = 1.
     explicit Vector4(const Point3& p);
     explicit Vector4(const Quat& q);
@@ -125,7 +125,7 @@ public:
     __m128 get128() const { return m_v; }
     Vector4& set128(__m128 v) { m_v = v; return *this; }
 
-    Vector4& setXYZ(const Vector3& v) { const float w = m_f[3]; m_v = v.get128(); m_f[3] = w; return *this; }
+    Vector4& setXYZ(const Vector3& v) { m_v = detail::withW(v.get128(), detail::lane<3>(m_v)); return *this; }
     Vector3 getXYZ() const { return Vector3(m_v); }
     Vector4& setX(float x) { m_f[0] = x; return *this; }
     Vector4& setY(float y) { m_f[1] = y; return *this; }
@@ -198,7 +198,7 @@ class Quat {
 public:
     Quat() = default;
     Quat(float x, float y, float z, float w) : m_v(_mm_setr_ps(x, y, z, w)) {}
-    Quat(const Vector3& xyz, float w) { m_v = xyz.get128(); m_f[3] = w; }
+    Quat(const Vector3& xyz, float w) : m_v(detail::withW(xyz.get128(), w)) {}
     explicit Quat(const Vector4& v) : m_v(v.get128()) {}
     // The rotation of a matrix with orthonormal columns.
     explicit Quat(const Matrix3& rotation);
@@ -217,7 +217,7 @@ public:
     __m128 get128() const { return m_v; }
     Quat& set128(__m128 v) { m_v = v; return *this; }
 
-    Quat& setXYZ(const Vector3& v) { const float w = m_f[3]; m_v = v.get128(); m_f[3] = w; return *this; }
+    Quat& setXYZ(const Vector3& v) { m_v = detail::withW(v.get128(), detail::lane<3>(m_v)); return *this; }
     Vector3 getXYZ() const { return Vector3(m_v); }
     Quat& setX(float x) { m_f[0] = x; return *this; }
     Quat& setY(float y) { m_f[1] = y; return *this; }
