@@ -212,3 +212,29 @@ TEST(VoBigInt, SignsBitsAndLimits) {
     EXPECT_EQ(voModularPower(modulus, result, exponent, modulus), VO_EINVAL);
     EXPECT_EQ(result.getDigits()[0], 99);
 }
+
+TEST(VoBigInt, ProductsThatFillTheCapacityAndFailedPowers) {
+    // (2^1024 + 1) * (2^1022 + 1): 1025 and 1023 bits, 65 and 64 digits; the
+    // last row's carry would land one digit past the storage (ASan sees it).
+    std::vector<unsigned char> a(129, 0), b(128, 0);
+    a[0] = 1, a[128] = 1;
+    b[0] = 1, b[127] = 0x40;
+    VoBigIntStatic<2048> x(true, a.data(), 129), y(true, b.data(), 128), product;
+    ASSERT_EQ(x.operationMultiply(y, product), VO_EOK);
+    EXPECT_EQ(product.getBits(), 2047);
+    EXPECT_EQ(product.getDigits()[127], 0x4000);
+    EXPECT_EQ(product.getDigits()[64], 1);
+    EXPECT_EQ(product.getDigits()[63], 0x4000);
+    EXPECT_EQ(product.getDigits()[0], 1);
+
+    // A modulus too wide for the squares: the power reports the overflow it
+    // met instead of giving a wrong number as a success.
+    std::vector<unsigned char> m(137, 0), base(131, 0);
+    m[0] = 1, m[136] = 4;  // 2^1090 + 1
+    base[130] = 1;         // 2^1040
+    const std::uint32_t two = 2;
+    VoBigIntStatic<2048> modulus(true, m.data(), 137), value(true, base.data(), 131), exponent(true, &two, 4), result;
+    VoErrnoCatch caught;
+    EXPECT_EQ(voModularPower(value, result, exponent, modulus), VO_EOVERFLOW);
+    EXPECT_EQ(caught.m_errno, VO_EOVERFLOW);
+}
