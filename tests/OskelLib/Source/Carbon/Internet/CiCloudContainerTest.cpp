@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,6 +74,8 @@ TEST_F(CloudContainerTest, FoldersSynchroniseRecursivelyAndNamesIgnoreCase) {
     fs::create_directories(mRoot / "cloud/Replays");
     std::ofstream(mRoot / "cloud/Replays/lap.rpl") << "fast lap";
     fs::create_directories(mRoot / "local/Replays");
+    // The newer side wins: the cloud folder is the newer one.
+    fs::last_write_time(mRoot / "local/Replays", fs::last_write_time(mRoot / "cloud/Replays") - std::chrono::hours(1));
     CStringNoCaseMap files;
     files[CString("REPLAYS")] = Hfs(mRoot / "local/Other");
     files[CString("Replays")] = Hfs(mRoot / "local/Replays");  // the same item name: one entry stays
