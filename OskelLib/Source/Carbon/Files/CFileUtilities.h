@@ -222,8 +222,9 @@ public:
                            void* info, CFileAsyncCopy** copy = nullptr);
 
     // ---- disk images ----
-    // No disk-image tool runs on Linux: with a matching (or zero) checksum
-    // these report -54 (not supported). A wrong checksum is -69 first.
+    // Linux has no disk-image tool: while the program standing for it does
+    // not exist, these report -54 (not supported). A non-zero checksum that
+    // does not match the image's Adler-32 is -69, before anything runs.
     static int MountDiskImage(const CFile& image, CFile* mounted, unsigned int checksum, bool hidden,
                               const CString& mountPoint);
     static int EjectDiskImage(const CFile& image, bool wait);

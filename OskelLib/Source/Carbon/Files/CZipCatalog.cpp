@@ -64,6 +64,12 @@ public:
     }
     uint64_t Size(unsigned disk) const { return disk < mVolumes.size() ? mVolumes[disk].size : 0; }
     bool Has(unsigned disk) const { return disk < mVolumes.size(); }
+    // Bytes from `offset` of volume `disk` to the end of the last volume.
+    uint64_t BytesFrom(unsigned disk, uint64_t offset) const {
+        uint64_t total = 0;
+        for (size_t i = disk; i < mVolumes.size(); ++i) total += mVolumes[i].size;
+        return offset <= total ? total - offset : 0;
+    }
     // Exactly `size` bytes from `offset` of volume `disk`, running on into the next.
     bool Read(unsigned disk, uint64_t offset, void* buffer, size_t size) const {
         auto* out = static_cast<unsigned char*>(buffer);
@@ -177,10 +183,12 @@ int CZipCatalog::Read(const std::string& archivePath) {
     if (status != 0) return status;
     if (!volumes.Has(directoryDisk)) return Refuse("central directory on a missing volume");
 
-    // Every entry takes at least 46 bytes: a count beyond that is damage.
-    if (count > directorySize / 46 + 1) return Refuse("damaged central directory");
+    // Every entry takes at least 46 bytes, and the directory lies within the
+    // volumes: larger values are damage (and no reason to allocate).
+    if (count > directorySize / 46 + 1 || directorySize > volumes.BytesFrom(directoryDisk, directoryOffset))
+        return Refuse("damaged central directory");
     std::vector<unsigned char> directory(static_cast<size_t>(directorySize));
-    if (directorySize > (1ull << 31) || !volumes.Read(directoryDisk, directoryOffset, directory.data(), directory.size()))
+    if (!volumes.Read(directoryDisk, directoryOffset, directory.data(), directory.size()))
         return Refuse("damaged central directory");
 
     size_t offset = 0;

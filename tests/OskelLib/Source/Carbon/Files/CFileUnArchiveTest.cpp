@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -90,14 +91,21 @@ TEST_F(CFileUnArchive, InfoZipArchiveUnpacksBesideItself) {
 
 // (Info-ZIP's data-descriptor archives, -fd, do not mount yet: the zip file
 // system takes the local header's sizes, which such archives leave wrong.)
-TEST_F(CFileUnArchive, Zip64AndSplitArchives) {
-    // Each member stays within two volumes of the split archive.
+TEST_F(CFileUnArchive, DataDescriptorsZip64AndSplitArchives) {
+    // Each member stays within two volumes of the split archive. zipfile
+    // writing to a pipe cannot seek back: data descriptors follow the data.
     ASSERT_EQ(Shell("mkdir src && head -c 50000 /dev/urandom > src/r.bin && seq 1 20000 > src/s.txt"
-                    " && mkdir z64 split && cd src"
-                    " && zip -q -fz ../z64/x.zip r.bin s.txt && zip -q -s 64k ../split/x.zip r.bin s.txt"),
+                    " && mkdir z64 split stream && cd src"
+                    " && zip -q -fz ../z64/x.zip r.bin s.txt && zip -q -s 64k ../split/x.zip r.bin s.txt"
+                    " && python3 -c 'import sys, zipfile\n"
+                    "with zipfile.ZipFile(sys.stdout.buffer, \"w\", zipfile.ZIP_DEFLATED) as z:\n"
+                    "    z.write(\"r.bin\"); z.write(\"s.txt\")' | cat > ../stream/x.zip"),
               0);
     ASSERT_TRUE(PathExists(Path("split/x.z01")));
-    for (const char* folder : {"z64", "split"}) {
+    ASSERT_EQ(Shell("python3 -c 'import zipfile; assert all(i.flag_bits & 8 for i in "
+                    "zipfile.ZipFile(\"stream/x.zip\").infolist())'"),
+              0);
+    for (const char* folder : {"z64", "split", "stream"}) {
         SCOPED_TRACE(folder);
         CFile archive = At(std::string(folder) + "/x.zip");
         EXPECT_TRUE(CFileUtilities::UnArchiveZip(archive));
@@ -184,6 +192,32 @@ TEST_F(CFileUnArchive, TruncatedArchivesFailCleanly) {
         EXPECT_FALSE(CFileUtilities::UnArchiveZip(archive));
         EXPECT_EQ(Run("ls -A t"), "x.zip\n");
     }
+}
+
+TEST_F(CFileUnArchive, ByteFlipsNeverWriteOutsideTheFolder) {
+    ASSERT_EQ(Shell("mkdir t && seq 1 300 > f.txt && echo g > g.txt && zip -q whole.zip f.txt g.txt"), 0);
+    const std::string whole = ReadAll(Path("whole.zip"));
+    const std::string before = Run("ls -A | sort");
+    unsigned seed = 12345;
+    for (int i = 0; i < 200; ++i) {
+        std::string damaged = whole;
+        seed = seed * 1103515245u + 12345u;
+        const size_t at = (seed >> 8) % damaged.size();
+        damaged[at] = static_cast<char>(damaged[at] ^ (1 + ((seed >> 3) % 255)));
+        std::ofstream(Path("t/x.zip"), std::ios::binary | std::ios::trunc) << damaged;
+        CFile archive = At("t/x.zip");
+        CFileUtilities::UnArchiveZip(archive);
+        // Only members named as in the archive, with the archive's bytes
+        // (their CRC-32 held), and no temporary folder.
+        for (const auto& entry : std::filesystem::directory_iterator(Path("t"))) {
+            const std::string name = entry.path().filename().string();
+            if (name == "x.zip") continue;
+            ASSERT_TRUE(name == "f.txt" || name == "g.txt") << "flip at " << at << ": " << name;
+            EXPECT_EQ(ReadAll(entry.path().string()), ReadAll(Path(name))) << "flip at " << at;
+            std::filesystem::remove(entry.path());
+        }
+    }
+    EXPECT_EQ(Run("ls -A | sort"), before);
 }
 
 TEST(CZipCatalog, SafeNames) {
