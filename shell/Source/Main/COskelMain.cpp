@@ -4,6 +4,7 @@
 
 #include "Carbon/Files/CFileUtilities.h"
 #include "Files/CTovrashDrive.h"
+#include "Main/CStartupConfiguration.h"
 #include "VFS/COskelVFS.h"
 #include "VFS/COskelVFSStartup.h"
 
@@ -35,7 +36,7 @@ void COskelMain::SetResultCode(FGameResult result, int status) {
 }
 
 const char* COskelMain::StartupEndLine() {
-    return "tzk4: start-up ends after the virtual file system: "
+    return "tzk4: start-up ends after the memory maps and the worker map: "
            "the game object's other start-up steps are not built yet";
 }
 
@@ -65,8 +66,12 @@ int COskelMain::RunApp() {
         std::fflush(stdout);
         return GetResultCode(kGameResultFailed);
     }
+    // The game object's first steps: its named memory pools, then its
+    // threads, worker sets and job chains, from the bundle's data.
+    CStartupConfiguration::Build(CFileUtilities::GetBundleResourcesFolder(), stdout);
     std::puts(StartupEndLine());
     std::fflush(stdout);
+    CStartupConfiguration::Shutdown();
     COskelVFSStartup::ShutdownVFS();
     return GetResultCode(kGameResultDidNotStart);
 }

@@ -42,6 +42,17 @@ TEST(Tzk4Bundle, StartsFromBundleAndReportsWhereStartupEnds) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_NE(out.find("virtual file system built from vfs-config.xml"), std::string::npos) << out;
     EXPECT_NE(out.find("start-up ends"), std::string::npos) << out;
+    // The memory maps and the worker map come from the bundle's data.
+    for (const char* line : {"memory map APPLICATION from system/applicationMemoryMap64.xml",
+                             "memory map UPDATE from system/updateMemoryMap64.xml",
+                             "memory map RENDER from system/renderMemoryMap64.xml",
+                             "memory map STORAGE from memory: 14 pools", "pool WORKERS: HEAP",
+                             "worker map from system/workerMap.xml", "worker set collision:", "job chain physics:"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_EQ(out.find("failed"), std::string::npos) << out;
+    EXPECT_EQ(out.find("cannot be read"), std::string::npos) << out;
+    // Start-up ends after them.
+    EXPECT_LT(out.find("worker map from"), out.find("start-up ends")) << out;
     // The description's actions ran in the private preferences folder.
     struct stat info {};
     EXPECT_EQ(stat((home + "/.config/tzk4/VFS/User/AppData/Roaming").c_str(), &info), 0) << out;

@@ -136,6 +136,8 @@ public:
     const char* getFileName() const { return m_fileName; }
     const VoArray<VoIAllocPool*>& getRootPools() const { return m_rootPools; }
     const VoArray<ChildPoolListable>& getChildPools() const { return m_childPools; }
+    // Every registered pool in creation order; getId() gives its name.
+    const VoArray<MemoryPoolInfo*>& getPoolRecords() const { return m_records; }
     // What stopped the last parse, for the log; empty after a success.
     const char* getLastError() const { return m_lastError; }
 
