@@ -7,17 +7,6 @@
 
 namespace vorn {
 
-std::uint32_t voFindNextClearBit(const std::uint32_t* bits, std::uint32_t start, std::uint32_t count) {
-    if (start >= count) return VoMemorySlotUsingBits::kNoFreeSlot;
-    std::uint64_t word = start / 32;
-    // Bits below the start count as set.
-    std::uint32_t value = bits[word] | ((1u << (start % 32)) - 1);
-    // The clear bit at `count` ends this loop at the latest.
-    while (value == 0xFFFFFFFFu) value = bits[++word];
-    const std::uint64_t found = word * 32 + static_cast<std::uint64_t>(std::countr_one(value));
-    return found < count ? static_cast<std::uint32_t>(found) : VoMemorySlotUsingBits::kNoFreeSlot;
-}
-
 VoMemorySlotUsingBits::VoMemorySlotUsingBits(void* buffer, std::uint64_t size, const VoSlotInitialiser& initialiser)
     : VoAllocPoolBase(initialiser),
       m_buffer(static_cast<std::uint8_t*>(buffer)),
@@ -34,6 +23,7 @@ VoMemorySlotUsingBits::VoMemorySlotUsingBits(void* buffer, std::uint64_t size, c
         m_slotCount = std::min({m_slotCount, m_size / m_slotSize, tableWords * 32 - 2,
                                 std::uint64_t{kNoFreeSlot} - 1});
     }
+    if (m_slotSize && std::has_single_bit(m_slotSize)) m_slotShift = std::countr_zero(m_slotSize);
     reinitialise();
 }
 
@@ -57,7 +47,7 @@ void* VoMemorySlotUsingBits::allocate(std::size_t size, std::size_t) {
     }
     const std::uint32_t slot = m_firstFree;
     std::uint8_t* address = m_buffer + static_cast<std::uint64_t>(slot) * m_slotSize;
-    if (useAddressSpace(address, m_slotSize) != VO_EOK) {
+    if (m_committer && useAddressSpace(address, m_slotSize) != VO_EOK) {
         ++m_failedCount;
         return nullptr;
     }
@@ -82,13 +72,15 @@ VOerrno VoMemorySlotUsingBits::deallocate(void* address) {
     const std::uint64_t offset =
         static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(m_buffer));
     if (offset >= m_size || m_slotCount == 0) return VO_EINVAL;
-    const std::uint64_t slot = offset / m_slotSize;
+    const std::uint64_t slot = m_slotShift >= 0 ? offset >> m_slotShift : offset / m_slotSize;
     if (slot * m_slotSize != offset || slot >= m_slotCount) return VO_EINVAL;
     // A slot freed twice would otherwise be handed to two owners.
     if (!isSlotInUse(slot)) return voErrnoSilent(VO_EINVAL);
     if (m_flags & kPoolFlagPatternFree) std::memset(address, 0xFE, m_slotSize);
-    const VOerrno result = unusedAddressSpace(address, m_slotSize);
-    if (result != VO_EOK) return result;
+    if (m_committer) {
+        const VOerrno result = unusedAddressSpace(address, m_slotSize);
+        if (result != VO_EOK) return result;
+    }
     m_bits[slot / 32] &= ~(1u << (slot % 32));
     if (slot < m_firstFree) m_firstFree = static_cast<std::uint32_t>(slot);
     ++m_freeCount;

@@ -4,6 +4,7 @@
 // the next one is found by a word-at-a-time scan that stops at two end
 // markers after the slots: bit N clear, bit N + 1 set.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,7 +14,15 @@ namespace vorn {
 
 // Next clear bit at or after `start` below `count`, or 0xFFFFFFFF. The
 // table must hold a clear bit at `count` (the scan has no other bound).
-std::uint32_t voFindNextClearBit(const std::uint32_t* bits, std::uint32_t start, std::uint32_t count);
+inline std::uint32_t voFindNextClearBit(const std::uint32_t* bits, std::uint32_t start, std::uint32_t count) {
+    if (start >= count) return 0xFFFFFFFFu;
+    std::uint64_t word = start / 32;
+    // Bits below the start count as set.
+    std::uint32_t value = bits[word] | ((1u << (start % 32)) - 1);
+    while (value == 0xFFFFFFFFu) value = bits[++word];
+    const std::uint64_t found = word * 32 + static_cast<std::uint64_t>(std::countr_one(value));
+    return found < count ? static_cast<std::uint32_t>(found) : 0xFFFFFFFFu;
+}
 
 class VoMemorySlotUsingBits : public VoAllocPoolBase, public VoIVirtualPool {
 public:
@@ -72,6 +81,8 @@ private:
     std::uint64_t m_slotCount;
     std::uint64_t m_slotSize;
     std::uint32_t m_firstFree = kNoFreeSlot;
+    // Slot index by shifting when the slot size is a power of two.
+    int m_slotShift = -1;
 };
 
 }  // namespace vorn
