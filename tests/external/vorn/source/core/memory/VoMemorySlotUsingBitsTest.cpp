@@ -172,6 +172,36 @@ TEST(VoMemorySlotUsingBits, FillsAndReinitialise) {
     EXPECT_EQ(pool.allocate(1, 1), s.buffer());
 }
 
+// Model: the set of free slots; every allocation takes the lowest.
+TEST(VoMemorySlotUsingBits, RandomTracesTakeTheLowestFreeSlot) {
+    for (std::uint64_t count : {1u, 31u, 32u, 33u, 64u, 200u}) {
+        std::mt19937 random(static_cast<unsigned>(77 + count));
+        Slots s(count, 24);  // not a power of two
+        VoMemorySlotUsingBits pool(s.buffer(), s.size(), s.describe());
+        std::set<std::uint64_t> free;
+        for (std::uint64_t i = 0; i < count; ++i) free.insert(i);
+        std::vector<std::uint64_t> live;
+        for (int step = 0; step < 5000; ++step) {
+            if (random() % 2 && !free.empty()) {
+                const std::uint64_t expected = *free.begin();
+                free.erase(free.begin());
+                ASSERT_EQ(pool.allocate(24, 1), s.buffer() + expected * 24) << "count " << count << " step " << step;
+                live.push_back(expected);
+            } else if (free.empty() && random() % 2) {
+                ASSERT_EQ(pool.allocate(1, 1), nullptr);
+            } else if (!live.empty()) {
+                const std::size_t pick = random() % live.size();
+                ASSERT_EQ(pool.deallocate(s.buffer() + live[pick] * 24), VO_EOK);
+                free.insert(live[pick]);
+                live.erase(live.begin() + static_cast<std::ptrdiff_t>(pick));
+            }
+            ASSERT_EQ(pool.getFirstFree(), free.empty() ? VoMemorySlotUsingBits::kNoFreeSlot : *free.begin());
+            ASSERT_EQ(pool.getSizeUsed(), live.size() * 24);
+        }
+        EXPECT_EQ(s.bits.back(), 0xA5A5A5A5u);
+    }
+}
+
 // The table and block given are the limits, whatever count is described.
 TEST(VoMemorySlotUsingBits, SlotCountKeptInsideTableAndBlock) {
     Slots s(40, 16);
