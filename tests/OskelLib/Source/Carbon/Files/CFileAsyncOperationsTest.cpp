@@ -16,6 +16,7 @@
 
 #include "Carbon/Files/CFileCollisionResolver.h"
 #include "Carbon/Files/CFileOperationQueue.h"
+#include "Carbon/Files/CFileServer.h"
 #include "Carbon/Files/CFileUtilities.h"
 #include "CFileTestFolder.h"
 #include "Dizi/NListener.h"
@@ -298,6 +299,31 @@ TEST_F(CFileAsyncOperations, FSAsyncCopyCancelledRemovesWhatItMade) {
     std::lock_guard<std::mutex> lock(reports.lock);
     ASSERT_GE(reports.reports.size(), 3u);
     EXPECT_EQ(reports.reports[1].objectsCompleted, 1);
+}
+
+TEST_F(CFileAsyncOperations, FSAsyncCopyReadsMembersOfAMountedArchive) {
+    ASSERT_EQ(Shell("mkdir -p src/in && seq 1 50000 > src/in/numbers && echo top > src/top"
+                    " && cd src && zip -qr ../pack.zip in top"),
+              0);
+    const std::string mountPath = Path("mounted");
+    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
+        nullptr, reinterpret_cast<const UInt8*>(mountPath.data()), static_cast<CFIndex>(mountPath.size()), true);
+    CFURLRef mounted = CFileServer::GetFileServer()->CreateAndMountArchive(At("pack.zip"), url);
+    CFRelease(url);
+    ASSERT_NE(mounted, nullptr);
+    CFURLRef mount = static_cast<CFURLRef>(CFRetain(mounted));
+
+    CFileAsyncCopy* copy = nullptr;
+    ASSERT_EQ(CFileUtilities::FSAsyncCopy(At("mounted/in"), At("out"), nullptr, nullptr, &copy), 0);
+    EXPECT_EQ(copy->WaitUntilComplete(), 0);
+    EXPECT_EQ(copy->GetProgress().bytesCompleted, static_cast<long long>(ReadAll(Path("src/in/numbers")).size()));
+    copy->Release();
+    // Into the archive: refused (a member that does not exist cannot even be
+    // named inside a mount).
+    EXPECT_EQ(CFileUtilities::FSAsyncCopy(At("src/top"), At("mounted/new"), nullptr, nullptr), kFileParamErr);
+    CFileServer::GetFileServer()->Unmount(mount);
+    CFRelease(mount);
+    EXPECT_EQ(Shell("diff -r src/in out"), 0);
 }
 
 TEST_F(CFileAsyncOperations, AsyncResolverCopiesOffTheCallersThread) {
