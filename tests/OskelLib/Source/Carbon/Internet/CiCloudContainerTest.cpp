@@ -77,8 +77,9 @@ TEST_F(CloudContainerTest, FoldersSynchroniseRecursivelyAndNamesIgnoreCase) {
     // The newer side wins: the cloud folder is the newer one.
     fs::last_write_time(mRoot / "local/Replays", fs::last_write_time(mRoot / "cloud/Replays") - std::chrono::hours(1));
     CStringNoCaseMap files;
-    files[CString("REPLAYS")] = Hfs(mRoot / "local/Other");
-    files[CString("Replays")] = Hfs(mRoot / "local/Replays");  // the same item name: one entry stays
+    files[CString("Replays")] = Hfs(mRoot / "local/Other");
+    files[CString("REPLAYS")] = Hfs(mRoot / "local/Replays");  // the same item name: one entry, key "Replays"
+    ASSERT_EQ(files.begin()->first, CString("Replays"));
     EXPECT_EQ(files.size(), 1u);
     CiCloudContainer container("");
     container.SetLocalSyncFilesMap(files);
