@@ -47,4 +47,26 @@ protected:
     unsigned long m_highestPosition = 0;
 };
 
+// Counts what a serialiser writes and stores nothing: the size of a save
+// before it is written. Reading from it is refused.
+class VoDummySerialiseBuffer : public VoSerialiseBuffer {
+public:
+    VoDummySerialiseBuffer() = default;
+
+    VOerrno write(void const*, unsigned long length) override {
+        m_total += length;
+        return VO_EOK;
+    }
+    VOerrno read(void*, unsigned long) override { return VO_EPERM; }
+    VOerrno peek(void*, unsigned long) override { return VO_EPERM; }
+    // Never full.
+    unsigned long getBufferSize() const override { return ~0ul; }
+    unsigned long getSpaceRemaining() const override { return ~0ul; }
+
+    unsigned long long getTotal() const { return m_total; }
+
+private:
+    unsigned long long m_total = 0;
+};
+
 }  // namespace vorn
