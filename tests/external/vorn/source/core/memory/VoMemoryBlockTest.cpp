@@ -159,6 +159,39 @@ TYPED_TEST(DeviceBlock, NoMemoryOnThisPlatform) {
     EXPECT_EQ(system().getSizeUsed(), before);
 }
 
+// A root pool that refuses its n-th request.
+struct RefusingPool : VoMemorySystem {
+    explicit RefusingPool(int refused) : VoMemorySystem(VoAllocInitialiser(0, "refusing", nullptr)), refused(refused) {}
+    void* allocate(std::size_t size, std::size_t alignment) override {
+        return ++requests == refused ? nullptr : VoMemorySystem::allocate(size, alignment);
+    }
+    int refused;
+    int requests = 0;
+};
+
+TEST(VoMemoryVramBlock, MissingPartsWhenTheSystemPoolRefuses) {
+    {
+        RefusingPool refusing(1);  // the allocator object
+        {
+            VoMemoryVramBlock pool(VoDeviceBlockInitialiser(0, "device", nullptr, 4096, false, &refusing, 64));
+            EXPECT_EQ(pool.getAllocator(), nullptr);
+            ASSERT_NE(pool.getBlockPool(), nullptr);
+            EXPECT_EQ(pool.allocate(1, 1), nullptr);
+        }
+        EXPECT_EQ(refusing.getSizeUsed(), 0u);
+    }
+    {
+        RefusingPool refusing(2);  // the inner block pool
+        {
+            VoMemoryVramBlock pool(VoDeviceBlockInitialiser(0, "device", nullptr, 4096, false, &refusing, 64));
+            EXPECT_NE(pool.getAllocator(), nullptr);
+            EXPECT_EQ(pool.getBlockPool(), nullptr);
+            EXPECT_EQ(pool.allocate(1, 1), nullptr);
+        }
+        EXPECT_EQ(refusing.getSizeUsed(), 0u) << "the allocator object was given back";
+    }
+}
+
 TEST(VoMemoryPhysicalBlock, WithoutASystemPoolThereIsNoInnerPool) {
     VoMemoryPhysicalBlock pool(VoDeviceBlockInitialiser(0, "device", nullptr, 4096, false, nullptr, 64));
     EXPECT_EQ(pool.getBlockPool(), nullptr);
