@@ -152,6 +152,22 @@ TEST(VoTrigger, RelayedChainsAreOwnItemsThenTheCausesAndAreCutAgain) {
     ASSERT_EQ(recorder.got.size(), 1u);
     EXPECT_EQ(recorder.got[0].dataTypes, (std::vector<std::int32_t>{ownA, ownB}));
 
+    // A caller's last link that already has a successor keeps it: the own
+    // items are left out and the caller's chain is not cut.
+    VoTriggerDataDummy more("more");
+    VoTriggerDataWrapper second(&more);
+    link.next = &second;
+    recorder.got.clear();
+    {
+        VoErrnoCatch caught;
+        relay->sendNotification(VoTriggerFire::kEnd, &link, &link);
+        EXPECT_EQ(caught.m_errno, VO_ENOATTR);
+    }
+    ASSERT_EQ(recorder.got.size(), 1u);
+    EXPECT_EQ(recorder.got[0].dataTypes, (std::vector<std::int32_t>{extra.type, more.type}));
+    EXPECT_EQ(link.next, &second);
+    link.next = nullptr;
+
     EXPECT_EQ(relay->getDataCount("own_a"), 1u);
     EXPECT_EQ(relay->getData("own_b", 0)->type, ownB);
     EXPECT_EQ(relay->getData("own_b", 1), nullptr);
