@@ -14,7 +14,9 @@
 
 #include <unistd.h>
 
+#include "../TestLocales.h"
 #include "Cryptography/CHCrypt.h"
+#include "Tovrash/CRT.h"
 #include "Tovrash/WinBase.h"
 #include "Tovrash/WinError.h"
 
@@ -340,6 +342,19 @@ TEST(TovrashCryptTest, ProvidersByContainerName) {
     EXPECT_FALSE(CryptReleaseContext(second, 0));
     for (HCRYPTPROV provider : {third, unnamedA, unnamedB, emptyName}) EXPECT_TRUE(CryptReleaseContext(provider, 0));
     EXPECT_FALSE(CryptAcquireContextW(nullptr, nullptr, nullptr, PROV_RSA_AES, 0));
+}
+
+// The narrow name is decoded with the emulation's multi-byte encoding
+// (Windows Latin 1 in the C locale) before it is looked up.
+TEST(TovrashCryptTest, NarrowContainerNameInTheMultiByteEncoding) {
+    tovrash_test::CTypeLocaleGuard restore;
+    ASSERT_NE(tovrash_setlocale(LC_CTYPE, "C"), nullptr);
+    HCRYPTPROV wide = 0, narrow = 0;
+    ASSERT_TRUE(CryptAcquireContextW(&wide, u"Caf\u00e9 \u20ac", nullptr, PROV_RSA_AES, 0));
+    ASSERT_TRUE(CryptAcquireContextA(&narrow, "Caf\xE9 \x80", nullptr, PROV_RSA_AES, 0));
+    EXPECT_EQ(wide, narrow);
+    EXPECT_TRUE(CryptReleaseContext(wide, 0));
+    EXPECT_TRUE(CryptReleaseContext(narrow, 0));
 }
 
 TEST(TovrashCryptTest, CertificateStoreDoesNothing) {
