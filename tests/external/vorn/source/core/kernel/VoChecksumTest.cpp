@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/kernel/VoChecksum.h"
+#include "core/kernel/VoChecksumCalc.h"
 
 using namespace vorn;
 
@@ -70,4 +71,24 @@ TEST(VoChecksum, ContinuingEqualsZlib) {
         EXPECT_EQ(voChecksumCRC32(data.data() + shift, 77), ~c);
     }
     std::remove(path.c_str());
+}
+
+// The checksum helper against Python's hashlib, the empty block included.
+TEST(VoChecksum, SHA256HelperAgreesWithHashlib) {
+    const std::string inputs[] = {"", "abc", std::string(1000, 'x') + "tail"};
+    for (const std::string& input : inputs) {
+        std::string command = "python3 -c \"import hashlib,sys;print(hashlib.sha256(sys.argv[1].encode()).hexdigest())\" '" +
+                              input + "'";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char expected[65] = {};
+        ASSERT_EQ(std::fscanf(pipe, "%64s", expected), 1);
+        pclose(pipe);
+        VoChecksumSHA256 checksum;
+        EXPECT_FALSE(checksum.isValid());
+        ASSERT_TRUE(checksum.getChecksum(input.data(), input.size()).isValid()) << input.size();
+        char hex[65] = {};
+        for (int i = 0; i < 32; ++i) std::snprintf(hex + 2 * i, 3, "%02x", checksum.getDigest()[i]);
+        EXPECT_STREQ(hex, expected) << input.size();
+    }
 }
