@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <strings.h>
 
 #include "core/kernel/VoString.h"
 
@@ -23,7 +22,13 @@ const char* lastComponent(const char* path) {
     return last;
 }
 
-bool sameName(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+// ASCII letters only, as the archive names are.
+bool sameName(const char* a, const char* b) {
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    for (; *a && lower(*a) == lower(*b); ++a, ++b) {
+    }
+    return lower(*a) == lower(*b);
+}
 
 // The manager always hands an operation; a missing one has nothing to end.
 void finish(VoStorageOpRef& op, VOerrno result, std::uint64_t count) {

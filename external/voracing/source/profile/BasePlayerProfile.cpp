@@ -28,7 +28,7 @@ std::uint32_t valueWidth(unsigned char type) {
 
 bool BasePlayerProfile::ProfileEntry::isNameValid(const char* name) {
     if (!name) return false;
-    const std::size_t length = strnlen(name, kNameCapacity);
+    const std::size_t length = voStrNSize(name, kNameCapacity);
     if (length >= kNameCapacity) return false;
     if (length == 0) return true;
     if (!isLetter(name[0]) && name[0] != '_') return false;
@@ -126,7 +126,7 @@ VOerrno BasePlayerProfile::addDefaultEntries() {
 VOerrno BasePlayerProfile::writeEntry(VoSerialiseBuffer& buffer, const ProfileEntry& entry) {
     const unsigned char type = entry.current.type;
     if (type < TypeInt32 || type > TypeSecretString) return voErrnoSilent(VO_EINVAL);
-    const std::uint32_t nameLength = static_cast<std::uint32_t>(strnlen(entry.name, kNameCapacity));
+    const std::uint32_t nameLength = voStrNSize(entry.name, kNameCapacity);
     if (VOerrno result = buffer.write(&type, 1)) return result;
     if (VOerrno result = buffer.write(&nameLength, 4)) return result;
     if (VOerrno result = buffer.write(entry.name, nameLength)) return result;
@@ -135,7 +135,7 @@ VOerrno BasePlayerProfile::writeEntry(VoSerialiseBuffer& buffer, const ProfileEn
     if (type == TypeString) {
         // At most 127 characters, as a load accepts: a longer value would
         // make the whole save unreadable.
-        const std::uint32_t length = static_cast<std::uint32_t>(strnlen(text, kValueSize - 1));
+        const std::uint32_t length = voStrNSize(text, kValueSize - 1);
         if (VOerrno result = buffer.write(&length, 4)) return result;
         return buffer.write(text, length);
     }
