@@ -65,6 +65,77 @@ inline void storeXYZ(const Vector3& v, float* fptr) {
     fptr[2] = v.getZ();
 }
 
+// Four vectors to or from twelve packed floats (x0 y0 z0 x1 y1 z1 ...).
+inline void loadXYZArray(Vector3& v0, Vector3& v1, Vector3& v2, Vector3& v3, const float* twelve) {
+    loadXYZ(v0, twelve);
+    loadXYZ(v1, twelve + 3);
+    loadXYZ(v2, twelve + 6);
+    loadXYZ(v3, twelve + 9);
+}
+inline void storeXYZArray(const Vector3& v0, const Vector3& v1, const Vector3& v2, const Vector3& v3, float* twelve) {
+    storeXYZ(v0, twelve);
+    storeXYZ(v1, twelve + 3);
+    storeXYZ(v2, twelve + 6);
+    storeXYZ(v3, twelve + 9);
+}
+
+namespace half_detail {
+// IEEE 754 binary16 from binary32, rounded to nearest even; overflow gives
+// infinity, NaN stays NaN (quiet).
+inline unsigned short toHalf(float f) {
+    unsigned int bits;
+    __builtin_memcpy(&bits, &f, sizeof bits);
+    const unsigned int sign = (bits >> 16) & 0x8000u;
+    const unsigned int magnitude = bits & 0x7FFFFFFFu;
+    if (magnitude >= 0x7F800000u)  // infinity or NaN
+        return static_cast<unsigned short>(sign | 0x7C00u | (magnitude > 0x7F800000u ? 0x200u : 0u));
+    if (magnitude >= 0x477FF000u)  // rounds beyond the largest half, 65504
+        return static_cast<unsigned short>(sign | 0x7C00u);
+    if (magnitude < 0x38800000u) {  // below the smallest normal half: subnormal or 0
+        if (magnitude < 0x33000000u) return static_cast<unsigned short>(sign);  // under half of the smallest subnormal
+        const unsigned int mantissa = (magnitude & 0x007FFFFFu) | 0x00800000u;
+        const int shift = 126 - static_cast<int>(magnitude >> 23);  // 14 + (113 - exponent)
+        const unsigned int value = mantissa >> shift;
+        const unsigned int rest = mantissa & ((1u << shift) - 1u);
+        const unsigned int halfway = 1u << (shift - 1);
+        const unsigned int rounded = value + (rest > halfway || (rest == halfway && (value & 1u)) ? 1u : 0u);
+        return static_cast<unsigned short>(sign | rounded);
+    }
+    const unsigned int rebased = magnitude - 0x38000000u;  // exponent 127 -> 15
+    const unsigned int value = rebased >> 13;
+    const unsigned int rest = rebased & 0x1FFFu;
+    const unsigned int rounded = value + (rest > 0x1000u || (rest == 0x1000u && (value & 1u)) ? 1u : 0u);
+    return static_cast<unsigned short>(sign | rounded);
+}
+inline float fromHalf(unsigned short h) {
+    const unsigned int sign = (h & 0x8000u) << 16;
+    const unsigned int exponent = (h >> 10) & 0x1Fu;
+    const unsigned int mantissa = h & 0x3FFu;
+    unsigned int bits;
+    if (exponent == 0x1Fu) {
+        bits = sign | 0x7F800000u | (mantissa << 13);
+    } else if (exponent != 0) {
+        bits = sign | ((exponent + 112u) << 23) | (mantissa << 13);
+    } else {
+        // Subnormal half: exact in float.
+        const float value = static_cast<float>(mantissa) * 5.9604645e-08f;  // 2^-24
+        __builtin_memcpy(&bits, &value, sizeof bits);
+        bits |= sign;
+    }
+    float f;
+    __builtin_memcpy(&f, &bits, sizeof f);
+    return f;
+}
+}  // namespace half_detail
+
+// x, y, z as three half floats.
+inline void storeHalfFloats(const Vector3& v, unsigned short* three) {
+    for (int i = 0; i < 3; ++i) three[i] = half_detail::toHalf(v.getElem(i));
+}
+inline void loadHalfFloats(Vector3& v, const unsigned short* three) {
+    v = Vector3(half_detail::fromHalf(three[0]), half_detail::fromHalf(three[1]), half_detail::fromHalf(three[2]));
+}
+
 // ---- Vector4 ---------------------------------------------------------------------
 
 inline Vector4 operator*(float s, const Vector4& v) { return v * s; }
@@ -114,6 +185,14 @@ inline Vector4 select(const Vector4& a, const Vector4& b, const boolInVec& selec
 
 inline void loadXYZW(Vector4& v, const float* fptr) { v = Vector4(_mm_loadu_ps(fptr)); }
 inline void storeXYZW(const Vector4& v, float* fptr) { _mm_storeu_ps(fptr, v.get128()); }
+
+inline void storeHalfFloats(const Vector4& v, unsigned short* four) {
+    for (int i = 0; i < 4; ++i) four[i] = half_detail::toHalf(v.getElem(i));
+}
+inline void loadHalfFloats(Vector4& v, const unsigned short* four) {
+    v = Vector4(half_detail::fromHalf(four[0]), half_detail::fromHalf(four[1]), half_detail::fromHalf(four[2]),
+                half_detail::fromHalf(four[3]));
+}
 
 // ---- Point3 ----------------------------------------------------------------------
 

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <type_traits>
 
 #define GLM_ENABLE_EXPERIMENTAL
+#include <immintrin.h>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/packing.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
 
@@ -379,6 +384,61 @@ TEST_F(VectormathVsGlm, Transform3MatchesMatrix4) {
         EXPECT_TRUE(nearM(Matrix4(appendScale(a, v)), g(appendScale(Matrix4(a), v)), 1e-6f));
         EXPECT_TRUE(nearM(Matrix4(prependScale(v, a)), g(prependScale(v, Matrix4(a))), 1e-6f));
     }
+}
+
+// The processor's own conversion (F16C), rounding to nearest even.
+__attribute__((target("f16c"))) unsigned short hardwareHalf(float f) {
+    return static_cast<unsigned short>(_cvtss_sh(f, 0));
+}
+
+// Half floats: every half back to float against glm, and floats of every
+// magnitude (subnormal, normal, beyond 65504, ties) to half against the
+// processor (glm rounds ties away from zero, IEEE to even).
+TEST(Vectormath, HalfFloats) {
+    for (unsigned h = 0; h < 0x10000u; ++h) {
+        const unsigned short half = static_cast<unsigned short>(h);
+        Vector4 v;
+        const unsigned short four[4] = {half, half, half, half};
+        loadHalfFloats(v, four);
+        const float expected = glm::unpackHalf1x16(half);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(v.getX())) << h;
+        else
+            EXPECT_EQ(std::memcmp(&expected, &v[3], 4), 0) << h;
+    }
+    if (!__builtin_cpu_supports("f16c")) GTEST_SKIP() << "no F16C to compare with";
+    std::mt19937 rng(16);
+    for (int i = 0; i < 200000; ++i) {
+        std::uint32_t bits = rng();
+        float f;
+        std::memcpy(&f, &bits, 4);
+        if (std::isnan(f)) continue;
+        unsigned short out[3];
+        storeHalfFloats(Vector3(f, -f, f), out);
+        EXPECT_EQ(out[0], hardwareHalf(f)) << f;
+        EXPECT_EQ(out[1], hardwareHalf(-f)) << f;
+    }
+    const float edges[] = {0.0f, -0.0f, 1.0f, 65504.0f, 65519.0f, 65520.0f, 1e9f, 6.1035156e-05f, 5.9604645e-08f,
+                           2.9802322e-08f, 2.9802326e-08f, 8.940697e-08f, 1.0009766f, 1.0004883f, 1.0014648f,
+                           std::numeric_limits<float>::infinity()};
+    for (float f : edges) {
+        unsigned short out[3];
+        storeHalfFloats(Vector3(f, -f, 0.0f), out);
+        EXPECT_EQ(out[0], hardwareHalf(f)) << f;
+        EXPECT_EQ(out[1], hardwareHalf(-f)) << f;
+    }
+    unsigned short nan[4];
+    storeHalfFloats(Vector4(std::numeric_limits<float>::quiet_NaN()), nan);
+    EXPECT_EQ(nan[0] & 0x7C00, 0x7C00);
+    EXPECT_NE(nan[0] & 0x3FF, 0);
+
+    float twelve[12];
+    storeXYZArray(Vector3(1, 2, 3), Vector3(4, 5, 6), Vector3(7, 8, 9), Vector3(10, 11, 12), twelve);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(twelve[i], i + 1.0f);
+    Vector3 a, b, c, d;
+    loadXYZArray(a, b, c, d, twelve);
+    EXPECT_EQ(d.getZ(), 12.0f);
+    EXPECT_EQ(b.getX(), 4.0f);
 }
 
 TEST(Vectormath, SingularInverseIsNotFinite) {
