@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "Tovrash/CRT.h"
+#include "core/kernel/VoStreamMemory.h"
+#include "core/kernel/VoString.h"
+
 namespace vorn {
 namespace {
 
@@ -189,6 +193,27 @@ VOerrno VoLanguageStringFileManager::addLanguageFile(VoIStream& stream, std::uin
     VoListImpl::sort(m_files.begin(), m_files.end(),
                      [](const FileHandlerInfo& a, const FileHandlerInfo& b) { return a.priority > b.priority; });
     return VO_EOK;
+}
+
+void VoLanguageStringFileManager::parsePackageParameters(const char* parameters, std::uint32_t& priority,
+                                                         bool& flag) {
+    priority = 0;
+    flag = false;
+    char text[16];
+    voStrCopy(text, parameters ? parameters : "", sizeof text);
+    char* context = nullptr;
+    if (const char* first = Tovrash::strtok_s(text, ",", &context)) {
+        priority = static_cast<std::uint32_t>(voStrToUL(first, nullptr, 0));
+        if (const char* second = Tovrash::strtok_s(nullptr, ",", &context)) flag = voStrToUL(second, nullptr, 0) != 0;
+    }
+}
+
+VOerrno VoLanguageStringFileManager::addLanguagePackage(const VoBufferRO& file, const char* parameters) {
+    VoStreamMemoryRO stream(file);
+    std::uint32_t priority = 0;
+    bool flag = false;
+    parsePackageParameters(parameters, priority, flag);
+    return addLanguageFile(stream, priority, flag);
 }
 
 const char* VoLanguageStringFileManager::find(const char* identifier) const {

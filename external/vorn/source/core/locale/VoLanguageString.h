@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/kernel/VoArray.h"
+#include "core/kernel/VoBuffer.h"
 #include "core/kernel/VoErrno.h"
 #include "core/kernel/VoIStream.h"
 #include "core/kernel/VoList.h"
@@ -118,6 +119,12 @@ public:
 
     // A file that fails to read is not added.
     VOerrno addLanguageFile(VoIStream& stream, std::uint32_t priority, bool flag);
+    // What a binary language package of a data set brings: the file in
+    // memory and its parameter text "priority[,flag]".
+    VOerrno addLanguagePackage(const VoBufferRO& file, const char* parameters);
+    // "priority[,flag]" (at most 15 characters are read): the priority in C
+    // notation (0 when absent), the flag non-zero for true.
+    static void parsePackageParameters(const char* parameters, std::uint32_t& priority, bool& flag);
     const char* find(const char* identifier) const override;
 
     const VoList<FileHandlerInfo>& getFiles() const { return m_files; }

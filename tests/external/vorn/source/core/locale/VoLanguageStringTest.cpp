@@ -226,3 +226,27 @@ TEST_F(LanguageFiles, OutOfMemoryLeavesNothingBehind) {
     }
     EXPECT_EQ(pool.getSizeUsed(), 0u);
 }
+
+TEST_F(LanguageFiles, PackageParametersGivePriorityAndFlag) {
+    struct Case {
+        const char* text;
+        std::uint32_t priority;
+        bool flag;
+    } cases[] = {
+        {"2,1", 2, true}, {"", 0, false},       {nullptr, 0, false}, {"7", 7, false},
+        {"3,0", 3, false}, {"0x10,5", 16, true}, {",1", 1, false},   {"000000000000017,1", 15, false},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t priority = 99;
+        bool flag = true;
+        VoLanguageStringFileManager::parsePackageParameters(c.text, priority, flag);
+        EXPECT_EQ(priority, c.priority) << (c.text ? c.text : "null");
+        EXPECT_EQ(flag, c.flag) << (c.text ? c.text : "null");
+    }
+    const Bytes file = writeFile(4, 0, 31, kPairs);
+    VoLanguageStringFileManager manager(pool);
+    ASSERT_EQ(manager.addLanguagePackage(VoBufferRO{file.data(), file.size()}, "2,1"), VO_EOK);
+    EXPECT_EQ(manager.getFiles().begin()->priority, 2u);
+    EXPECT_TRUE(manager.getFiles().begin()->flag);
+    EXPECT_STREQ(manager.find("lng_ok"), "OK");
+}
