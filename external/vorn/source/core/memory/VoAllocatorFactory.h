@@ -58,6 +58,26 @@ public:
     const char* getTypeName() const override;
 };
 
+// SLOT: a bit-slot pool whose slots and slot table share the size; the
+// table comes from the object pool. Needs `slotsize`.
+class SlotAllocatorFactory : public VoAllocatorFactory {
+public:
+    VoIAllocPool* create(VoIAllocPool& objectPool, VoIAllocPool& parentPool, VoXmlTreeIterator& element,
+                         VoMemoryMapDirectoryQuery& query, VoVirtualMemoryManager* manager,
+                         PoolAttributes& attributes) override;
+    const char* getTypeName() const override { return Strings::slot; }
+};
+
+// BUCKET: routes by size to pools of the same map named by its `bucket`
+// children, else to its `default` pool; no memory of its own.
+class BucketAllocatorFactory : public VoAllocatorFactory {
+public:
+    VoIAllocPool* create(VoIAllocPool& objectPool, VoIAllocPool& parentPool, VoXmlTreeIterator& element,
+                         VoMemoryMapDirectoryQuery& query, VoVirtualMemoryManager* manager,
+                         PoolAttributes& attributes) override;
+    const char* getTypeName() const override { return Strings::bucket; }
+};
+
 // PHYSICAL and VRAM: accounting pools; they must not be shared or virtual.
 class PhysicalAllocAllocatorFactory : public VoAllocatorFactory {
 public:
@@ -75,13 +95,35 @@ public:
     const char* getTypeName() const override { return Strings::vramAlloc; }
 };
 
+// PHYSICAL_BLOCK and VRAM_BLOCK: block pools over their own accounting
+// allocator; need `systemPool` (a pool of the map) and a positive `blockSize`.
+class PhysicalBlockAllocatorFactory : public VoAllocatorFactory {
+public:
+    VoIAllocPool* create(VoIAllocPool& objectPool, VoIAllocPool& parentPool, VoXmlTreeIterator& element,
+                         VoMemoryMapDirectoryQuery& query, VoVirtualMemoryManager* manager,
+                         PoolAttributes& attributes) override;
+    const char* getTypeName() const override { return Strings::physicalBlock; }
+};
+
+class VramBlockAllocatorFactory : public VoAllocatorFactory {
+public:
+    VoIAllocPool* create(VoIAllocPool& objectPool, VoIAllocPool& parentPool, VoXmlTreeIterator& element,
+                         VoMemoryMapDirectoryQuery& query, VoVirtualMemoryManager* manager,
+                         PoolAttributes& attributes) override;
+    const char* getTypeName() const override { return Strings::vramBlock; }
+};
+
 // The process-wide factory objects.
 struct DefaultAllocators {
     static GenericAllocatorFactory<VoMemoryHeap> s_heap;
     static GenericAllocatorFactory<VoMemoryAllocOnly> s_allocOnly;
     static GenericAllocatorFactory<VoMemoryCyclic> s_cyclic;
+    static SlotAllocatorFactory s_slot;
+    static BucketAllocatorFactory s_bucket;
     static PhysicalAllocAllocatorFactory s_physicalAlloc;
+    static PhysicalBlockAllocatorFactory s_physicalBlock;
     static VramAllocAllocatorFactory s_vramAlloc;
+    static VramBlockAllocatorFactory s_vramBlock;
 };
 
 // The factories every directory registers, in registration order.
