@@ -7,6 +7,9 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <thread>
+#include <atomic>
+#include <algorithm>
 #include <vector>
 
 #include "bigfile/VoLoadedBigfile.h"
@@ -351,4 +354,37 @@ TEST_F(LoadedBigfileDevice, AllocReadCopiesTheEntryIntoThePoolsMemory) {
     EXPECT_EQ(device->rm("data.bin", write, ~0u), VO_ENOSYS);
     EXPECT_EQ(write->wait(0), VO_EOK);
     EXPECT_EQ(device->cancelAll(~0u), VO_ENOSYS);
+}
+
+// The storage manager's threads read at once: the slots and the stamp
+// counter stay consistent under the device's lock.
+TEST_F(LoadedBigfileDevice, ThreadsReadAtOnce) {
+    registerImage("JPAK", {"a.bin=@300:1", "b.bin=@300:2", "c.bin=@300:3", "d.bin=@300:4"});
+    // The test pool counts without a lock: the threads' operations come
+    // from the shared system pool.
+    VoIAllocPool& shared = *VoMemorySystem::getSingleton();
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string name = std::string(1, char('a' + t)) + ".bin";
+            const Bytes expected = generated(300, t + 1);
+            for (int round = 0; round < 100; ++round) {
+                unsigned char memory[100];
+                VoBuffer buffer{memory, sizeof memory};
+                VoStorageOpRef op = newOp(shared);
+                device->read(name.c_str(), buffer, 0, 0, VoFilePriority::Normal, false, op, ~0u);
+                Bytes got(memory, memory + 100);
+                VoStorageOpRef next = newOp(shared);
+                // A slot may have gone to another thread's read: then the
+                // continuation is refused, never served from the wrong file.
+                if (device->readNext(op, buffer, 0, 0, false, false, next, ~0u) != VO_EINVAL)
+                    got.insert(got.end(), memory, memory + next->m_byteCount);
+                if (!std::equal(got.begin(), got.end(), expected.begin())) ++wrong;
+                device->cancel(next, ~0u);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
