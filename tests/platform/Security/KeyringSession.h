@@ -1,0 +1,94 @@
+#pragma once
+// A private Secret Service for keychain tests: a D-Bus session bus and an
+// unlocked gnome-keyring in a temporary home, started once per test process
+// and pointed to through DBUS_SESSION_BUS_ADDRESS before anything connects.
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace keyringtest {
+
+class KeyringSession {
+public:
+    static KeyringSession& Get() {
+        static KeyringSession session;
+        return session;
+    }
+    bool Ready() const { return mReady; }
+    const std::string& Why() const { return mWhy; }
+
+    // Runs a shell command in the session's environment; its standard output.
+    std::string Run(const std::string& command, int* status = nullptr) const {
+        std::string out;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return out;
+        char buffer[512];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+        const int result = pclose(pipe);
+        if (status) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+        return out;
+    }
+
+private:
+    KeyringSession() {
+        char pattern[] = "/tmp/keyring-test-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            mWhy = "no temporary folder";
+            return;
+        }
+        mHome = pattern;
+        setenv("HOME", mHome.c_str(), 1);
+        setenv("XDG_DATA_HOME", (mHome + "/data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", mHome.c_str(), 1);
+        // The bus prints its address and process id; it forks into the background.
+        FILE* bus = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+        char address[512] = {}, pid[32] = {};
+        if (!bus || !std::fgets(address, sizeof address, bus) || !std::fgets(pid, sizeof pid, bus)) {
+            if (bus) pclose(bus);
+            mWhy = "dbus-daemon is not available";
+            return;
+        }
+        pclose(bus);
+        std::string text = address;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        setenv("DBUS_SESSION_BUS_ADDRESS", text.c_str(), 1);
+        mBusPid = std::atoi(pid);
+        int status = -1;
+        const std::string before = Run("pgrep -x gnome-keyring-d");
+        Run("printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1", &status);
+        // Ours are the keyring daemons that were not there before.
+        const std::string after = Run("pgrep -x gnome-keyring-d");
+        std::size_t start = 0;
+        while (start < after.size()) {
+            std::size_t end = after.find('\n', start);
+            if (end == std::string::npos) end = after.size();
+            const std::string pid = after.substr(start, end - start);
+            if (!pid.empty() && ("\n" + before).find("\n" + pid + "\n") == std::string::npos) mKeyringPids += pid + " ";
+            start = end + 1;
+        }
+        if (status != 0) {
+            mWhy = "gnome-keyring-daemon could not start";
+            return;
+        }
+        mReady = true;
+    }
+    ~KeyringSession() {
+        if (!mKeyringPids.empty()) Run("kill " + mKeyringPids + " >/dev/null 2>&1; true");
+        if (mBusPid > 0) kill(mBusPid, SIGTERM);
+        if (!mHome.empty()) Run("rm -rf '" + mHome + "'");
+    }
+
+    bool mReady = false;
+    std::string mWhy;
+    std::string mHome;
+    std::string mKeyringPids;
+    int mBusPid = 0;
+};
+
+}  // namespace keyringtest
