@@ -445,7 +445,10 @@ private:
 // ---- asynchronous copies ----------------------------------------------------------------
 
 unsigned long CFileUtilities::AsyncCopyFiles(const std::map<CFile, CFile, CFile_Less>& files, bool) {
-    auto* work = new CopyWork{new CFileOperation, files};
+    auto* work = new CopyWork{new CFileOperation, {}};
+    for (const auto& pair : files)
+        work->files.emplace(CFileAsyncCopy::DetachedReference(pair.first),
+                            CFileAsyncCopy::DetachedReference(pair.second));
     const unsigned long identity = work->operation->GetIdentity();
     dispatch_async_f(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), work, &RunCopyWork);
     return identity;

@@ -51,7 +51,9 @@ public:
             return !mRecords.empty() && mRecords.back().state == kFileOperationFinished;
         });
         EXPECT_TRUE(ended);
-        return mRecords;
+        std::vector<CFileOperationStatusRecord> records = mRecords;
+        if (!ended) records.push_back(CFileOperationStatusRecord{0, -1, -1, 0, 0});
+        return records;
     }
 
     std::function<void(const CFileOperationStatusRecord&)> mOnCopying;
@@ -159,9 +161,15 @@ TEST_F(CFileAsyncOperations, FolderSourceEndsAtOnceAndItsStaleIdentityIsIgnored)
 TEST_F(CFileAsyncOperations, FolderSourceAfterBeginReportsIOError) {
     Shell("mkdir folder");
     StatusListener listener;
-    const unsigned long operation = CFileUtilities::AsyncCopyFiles({{At("folder"), At("copy")}}, false);
-    CFileUtilities::AddFileOperationListener(operation, &listener);
-    CFileUtilities::BeginFileOperation(operation);
+    // This work does not wait for its turn: it could end before the listener
+    // is added. While the registry of live operations is held (here through
+    // another live operation), no operation can end.
+    CFileOperation anchor;
+    CFileOperation::WithLiveOperation(anchor.GetIdentity(), [&](CFileOperation&) {
+        const unsigned long operation = CFileUtilities::AsyncCopyFiles({{At("folder"), At("copy")}}, false);
+        CFileUtilities::AddFileOperationListener(operation, &listener);
+        CFileUtilities::BeginFileOperation(operation);
+    });
     const auto records = listener.WaitForEnd();
     EXPECT_EQ(records.back().status, kFileIOErr);
     EXPECT_FALSE(PathExists(Path("copy")));
