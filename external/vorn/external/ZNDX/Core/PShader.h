@@ -1,0 +1,60 @@
+#pragma once
+// Shader groups (the effects of a shader pack), parameter groups of named
+// float and texture values, and shader instances that tie a group to a set
+// of parameter values.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ZNDX/Core/PObject.h"
+
+namespace ZNDX {
+
+class PTexture;
+
+class PShaderGroup : public PObject {
+public:
+    static const PElement s_element;
+    PShaderGroup(PDatabase& database, const char* name) : PObject(database, name) {}
+    const PElement& getType() const override { return s_element; }
+};
+
+class PShaderParameterGroup {
+public:
+    virtual ~PShaderParameterGroup() = default;
+
+    // Element `index` of the named float parameter; 1 for no name, 3 for an
+    // index past 15.
+    PResult setParameter(const char* name, float value, unsigned index);
+    // 1 for no name.
+    PResult setTextureParameter(const char* name, unsigned index, PTexture* texture);
+
+    // Null / 0 when not set.
+    const std::vector<float>* getParameter(const char* name) const;
+    PTexture* getTextureParameter(const char* name) const;
+
+protected:
+    std::map<std::string, std::vector<float>> m_parameters;
+    std::map<std::string, PTexture*> m_textures;
+};
+
+class PShaderInstance : public PObject, public PShaderParameterGroup {
+public:
+    static const PElement s_element;
+    PShaderInstance(PDatabase& database, const char* name) : PObject(database, name) {}
+    const PElement& getType() const override { return s_element; }
+
+    PResult setShader(PShaderGroup* shader);
+    PShaderGroup* getShader() const { return m_shader; }
+    // Instances that draw alike sort together: the shader and textures.
+    void updateRenderSortHash();
+    std::uint32_t getRenderSortHash() const { return m_renderSortHash; }
+
+private:
+    PShaderGroup* m_shader = nullptr;
+    std::uint32_t m_renderSortHash = 0;
+};
+
+}  // namespace ZNDX

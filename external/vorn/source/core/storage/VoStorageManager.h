@@ -1,0 +1,90 @@
+#pragma once
+// The engine's one entry point for file access by path: a table of mounts,
+// each binding an absolute path prefix such as "/data/" to a device created
+// by name from the device registry. A path is resolved against the current
+// directory, normalised, matched against the mounts newest first, and the
+// rest of it goes to that mount's device with an operation record that the
+// device completes.
+
+#include <cstdint>
+
+#include "core/kernel/VoBuffer.h"
+#include "core/kernel/VoErrno.h"
+#include "core/kernel/VoString.h"
+#include "core/memory/VoIAllocPool.h"
+#include "core/parallel/VoCriticalSection.h"
+#include "core/storage/VoStorageDevice.h"
+#include "core/storage/VoStorageOp.h"
+
+namespace vorn {
+
+class VoStorageManager {
+public:
+    static constexpr int kMountLimit = 16;
+    static constexpr std::size_t kPathCapacity = 260;
+    using Path = VoStringStatic<kPathCapacity>;
+
+    struct Mount {
+        VoStorageDevice* device = nullptr;
+        Path path;
+        VoIAllocPool* devicePool = nullptr;
+        bool writable = false;
+        bool layered = false;
+        Mount* next = nullptr;
+        Mount* prev = nullptr;
+    };
+
+    VoStorageManager(VoIAllocPool& pool, bool checkAlignment);
+    ~VoStorageManager();
+    VoStorageManager(const VoStorageManager&) = delete;
+    VoStorageManager& operator=(const VoStorageManager&) = delete;
+
+    VOerrno mount(const char* path, const VoStorageDeviceParams& params, bool writable, bool layered,
+                  const Mount*& out, std::uint32_t value);
+    VOerrno unmount(const Mount* mount, std::uint32_t value);
+
+    const Path& cd() const { return m_currentDirectory; }
+    VOerrno cd(const char* path, std::uint32_t value);
+
+    // Reads into the caller's buffer.
+    VoStorageOpRef read(const char* path, VoBuffer& buffer, std::uint64_t offset, std::uint64_t length,
+                        VoFilePriority::Priority priority, bool wait, std::uint32_t value);
+    // Reads into memory the device allocates from `pool`, with `extraBytes`
+    // spare bytes behind the data; an alignment below 4 is raised to 4.
+    VoStorageOpRef allocRead(const char* path, VoIAllocPool& pool, VoBuffer& buffer, std::uint64_t offset,
+                             std::uint64_t length, VoFilePriority::Priority priority, std::uint64_t extraBytes,
+                             std::uint64_t alignment, std::uint32_t value);
+    VoStorageOpRef exists(const char* path, std::uint32_t value);
+
+    // The record's device's answer; VO_EDOOFUS for a record without one.
+    VOerrno cancel(VoStorageOpRef& op, std::uint32_t value);
+    VOerrno updatePriority(VoStorageOpRef& op, VoFilePriority::Priority priority);
+
+    // The normaliser: absolute, "." and ".." resolved when the path holds a
+    // ".", cut at 259 characters. VO_EINVAL for an empty or invalid path.
+    VOerrno fullPath(const char* path, Path& out, bool wildcards) const;
+    // The newest mount before `after` (or of all) whose path prefixes the
+    // normalised path; `out` gets the rest. Null when none.
+    Mount* findMount(Mount* after, const char* path, Path& out, bool wildcards) const;
+
+    int getMountCount() const { return m_mountCount; }
+
+private:
+    // A fresh record tied to `device`, or an empty reference (VO_ENOMEM
+    // recorded) when none can be had.
+    VoStorageOpRef newOp(VoStorageDevice* device);
+    // A fresh record completed at once with the error.
+    VoStorageOpRef failedOp(VOerrno error);
+    // The mount that serves a read of `path`, or null.
+    Mount* routeRead(const char* path, Path& rest, VOerrno& error);
+
+    VoIAllocPool& m_pool;
+    Mount* m_firstMount = nullptr;
+    Mount* m_lastMount = nullptr;
+    int m_mountCount = 0;
+    Path m_currentDirectory;
+    bool m_checkAlignment;
+    VoCriticalSection m_lock;
+};
+
+}  // namespace vorn

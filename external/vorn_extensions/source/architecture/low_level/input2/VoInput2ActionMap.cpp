@@ -1,0 +1,134 @@
+#include "architecture/low_level/input2/VoInput2ActionMap.h"
+
+#include <cstring>
+
+#include "core/kernel/VoString.h"
+#include "core/xml/VoXmlReader.h"
+
+namespace vorn {
+
+const char* const VoInput2ActionMap::s_nodeName = "ActionMap";
+const char* const VoInput2ActionMap::s_nameAttribute = "name";
+const char* const VoInput2ActionMap::s_deviceTypePrefix = "device_type";
+const char* const VoInput2ActionMap::s_localePrefix = "locale";
+const char* const VoInput2ActionMap::s_priorityAttribute = "priority";
+const char* const VoInput2ActionMap::s_shouldBindAllDeviceTypesAttribute = "shouldbindalldevicetypes";
+const char* const VoInput2ActionMap::s_forceWheel = "force_wheel";
+const char* const VoInput2ActionMap::s_pushToSpeak = "Push To Speak";
+
+VOerrno VoInput2ActionMap::configure(VoXmlReader& reader) {
+    m_actions.clear();
+    m_name = VoInput2NameId();
+    m_deviceTypes.clear();
+    m_locales.clear();
+    m_priority = 0;
+    m_bindAll = false;
+    m_forceWheel = -1;
+
+    VOerrno result = VO_EOK;
+    VoXmlNode node;
+    if ((result = reader.nodeFind(node, VoXmlNodeType::Element)) != VO_EOK) {
+    } else if (std::strcmp(node.text, s_nodeName) != 0) {
+        reader.nodeEnd();
+        result = VO_EINVAL;
+    } else {
+        const char* name = nullptr;
+        bool havePriority = false;
+        unsigned priority = 0;
+        bool bindAll = false;
+        int forceWheel = -1;
+        std::vector<VoInput2NameId> deviceTypes, locales;
+        VoXmlAttr attr;
+        while (reader.attributeNext(attr) == VO_EOK) {
+            if (std::strcmp(attr.name, s_nameAttribute) == 0) {
+                name = attr.value;
+            } else if (voStrStartsWith(attr.name, s_deviceTypePrefix)) {
+                if (deviceTypes.size() < kDeviceTypeLimit) deviceTypes.push_back(VoInput2NameId(attr.value));
+            } else if (std::strcmp(attr.name, s_priorityAttribute) == 0) {
+                havePriority = attr.getUint(priority) == VO_EOK;
+            } else if (std::strcmp(attr.name, s_shouldBindAllDeviceTypesAttribute) == 0) {
+                bool flag = false;
+                if (attr.getBool(flag) == VO_EOK) bindAll = flag;
+            } else if (voStrStartsWith(attr.name, s_localePrefix)) {
+                if (*attr.value && locales.size() < kLocaleLimit) locales.push_back(VoInput2NameId(attr.value));
+            } else if (std::strcmp(attr.name, s_forceWheel) == 0) {
+                if (std::strcmp(attr.value, "true") == 0) forceWheel = 1;
+                else if (std::strcmp(attr.value, "false") == 0) forceWheel = 0;
+            }
+        }
+        if (!name || !havePriority) {
+            reader.nodeEnd();
+            result = VO_ENOATTR;
+        } else {
+            m_name = VoInput2NameId(name);
+            m_deviceTypes = deviceTypes;
+            m_locales = locales;
+            m_priority = priority;
+            m_bindAll = bindAll;
+            m_forceWheel = forceWheel;
+            for (;;) {
+                VoInput2Action action(*m_pool, m_deviceManager, VoInput2NameId());
+                if (action.configure(reader) != VO_EOK) break;
+                addAction(action, true, false);
+            }
+            result = reader.nodeEnd();
+        }
+    }
+    static const VoInput2NameId pushToSpeak(s_pushToSpeak);
+    if (!m_actions.count(pushToSpeak)) addAction(VoInput2Action(*m_pool, m_deviceManager, pushToSpeak), true, false);
+    return result;
+}
+
+VOerrno VoInput2ActionMap::addAction(const VoInput2Action& action, bool mergeIfPresent, bool overwrite) {
+    if (action.getName().isEmpty()) return VO_EINVAL;
+    auto found = m_actions.find(action.getName());
+    if (found != m_actions.end()) {
+        if (!mergeIfPresent) return VO_EALREADY;
+        return found->second.merge(action, overwrite);
+    }
+    m_actions.emplace(action.getName(), action);
+    return VO_EOK;
+}
+
+VOerrno VoInput2ActionMap::addAction(const VoInput2NameId& name) {
+    if (name.isEmpty()) return VO_EINVAL;
+    if (m_actions.count(name)) return VO_EALREADY;
+    m_actions.emplace(name, VoInput2Action(*m_pool, m_deviceManager, name));
+    return VO_EOK;
+}
+
+VoInput2Action* VoInput2ActionMap::findAction(const VoInput2NameId& name) {
+    auto found = m_actions.find(name);
+    return found == m_actions.end() ? nullptr : &found->second;
+}
+
+VoInput2NameId VoInput2ActionMap::redirect(const VoInput2NameId& name) const {
+    auto found = m_redirects.find(name);
+    return found == m_redirects.end() ? name : found->second;
+}
+
+void VoInput2ActionMap::getActionIds(VoArray<VoInput2NameId>& out) const {
+    out.clear();
+    for (const auto& [name, action] : m_actions) out.pushBack(name);
+}
+
+VOerrno VoInput2ActionMap::getAxisSpecs(const VoInput2NameId& action, VoArray<VoInput2AxisSpecifier>& out,
+                                        bool connectedOnly) const {
+    auto found = m_actions.find(action);
+    if (found == m_actions.end()) return VO_ENOENT;
+    found->second.getAxisSpecs(out, connectedOnly);
+    return VO_EOK;
+}
+
+VOerrno VoInput2ActionMap::getCalibrationSettings(const VoInput2NameId& action, const VoInput2AxisSpecifier& specifier,
+                                                  VoInput2CalibratorSettings& out) const {
+    auto found = m_actions.find(redirect(action));
+    if (found == m_actions.end()) return VO_ENOENT;
+    return found->second.getCalibrationSettings(specifier, out);
+}
+
+void VoInput2ActionMap::getBoundDevices(VoArray<VoInput2DeviceId>& out) const {
+    for (const auto& [name, action] : m_actions) action.getBoundDevices(out);
+}
+
+}  // namespace vorn
