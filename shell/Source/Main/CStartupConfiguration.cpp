@@ -8,6 +8,7 @@
 #include "Carbon/Text/CString.h"
 #include "Dizi/NData.h"
 #include "core/memory/VoAllocatorFactory.h"
+#include "core/memory/VoMemoryBucket.h"
 #include "core/memory/VoMemoryMapDirectory.h"
 #include "core/memory/VoMemorySystem.h"
 #include "core/parallel/VoJcJobChain.h"
@@ -93,7 +94,16 @@ void LogMemoryMap(std::FILE* log, const vorn::VoMemoryMapDirectory& map, const c
         std::string where;
         for (const auto& child : map.getChildPools())
             if (child.m_pool == pool) where = std::string(" in ") + PoolName(map, child.m_parent);
-        if (pool == system) {
+        if (const auto* bucket = dynamic_cast<const vorn::VoMemoryBucket*>(pool)) {
+            std::string routes;
+            for (std::uint32_t b = 0; b < bucket->getBucketCount(); ++b) {
+                const auto& entry = bucket->getBuckets()[b];
+                routes += (b ? ", " : "") + std::to_string(entry.m_min) + ".." + std::to_string(entry.m_max) +
+                          " to " + PoolName(map, entry.m_pool);
+            }
+            std::fprintf(log, "tzk4:   pool %s: %s, routes %s, else to %s\n", record->getId().getCStr(),
+                         record->m_factory->getTypeName(), routes.c_str(), PoolName(map, bucket->getDefaultPool()));
+        } else if (pool == system) {
             std::fprintf(log, "tzk4:   pool %s: %s, virtual (the memory system)%s\n", record->getId().getCStr(),
                          record->m_factory->getTypeName(), where.c_str());
         } else {

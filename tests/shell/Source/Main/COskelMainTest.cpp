@@ -47,6 +47,7 @@ TEST(Tzk4Bundle, StartsFromBundleAndReportsWhereStartupEnds) {
                              "memory map UPDATE from system/updateMemoryMap64.xml",
                              "memory map RENDER from system/renderMemoryMap64.xml",
                              "memory map STORAGE from memory: 14 pools", "pool WORKERS: HEAP",
+                             "pool APP_GENERAL: BUCKET, routes 1..32 to SMALL_OBJECTS, 33..192 to MESSAGES",
                              "worker map from system/workerMap.xml", "worker set collision:", "job chain physics:"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(out.find("failed"), std::string::npos) << out;

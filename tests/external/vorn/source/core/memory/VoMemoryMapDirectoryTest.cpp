@@ -378,7 +378,8 @@ TEST_F(DirectoryTest, GeneratedMaps) {
                     VoIAllocPool* parent = map[e.parent.c_str()];
                     if (parent != system) EXPECT_TRUE(parent->isAddressInRange(pool->getBuffer()));
                 }
-                std::uint32_t flags = VoAllocInitialiser::s_defaultFlags;
+                // Slot pools start from no flags.
+                std::uint32_t flags = e.type == "SLOT" ? 0 : VoAllocInitialiser::s_defaultFlags;
                 if (!e.assertOnFail)
                     flags &= ~kPoolFlagAssertOnFail;
                 else if (assertAllowed)
@@ -387,7 +388,8 @@ TEST_F(DirectoryTest, GeneratedMaps) {
                 if (e.breakFailure) flags |= kPoolFlagBreakOnFailure;
                 EXPECT_EQ(flags, pool->getFlags());
                 if (!accounting) {
-                    void* p = pool->allocate(64, 16);
+                    // Slots are at least 8 bytes, 8-aligned.
+                    void* p = e.type == "SLOT" ? pool->allocate(8, 8) : pool->allocate(64, 16);
                     EXPECT_NE(nullptr, p);
                     pool->deallocate(p);
                 }

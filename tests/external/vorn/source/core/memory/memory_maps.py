@@ -106,6 +106,15 @@ def track_value(text, start):
     return t
 
 
+def slot_pool_size(size, slot):
+    """Bytes of slots a bit-slot pool of `size` bytes keeps: each slot costs
+    its bytes and one bit, the bits in 32-bit words with end markers."""
+    trial = size * 8 // (slot * 8 + 1)
+    table = (trial + 33) // 32 * 4
+    count = (size - table) // slot if size > table else 0
+    return count * slot
+
+
 def make_map(rng, index):
     counter = [0]
     track_all = rng.random() < 0.2
@@ -125,6 +134,10 @@ def make_map(rng, index):
         pool = Pool(new_name(depth), parent, depth)
         can_nest = depth < 3 and budget >= 65536
         leaf_kind = not can_nest and rng.random() < 0.25
+        slot_size = None
+        if not can_nest and not leaf_kind and rng.random() < 0.3:
+            # A bit-slot pool: its slots and their bits share the size.
+            slot_size = rng.choice([v for v in (8, 16, 24, 64, 96, 256, 4096) if v * 4 + 256 <= budget])
         if leaf_kind:
             ptype = rng.choice(LEAF_TYPES)
             size = rng.choice([4096, 1 << 20, 1536 << 20, 4096 << 20, 1 << 40])
@@ -137,10 +150,22 @@ def make_map(rng, index):
                 size = max(4096, size // 1024 * 1024)
             virtual = rng.random() < (0.25 if depth == 0 else 0.08)
             shared = rng.random() < 0.6
+        if slot_size:
+            ptype = "SLOT"
+            size = max(size, slot_size * 4 + 256)
         align = rng.choice([8, 16, 16, 32, 64, 256])
         a = pool.attrs
         a["name"] = pool.name
         a["type"] = ptype
+        if slot_size:
+            spelled = rng.choice([str(slot_size), "0x%x" % slot_size])
+            if rng.random() < 0.3:
+                # The win override's slot size wins; others are skipped.
+                a["slotsize"] = str(rng.choice([8, 32]))
+                pool.overrides.append({"platform": rng.choice(["mac", "Win"]), "slotsize": "512"})
+                pool.overrides.append({"platform": "win", "slotsize": spelled})
+            else:
+                a["slotsize"] = spelled
         a["size"] = spell_size(rng, size)
         if align != 16 or rng.random() < 0.5:
             a["align"] = spell_align(rng, align)
@@ -171,11 +196,12 @@ def make_map(rng, index):
             o = {"platform": rng.choice(["win", "win", "Win", "mac", "", "win "])}
             applies = o["platform"] == "win"
             if rng.random() < 0.6 and not leaf_kind:
-                new_size = rng.randrange(4096, budget + 1, 16)
+                lowest = slot_size * 4 + 256 if slot_size else 4096
+                new_size = rng.randrange(lowest, max(budget, lowest) + 1, 16)
                 o["size"] = spell_size(rng, new_size)
                 if applies:
                     size = new_size
-            if rng.random() < 0.3 and not leaf_kind:
+            if rng.random() < 0.3 and not leaf_kind and not slot_size:
                 new_type = rng.choice(BLOCK_TYPES)
                 o["type"] = new_type
                 if applies:
@@ -195,6 +221,8 @@ def make_map(rng, index):
                         flags[key] = value == "1"
             pool.overrides.append(o)
 
+        if slot_size:
+            size = slot_pool_size(size, slot_size)
         pool.expected = dict(type=ptype, size=size, virtual=virtual, shared=shared, tracked=tracked, flags=flags)
         created.append(pool)
         # Children fit in half of the block, whatever their alignment costs.
