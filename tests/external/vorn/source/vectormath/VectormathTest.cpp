@@ -288,6 +288,19 @@ TEST(Vectormath, QuatFromMatrixPicksTheLargestComponent) {
     const Quat w{Matrix3::identity()};
     EXPECT_NEAR(w.getW(), 1.0f, 1e-6f);
     EXPECT_EQ(w.getX(), 0.0f);
+
+    // The candidate chosen shows in the sign: its main component comes out
+    // positive. Each of these is negated back.
+    const Quat cases[] = {
+        normalize(Quat(-0.8f, 0.4f, 0.3f, 0.2f)),   // x: nothing beats it
+        normalize(Quat(0.1f, -0.8f, 0.5f, 0.3f)),   // y: m11 > m00, m22 below m11
+        normalize(Quat(0.3f, 0.4f, -0.8f, 0.2f)),   // z: m22 beats both
+        normalize(Quat(0.5f, 0.5f, 0.45f, -0.55f)),  // w: trace just above 0
+    };
+    for (const Quat& q : cases) {
+        const Quat back{Matrix3(q)};
+        EXPECT_TRUE(nearQ(back, g(-q), 2e-6f)) << q.getX() << " " << q.getY() << " " << q.getZ() << " " << q.getW();
+    }
 }
 
 TEST_F(VectormathVsGlm, Matrix3AgainstGlm) {
@@ -439,6 +452,46 @@ TEST(Vectormath, HalfFloats) {
     loadXYZArray(a, b, c, d, twelve);
     EXPECT_EQ(d.getZ(), 12.0f);
     EXPECT_EQ(b.getX(), 4.0f);
+}
+
+TEST_F(VectormathVsGlm, RemainingOperations) {
+    for (int i = 0; i < kRounds; ++i) {
+        const Vector4 a = v4(), b = v4();
+        EXPECT_TRUE(near4(recipPerElem(a), 1.0f / g(a), 1e-5f));
+        EXPECT_TRUE(near4(rsqrtPerElem(absPerElem(a)), glm::inversesqrt(glm::abs(g(a))), 1e-5f));
+        EXPECT_TRUE(near4(copySignPerElem(a, b), glm::abs(g(a)) * glm::sign(g(b)), 0));
+        EXPECT_TRUE(near4(select(a, b, boolInVec(false)), g(a), 0));
+
+        // Four-lane slerp of unit vectors against glm's quaternion slerp on
+        // the same numbers (no turning round: keep the dot product positive).
+        Vector4 u = normalize(a), w = normalize(b);
+        if (dot(u, w) < 0) w = -w;
+        if (dot(u, w) < 0.99f) {
+            const float t = uniform(0.0f, 1.0f);
+            const glm::quat gs = glm::slerp(glm::quat(u.getW(), u.getX(), u.getY(), u.getZ()),
+                                            glm::quat(w.getW(), w.getX(), w.getY(), w.getZ()), t);
+            EXPECT_TRUE(near4(slerp(t, u, w), glm::vec4(gs.x, gs.y, gs.z, gs.w), 2e-5f));
+        }
+
+        const Vector3 axis = unit3(), d = v3();
+        const float angle = uniform(-6.0f, 6.0f);
+        EXPECT_TRUE(nearM(Matrix4::rotation(angle, axis), glm::rotate(glm::mat4(1.0f), angle, g(axis)), 2e-6f));
+        EXPECT_TRUE(nearM(Matrix4::rotationX(angle), glm::rotate(glm::mat4(1.0f), angle, glm::vec3(1, 0, 0)), 2e-6f));
+        const Quat q = unitQuat();
+        EXPECT_TRUE(nearM(Matrix4(Transform3::rotation(q)), glm::mat4_cast(g(q)), 1e-6f));
+        EXPECT_TRUE(nearM(Matrix4(Transform3(q, d)), glm::translate(glm::mat4(1.0f), g(d)) * glm::mat4_cast(g(q)), 1e-5f));
+
+        Matrix4 m = Matrix4::identity();
+        m.setUpper3x3(Matrix3(q));
+        m.setTranslation(d);
+        EXPECT_TRUE(nearM(m, g(Matrix4(q, d)), 0));
+        EXPECT_EQ(m.getElem(3, 3), 1.0f);
+        Matrix3 r = Matrix3::identity();
+        r.setRow(2, d);
+        EXPECT_TRUE(near3(r.getRow(2), g(d), 0));
+        EXPECT_EQ(r.getElem(1, 2), d.getY());
+        EXPECT_TRUE(near3(Vector3(r[0]), glm::vec3(1, 0, d.getX()), 0));
+    }
 }
 
 TEST(Vectormath, SingularInverseIsNotFinite) {
