@@ -22,5 +22,6 @@
 #include "Tovrash/WinTime.h"
 #include "Tovrash/WinCrypt.h"
 #include "Tovrash/WinUser.h"
+#include "Tovrash/WinHttp.h"
 
 using namespace Tovrash;
