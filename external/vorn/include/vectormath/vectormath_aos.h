@@ -3,9 +3,11 @@
 // one 16-byte SSE value (lane 3 of a Vector3 or Point3 is padding), matrices
 // are columns of those. Matrices are column-major and multiply column vectors:
 // M * v, and A * B applies B first. Angles are radians; rotations are
-// right-handed. Lengths use a hardware reciprocal-square-root estimate refined
-// by one Newton-Raphson step, so unit vectors are accurate to about single
-// precision; normalising a zero vector gives non-finite lanes.
+// right-handed. normalize multiplies by the hardware reciprocal-square-root
+// estimate refined by one Newton-Raphson step, so unit vectors are accurate to
+// about single precision, and a zero vector gives non-finite lanes; length is
+// the exact square root. Quaternions kept in a Vector4 blend along the shorter
+// arc only as Quat: slerp(t, Quat(a), Quat(b)).
 //
 // All types are trivially copyable; default construction leaves them
 // uninitialised, value initialisation (T{}) zeroes them.

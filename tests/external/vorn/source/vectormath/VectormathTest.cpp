@@ -172,6 +172,8 @@ TEST_F(VectormathVsGlm, Vector4AndPoint3Arithmetic) {
 }
 
 TEST(Vectormath, ConstructionAccessAndSelect) {
+    EXPECT_EQ(Matrix4{}.getElem(3, 3), 0.0f);
+    EXPECT_EQ(Vector3{}.getElem(3), 0.0f);
     const Vector3 v(1, 2, 3);
     EXPECT_EQ(Vector4(v).getW(), 0.0f);
     EXPECT_EQ(Vector4(Point3(v)).getW(), 1.0f);
