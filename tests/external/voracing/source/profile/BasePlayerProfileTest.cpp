@@ -254,3 +254,22 @@ TEST(BasePlayerProfile, BadSavesStopLoading) {
     VoSerialiseBuffer buffer(memory, sizeof memory);
     EXPECT_EQ(broken.serialiseInternal(buffer), VO_EINVAL);
 }
+
+// A string value that fills all 128 bytes is saved with 127 of them, which
+// a load accepts, instead of a length that would stop the whole load.
+TEST(BasePlayerProfile, AFullStringValueStillLoads) {
+    Profile writer(pool(), "profile", 3);
+    Data name = text("x");
+    writer.profileEntryAdd("name", &name, false, Profile::ProfileVariant::Offline);
+    Data full{};
+    full.type = Profile::TypeString;
+    std::memset(full.value, 'q', sizeof full.value);
+    writer.profileEntrySet("name", &full);
+    Data after = int32(4);
+    writer.profileEntryAdd("after", &after, false, Profile::ProfileVariant::Offline);
+    Saved saved = save(writer);
+    Profile reader(pool(), "profile", 3);
+    ASSERT_EQ(load(reader, saved), VO_EOK);
+    EXPECT_EQ(std::string(asText(reader.profileEntryGet("name"))), std::string(127, 'q'));
+    EXPECT_EQ(asInt32(reader.profileEntryGet("after")), 4);
+}
