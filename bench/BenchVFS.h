@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "VFS/COskelVFS.h"
 
@@ -23,7 +24,12 @@ Node* AddChild(Node* parent, const char* name) {
     Node& child = parent->children[0];
     child.name = Dup(name);
     child.parent = parent;
-    child.pathLength = parent->pathLength + (parent->parent ? 1 : 0) + std::strlen(name);
+    // As the builder stores them: system paths count their leading '/',
+    // virtual paths start at the drive ("C:" is 2).
+    if constexpr (std::is_same_v<Node, OskelVFS_SFile_t>)
+        child.pathLength = parent->pathLength + 1 + static_cast<std::int64_t>(std::strlen(name));
+    else
+        child.pathLength = parent->pathLength + (parent->parent ? 1 : 0) + static_cast<std::int64_t>(std::strlen(name));
     return &child;
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Files/CTovrashDrive.h"
@@ -38,7 +39,12 @@ inline Node* AddChildren(Node* parent, const std::vector<const char*>& names) {
         Node& child = parent->children[i];
         child.name = Dup(names[i]);
         child.parent = parent;
-        child.pathLength = parent->pathLength + (parent->parent ? 1 : 0) + std::strlen(names[i]);
+        // As the builder stores them: system paths count their leading '/',
+        // virtual paths start at the drive ("C:" is 2).
+        if constexpr (std::is_same_v<Node, OskelVFS_SFile_t>)
+            child.pathLength = parent->pathLength + 1 + static_cast<std::int64_t>(std::strlen(names[i]));
+        else
+            child.pathLength = parent->pathLength + (parent->parent ? 1 : 0) + static_cast<std::int64_t>(std::strlen(names[i]));
     }
     return parent->children;
 }
