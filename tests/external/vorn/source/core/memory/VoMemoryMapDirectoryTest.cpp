@@ -14,6 +14,8 @@
 #include "core/memory/VoMemoryAccountingPool.h"
 #include "core/memory/VoMemoryMapDirectory.h"
 #include "core/memory/VoMemorySystem.h"
+#include "core/kernel/VoSingleton.h"
+#include "core/xml/VoXmlTreeFactory.h"
 
 using namespace vorn;
 using vomemorymaptest::MemoryMapFixture;
@@ -90,7 +92,9 @@ TEST(PoolAttributesSize, SpellingsScalingAndRefusals) {
     for (const auto& c : cases) {
         std::int64_t value = -1;
         EXPECT_EQ(c.accepted, PoolAttributes::parseSize(c.text, value)) << c.text;
-        if (c.accepted) EXPECT_EQ(c.value, value) << c.text;
+        if (c.accepted) {
+            EXPECT_EQ(c.value, value) << c.text;
+        }
     }
 }
 
@@ -234,7 +238,9 @@ TEST_F(DirectoryTest, FailuresStopAtThePoolAndKeepWhatWasMade) {
         EXPECT_EQ(VO_EDOOFUS, map.result) << c.pools;
         EXPECT_NE(nullptr, std::strstr(map.directory->getLastError(), c.message))
             << c.pools << ": " << map.directory->getLastError();
-        if (c.madeBefore) EXPECT_NE(nullptr, map[c.madeBefore]) << c.pools;
+        if (c.madeBefore) {
+            EXPECT_NE(nullptr, map[c.madeBefore]) << c.pools;
+        }
         EXPECT_EQ(c.madeBefore ? 1u : 0u,
                   map.directory->getRootPools().size() + map.directory->getChildPools().size())
             << c.pools;
@@ -365,7 +371,9 @@ TEST_F(DirectoryTest, GeneratedMaps) {
                 if (e.isVirtual) {
                     // Shared by every virtual pool: any tracked one tracks it.
                     EXPECT_EQ(system, pool);
-                    if (e.tracked) EXPECT_EQ(kTracker, pool->getTracker());
+                    if (e.tracked) {
+                        EXPECT_EQ(kTracker, pool->getTracker());
+                    }
                     continue;
                 }
                 EXPECT_EQ(e.tracked ? kTracker : nullptr, pool->getTracker());
@@ -376,7 +384,9 @@ TEST_F(DirectoryTest, GeneratedMaps) {
                 EXPECT_EQ(e.shared != 0, pool->isThreadSafe());
                 if (!accounting && e.parent != "-") {
                     VoIAllocPool* parent = map[e.parent.c_str()];
-                    if (parent != system) EXPECT_TRUE(parent->isAddressInRange(pool->getBuffer()));
+                    if (parent != system) {
+                        EXPECT_TRUE(parent->isAddressInRange(pool->getBuffer()));
+                    }
                 }
                 // Slot pools start from no flags.
                 std::uint32_t flags = e.type == "SLOT" ? 0 : VoAllocInitialiser::s_defaultFlags;
@@ -400,4 +410,43 @@ TEST_F(DirectoryTest, GeneratedMaps) {
     // The draw covers both outcomes well.
     EXPECT_GT(failing, 50);
     EXPECT_GT(pools, 1000);
+}
+
+// While virtual memory is not allowed, neither the element's nor an
+// override's `virtual` is read: the pool is built over the parent.
+TEST_F(DirectoryTest, VirtualOptionOnlyWhileAllowed) {
+    VirtualMemoryAllowed& allowed = VoSingleton<VirtualMemoryAllowed>::it();
+    EXPECT_TRUE(allowed.m_allowed);
+    allowed.m_allowed = false;
+    {
+        Map map = parse(mapOf("<memorypool name='a' type='HEAP' size='4kb' virtual='1'/>"
+                              "<memorypool name='b' type='HEAP' size='4kb'><override platform='win' virtual='1'/>"
+                              "</memorypool>"));
+        ASSERT_EQ(VO_EOK, map.result);
+        EXPECT_NE(VoMemorySystem::getSingleton(), map["a"]);
+        EXPECT_NE(VoMemorySystem::getSingleton(), map["b"]);
+        EXPECT_EQ(4096u, map["a"]->getSize());
+    }
+    allowed.m_allowed = true;
+    Map map = parse(mapOf("<memorypool name='b' type='HEAP' size='4kb'><override platform='win' virtual='1'/>"
+                          "</memorypool>"));
+    ASSERT_EQ(VO_EOK, map.result);
+    EXPECT_EQ(VoMemorySystem::getSingleton(), map["b"]);
+}
+
+// A document the owner opened itself, handed over on its root element.
+TEST_F(DirectoryTest, ParsesAnOpenedTree) {
+    const std::string text = mapOf("<memorypool name='a' type='CYCLIC' size='8kb'/>");
+    VoXmlTreeFactory tree;
+    ASSERT_EQ(VO_EOK, tree.open(VoXmlTreeFactoryPool::getPool(), text.data(), text.size()));
+    VoXmlTreeIterator root = tree.getIterator();
+    {
+        VoXmlTreeIterator pool = root.enumChildren(VoXmlTreeNodeType::Element, "memorypool");
+        Map wrongRoot{*this, make(), VO_EOK};
+        EXPECT_EQ(VO_EDOOFUS, wrongRoot.directory->parseLoadedData(pool));
+    }
+    Map map{*this, make(), VO_EOK};
+    EXPECT_EQ(VO_EOK, map.directory->parseLoadedData(root));
+    ASSERT_NE(nullptr, map["a"]);
+    EXPECT_EQ(8192u, map["a"]->getSize());
 }
