@@ -16,11 +16,13 @@ CUpdatingFile::CUpdatingFile(const CFile& fallback, const CFile& target, const C
     mDebugFile = target.GetParent().GetChild("NetworkDebug.txt");
     if (runLoop) mHTTP.SetRunLoop(runLoop);
     mHTTP.AddListener(this);
-    if (startNow) {
-        CString etag;
-        if (mEtagFile.FileExists()) etag = CFileUtilities::ReadText(mEtagFile, kCFStringEncodingUTF8);
-        SendHttpRequest(etag);
-    }
+    if (startNow) Start();
+}
+
+void CUpdatingFile::Start() {
+    CString etag;
+    if (mEtagFile.FileExists()) etag = CFileUtilities::ReadText(mEtagFile, kCFStringEncodingUTF8);
+    SendHttpRequest(etag);
 }
 
 CUpdatingFile::~CUpdatingFile() {

@@ -33,6 +33,10 @@ public:
     bool HasUpdated() const { return mUpToDate && !mNotModified; }
     bool IsFinished() const { return mUpToDate || mFailed; }
 
+    // Sends the request as the constructor's start-now form does (with the
+    // ETag held). For owners that attach their listener first.
+    void Start();
+
     CFile GetFile();
     CFile GetOriginalFile() const { return mFallback; }
     // Fetches the whole file again (no ETag) unless a transfer is running.
