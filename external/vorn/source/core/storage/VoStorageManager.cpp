@@ -176,16 +176,32 @@ VoStorageOpRef VoStorageManager::failedOp(VOerrno error) {
     return op;
 }
 
-VoStorageManager::Mount* VoStorageManager::routeRead(const char* path, Path& rest, VOerrno& error) {
+VoStorageManager::Mount* VoStorageManager::routeRead(const char* path, Path& rest, VOerrno& error,
+                                                    std::uint64_t* probedBytes) {
     Path full;
     if (VOerrno invalid = fullPath(path, full, false)) {
         voErrnoSilent(invalid);
         error = VO_ENOENT;
         return nullptr;
     }
-    Mount* mount = findMount(nullptr, full.c_str(), rest, false);
-    if (!mount) error = VO_ENOENT;
-    return mount;
+    // The newest mount serves, except that a layered mount without the file
+    // gives way to the next older one.
+    for (Mount* mount = findMount(nullptr, full.c_str(), rest, false); mount;
+         mount = findMount(mount, full.c_str(), rest, false)) {
+        if (!mount->layered) return mount;
+        VoStorageOpRef probe = newOp(nullptr);
+        if (!probe) {
+            error = VO_ENOMEM;
+            return nullptr;
+        }
+        mount->device->exists(rest.c_str(), probe, 0xFFFFFFFF);
+        if (probe->wait(0xFFFFFFFF) == VO_EOK && probe->m_result == VO_EOK) {
+            if (probedBytes) *probedBytes = probe->m_byteCount;
+            return mount;
+        }
+    }
+    error = VO_ENOENT;
+    return nullptr;
 }
 
 VoStorageOpRef VoStorageManager::read(const char* path, VoBuffer& buffer, std::uint64_t offset, std::uint64_t length,
@@ -221,10 +237,25 @@ VoStorageOpRef VoStorageManager::exists(const char* path, std::uint32_t) {
     VoCriticalSectionLock hold(m_lock);
     Path rest;
     VOerrno error = VO_EOK;
+    std::uint64_t probedBytes = 0;
+    Mount* mount = routeRead(path, rest, error, &probedBytes);
+    if (!mount) return failedOp(error);
+    VoStorageOpRef op = newOp(mount->device);
+    if (!op) return op;
+    if (mount->layered) op->complete(VO_EOK, probedBytes);
+    else mount->device->exists(rest.c_str(), op, 0xFFFFFFFF);
+    return op;
+}
+
+VoStorageOpRef VoStorageManager::getFileSize(const char* path, std::uint64_t& size, std::uint64_t& storedSize,
+                                             std::uint64_t& bufferSize, std::uint32_t) {
+    VoCriticalSectionLock hold(m_lock);
+    Path rest;
+    VOerrno error = VO_EOK;
     Mount* mount = routeRead(path, rest, error);
     if (!mount) return failedOp(error);
     VoStorageOpRef op = newOp(mount->device);
-    if (op) mount->device->exists(rest.c_str(), op, 0xFFFFFFFF);
+    if (op) mount->device->getFileSize(rest.c_str(), size, storedSize, bufferSize, op, 0xFFFFFFFF);
     return op;
 }
 

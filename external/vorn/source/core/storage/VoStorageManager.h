@@ -54,7 +54,11 @@ public:
     VoStorageOpRef allocRead(const char* path, VoIAllocPool& pool, VoBuffer& buffer, std::uint64_t offset,
                              std::uint64_t length, VoFilePriority::Priority priority, std::uint64_t extraBytes,
                              std::uint64_t alignment, std::uint32_t value);
+    // VO_EOK when the file exists, else the device's error.
     VoStorageOpRef exists(const char* path, std::uint32_t value);
+    // The device fills the three sizes before the record completes.
+    VoStorageOpRef getFileSize(const char* path, std::uint64_t& size, std::uint64_t& storedSize,
+                               std::uint64_t& bufferSize, std::uint32_t value);
 
     // The record's device's answer; VO_EDOOFUS for a record without one.
     VOerrno cancel(VoStorageOpRef& op, std::uint32_t value);
@@ -75,8 +79,10 @@ private:
     VoStorageOpRef newOp(VoStorageDevice* device);
     // A fresh record completed at once with the error.
     VoStorageOpRef failedOp(VOerrno error);
-    // The mount that serves a read of `path`, or null.
-    Mount* routeRead(const char* path, Path& rest, VOerrno& error);
+    // The mount that serves a read of `path`, or null with the error the
+    // record completes with. A layered mount serves only when its device
+    // has the file; `probedBytes` gets the probe's count then.
+    Mount* routeRead(const char* path, Path& rest, VOerrno& error, std::uint64_t* probedBytes = nullptr);
 
     VoIAllocPool& m_pool;
     Mount* m_firstMount = nullptr;

@@ -105,9 +105,14 @@ public:
     VOerrno close(VoStorageOpRef&, VoStorageOpRef& op, std::uint32_t) override { return end(op, VO_ENOSYS); }
     VOerrno cache(VoFileCachePriority, const char*, bool) override { return VO_EOK; }
     VOerrno cache(VoFileCachePriority, const char* const*, std::int32_t, bool) override { return VO_EOK; }
-    VOerrno getFileSize(const char*, std::uint64_t&, std::uint64_t&, std::uint64_t&, VoStorageOpRef& op,
-                        std::uint32_t) override {
-        return end(op, VO_ENOSYS);
+    // A plain file system gives the size three times.
+    VOerrno getFileSize(const char* path, std::uint64_t& size, std::uint64_t& stored, std::uint64_t& buffered,
+                        VoStorageOpRef& op, std::uint32_t) override {
+        lastPath = path;
+        std::string data;
+        if (!load(path, data)) return end(op, VO_ENOENT);
+        size = stored = buffered = data.size();
+        return end(op, VO_EOK);
     }
     VOerrno getFileFlags(const char*, std::uint32_t&, VoStorageOpRef& op, std::uint32_t) override {
         return end(op, VO_ENOSYS);

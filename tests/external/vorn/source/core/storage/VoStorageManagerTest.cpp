@@ -117,6 +117,42 @@ TEST_F(StorageManagerTest, ALayeredMountKeepsItsBase) {
     EXPECT_EQ(manager.getMountCount(), 0);
 }
 
+TEST_F(StorageManagerTest, ALayeredMountServesOnlyTheFilesItHas) {
+    TestStorageParams baseParams(&pool), layerParams(&pool);
+    baseParams.files = {{"x", "base x"}, {"y.xml", "base y"}};
+    layerParams.files = {{"y.xml", "network y"}};
+    const VoStorageManager::Mount *base = nullptr, *layer = nullptr;
+    ASSERT_EQ(manager.mount("/data/", baseParams, true, false, base, ~0u), VO_EOK);
+    ASSERT_EQ(manager.mount("/data/", layerParams, false, true, layer, ~0u), VO_EOK);
+    auto readText = [&](const char* path) -> std::string {
+        VoBuffer buffer;
+        VoStorageOpRef op = manager.allocRead(path, pool, buffer, 0, 0, VoFilePriority::High, 0, 4, ~0u);
+        if (!op) return "(no record)";
+        if (op->m_result != VO_EOK) return "error " + std::to_string(op->m_result);
+        std::string text(reinterpret_cast<char*>(buffer.data), op->m_byteCount);
+        pool.deallocate(buffer.data);
+        return text;
+    };
+    EXPECT_EQ(readText("/data/y.xml"), "network y");
+    EXPECT_EQ(readText("/data/x"), "base x");
+    EXPECT_EQ(readText("/data/none"), "error 2");
+
+    auto& layerDevice = *static_cast<TestStorageDevice*>(layer->device);
+    layerDevice.lastPath = "(none)";
+    VoStorageOpRef exists = manager.exists("/data/y.xml", ~0u);
+    ASSERT_TRUE(exists);
+    EXPECT_EQ(exists->m_result, VO_EOK);
+    EXPECT_EQ(layerDevice.lastPath, "y.xml");  // answered by the probe
+    EXPECT_EQ(manager.exists("/data/none", ~0u)->m_result, VO_ENOENT);
+
+    std::uint64_t size = 0, stored = 0, buffered = 0;
+    VoStorageOpRef sized = manager.getFileSize("/data/x", size, stored, buffered, ~0u);
+    ASSERT_TRUE(sized);
+    EXPECT_EQ(sized->m_result, VO_EOK);
+    EXPECT_EQ(size, 6u);
+    EXPECT_EQ(buffered, 6u);
+}
+
 TEST_F(StorageManagerTest, AllocReadRaisesTheAlignmentAndKeepsTheSpareBytes) {
     TestStorageDevice& device = mountData();
     for (std::uint64_t alignment : {0u, 1u, 2u, 3u, 4u, 16u}) {
