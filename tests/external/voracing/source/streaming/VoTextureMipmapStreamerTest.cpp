@@ -7,6 +7,9 @@
 #include "ZNDX/Core/PDatabase.h"
 #include "ZNDX/Core/PRenderInterface.h"
 #include "core/memory/VoMemorySystem.h"
+#include "core/storage/VoStorageManager.h"
+#include "external/vorn/source/core/storage/TestStorageDevice.h"
+#include "global/VoGlobalStorageManager.h"
 
 using namespace vorn;
 using Streamer = Streaming::VoTextureMipmapStreamer;
@@ -82,6 +85,28 @@ TEST_F(StreamerTest, UnloadingDropsTheRequestAndSettlesTheFile) {
         EXPECT_EQ(last.state, Streamer::kRequestUnload);
         EXPECT_FALSE(last.op);
     }
+}
+
+TEST_F(StreamerTest, ALoadingFileIsCancelledThroughTheStorageManager) {
+    VoGlobalStorageManager::initialise(*VoMemorySystem::getSingleton(), true);
+    VoStorageManager& storage = *VoGlobalStorageManager::it();
+    tztest::TestStorageParams params(VoMemorySystem::getSingleton());
+    params.files = {{"grass.dds", "mips"}};
+    const VoStorageManager::Mount* mount = nullptr;
+    ASSERT_EQ(storage.mount("/textures/", params, false, false, mount, ~0u), VO_EOK);
+    auto& device = *static_cast<tztest::TestStorageDevice*>(mount->device);
+
+    Streamer::FileRecord& record = streamer.getFileRecord("textures/grass.dds");
+    record.state = Streamer::kFileLoading;
+    record.op = storage.exists("/textures/grass.dds", ~0u);  // a record of that device
+    record.pendingCount = 1;
+    record.requests["track_grass"].op = newOp();
+    ASSERT_EQ(streamer.unloadBaseMipmap(*texture), VO_EOK);
+    EXPECT_EQ(record.state, Streamer::kFileCancelling);
+    EXPECT_EQ(device.cancels, 1);
+    EXPECT_EQ(device.lastCancelValue, 0xFFFFFFFFu);
+    record.op = nullptr;
+    storage.unmount(mount, ~0u);
 }
 
 TEST_F(StreamerTest, LongTextureNamesMatchOnTheirFirst63Characters) {

@@ -40,9 +40,11 @@ public:
     std::uint64_t lastExtra = 0;
     std::uint32_t lastFlags = 0;
     int cancels = 0;
+    std::uint32_t lastCancelValue = 0;
 
-    VOerrno cancel(VoStorageOpRef&, std::uint32_t) override {
+    VOerrno cancel(VoStorageOpRef&, std::uint32_t value) override {
         ++cancels;
+        lastCancelValue = value;
         return VO_EOK;
     }
     VOerrno cancelAll(std::uint32_t) override { return VO_ENOSYS; }
