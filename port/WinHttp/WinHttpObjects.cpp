@@ -156,6 +156,9 @@ SSL_CTX* SharedContext() {
         // A body without Content-Length ends when the server closes, often
         // without a close_notify.
         SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
+        // Whole socket reads rather than a header read and a body read per record.
+        SSL_CTX_set_read_ahead(ctx, 1);
+        SSL_CTX_set_default_read_buffer_len(ctx, 64 * 1024);
         return ctx;
     }();
     return context;
