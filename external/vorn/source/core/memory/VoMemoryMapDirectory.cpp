@@ -11,6 +11,7 @@
 #include "core/kernel/VoSingleton.h"
 #include "core/memory/VoAllocatorFactory.h"
 #include "core/memory/VoMemorySystem.h"
+#include "core/storage/VoStorageManager.h"
 #include "core/xml/VoXmlTreeFactory.h"
 
 namespace vorn {
@@ -182,6 +183,29 @@ VoIAllocPool* VoMemoryMapDirectory::getPoolByName(const char* name) {
     return record ? record->m_pool : nullptr;
 }
 
+VOerrno VoMemoryMapDirectory::readXML(const char* path, VoStorageManager& storage) {
+    VoBuffer buffer;
+    // One spare byte behind the data for the terminator.
+    VoStorageOpRef op = storage.allocRead(path, m_objectPool, buffer, 0, 0, VoFilePriority::High, 1, 16, 0xFFFFFFFFu);
+    if (!op) return voErrnoSilent(fail(VO_ENOMEM, "%s: the read could not be started", path ? path : ""));
+    if (op->wait(VO_INFINITE) == VO_ETIMEDOUT)
+        return voErrnoSilent(fail(VO_EINPROGRESS, "%s: the read did not end", path));
+    if (op->m_result != VO_EOK) {
+        if (buffer.data) m_objectPool.deallocate(buffer.data);
+        return voErrnoSilent(fail(op->m_result, "%s cannot be read (%s)", path, voErrnoString(op->m_result)));
+    }
+    const std::uint64_t size = op->m_byteCount;
+    VOerrno result;
+    if (!buffer.data || buffer.size < size + 1) {
+        result = voErrnoSilent(fail(VO_EIO, "%s: the read gave no room for the terminator", path));
+    } else {
+        buffer.data[size] = 0;
+        result = parseTerminated(reinterpret_cast<const char*>(buffer.data), size);
+    }
+    if (buffer.data) m_objectPool.deallocate(buffer.data);
+    return result;
+}
+
 VOerrno VoMemoryMapDirectory::parseDocument(const void* data, std::size_t size) {
     if (!data) return voErrnoSilent(fail(VO_EINVAL, "no document"));
     // The text with a terminator after it, as a file read gives it.
@@ -189,20 +213,19 @@ VOerrno VoMemoryMapDirectory::parseDocument(const void* data, std::size_t size) 
     if (!text) return voErrnoSilent(fail(VO_ENOMEM, "no memory for the document (%zu bytes)", size));
     std::memcpy(text, data, size);
     text[size] = 0;
-    VOerrno result;
-    {
-        VoXmlTreeFactory factory;
-        if (factory.open(VoXmlTreeFactoryPool::getPool(), text, size + 1) != VO_EOK) {
-            result = voErrnoSilent(fail(VO_EDOOFUS, "the document is not xml the tree factory can open"));
-        } else {
-            // Past anything before the root element (comments).
-            VoXmlTreeIterator root = factory.getIterator();
-            while (root.isValid() && root.getName() && root.getName()[0] == '#') ++root;
-            result = parseLoadedData(root);
-        }
-    }
+    const VOerrno result = parseTerminated(text, size);
     m_objectPool.deallocate(text);
     return result;
+}
+
+VOerrno VoMemoryMapDirectory::parseTerminated(const char* text, std::size_t size) {
+    VoXmlTreeFactory factory;
+    if (factory.open(VoXmlTreeFactoryPool::getPool(), text, size + 1) != VO_EOK)
+        return voErrnoSilent(fail(VO_EDOOFUS, "the document is not xml the tree factory can open"));
+    // Past anything before the root element (comments).
+    VoXmlTreeIterator root = factory.getIterator();
+    while (root.isValid() && root.getName() && root.getName()[0] == '#') ++root;
+    return parseLoadedData(root);
 }
 
 VOerrno VoMemoryMapDirectory::parseLoadedData(VoXmlTreeIterator& root) {

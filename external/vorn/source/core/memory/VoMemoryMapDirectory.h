@@ -25,6 +25,7 @@
 namespace vorn {
 
 class VoAllocatorFactory;
+class VoStorageManager;
 class VoVirtualMemoryManager;
 
 // What a factory may ask of the directory that is building the pools.
@@ -110,6 +111,10 @@ public:
     VoMemoryMapDirectory(const VoMemoryMapDirectory&) = delete;
     VoMemoryMapDirectory& operator=(const VoMemoryMapDirectory&) = delete;
 
+    // Loads the file through the storage manager into the object pool and
+    // parses it as parseDocument does: the read's error, VO_ENOMEM when no
+    // read could be started, VO_EINPROGRESS when the wait gave up.
+    VOerrno readXML(const char* path, VoStorageManager& storage);
     // Opens the document held in memory (text or binary xml, through the xml
     // tree factory and its pool) and parses it: VO_EDOOFUS when it cannot
     // be opened, else parseLoadedData's result.
@@ -145,6 +150,8 @@ private:
     VOerrno parseElementsRecursive(const VoXmlTreeIterator& parentElement, VoIAllocPool* parent);
     VOerrno createPool(VoIAllocPool*& pool, VoIAllocPool* parent, VoXmlTreeIterator& element);
     VOerrno fail(VOerrno code, const char* format, ...);
+    // Opens the text (terminated one byte past `size`) and parses it.
+    VOerrno parseTerminated(const char* text, std::size_t size);
 
     VoIAllocPool* m_rootPool;
     VoIAllocPool& m_objectPool;

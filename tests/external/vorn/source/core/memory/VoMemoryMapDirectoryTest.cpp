@@ -16,6 +16,8 @@
 #include "core/memory/VoMemorySystem.h"
 #include "core/kernel/VoSingleton.h"
 #include "core/xml/VoXmlTreeFactory.h"
+#include "core/storage/VoStorageManager.h"
+#include "external/vorn/source/core/storage/TestStorageDevice.h"
 
 using namespace vorn;
 using vomemorymaptest::MemoryMapFixture;
@@ -449,4 +451,43 @@ TEST_F(DirectoryTest, ParsesAnOpenedTree) {
     EXPECT_EQ(VO_EOK, map.directory->parseLoadedData(root));
     ASSERT_NE(nullptr, map["a"]);
     EXPECT_EQ(8192u, map["a"]->getSize());
+}
+
+// The game's own documents, read through the storage manager from data/.
+TEST_F(DirectoryTest, ReadsTheGameMapsThroughTheStorageManager) {
+    VoStorageManager storage(*VoMemorySystem::getSingleton(), true);
+    tztest::TestStorageParams params(VoMemorySystem::getSingleton());
+    params.root = TZ_DATA_DIR;
+    params.files = {{"bad.xml", "<memorymap name='B'><memorypool"}, {"empty.xml", ""}};
+    const VoStorageManager::Mount* mount = nullptr;
+    ASSERT_EQ(VO_EOK, storage.mount("/data/", params, false, false, mount, ~0u));
+    auto& device = *static_cast<tztest::TestStorageDevice*>(mount->device);
+
+    const struct {
+        const char* path;
+        const char* mapName;
+        const char* pool;
+    } maps[] = {
+        {"/data/system/applicationMemoryMap64.xml", "APPLICATION", "WORKERS"},
+        {"/data/system/updateMemoryMap64.xml", "UPDATE", "PHYSICS_CONTACTS"},
+        {"/data/system/renderMemoryMap64.xml", "RENDER", "VRAM_RENDER_TARGETS"},
+    };
+    for (const auto& m : maps) {
+        Map map{*this, make(), VO_EOK};
+        map.result = map.directory->readXML(m.path, storage);
+        ASSERT_EQ(VO_EOK, map.result) << m.path << ": " << map.directory->getLastError();
+        EXPECT_EQ(1u, device.lastExtra);
+        EXPECT_EQ(16u, device.lastAlignment);
+        EXPECT_STREQ(m.mapName, map.directory->getMapName());
+        EXPECT_NE(nullptr, map[m.pool]) << m.pool;
+    }
+    {
+        Map map{*this, make(), VO_EOK};
+        EXPECT_EQ(VO_ENOENT, map.directory->readXML("/data/system/noSuchMap.xml", storage));
+        EXPECT_EQ(VO_ENOENT, map.directory->readXML("/elsewhere/map.xml", storage));
+        // Nothing was parsed, so the directory can still take a document.
+        EXPECT_EQ(VO_EDOOFUS, map.directory->readXML("/data/bad.xml", storage));
+        EXPECT_EQ(VO_EDOOFUS, map.directory->readXML("/data/empty.xml", storage));
+    }
+    EXPECT_EQ(VO_EOK, storage.unmount(mount, ~0u));
 }
