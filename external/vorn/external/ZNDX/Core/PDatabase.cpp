@@ -9,8 +9,10 @@ namespace ZNDX {
 
 namespace {
 
-std::mutex& listLock() {
-    static std::mutex lock;
+// Recursive: create holds it across the constructor, which enters the
+// new database in the list.
+std::recursive_mutex& listLock() {
+    static std::recursive_mutex lock;
     return lock;
 }
 
@@ -30,33 +32,29 @@ PObject::PObject(PDatabase& database, const char* name) : m_database(&database),
 PObject::~PObject() { m_database->removeObject(*this); }
 
 unsigned PDatabase::create(const char* name, const char* directory, PResult* result) {
-    PResult code = PRESULT_OK;
-    unsigned id = 0;
-    {
-        std::lock_guard<std::mutex> hold(listLock());
-        for (const auto& [key, database] : databaseList())
-            if (name && database->m_name == name) {
-                if (result) *result = PRESULT_ALREADY_EXISTS;
-                return key;
-            }
-    }
+    // One lock from the name check to the entry: two threads creating the
+    // same name get one database.
+    std::lock_guard<std::recursive_mutex> hold(listLock());
+    for (const auto& [key, database] : databaseList())
+        if (name && database->m_name == name) {
+            if (result) *result = PRESULT_ALREADY_EXISTS;
+            return key;
+        }
     PDatabase* database = new (std::nothrow) PDatabase(name, directory);
-    if (!database) code = PRESULT_OUT_OF_MEMORY;
-    else id = database->m_id;
-    if (result) *result = code;
-    return id;
+    if (result) *result = database ? PRESULT_OK : PRESULT_OUT_OF_MEMORY;
+    return database ? database->m_id : 0;
 }
 
 PDatabase::PDatabase(const char* name, const char* directory)
     : m_name(name ? name : ""), m_directory(directory ? directory : "") {
-    std::lock_guard<std::mutex> hold(listLock());
+    std::lock_guard<std::recursive_mutex> hold(listLock());
     m_id = s_nextDatabaseID++;
     databaseList()[m_id] = this;
 }
 
 PDatabase::~PDatabase() {
     {
-        std::lock_guard<std::mutex> hold(listLock());
+        std::lock_guard<std::recursive_mutex> hold(listLock());
         databaseList().erase(m_id);
     }
     // Newest first: later objects may refer to earlier ones.
@@ -112,7 +110,7 @@ PResult PDatabase::setLoaded() {
 }
 
 PDatabase* PLinkResolver::checkIfLoaded(unsigned id) {
-    std::lock_guard<std::mutex> hold(listLock());
+    std::lock_guard<std::recursive_mutex> hold(listLock());
     auto found = databaseList().find(id);
     return found == databaseList().end() ? nullptr : found->second;
 }
@@ -135,7 +133,7 @@ PResult PLinkResolver::unload(unsigned id) {
 }
 
 unsigned PLinkResolver::getDatabaseCount() {
-    std::lock_guard<std::mutex> hold(listLock());
+    std::lock_guard<std::recursive_mutex> hold(listLock());
     return static_cast<unsigned>(databaseList().size());
 }
 

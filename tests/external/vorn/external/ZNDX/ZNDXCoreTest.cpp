@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "ZNDX/Core/PDatabase.h"
 #include "ZNDX/Core/PNode.h"
 #include "ZNDX/Core/PRenderInterface.h"
@@ -144,4 +147,15 @@ TEST(ZNDXExtra, RenderDrawsTheVisibleInstancesUnderTheSceneRoots) {
 
     unload(id);
     EXPECT_EQ(Extra::renderDatabase(id, renderInterface, 640, 480, -1, nullptr), PRESULT_NOT_FOUND);
+}
+
+TEST(ZNDXDatabase, ThreadsCreatingOneNameGetOneDatabase) {
+    std::vector<unsigned> ids(8, 0);
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < ids.size(); ++i)
+        threads.emplace_back([&ids, i] { ids[i] = PDatabase::create("shared.ZNDX", nullptr, nullptr); });
+    for (std::thread& thread : threads) thread.join();
+    for (unsigned id : ids) EXPECT_EQ(id, ids[0]);
+    EXPECT_EQ(unload(ids[0]), PRESULT_OK);
+    EXPECT_EQ(unload(ids[0]), PRESULT_NOT_FOUND);
 }

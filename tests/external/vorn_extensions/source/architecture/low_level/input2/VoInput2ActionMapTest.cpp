@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "architecture/low_level/input2/VoInput2System.h"
@@ -50,6 +51,18 @@ TEST(VoInput2NameId, InternedByText) {
     EXPECT_EQ(VoInput2NameIdManager::hash(""), 5381u);
     EXPECT_EQ(VoInput2NameIdManager::hash("a"), (5381u * 33) ^ 97u);
     EXPECT_EQ(VoInput2NameIdManager::hash("\xC3"), (5381u * 33) ^ 0xFFFFFFC3u);
+}
+
+TEST(VoInput2NameId, ThreadsInterningOneTextShareOneCopy) {
+    std::vector<const char*> copies(8, nullptr);
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < copies.size(); ++i)
+        threads.emplace_back([&copies, i] {
+            for (int n = 0; n < 100; ++n) VoInput2NameId(("filler " + std::to_string(i * 100 + n)).c_str());
+            copies[i] = VoInput2NameId("Interned By Eight").c_str();
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (const char* copy : copies) EXPECT_EQ(copy, copies[0]);
 }
 
 TEST(VoInput2DeviceId, ValidityAndOrder) {
