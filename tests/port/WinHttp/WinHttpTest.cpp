@@ -240,6 +240,13 @@ TEST(WinHttp, ServerCertificatesAreChecked) {
             EXPECT_EQ(x.Body(), "hello");
         }
     }
+    // The host name goes out as SNI; an address does not.
+    for (const auto& [host, expected] : {std::pair<const char16_t*, std::string>{u"localhost", "localhost"},
+                                         std::pair<const char16_t*, std::string>{u"127.0.0.1", "(none)"}}) {
+        Exchange sni("good", u"/sni", true, host);
+        ASSERT_EQ(sni.Run(), 0u);
+        EXPECT_EQ(sni.Body(), expected);
+    }
     // A wrong length is refused and leaves the last error alone.
     Exchange x("good", u"/ok");
     SetLastError(1234);

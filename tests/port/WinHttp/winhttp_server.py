@@ -109,6 +109,10 @@ def serve(conn):
             payload = head + body
             conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(payload) + payload)
             return
+        if path == "/sni":
+            body = (getattr(conn, "sni", None) or "(none)").encode()
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
+            return
         if path == "/peer":
             cert = conn.getpeercert() if isinstance(conn, ssl.SSLSocket) else None
             subject = ""
@@ -155,6 +159,10 @@ def listener(context):
 def tls(name, require_client=False):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(folder, name + ".pem"), os.path.join(folder, name + ".key"))
+    def remember_sni(sock, name, _context):
+        sock.sni = name
+
+    context.sni_callback = remember_sni
     if require_client:
         context.verify_mode = ssl.CERT_REQUIRED
         context.load_verify_locations(os.path.join(folder, "ca.pem"))
