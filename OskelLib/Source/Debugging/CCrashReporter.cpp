@@ -234,6 +234,12 @@ void CCrashReporter::LoadSubmissionFramework() {
         return;
     }
     auto entry = reinterpret_cast<CrashReportDialogFunction>(dlsym(handle, kSubmissionEntryPoint));
+    if (!entry) {
+        // Not the framework we know: nothing to keep it loaded for.
+        LogError("crash reporter: the submission framework has no %s", kSubmissionEntryPoint);
+        dlclose(handle);
+        return;
+    }
     mFrameworkHandle = handle;
     mDialogEntry = entry;
 }

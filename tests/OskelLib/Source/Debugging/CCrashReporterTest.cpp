@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Carbon/Debugging/CCrashReportPost.h"
@@ -484,6 +485,23 @@ TEST_F(CrashReport, CrashesOfEarlierRunsBecomeNumberedReportFiles) {
         EXPECT_NE(text.find("Thread 0 Crashed:\n0   "), std::string::npos);
         EXPECT_NE(text.find("\nBinary Images:\n"), std::string::npos);
     }
+}
+
+// A crash on another thread names that thread.
+TEST_F(CrashReport, CrashOnAWorkerThreadNamesTheThread) {
+    CrashChild([] {
+        std::thread worker([] {
+            pthread_setname_np(pthread_self(), "CrashWorker");
+            raise(SIGFPE);
+        });
+        worker.join();
+    });
+    CFStringRef report = GetCrashReport();
+    ASSERT_NE(report, nullptr);
+    const std::string text = FromCF(report);
+    CFRelease(report);
+    EXPECT_NE(text.find("Exception Type:        EXC_ARITHMETIC (SIGFPE)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Crashed Thread:        0  CrashWorker (thread id "), std::string::npos) << text;
 }
 
 namespace {
