@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -441,6 +443,14 @@ TEST(WinHttp, AsynchronousSessionReportsThroughTheCallback) {
     {
         Exchange x("good", u"/echo", true, u"localhost", u"POST", WINHTTP_FLAG_ASYNC);
         ASSERT_TRUE(x.SessionObject()->HasWorker());
+        // The worker names itself (Linux keeps the first 15 bytes).
+        bool named = false;
+        for (int attempt = 0; attempt < 200 && !named; ++attempt) {
+            for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+                named |= ReadFile(task.path().string() + "/comm") == "WinHTTP Async T\n";
+            if (!named) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(named);
         const std::u16string header = u"Content-Length: 3\r\n";
         ASSERT_TRUE(WinHttpAddRequestHeaders(x.request, header.data(), DWORD(header.size()), WINHTTP_ADDREQ_FLAG_ADD));
         WinHttpSetStatusCallback(x.request, RecordCallback, WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS, 0);
