@@ -48,6 +48,9 @@ public:
     static const COskelGPU* ChooseCurrentGPU(const std::vector<const COskelGPU*>& list);
     // Fills `list` with new GPUs for the machine's renderers (the caller owns them).
     static void InitGPUList(std::vector<const COskelGPU*>& list);
+    // The PCI identity, kernel driver, video memory and (with a PCI ID
+    // database) model of a DRM card folder such as "/sys/class/drm/card0".
+    static void DescribeDRMCard(const std::string& cardFolder, Description& description);
 
     const CString& GetModelName() const { return mModelName; }
     // The device name of reports: the kernel driver serving the GPU.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 
@@ -61,10 +65,6 @@ TEST(COskelGPU, MachineListIsStableAndSetCurrentOverrides) {
                 EXPECT_TRUE(core[0] >= '1' && core[0] <= '9') << core;
             }
         }
-        std::printf("GPU: %s | %s | %s | core %s | legacy %s | software %d\n", gpu->GetRendererName().GetUTF8(),
-                    gpu->GetModelName().GetUTF8(), gpu->GetDriverClass().GetUTF8(),
-                    gpu->GetCoreVersionString().GetUTF8(), gpu->GetLegacyVersionString().GetUTF8(),
-                    gpu->IsSoftwareRenderer());
     }
     const COskelGPU* automatic = COskelGPU::GetCurrentGPU();
     EXPECT_EQ(automatic, COskelGPU::ChooseCurrentGPU(list));
@@ -74,4 +74,46 @@ TEST(COskelGPU, MachineListIsStableAndSetCurrentOverrides) {
     EXPECT_EQ(COskelGPU::GetCurrentGPU(), &chosen);
     COskelGPU::SetCurrentGPU(nullptr);
     EXPECT_EQ(COskelGPU::GetCurrentGPU(), automatic);
+}
+
+// A DRM card as the kernel lays it out in /sys (an amdgpu card here).
+TEST(COskelGPU, DRMCardGivesIdentityDriverAndVideoMemory) {
+    char pattern[] = "/tmp/drmcardXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = pattern;
+    const std::filesystem::path device = root / "devices/pci0000:00/0000:03:00.0";
+    std::filesystem::create_directories(device);
+    std::filesystem::create_directories(root / "bus/pci/drivers/amdgpu");
+    std::filesystem::create_directories(root / "class/drm/card0");
+    std::filesystem::create_directory_symlink(device, root / "class/drm/card0/device");
+    std::filesystem::create_directory_symlink(root / "bus/pci/drivers/amdgpu", device / "driver");
+    const std::pair<const char*, const char*> files[] = {{"vendor", "0x1002\n"},
+                                                         {"device", "0x73bf\n"},
+                                                         {"revision", "0xc1\n"},
+                                                         {"subsystem_device", "0x0e3a\n"},
+                                                         {"mem_info_vram_total", "17163091968\n"}};
+    for (const auto& [name, text] : files) std::ofstream(device / name) << text;
+
+    COskelGPU::Description description;
+    COskelGPU::DescribeDRMCard((root / "class/drm/card0").string(), description);
+    EXPECT_EQ(description.vendorID, 0x1002u);
+    EXPECT_EQ(description.deviceID, 0x73bfu);
+    EXPECT_EQ(description.revisionID, 0xc1u);
+    EXPECT_EQ(description.subsystemID, 0x0e3au);
+    EXPECT_EQ(description.driverClass, "amdgpu");
+    EXPECT_EQ(description.videoMemoryMB, 16368u);
+    EXPECT_EQ(description.textureMemoryMB, 16368u);
+    const bool haveDatabase =
+        std::filesystem::exists("/usr/share/misc/pci.ids") || std::filesystem::exists("/usr/share/hwdata/pci.ids");
+    if (!haveDatabase) {
+        EXPECT_EQ(description.modelName, "unknown");
+    }
+
+    // A card without a device folder keeps every default.
+    COskelGPU::Description bare;
+    COskelGPU::DescribeDRMCard((root / "class/drm/card9").string(), bare);
+    EXPECT_EQ(bare.vendorID, 0u);
+    EXPECT_EQ(bare.driverClass, "unknown");
+    EXPECT_EQ(bare.modelName, "unknown");
+    std::filesystem::remove_all(root);
 }

@@ -143,9 +143,9 @@ std::string LookUpPCIName(std::uint32_t vendor, std::uint32_t device) {
     return std::string();
 }
 
-// Fills the PCI identity, driver and memory from the DRM card folder
-// ("/sys/class/drm/card0").
-void ReadDRMCard(const std::string& card, COskelGPU::Description& out) {
+}  // namespace
+
+void COskelGPU::DescribeDRMCard(const std::string& card, Description& out) {
     const std::string device = card + "/device/";
     out.vendorID = ReadHex(device + "vendor");
     out.deviceID = ReadHex(device + "device");
@@ -167,6 +167,8 @@ void ReadDRMCard(const std::string& card, COskelGPU::Description& out) {
         if (!name.empty()) out.modelName = name;
     }
 }
+
+namespace {
 
 std::string CardFolderOfDeviceFile(const std::string& deviceFile) {
     const std::size_t slash = deviceFile.rfind('/');
@@ -243,7 +245,7 @@ void COskelGPU::InitGPUList(std::vector<const COskelGPU*>& list) {
                         if (file && *file) {
                             const std::string card = CardFolderOfDeviceFile(file);
                             if (!cardsSeen.insert(card).second) continue;  // the same GPU again
-                            ReadDRMCard(card, description);
+                            DescribeDRMCard(card, description);
                         }
                     }
                     const EGLint none[] = {kEGLNone};
@@ -276,7 +278,7 @@ void COskelGPU::InitGPUList(std::vector<const COskelGPU*>& list) {
         for (const std::string& card : cards) {
             if (cardsSeen.count(card)) continue;
             Description description;
-            ReadDRMCard(card, description);
+            DescribeDRMCard(card, description);
             list.push_back(new COskelGPU(description));
         }
     }
