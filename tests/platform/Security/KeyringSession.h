@@ -76,7 +76,19 @@ private:
             mWhy = "gnome-keyring-daemon could not start";
             return;
         }
-        mReady = true;
+        // The daemon may still be claiming its bus name; a request sent before
+        // that would start a second, locked keyring through bus activation.
+        for (int tries = 0; tries < 100; ++tries) {
+            const std::string owner = Run(
+                "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null");
+            if (owner.find("boolean true") != std::string::npos) {
+                mReady = true;
+                return;
+            }
+            usleep(50000);
+        }
+        mWhy = "the keyring never appeared on the session bus";
     }
     ~KeyringSession() {
         if (!mKeyringPids.empty()) Run("kill " + mKeyringPids + " >/dev/null 2>&1; true");

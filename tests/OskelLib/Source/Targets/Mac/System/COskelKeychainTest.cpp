@@ -22,6 +22,7 @@ protected:
 };
 
 std::string U(const CString& text) { return text.IsEmpty() ? std::string() : std::string(text.GetUTF8()); }
+CString T(const char* utf8) { return CString(utf8, -2, kCFStringEncodingUTF8); }
 
 TEST_F(KeychainTest, SavingAgainReplacesThePasswordWithoutADuplicate) {
     mKeychain.Save("tzk4.keychain.replace", "driver", "one");
@@ -35,7 +36,7 @@ TEST_F(KeychainTest, SavingAgainReplacesThePasswordWithoutADuplicate) {
 }
 
 TEST_F(KeychainTest, EmptyAccountFindsTheServicesItem) {
-    mKeychain.Save("tzk4.keychain.first", "ünïcode@example.com", "pâss");
+    mKeychain.Save("tzk4.keychain.first", T("ünïcode@example.com"), T("pâss"));
     CString account, password;
     ASSERT_TRUE(mKeychain.Load("tzk4.keychain.first", account, password));
     EXPECT_EQ(U(account), "ünïcode@example.com");
