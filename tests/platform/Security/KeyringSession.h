@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace keyringtest {
@@ -60,16 +62,19 @@ private:
         setenv("DBUS_SESSION_BUS_ADDRESS", text.c_str(), 1);
         mBusPid = std::atoi(pid);
         int status = -1;
-        const std::string before = Run("pgrep -x gnome-keyring-d");
         Run("printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1", &status);
-        // Ours are the keyring daemons that were not there before.
-        const std::string after = Run("pgrep -x gnome-keyring-d");
+        // Ours are the keyring daemons started with this session's home (other
+        // test processes run keyrings of their own at the same time).
+        const std::string all = Run("pgrep -x gnome-keyring-d");
         std::size_t start = 0;
-        while (start < after.size()) {
-            std::size_t end = after.find('\n', start);
-            if (end == std::string::npos) end = after.size();
-            const std::string pid = after.substr(start, end - start);
-            if (!pid.empty() && ("\n" + before).find("\n" + pid + "\n") == std::string::npos) mKeyringPids += pid + " ";
+        while (start < all.size()) {
+            std::size_t end = all.find('\n', start);
+            if (end == std::string::npos) end = all.size();
+            const std::string pid = all.substr(start, end - start);
+            std::ifstream environ("/proc/" + pid + "/environ", std::ios::binary);
+            const std::string variables((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+            if (!pid.empty() && variables.find(std::string("HOME=") + mHome + '\0') != std::string::npos)
+                mKeyringPids += pid + " ";
             start = end + 1;
         }
         if (status != 0) {
