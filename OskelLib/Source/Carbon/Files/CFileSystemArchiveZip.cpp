@@ -274,7 +274,11 @@ int CFileSystemArchiveZip::ParseCentralDirectory(CFileHandle* archive, unsigned 
         member->SetIsDirectory(isFolder);
         member->SetCompressionType(method);
         member->SetModDate(DateFromDOS(time, date));
-        member->SetFilePhysicalSize(kCFileDataFork, compressed != 0 ? compressed : uncompressed);
+        // A zero compressed size beside a ZIP64 marker is real (Info-ZIP's -fz
+        // marks only the uncompressed size of empty entries): taking the
+        // marker for it would ask the ZIP64 field for a value it does not hold.
+        const bool zeroBesideMarker = compressed == 0 && uncompressed == kZip64Marker;
+        member->SetFilePhysicalSize(kCFileDataFork, compressed != 0 || zeroBesideMarker ? compressed : uncompressed);
         member->SetFileLogicalSize(kCFileDataFork, uncompressed);
         member->SetFileOffset(kCFileDataFork, localOffset);
         int status = 0;
@@ -295,11 +299,15 @@ int CFileSystemArchiveZip::ParseZipLocalFileHeader(CFileHandle* volume, CFileHan
     const unsigned long long at = member->GetFileOffset(kCFileDataFork);
     unsigned char header[kLocalSize];
     if (!ReadWhole(volume, at, header, kLocalSize) || Get32(header) != kLocalSignature) return kFileEOFErr;
+    const uint16_t flags = Get16(header + 6);
     const uint16_t method = Get16(header + 8);
     const uint16_t time = Get16(header + 10);
     const uint16_t date = Get16(header + 12);
     const uint32_t compressed = Get32(header + 18);
     const uint32_t uncompressed = Get32(header + 22);
+    // Bit 3: the sizes follow the data in a descriptor (archives written to a
+    // pipe); the local header's own are zero or partial.
+    const bool sizesInDescriptor = (flags & 0x8) != 0;
     const uint16_t nameLength = Get16(header + 26);
     const uint16_t extraLength = Get16(header + 28);
     if (nameLength == 0) return kFileIOErr;
@@ -315,8 +323,8 @@ int CFileSystemArchiveZip::ParseZipLocalFileHeader(CFileHandle* volume, CFileHan
     member->SetModDate(DateFromDOS(time, date));
     // 0xFFFFFFFF means "see the ZIP64 field" also in archives without the
     // ZIP64 end record (zipfile's force_zip64 writes those): the central
-    // directory's sizes stand then.
-    if (uncompressed != 0 && uncompressed != kZip64Marker && compressed != kZip64Marker) {
+    // directory's sizes stand then, as they do beside a data descriptor.
+    if (!sizesInDescriptor && uncompressed != 0 && uncompressed != kZip64Marker && compressed != kZip64Marker) {
         member->SetFilePhysicalSize(kCFileDataFork, compressed != 0 ? compressed : uncompressed);
         member->SetFileLogicalSize(kCFileDataFork, uncompressed);
     }
@@ -329,17 +337,24 @@ int CFileSystemArchiveZip::ParseZipLocalFileHeader(CFileHandle* volume, CFileHan
     const unsigned long long end = dataStart + member->GetFilePhysicalSize(kCFileDataFork);
     const long long volumeSize = volume->GetFileForkSize(kCFileDataFork, true);
     if (volumeSize >= 0 && static_cast<unsigned long long>(volumeSize) < end) {
-        // The data runs on into the next volume (never further).
+        // The data runs on into the following volumes: as many as it takes
+        // (a member may be larger than a whole volume).
         auto current = mVolumes.end();
         for (auto it = mVolumes.begin(); it != mVolumes.end(); ++it)
             if (it->second == volume) current = it;
         if (current == mVolumes.end()) return kFileEOFErr;
-        const auto next = std::next(current);
-        if (next == mVolumes.end()) return kFileEOFErr;
-        const long long nextSize = next->second->GetFileForkSize(kCFileDataFork, true);
-        if (nextSize < 0 || static_cast<unsigned long long>(volumeSize) + static_cast<unsigned long long>(nextSize) < end)
-            return kFileEOFErr;
-        CFileHandle* split = new CFileHandleSplit(member->GetSource()->Duplicate(), next->second->Duplicate());
+        std::vector<CFileHandle*> following;
+        unsigned long long covered = static_cast<unsigned long long>(volumeSize);
+        for (auto next = std::next(current); next != mVolumes.end() && covered < end; ++next) {
+            const long long nextSize = next->second->GetFileForkSize(kCFileDataFork, true);
+            if (nextSize < 0) return kFileEOFErr;
+            covered += static_cast<unsigned long long>(nextSize);
+            following.push_back(next->second);
+        }
+        if (following.empty() || covered < end) return kFileEOFErr;
+        CFileHandle* rest = following.back()->Duplicate();
+        for (std::size_t i = following.size() - 1; i-- > 0;) rest = new CFileHandleSplit(following[i]->Duplicate(), rest);
+        CFileHandle* split = new CFileHandleSplit(member->GetSource()->Duplicate(), rest);
         // The zip handle has no source setter: assign from a handle on the
         // split one, which keeps the member's fields.
         CFileHandleZip replacement(member->GetCFURL(), this, split, member->GetRelativePath());
