@@ -3,6 +3,8 @@
 #include <atomic>
 #include <new>
 
+#include "core/types/VoValueDictionary.h"
+
 namespace vorn {
 
 namespace {
@@ -78,18 +80,29 @@ const std::int32_t VoTriggerDataAuto::m_dataClass = VoTriggerDataClass::create()
 
 static_assert(sizeof(VoTriggerDataAuto) == 32, "copied byte for byte into notification buffers");
 
-VoTriggerDataAuto::VoTriggerDataAuto(ConstructParams& params) : VoTriggerData(params), pool(params.pool) {}
+VoTriggerDataAuto::VoTriggerDataAuto(ConstructParams& params) : VoTriggerData(params), pool(params.pool) {
+    if (!pool) return;
+    if (void* memory = pool->allocate(sizeof(VoValueDictionary), alignof(VoValueDictionary)))
+        values = new (memory) VoValueDictionary(*pool);
+}
 
 VoTriggerDataAuto::~VoTriggerDataAuto() {
-    // No dictionary is ever made until the engine has one; nothing to free.
+    // Byte copies in notification buffers are never destroyed, so only the
+    // item its trigger owns frees the dictionary.
+    if (!values || !pool) return;
+    values->~VoValueDictionary();
+    pool->deallocate(values);
+    values = nullptr;
 }
 
-VOerrno VoTriggerDataAuto::process(VoXmlReader&) {
-    if (!values) return voErrnoSilent(VO_ENOSYS);
-    return VO_EOK;
+VOerrno VoTriggerDataAuto::process(VoXmlReader& reader) {
+    if (!values) return voErrnoSilent(VO_ENOMEM);
+    return values->readXmlNodeRecursive(reader);
 }
 
-const VoVariant* VoTriggerDataAuto::getValue(const VoShortname&) const { return nullptr; }
+const VoVariant* VoTriggerDataAuto::getValue(const VoShortname& key) const {
+    return values ? values->getValueInternal(key) : nullptr;
+}
 
 VOerrno VoTriggerDataWrapper::add(VoTriggerDataWrapper* link) {
     if (next) return VO_ENOATTR;

@@ -106,9 +106,10 @@ public:
     ~VoTriggerDataAuto() override;
     std::uint64_t getDataSize() const override { return m_dataSize; }
     std::int32_t getDataClass() const override { return m_dataClass; }
-    // VO_ENOMEM without a dictionary; VO_ENOSYS while the engine has no
-    // value dictionary to read into.
+    // Reads the data element's "value" and "values" children into the
+    // dictionary; VO_ENOMEM without a dictionary.
     VOerrno process(VoXmlReader& reader) override;
+    // The value stored under the key, or null.
     const VoVariant* getValue(const VoShortname& key) const;
 
     static const std::uint64_t m_dataSize;

@@ -5,6 +5,8 @@
 #include <new>
 
 #include "Tovrash/CRT.h"
+#include "core/dataset/VoDataSetManager.h"
+#include "core/dataset/VoIDataSetDataPackage.h"
 #include "core/kernel/VoStreamMemory.h"
 #include "core/kernel/VoString.h"
 
@@ -220,6 +222,22 @@ const char* VoLanguageStringFileManager::find(const char* identifier) const {
     for (const FileHandlerInfo& info : m_files)
         if (const char* text = info.handler->find(identifier)) return text;
     return nullptr;
+}
+
+VoLanguageDataManager::VoLanguageDataManager(VoIAllocPool& pool)
+    : VoLanguageStringFileManager(pool), VoIDataSetDataProcessor(VoGlobalDataSetManager::it(), c_processorName) {}
+
+VOerrno VoLanguageDataManager::process(VoIDataSetDataPackage& package) {
+    if (package.isTypeId(VoDataSetDataPackageBinary::s_typeId)) {
+        auto& binary = static_cast<VoDataSetDataPackageBinary&>(package);
+        const VOerrno result = addLanguagePackage(binary.getData(), binary.getUserData());
+        // A file that failed to read is dropped; its buffer goes back too.
+        binary.releaseBuffer();
+        return result;
+    }
+    if (package.isTypeId(VoDataSetDataPackageError::s_typeId))
+        return static_cast<VoDataSetDataPackageError&>(package).getError();
+    return VO_EPERM;
 }
 
 }  // namespace vorn

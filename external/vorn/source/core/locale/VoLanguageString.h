@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/dataset/VoIDataSetDataProcessor.h"
 #include "core/kernel/VoArray.h"
 #include "core/kernel/VoBuffer.h"
 #include "core/kernel/VoErrno.h"
@@ -132,6 +133,21 @@ public:
 protected:
     VoIAllocPool& m_pool;
     VoList<FileHandlerInfo> m_files;
+};
+
+// The data-set processor "LanguageDataManager": every binary package it is
+// handed is one language file, its user data the text "priority[,flag]".
+class VoLanguageDataManager : public VoLanguageStringFileManager, public VoIDataSetDataProcessor {
+public:
+    static constexpr const char* c_processorName = "LanguageDataManager";
+
+    // Registers with the process-wide data-set manager, if there is one.
+    explicit VoLanguageDataManager(VoIAllocPool& pool);
+    ~VoLanguageDataManager() override = default;
+
+    // Binary: adds the file and frees the package's buffer either way.
+    // Error: the error carried. Anything else: VO_EPERM.
+    VOerrno process(VoIDataSetDataPackage& package) override;
 };
 
 }  // namespace vorn

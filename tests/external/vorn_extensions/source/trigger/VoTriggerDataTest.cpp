@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <stdexcept>
 #include <thread>
 
 #include "TriggerTestSupport.h"
+#include "external/vorn/source/core/kernel/VoContainerTestPool.h"
+#include "core/types/VoValueDictionary.h"
 #include "trigger/VoObjectFactory.h"
 
 using namespace triggertest;
@@ -188,4 +191,101 @@ TEST(VoTriggerData, NamesCreatedOnSeveralThreadsAtOnceStayDistinct) {
             distinct.insert(numbers[t][i]);
         }
     EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kNames / 2 + kThreads * kNames / 2));
+}
+
+namespace {
+
+// What a subscriber saw of the "pickup" item of each notification.
+struct PickupReader {
+    void onNotify(const VoTriggerNotification& notification, void*) {
+        std::string seen;
+        VoTriggerData* item = notification.getData("pickup", 0);
+        if (!item || item->getDataClass() != VoTriggerDataAuto::m_dataClass) {
+            got.push_back("no pickup");
+            return;
+        }
+        const auto* pickup = static_cast<const VoTriggerDataAuto*>(item);
+        for (const char* key : {"points", "label", "missing"}) {
+            char text[32] = "-";
+            if (const VoVariant* value = pickup->getValue(key)) value->getAsString(text, sizeof text);
+            seen += std::string(key) + "=" + text + " ";
+        }
+        const VoVariant* colour = pickup->getValue("colour");
+        const VoValueDictionary* nested = colour ? colour->getValueIf<VoValueDictionary>() : nullptr;
+        char rgb[32] = "-";
+        if (nested && nested->getValueInternal("rgb")) nested->getValueInternal("rgb")->getAsString(rgb, sizeof rgb);
+        seen += std::string("rgb=") + rgb;
+        got.push_back(seen);
+    }
+    VoTriggerDelegate delegate() { return VoTriggerDelegate(this, &PickupReader::onNotify); }
+    std::vector<std::string> got;
+};
+
+}  // namespace
+
+// An "auto" data element's "value" and "values" children become the item's
+// dictionary; subscribers read them from the notification, directly and
+// from the copy a buffered gateway delivers.
+TEST(VoTriggerDataAuto, ValuesOfTheDataElementArriveWithTheNotification) {
+    Fixture f;
+    ASSERT_EQ(f.load(R"(<trigger_system>
+        <gateway type="single_threaded"><params buffer_size="4096"/></gateway>
+        <gateway type="multi_threaded"><params buffer_size="4096"/></gateway>
+    </trigger_system>)", true), VO_EOK);
+    ASSERT_EQ(f.load(R"(<triggers>
+        <trigger type="Switch"><base_params id="0">
+            <data type="auto" name="pickup">
+                <value name="points" type="int32" value="250"/>
+                <!-- shown on screen -->
+                <value name="label" type="dstring">bonus</value>
+                <values name="colour"><value name="rgb" type="vector3" value="1,0.5,0"/></values>
+            </data>
+            <data type="marker" name="after"/>
+        </base_params><params on="true"/></trigger>
+    </triggers>)"),
+              VO_EOK);
+    const std::int32_t pickup = VoTriggerData::TypeRegistry::it().get("pickup", false);
+    ASSERT_GE(pickup, 0);
+    PickupReader direct, buffered;
+    ASSERT_EQ(f.manager.getDirect().subscribe(subscription(VoTriggerSubscription::kByDataType, pickup, direct.delegate())),
+              VO_EOK);
+    ASSERT_EQ(f.manager.getSingleThreaded().subscribe(
+                  subscription(VoTriggerSubscription::kByDataType, pickup, buffered.delegate(), VoTriggerFire::kAll, 40)),
+              VO_EOK);
+    f.manager.update(0.1);
+    f.manager.getSingleThreaded().dispatch(40);
+    const std::string expected = "points=250 label=bonus missing=- rgb=1,0.5,0";
+    EXPECT_EQ(direct.got, std::vector<std::string>{expected});
+    EXPECT_EQ(buffered.got, std::vector<std::string>{expected});
+}
+
+TEST(VoTriggerDataAuto, ContentErrorsStopTheTriggerAndNothingLeaks) {
+    test::FailingPool pool;
+    {
+        VoAggregatedObject owner(pool);
+        VoTriggerManager manager(pool, owner);
+        for (const char* content : {R"(<value name="n" type="Int32" value="1"/>)",
+                                    R"(<values><value name="n" type="int32" value="1"/></values>)"}) {
+            VoTriggerData::ConstructParams params{&pool, "content"};
+            VoTriggerDataAuto item(params);
+            ASSERT_NE(item.values, nullptr);
+            Document document(std::string("<data>") + content + "</data>");
+            VoXmlNode root;
+            ASSERT_EQ(document.reader.documentBegin(), VO_EOK);
+            ASSERT_EQ(document.reader.nodeBegin(root), VO_EOK);
+            EXPECT_NE(item.process(document.reader), VO_EOK) << content;
+        }
+        // Without memory for the dictionary the item reads nothing.
+        VoTriggerData::ConstructParams params{&pool, "content"};
+        pool.failAfter(0);
+        VoTriggerDataAuto starved(params);
+        pool.neverFail();
+        EXPECT_EQ(starved.values, nullptr);
+        EXPECT_EQ(starved.getValue("n"), nullptr);
+        Document document("<data/>");
+        VoErrnoCatch caught;
+        EXPECT_EQ(starved.process(document.reader), VO_ENOMEM);
+        EXPECT_EQ(caught.m_errno, VO_ENOMEM);
+    }
+    EXPECT_EQ(pool.getSizeUsed(), 0u);
 }

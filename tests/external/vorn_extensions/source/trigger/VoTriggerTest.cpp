@@ -98,7 +98,7 @@ TEST(VoTrigger, ReadingErrorsStopTheTriggerWithTheirCode) {
                           Case{R"(<trigger><base_params><data type="marker"/></base_params></trigger>)", VO_ENOATTR},
                           Case{R"(<trigger><base_params><subscribe fire="all"/></base_params></trigger>)", VO_ENOATTR},
                           Case{R"(<trigger><base_params id="x"/></trigger>)", VO_EIO},
-                          Case{R"(<trigger><base_params><data type="auto" name="n"><v a="1"/></data></base_params></trigger>)", VO_ENOSYS}}) {
+                          Case{R"(<trigger><base_params><data type="auto" name="n"><v a="1"/></data></base_params></trigger>)", VO_EIO}}) {
         RelayTrigger trigger(params);
         Document document(c.element);
         VoXmlNode root;

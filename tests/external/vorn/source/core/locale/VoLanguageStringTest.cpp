@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "external/vorn/source/core/kernel/VoContainerTestPool.h"
+#include "core/dataset/VoDataSetManager.h"
 #include "core/kernel/VoStreamMemory.h"
 #include "core/locale/VoLanguageString.h"
 
@@ -249,4 +250,120 @@ TEST_F(LanguageFiles, PackageParametersGivePriorityAndFlag) {
     EXPECT_EQ(manager.getFiles().begin()->priority, 2u);
     EXPECT_TRUE(manager.getFiles().begin()->flag);
     EXPECT_STREQ(manager.find("lng_ok"), "OK");
+}
+
+namespace {
+
+// The manager's pools, and a binary package over a copy of a file made in
+// the package pool the way a binary element hands it over.
+class LanguageDataSets : public LanguageFiles {
+protected:
+    void SetUp() override { VoGlobalDataSetManager::initialise(working, working, nullptr); }
+    void TearDown() override {
+        VoGlobalDataSetManager::shutdown();
+        LanguageFiles::TearDown();
+    }
+
+    struct Delivery {
+        Delivery(test::FailingPool& pool, const Bytes& file, const char* parameters) : userData(parameters) {
+            buffer.data = static_cast<std::uint8_t*>(pool.allocate(file.size() + 1, 16));
+            buffer.size = file.size() + 1;
+            std::memcpy(buffer.data, file.data(), file.size());
+            size = file.size();
+        }
+        VoStringStatic<260u> path{"language/english.bin"};
+        VoStringStatic<256u> userData;
+        VoBuffer buffer;
+        std::uint64_t size = 0;
+        std::uint32_t extraBytes = 1;
+    };
+
+    test::FailingPool working;
+    test::FailingPool packages;
+};
+
+}  // namespace
+
+// The processor is found under its name through the process-wide manager
+// and takes a binary package as one language file; the buffer goes back to
+// the package's pool whether the file was good or not.
+TEST_F(LanguageDataSets, BinaryPackagesAddFilesAndGiveTheirBuffersBack) {
+    VoLanguageDataManager languages(pool);
+    VoIDataSetDataProcessor* processor = VoGlobalDataSetManager::it()->findProcessor("LanguageDataManager");
+    ASSERT_EQ(processor, static_cast<VoIDataSetDataProcessor*>(&languages));
+    EXPECT_EQ(processor->isRequired(VoDataSetDataPackageError(nullptr, nullptr, nullptr)), VO_EOK);
+
+    Delivery english(packages, writeFile(4, 0, 31, kPairs), "2,1");
+    VoDataSetDataPackageBinary first(&english.path, &english.userData, nullptr, &english.buffer, &english.size,
+                                     &english.extraBytes, &packages);
+    ASSERT_EQ(processor->process(first), VO_EOK);
+    EXPECT_EQ(english.buffer.data, nullptr);
+    EXPECT_EQ(packages.getSizeUsed(), 0u);
+    ASSERT_EQ(languages.getFiles().size(), 1u);
+    EXPECT_EQ(languages.getFiles().begin()->priority, 2u);
+    EXPECT_TRUE(languages.getFiles().begin()->flag);
+    EXPECT_STREQ(languages.find("lng_cafe"), "Caf\xC3\xA9");
+
+    // A later package of greater priority is asked first.
+    Delivery patch(packages, writeFile(2, 0, 31, {"lng_yes=Ja"}), "0x10");
+    VoDataSetDataPackageBinary second(&patch.path, &patch.userData, nullptr, &patch.buffer, &patch.size,
+                                      &patch.extraBytes, &packages);
+    ASSERT_EQ(processor->process(second), VO_EOK);
+    EXPECT_STREQ(languages.find("lng_yes"), "Ja");
+    EXPECT_STREQ(languages.find("lng_no"), "No");
+    EXPECT_EQ(languages.getFiles().begin()->priority, 16u);
+
+    Bytes damaged = writeFile(4, 0, 31, kPairs);
+    damaged[0] = 'X';
+    Delivery bad(packages, damaged, "9");
+    VoDataSetDataPackageBinary third(&bad.path, &bad.userData, nullptr, &bad.buffer, &bad.size, &bad.extraBytes,
+                                     &packages);
+    EXPECT_EQ(processor->process(third), VO_EFTYPE);
+    EXPECT_EQ(packages.getSizeUsed(), 0u);
+    EXPECT_EQ(languages.getFiles().size(), 2u);
+}
+
+TEST_F(LanguageDataSets, ErrorPackagesGiveTheirCodeOtherKindsAreRefused) {
+    VoLanguageDataManager languages(pool);
+    VoDataSetDataPackageError failed(nullptr, nullptr, nullptr, VO_ENOENT);
+    EXPECT_EQ(languages.process(failed), VO_ENOENT);
+    VoDataSetDataPackageError declined(nullptr, nullptr, nullptr, VO_ECANCELED);
+    EXPECT_EQ(languages.process(declined), VO_ECANCELED);
+
+    struct XmlPackage : VoIDataSetDataPackage {
+        XmlPackage() : VoIDataSetDataPackage(nullptr, nullptr, nullptr) {}
+        const char* getTypeId() const override { return "xml"; }
+    } other;
+    EXPECT_EQ(languages.process(other), VO_EPERM);
+    EXPECT_TRUE(languages.getFiles().empty());
+}
+
+// Destroying the manager through its processor base is the file manager's
+// own clean-up, and takes the name out of the registry for a successor.
+TEST_F(LanguageDataSets, DestroyedThroughTheProcessorBaseItLeavesTheRegistry) {
+    void* memory = pool.allocate(sizeof(VoLanguageDataManager), alignof(VoLanguageDataManager));
+    auto* languages = new (memory) VoLanguageDataManager(pool);
+    Delivery english(packages, writeFile(4, 0, 31, kPairs), "1");
+    VoDataSetDataPackageBinary package(&english.path, &english.userData, nullptr, &english.buffer, &english.size,
+                                       &english.extraBytes, &packages);
+    ASSERT_EQ(languages->process(package), VO_EOK);
+    VoIDataSetDataProcessor* asProcessor = languages;
+    asProcessor->~VoIDataSetDataProcessor();
+    pool.deallocate(memory);
+    EXPECT_EQ(pool.getSizeUsed(), 0u);
+    EXPECT_EQ(VoGlobalDataSetManager::it()->findProcessor("LanguageDataManager"), nullptr);
+
+    VoLanguageDataManager successor(pool);
+    EXPECT_EQ(successor.getManager(), VoGlobalDataSetManager::it());
+}
+
+// Without a data-set manager the file manager still works; it is simply
+// not registered.
+TEST_F(LanguageFiles, LanguageDataManagerWithoutADataSetManager) {
+    ASSERT_EQ(VoGlobalDataSetManager::it(), nullptr);
+    VoLanguageDataManager languages(pool);
+    EXPECT_EQ(languages.getManager(), nullptr);
+    const Bytes file = writeFile(4, 0, 31, kPairs);
+    EXPECT_EQ(languages.addLanguagePackage(VoBufferRO{file.data(), file.size()}, "1"), VO_EOK);
+    EXPECT_STREQ(languages.find("lng_ok"), "OK");
 }

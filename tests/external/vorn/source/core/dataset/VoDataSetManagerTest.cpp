@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "external/vorn/source/core/kernel/VoContainerTestPool.h"
+#include "core/dataset/VoDataSetManager.h"
+
+using namespace vorn;
+
+namespace {
+
+struct Counter : VoIDataSetDataProcessor {
+    Counter(VoDataSetManager* manager, const char* name) : VoIDataSetDataProcessor(manager, name) {}
+    VOerrno process(VoIDataSetDataPackage&) override {
+        ++calls;
+        return VO_EOK;
+    }
+    int calls = 0;
+};
+
+class DataSetManager : public ::testing::Test {
+protected:
+    test::FailingPool working;
+    test::FailingPool temporary;
+};
+
+}  // namespace
+
+// The first processor keeps a name (cut to 31 characters, case-sensitive);
+// a second one of the same name stays unregistered.
+TEST_F(DataSetManager, FirstProcessorOfANameKeepsIt) {
+    VoDataSetManager manager(working, temporary, nullptr, nullptr);
+    Counter first(&manager, "Vehicles");
+    VoErrnoCatch caught;
+    Counter second(&manager, "Vehicles");
+    EXPECT_EQ(caught.m_errno, VO_EOK) << "a taken name is not recorded";
+    EXPECT_EQ(first.getManager(), &manager);
+    EXPECT_EQ(second.getManager(), nullptr);
+    EXPECT_EQ(manager.findProcessor("Vehicles"), &first);
+    EXPECT_EQ(manager.findProcessor("vehicles"), nullptr);
+    EXPECT_EQ(manager.registerProcessor(second, "Vehicles"), VO_EDOOFUS);
+
+    const std::string longName(40, 'n');
+    Counter cut(&manager, longName.c_str());
+    EXPECT_EQ(manager.findProcessor(std::string(31, 'n').c_str()), &cut);
+    EXPECT_EQ(manager.findProcessor(std::string(35, 'n').c_str()), &cut);
+    EXPECT_EQ(manager.findProcessor(std::string(30, 'n').c_str()), nullptr);
+    EXPECT_EQ(manager.findProcessor(nullptr), nullptr);
+}
+
+// A destroyed processor leaves the registry, so nothing can reach it; a
+// manager that goes first lets its processors go quietly.
+TEST_F(DataSetManager, ProcessorsAndManagerMayEndInEitherOrder) {
+    auto manager = std::make_unique<VoDataSetManager>(working, temporary, nullptr, nullptr);
+    {
+        Counter gone(manager.get(), "Audio");
+        EXPECT_EQ(manager->findProcessor("Audio"), &gone);
+    }
+    EXPECT_EQ(manager->findProcessor("Audio"), nullptr);
+    Counter again(manager.get(), "Audio");
+    EXPECT_EQ(manager->findProcessor("Audio"), &again);
+
+    auto outliving = std::make_unique<Counter>(manager.get(), "Tracks");
+    manager.reset();
+    EXPECT_EQ(outliving->getManager(), nullptr);
+    EXPECT_EQ(again.getManager(), nullptr);
+    outliving.reset();
+    EXPECT_EQ(working.getSizeUsed(), 0u);
+}
+
+TEST_F(DataSetManager, TheGlobalManagerIsMadeOnceFromTheWorkingPool) {
+    ASSERT_EQ(VoGlobalDataSetManager::it(), nullptr);
+    Counter early(VoGlobalDataSetManager::it(), "Early");
+    EXPECT_EQ(early.getManager(), nullptr);
+
+    test::FailingPool streaming;
+    VoGlobalDataSetManager::initialise(working, temporary, &streaming);
+    VoDataSetManager* manager = VoGlobalDataSetManager::it();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_GT(working.getSizeUsed(), 0u);
+    EXPECT_EQ(&manager->getTemporaryPool(), &temporary);
+    EXPECT_EQ(VoGlobalDataSetManager::s_streamingPool, &streaming);
+    EXPECT_EQ(VoGlobalDataSetManager::s_streamingPoolAllocatedSize, 0u);
+    EXPECT_EQ(manager->getResources().streamingAllocate(1, 2, 3), nullptr);
+
+    test::FailingPool other;
+    VoGlobalDataSetManager::initialise(other, other, nullptr);
+    EXPECT_EQ(VoGlobalDataSetManager::it(), manager) << "a second initialise does nothing";
+    EXPECT_EQ(other.getSizeUsed(), 0u);
+
+    VoGlobalDataSetManager::shutdown();
+    EXPECT_EQ(VoGlobalDataSetManager::it(), nullptr);
+    EXPECT_EQ(working.getSizeUsed(), 0u);
+
+    working.failAfter(0);
+    VoErrnoCatch caught;
+    VoGlobalDataSetManager::initialise(working, temporary, nullptr);
+    EXPECT_EQ(VoGlobalDataSetManager::it(), nullptr);
+    EXPECT_EQ(caught.m_errno, VO_ENOMEM);
+    working.neverFail();
+}
+
+TEST(VoIDataSetDataPackage, TypeIdsAreComparedExactly) {
+    VoDataSetDataPackageError error(nullptr, nullptr, nullptr, VO_EIO);
+    EXPECT_TRUE(error.isTypeId("error"));
+    EXPECT_TRUE(error.isTypeId(VoDataSetDataPackageError::s_typeId));
+    EXPECT_FALSE(error.isTypeId("Error"));
+    EXPECT_FALSE(error.isTypeId("error "));
+    EXPECT_FALSE(error.isTypeId(nullptr));
+    EXPECT_EQ(error.getError(), VO_EIO);
+    EXPECT_STREQ(error.getPath(), "");
+    EXPECT_EQ(error.getPath(), VoIDataSetDataPackage::s_dummyPath.c_str());
+    EXPECT_STREQ(error.getUserData(), "");
+
+    VoBuffer buffer;
+    std::uint64_t size = 0;
+    VoDataSetDataPackageBinary binary(nullptr, nullptr, nullptr, &buffer, &size, nullptr, nullptr);
+    EXPECT_TRUE(binary.isTypeId("binary"));
+    EXPECT_FALSE(binary.isTypeId("BINARY"));
+    EXPECT_EQ(binary.getData().data, nullptr);
+    binary.releaseBuffer();  // nothing to give back
+}
+
+// The data are the bytes read, never more than the allocation; releasing
+// gives the allocation back to the package's pool once.
+TEST(VoIDataSetDataPackage, BinaryPackagesShowTheBytesReadAndReleaseOnce) {
+    test::FailingPool pool;
+    VoStringStatic<260u> path("data/file.bin");
+    VoStringStatic<256u> userData("3,1");
+    VoDataSetParameterMap parameters(pool, 8, 65535, 4.0f, true);
+    ASSERT_EQ(parameters.insert({VoStringStatic<32u>("vehicleIndex"), 4ul}), VO_EOK);
+    VoBuffer buffer;
+    buffer.data = static_cast<std::uint8_t*>(pool.allocate(11, 16));
+    buffer.size = 11;
+    std::uint64_t size = 10;
+    std::uint32_t extra = 1;
+    VoDataSetDataPackageBinary package(&path, &userData, &parameters, &buffer, &size, &extra, &pool);
+    EXPECT_STREQ(package.getPath(), "data/file.bin");
+    EXPECT_STREQ(package.getUserData(), "3,1");
+    EXPECT_EQ(package.getParameters()->find(VoStringStatic<32u>("vehicleIndex"))->second, 4ul);
+    EXPECT_EQ(package.getData().data, buffer.data);
+    EXPECT_EQ(package.getData().size, 10u);
+    EXPECT_EQ(package.getExtraBytes(), 1u);
+    size = 99;
+    EXPECT_EQ(package.getData().size, 11u);
+    package.releaseBuffer();
+    EXPECT_EQ(buffer.data, nullptr);
+    EXPECT_EQ(package.getSize(), 0u);
+    package.releaseBuffer();  // a second release frees nothing
+}
