@@ -257,6 +257,18 @@ TEST(WinHttp, ServerCertificatesAreChecked) {
     EXPECT_EQ(GetLastError(), 1234u);
 }
 
+TEST(WinHttp, ProtocolsBelowTls12AreRefused) {
+    ASSERT_TRUE(Server().IsRunning());
+    const unsigned short port = Server().Port("tls11");
+    if (port == 0) GTEST_SKIP() << "this Python cannot serve TLS 1.1";
+    // The control: openssl's own client, allowed TLS 1.1, gets through.
+    const std::string control = "openssl s_client -connect 127.0.0.1:" + std::to_string(port) +
+                                " -tls1_1 -cipher DEFAULT@SECLEVEL=0 </dev/null >/dev/null 2>&1";
+    if (std::system(control.c_str()) != 0) GTEST_SKIP() << "the TLS 1.1 server does not answer openssl";
+    Exchange x("tls11", u"/ok");
+    EXPECT_EQ(x.Run(), ERROR_WINHTTP_CANNOT_CONNECT);
+}
+
 TEST(WinHttp, ServerCertificateContextHoldsThePeerCertificate) {
     ASSERT_TRUE(Server().IsRunning());
     Exchange x("good", u"/ok");

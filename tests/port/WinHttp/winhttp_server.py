@@ -169,6 +169,22 @@ def tls(name, require_client=False):
     return context
 
 
+def tls11():
+    # Only TLS 1.1, which clients must refuse (the control in the test shows
+    # the server really speaks it).
+    context = tls("good")
+    try:
+        context.set_ciphers("DEFAULT@SECLEVEL=0")
+        context.minimum_version = ssl.TLSVersion.TLSv1_1
+        context.maximum_version = ssl.TLSVersion.TLSv1_1
+    except (ValueError, ssl.SSLError):
+        return 0
+    return listener(context)
+
+
+import warnings
+warnings.simplefilter("ignore", DeprecationWarning)
+
 ports = {
     "plain": listener(None),
     "good": listener(tls("good")),
@@ -176,6 +192,7 @@ ports = {
     "expired": listener(tls("expired")),
     "unknownca": listener(tls("unknownca")),
     "clientcert": listener(tls("good", require_client=True)),
+    "tls11": tls11(),
     "password": CLIENT_PASSWORD,
 }
 print(json.dumps(ports), flush=True)
