@@ -21,14 +21,16 @@ using namespace Tovrash;
 namespace {
 
 LoopbackServer& Server() {
-    static LoopbackServer* server = [] {
-        auto* s = new LoopbackServer(TZ_SOURCE_DIR "/tests/port/WinHttp/winhttp_server.py");
+    // Ended (and its folder removed) when the process exits.
+    static LoopbackServer server(TZ_SOURCE_DIR "/tests/port/WinHttp/winhttp_server.py");
+    static const bool trusted = [] {
         // The private CA is the only trusted root of this process.
-        setenv("SSL_CERT_FILE", (s->Folder() + "/ca.pem").c_str(), 1);
-        setenv("SSL_CERT_DIR", (s->Folder() + "/no-such-dir").c_str(), 1);
-        return s;
+        setenv("SSL_CERT_FILE", (server.Folder() + "/ca.pem").c_str(), 1);
+        setenv("SSL_CERT_DIR", (server.Folder() + "/no-such-dir").c_str(), 1);
+        return true;
     }();
-    return *server;
+    (void)trusted;
+    return server;
 }
 
 std::string ReadFile(const std::string& path) {

@@ -18,9 +18,9 @@
 namespace updating_test {
 
 inline LoopbackServer& Server() {
-    static LoopbackServer* server =
-        new LoopbackServer(TZ_SOURCE_DIR "/tests/OskelLib/Source/Carbon/Files/updating_server.py");
-    return *server;
+    // Ended (and its folder removed) when the process exits.
+    static LoopbackServer server(TZ_SOURCE_DIR "/tests/OskelLib/Source/Carbon/Files/updating_server.py");
+    return server;
 }
 
 inline std::string BaseURL() { return "http://127.0.0.1:" + std::to_string(Server().Port("port")) + "/"; }
