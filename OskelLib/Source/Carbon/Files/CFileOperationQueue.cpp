@@ -1,19 +1,30 @@
 #include "Carbon/Files/CFileOperationQueue.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Carbon/Files/CFileOperation.h"
 #include "Dizi/NString.h"
 
 CFileOperationQueue* CFileOperationQueue::GetInstance() {
-    static CFileOperationQueue* queue = new CFileOperationQueue;  // lives as long as the process
+    static CFileOperationQueue* queue = [] {
+        // Lives as long as the process; its thread is joined at exit.
+        auto* made = new CFileOperationQueue;
+        std::atexit([] { GetInstance()->Shutdown(); });
+        return made;
+    }();
     return queue;
 }
 
 CFileOperationQueue::CFileOperationQueue() = default;
 
-CFileOperationQueue::~CFileOperationQueue() {
-    mRunning = false;
+CFileOperationQueue::~CFileOperationQueue() { Shutdown(); }
+
+void CFileOperationQueue::Shutdown() {
+    {
+        NMutexLock lock(mLock);
+        mRunning = false;  // no Add starts a thread from now on
+    }
     mWakeup.Signal();
     Stop();
     NMutexLock lock(mLock);
@@ -23,7 +34,10 @@ CFileOperationQueue::~CFileOperationQueue() {
 
 void CFileOperationQueue::Add(unsigned long operation) {
     NMutexLock lock(mLock);
-    if (!mThreadStarted && !IsRunning()) mThreadStarted = Start();
+    if (!mThreadStarted && mRunning) {
+        Stop();  // joins a thread that left when the queue ran empty
+        mThreadStarted = Start();
+    }
     mWaiting.push_back(operation);
     mWakeup.Signal();
 }
@@ -56,7 +70,14 @@ void CFileOperationQueue::Run() {
         mWakeup.Wait();
         if (!mRunning || ShouldStop()) break;
         NMutexLock lock(mLock);
-        if (mCurrent == 0 && !mWaiting.empty()) {
+        if (mWaiting.empty()) {
+            // Nothing to release: the thread leaves (the next Add starts one),
+            // so no thread with the platform's thread-local state outlives
+            // the work (a forked child's leak check would report it).
+            mThreadStarted = false;
+            return;
+        }
+        if (mCurrent == 0) {
             mCurrent = mWaiting.front();
             // Signalled under the lock: an operation removes itself (under
             // the same lock) before it is destroyed.

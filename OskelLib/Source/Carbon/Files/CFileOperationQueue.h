@@ -5,6 +5,9 @@
 // removed itself. The queue does no file work.
 //
 // Protocol of an operation: Add, wait on its own semaphore, work, Remove.
+// The queue's thread runs while operations are queued: it leaves when the
+// queue runs empty and the next Add starts it again, so no thread of the
+// queue outlives the work (the process-wide queue's is joined at exit).
 
 #include <atomic>
 #include <vector>
@@ -26,7 +29,7 @@ public:
     ~CFileOperationQueue() override;
 
     // `operation` is the address of a CFileOperation, live until it calls
-    // Remove. Starts the thread on first use.
+    // Remove. Starts the thread when it is not running.
     void Add(unsigned long operation);
     // Removes the first entry equal to `operation`; releases the next waiting
     // one when that was the current one. Unknown operations change nothing.
@@ -40,6 +43,9 @@ protected:
     void Run() override;
 
 private:
+    // Ends the thread for good (waiting operations are forgotten).
+    void Shutdown();
+
     unsigned long mCurrent = 0;
     NMutex mLock;
     NSemaphore mWakeup{0};
