@@ -34,6 +34,13 @@ TEST(CFileOperationQueue, ReleasesInOrderOneAtATime) {
     ASSERT_TRUE(third.Wait(kGuard));
     queue.Remove(third.GetIdentity());
     EXPECT_EQ(queue.GetCurrent(), 0u);
+
+    // Run empty (its thread leaves), the queue serves the next one at once.
+    CFileOperation later;
+    queue.Add(later.GetIdentity());
+    ASSERT_TRUE(later.Wait(kGuard));
+    EXPECT_EQ(queue.GetCurrent(), later.GetIdentity());
+    queue.Remove(later.GetIdentity());
 }
 
 TEST(CFileOperationQueue, RemovingAWaitingOrUnknownOperationReleasesNothingNew) {
