@@ -193,6 +193,9 @@ public:
     T& getValue() override { return const_cast<T&>(*m_object); }
     const T& getValue() const override { return *m_object; }
     void setValue(const T&) override {}
+    // The string types' descriptions write text in place: a const object
+    // must not reach them.
+    VOerrno setFromString(const char*) override { return VO_EOK; }
 
 private:
     const T* m_object;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "external/vorn/source/core/kernel/VoContainerTestPool.h"
 #include "core/dataset/VoDataSetManager.h"
@@ -148,4 +151,34 @@ TEST(VoIDataSetDataPackage, BinaryPackagesShowTheBytesReadAndReleaseOnce) {
     EXPECT_EQ(buffer.data, nullptr);
     EXPECT_EQ(package.getSize(), 0u);
     package.releaseBuffer();  // a second release frees nothing
+}
+
+// Processors are made on loading threads while others look names up: every
+// name lands once and every look-up sees a whole entry or none.
+TEST(DataSetManagerThreads, RegistrationsAndLookUpsFromManyThreads) {
+    test::FailingPool working;
+    VoDataSetManager manager(working, working, nullptr, nullptr);
+    constexpr int kThreads = 8;
+    constexpr int kEach = 40;
+    std::atomic<int> found{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<std::unique_ptr<Counter>> mine;
+            for (int i = 0; i < kEach; ++i) {
+                mine.push_back(std::make_unique<Counter>(&manager, ("p" + std::to_string(t) + "_" + std::to_string(i)).c_str()));
+                // Everybody also wants the shared name; one wins.
+                mine.push_back(std::make_unique<Counter>(&manager, "shared"));
+                if (manager.findProcessor(("p" + std::to_string((t + 1) % kThreads) + "_0").c_str())) ++found;
+            }
+            for (int i = 0; i < kEach; ++i)
+                EXPECT_EQ(manager.findProcessor(("p" + std::to_string(t) + "_" + std::to_string(i)).c_str()),
+                          mine[2 * i].get());
+            int sharedOwners = 0;
+            for (int i = 0; i < kEach; ++i) sharedOwners += mine[2 * i + 1]->getManager() != nullptr;
+            EXPECT_LE(sharedOwners, 1);
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_GT(found.load(), 0);
+    EXPECT_EQ(manager.findProcessor("p0_0"), nullptr) << "all were destroyed with their threads";
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -253,6 +256,39 @@ TEST_F(Dictionaries, SameNamedEntriesLieBeforeTheLastOfTheirName) {
     for (const char* v : {"1", "2", "3"}) ASSERT_EQ(add(d, "A", "int32", v), VO_EOK);
     EXPECT_EQ(listing(d), (std::vector<std::string>{"A=2", "A=3", "A=1"}));
     EXPECT_EQ(text(d.getValueInternal("A")), "2");
+}
+
+// Entries lie by bucket (lookup3 of the name modulo 7 with 8 slots), and in
+// a bucket by the name's first eight bytes as a little-endian number, then
+// its last eight; names sharing a bucket are told apart.
+TEST_F(Dictionaries, EntriesLieByBucketThenByTheNamesWords) {
+    VoValueDictionary d(pool);
+    std::vector<std::string> names;
+    for (const char* name : {"b", "a", "ab", "ba", "aaaaaaaab", "aaaaaaaaa", "speed", "colour", "x1", "x2", "x3",
+                             "x4", "x5", "x6", "x7", "x8", "x9", "mass", "grip", "drag", "z", "zz", "zzz", "yy",
+                             "yyy", "wheel", "wheels", "front", "rear", "left", "right", "up"}) {
+        names.push_back(name);
+        ASSERT_EQ(add(d, name, "dstring", name), VO_EOK);
+    }
+    ASSERT_EQ(d.tableSize(), 8u);
+    auto words = [](const VoShortname& n) {
+        std::pair<std::uint64_t, std::uint64_t> w;
+        std::memcpy(&w.first, n.c_str(), 8);
+        std::memcpy(&w.second, n.c_str() + 8, 8);
+        return w;
+    };
+    std::vector<std::pair<std::uint32_t, std::pair<std::uint64_t, std::uint64_t>>> expected, actual;
+    for (const std::string& name : names)
+        expected.push_back({VoShortnameHashingFunctor()(VoShortname(name.c_str())) % 7, words(name.c_str())});
+    std::sort(expected.begin(), expected.end());
+    int sharing = 0;
+    for (const auto& entry : d) {
+        actual.push_back({VoShortnameHashingFunctor()(entry.first) % 7, words(entry.first)});
+        EXPECT_EQ(text(d.getValueInternal(entry.first)), entry.first.c_str());
+        sharing += actual.size() > 1 && actual[actual.size() - 2].first == actual.back().first;
+    }
+    EXPECT_EQ(actual, expected);
+    EXPECT_GT(sharing, 0);
 }
 
 TEST_F(Dictionaries, TheTableDoublesAtThe34thEntryAndTheDictionaryHoldsAtMost65535) {

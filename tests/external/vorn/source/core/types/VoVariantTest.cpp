@@ -141,6 +141,11 @@ TEST_F(Variants, IdentityIsByTypeIdAcrossValuesAndReferences) {
     constant.setValue(9);
     EXPECT_EQ(constant.setFromString("11"), VO_EOK);
     EXPECT_EQ(number, 7);
+    char characters[8] = "fixed";
+    const VoStringBuffer view(characters, sizeof characters);
+    VoVariantConstReference<VoStringBuffer> constantText(view);
+    EXPECT_EQ(constantText.setFromString("other"), VO_EOK);
+    EXPECT_STREQ(characters, "fixed");
 }
 
 TEST_F(Variants, ClonesOfReferencesShareTheObjectClonesOfValuesDoNot) {
