@@ -89,14 +89,14 @@ TEST_F(CFileUnArchive, InfoZipArchiveUnpacksBesideItself) {
     EXPECT_FALSE(PathExists(Path("a.zip.temp")));
 }
 
-// (Info-ZIP's data-descriptor archives, -fd, do not mount yet: the zip file
-// system takes the local header's sizes, which such archives leave wrong.)
 TEST_F(CFileUnArchive, DataDescriptorsZip64AndSplitArchives) {
-    // Each member stays within two volumes of the split archive. zipfile
-    // writing to a pipe cannot seek back: data descriptors follow the data.
-    ASSERT_EQ(Shell("mkdir src && head -c 50000 /dev/urandom > src/r.bin && seq 1 20000 > src/s.txt"
-                    " && mkdir z64 split stream && cd src"
+    // Info-ZIP's -fd and zipfile writing to a pipe (it cannot seek back) put
+    // data descriptors after the data; the split archive's first member runs
+    // over several volumes.
+    ASSERT_EQ(Shell("mkdir src && head -c 300000 /dev/urandom > src/r.bin && seq 1 20000 > src/s.txt"
+                    " && mkdir z64 split stream dd && cd src"
                     " && zip -q -fz ../z64/x.zip r.bin s.txt && zip -q -s 64k ../split/x.zip r.bin s.txt"
+                    " && zip -q -fd ../dd/x.zip r.bin s.txt"
                     " && python3 -c 'import sys, zipfile\n"
                     "with zipfile.ZipFile(sys.stdout.buffer, \"w\", zipfile.ZIP_DEFLATED) as z:\n"
                     "    z.write(\"r.bin\"); z.write(\"s.txt\")' | cat > ../stream/x.zip"),
@@ -105,7 +105,8 @@ TEST_F(CFileUnArchive, DataDescriptorsZip64AndSplitArchives) {
     ASSERT_EQ(Shell("python3 -c 'import zipfile; assert all(i.flag_bits & 8 for i in "
                     "zipfile.ZipFile(\"stream/x.zip\").infolist())'"),
               0);
-    for (const char* folder : {"z64", "split", "stream"}) {
+    ASSERT_TRUE(PathExists(Path("split/x.z04")));
+    for (const char* folder : {"z64", "split", "stream", "dd"}) {
         SCOPED_TRACE(folder);
         CFile archive = At(std::string(folder) + "/x.zip");
         EXPECT_TRUE(CFileUtilities::UnArchiveZip(archive));
