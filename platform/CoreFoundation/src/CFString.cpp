@@ -185,6 +185,16 @@ CFComparisonResult CompareUnits(const UniChar* a, CFIndex an, const UniChar* b, 
             ++j;
             continue;
         }
+        if (a[i] < 0x80 && b[j] < 0x80) {
+            // ASCII folds to its lower case: no trip through the case tables.
+            const UniChar ca = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<UniChar>(a[i] + 32) : a[i];
+            const UniChar cb = b[j] >= 'A' && b[j] <= 'Z' ? static_cast<UniChar>(b[j] + 32) : b[j];
+            ++i;
+            ++j;
+            if (ca == cb) continue;
+            const uint32_t ka = UnitOrderKey(ca), kb = UnitOrderKey(cb);
+            return ka < kb ? kCFCompareLessThan : kCFCompareGreaterThan;
+        }
         uint32_t ka = UnitOrderKey(Fold(NextCodePoint(a, an, i), true));
         uint32_t kb = UnitOrderKey(Fold(NextCodePoint(b, bn, j), true));
         if (ka != kb) return ka < kb ? kCFCompareLessThan : kCFCompareGreaterThan;

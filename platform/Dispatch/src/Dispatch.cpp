@@ -105,6 +105,42 @@ int PriorityIndex(long priority) {
 
 }  // namespace
 
+namespace {
+
+// A first-in first-out list over a ring that keeps its storage: once it has
+// grown to the load it sees, queuing and taking work allocate nothing.
+template <class T>
+class Fifo {
+public:
+    bool empty() const { return mCount == 0; }
+    std::size_t size() const { return mCount; }
+    void push_back(T&& item) {
+        if (mCount == mSlots.size()) Grow();
+        mSlots[(mHead + mCount) & (mSlots.size() - 1)] = std::move(item);
+        ++mCount;
+    }
+    T& front() { return mSlots[mHead]; }
+    void pop_front() {
+        mSlots[mHead] = T();  // lets go of what the item held
+        mHead = (mHead + 1) & (mSlots.size() - 1);
+        --mCount;
+    }
+
+private:
+    void Grow() {
+        std::vector<T> larger(mSlots.empty() ? 16 : mSlots.size() * 2);
+        for (std::size_t i = 0; i < mCount; ++i) larger[i] = std::move(mSlots[(mHead + i) & (mSlots.size() - 1)]);
+        mSlots.swap(larger);
+        mHead = 0;
+    }
+
+    std::vector<T> mSlots;  // a power of two in size
+    std::size_t mHead = 0;
+    std::size_t mCount = 0;
+};
+
+}  // namespace
+
 struct dispatch_queue_s {
     dispatch_queue_s(Kind k, int index, const char* name) : kind(k), priorityIndex(index), label(name ? name : "") {}
     const Kind kind;
@@ -113,7 +149,7 @@ struct dispatch_queue_s {
     std::atomic<long> references{1};
     // Serial queues: items waiting, and whether a drain is on the pool.
     Lock lock;
-    std::deque<dispatch_block_t> items;
+    Fifo<dispatch_block_t> items;
     bool draining = false;
 };
 
@@ -206,7 +242,7 @@ private:
     }
 
     Lock mLock;
-    std::deque<dispatch_block_t> mWork[4];
+    Fifo<dispatch_block_t> mWork[4];
     long mQueued = 0;
     int mThreads = 0;
     int mIdle = 0;
@@ -317,26 +353,31 @@ void Enqueue(dispatch_queue_t queue, dispatch_block_t work) {
     }
 }
 
-// Runs `work` on the queue and waits for it; exceptions come back here.
+// Runs `work` on the queue and waits for it; exceptions come back here. The
+// item captures one pointer to the waiting state, so it needs no allocation.
 void RunAndWait(dispatch_queue_t queue, const dispatch_block_t& work) {
-    Lock lock;
-    bool done = false;
-    std::exception_ptr failure;
-    Enqueue(queue, [&] {
+    struct Waiting {
+        Lock lock;
+        bool done = false;
+        std::exception_ptr failure;
+        const dispatch_block_t* work;
+    } waiting;
+    waiting.work = &work;
+    Enqueue(queue, [state = &waiting] {
         try {
-            work();
+            (*state->work)();
         } catch (...) {
-            failure = std::current_exception();
+            state->failure = std::current_exception();
         }
-        Guard guard(lock);
-        done = true;
-        lock.NotifyAll();
+        Guard guard(state->lock);
+        state->done = true;
+        state->lock.NotifyAll();
     });
     {
-        Guard guard(lock);
-        while (!done) lock.Wait();
+        Guard guard(waiting.lock);
+        while (!waiting.done) waiting.lock.Wait();
     }
-    if (failure) std::rethrow_exception(failure);
+    if (waiting.failure) std::rethrow_exception(waiting.failure);
 }
 
 // Delayed items, handed to their queues by one timer thread.

@@ -203,3 +203,27 @@ TEST(CFStringFormat, PrintfConversionsObjectsAndUniChars) {
 }
 
 } // namespace
+
+// Case-insensitive order: ASCII folds to lower case (so '_', 0x5F, sorts
+// before 'a'), and non-ASCII text keeps the Unicode case folding.
+TEST(CFStringCompareTest, CaseInsensitiveOrderOfAsciiAndBeyond) {
+    const struct {
+        const char* a;
+        const char* b;
+        CFComparisonResult expected;
+    } cases[] = {
+        {"Dir099/File", "dir099/file", kCFCompareEqualTo},
+        {"ABC", "abd", kCFCompareLessThan},
+        {"_x", "Ax", kCFCompareLessThan},
+        {"ÄPFEL", "äpfel", kCFCompareEqualTo},
+        {"file\xE2\x84\xAA", "FILEk", kCFCompareEqualTo},  // the Kelvin sign folds to k
+        {"abc", "ab", kCFCompareGreaterThan},
+    };
+    for (const auto& c : cases) {
+        CFStringRef a = CFStringCreateWithCString(nullptr, c.a, kCFStringEncodingUTF8);
+        CFStringRef b = CFStringCreateWithCString(nullptr, c.b, kCFStringEncodingUTF8);
+        EXPECT_EQ(CFStringCompare(a, b, kCFCompareCaseInsensitive), c.expected) << c.a << " / " << c.b;
+        CFRelease(a);
+        CFRelease(b);
+    }
+}

@@ -541,7 +541,11 @@ int CFileHandlePosix::ReadFileFork(void* buffer, long long* count, long long off
                 mAdvisedEnd = from + length;
             }
         } else {
-            posix_fadvise(mFD, start, done, POSIX_FADV_DONTNEED);
+            // Whole pages only: the kernel keeps partly read pages anyway, and
+            // each call would also start write-back of the range for nothing.
+            const long long first = (start + 4095) & ~4095LL;
+            const long long last = (start + done) & ~4095LL;
+            if (last > first) posix_fadvise(mFD, first, last - first, POSIX_FADV_DONTNEED);
         }
         return 0;
     }
