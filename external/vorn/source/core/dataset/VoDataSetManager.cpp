@@ -30,7 +30,10 @@ VOerrno VoDataSetManager::registerProcessor(VoIDataSetDataProcessor& processor, 
     if (!m_resources.processors) return voErrnoSilent(VO_ENOMEM);
     const VoStringStatic<32u> key(name ? name : "");
     if (m_resources.processors->find(key) != m_resources.processors->end()) return VO_EDOOFUS;
-    return m_resources.processors->insert({key, &processor});
+    const VOerrno result = m_resources.processors->insert({key, &processor});
+    // Set under the lock: whoever finds the processor sees it registered.
+    if (result == VO_EOK) processor.m_manager = this;
+    return result;
 }
 
 VOerrno VoDataSetManager::unregisterProcessor(VoIDataSetDataProcessor& processor) {

@@ -5,7 +5,7 @@
 namespace vorn {
 
 VoIDataSetDataProcessor::VoIDataSetDataProcessor(VoDataSetManager* manager, const char* name) {
-    if (manager && manager->registerProcessor(*this, name) == VO_EOK) m_manager = manager;
+    if (manager) manager->registerProcessor(*this, name);
 }
 
 VoIDataSetDataProcessor::~VoIDataSetDataProcessor() {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -160,7 +159,6 @@ TEST(DataSetManagerThreads, RegistrationsAndLookUpsFromManyThreads) {
     VoDataSetManager manager(working, working, nullptr, nullptr);
     constexpr int kThreads = 8;
     constexpr int kEach = 40;
-    std::atomic<int> found{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
@@ -169,7 +167,11 @@ TEST(DataSetManagerThreads, RegistrationsAndLookUpsFromManyThreads) {
                 mine.push_back(std::make_unique<Counter>(&manager, ("p" + std::to_string(t) + "_" + std::to_string(i)).c_str()));
                 // Everybody also wants the shared name; one wins.
                 mine.push_back(std::make_unique<Counter>(&manager, "shared"));
-                if (manager.findProcessor(("p" + std::to_string((t + 1) % kThreads) + "_0").c_str())) ++found;
+                // A neighbour's name: there or not yet, never half made.
+                if (VoIDataSetDataProcessor* other =
+                        manager.findProcessor(("p" + std::to_string((t + 1) % kThreads) + "_0").c_str())) {
+                    EXPECT_EQ(other->getManager(), &manager);
+                }
             }
             for (int i = 0; i < kEach; ++i)
                 EXPECT_EQ(manager.findProcessor(("p" + std::to_string(t) + "_" + std::to_string(i)).c_str()),
@@ -179,6 +181,5 @@ TEST(DataSetManagerThreads, RegistrationsAndLookUpsFromManyThreads) {
             EXPECT_LE(sharedOwners, 1);
         });
     for (std::thread& thread : threads) thread.join();
-    EXPECT_GT(found.load(), 0);
     EXPECT_EQ(manager.findProcessor("p0_0"), nullptr) << "all were destroyed with their threads";
 }
