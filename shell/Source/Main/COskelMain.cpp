@@ -5,7 +5,9 @@
 #include "Carbon/Files/CFileUtilities.h"
 #include "Files/CTovrashDrive.h"
 #include "Main/CStartupConfiguration.h"
+#include "Text/COskelStrings.h"
 #include "VFS/COskelVFS.h"
+#include "core/locale/VoLanguageString.h"
 #include "VFS/COskelVFSStartup.h"
 
 int COskelMain::sResults[kGameResultCount] = {0, 0, 0};
@@ -54,9 +56,15 @@ int BuildVirtualFileSystem() {
     return COskelVFSStartup::InitialiseVFS(folders);
 }
 
+// The porting layer's string tables may override any game string.
+const char* GameStringOverride(const char* identifier) {
+    return identifier ? COskelStrings::Get()->GetGameStringPtrUTF8(identifier) : nullptr;
+}
+
 }  // namespace
 
 int COskelMain::RunApp() {
+    vorn::voLanguageStringOverrideSet(&GameStringOverride);
     const int vfs = BuildVirtualFileSystem();
     if (vfs == 0 && COskelVFS::Get()) {
         std::printf("tzk4: virtual file system built from vfs-config.xml; current directory %s\n",
@@ -73,6 +81,7 @@ int COskelMain::RunApp() {
     std::fflush(stdout);
     CStartupConfiguration::Shutdown();
     COskelVFSStartup::ShutdownVFS();
+    vorn::voLanguageStringOverrideSet(nullptr);
     return GetResultCode(kGameResultDidNotStart);
 }
 
