@@ -183,9 +183,11 @@ bool WriteInteger(Writer& out, const Spec& spec, va_list& args) {
 // Stream-style floating point: width, precision (6 when absent), sign,
 // decimal point; "0" pads after the sign, else "-" left-justifies.
 bool WriteFloat(Writer& out, const Spec& spec, va_list& args) {
+    // "l" on a floating conversion is ignored, as Windows' run-time library
+    // does (code written for it passes a double with "%lf"); "L" is a long double.
     bool isLong = false;
-    if (spec.prefix == kPrefixL || spec.prefix == kPrefixBigL) isLong = true;
-    else if (spec.prefix != kPrefixNone) return false;
+    if (spec.prefix == kPrefixBigL) isLong = true;
+    else if (spec.prefix != kPrefixNone && spec.prefix != kPrefixL) return false;
 
     std::chars_format form;
     switch (spec.conversion) {

@@ -97,10 +97,11 @@ TEST(PrintfHelperTest, FloatingPointMatchesGlibc) {
             EXPECT_EQ(Ours(format, value), Glibc(format, value)) << format << " " << value;
         }
     }
-    // Long double with "L" and "l".
+    // Long double with "L"; "l" is ignored as Windows does: "%lg" takes a double.
     EXPECT_EQ(Ours("%Lf", 2.5L), Glibc("%Lf", 2.5L));
     EXPECT_EQ(Ours("%.3Le", 1.0L / 3), Glibc("%.3Le", 1.0L / 3));
-    EXPECT_EQ(Ours("%lf", 2.5L), Glibc("%Lf", 2.5L));
+    EXPECT_EQ(Ours("%lf", 2.5), Glibc("%f", 2.5));
+    EXPECT_EQ(Ours("%lg", 0.125), Glibc("%g", 0.125));
     EXPECT_EQ(Ours("%f", INFINITY), Glibc("%f", INFINITY));
     for (const char* format : {"%f", "%e", "%G", "%+f", "%10.2E", "%-8g|"}) {
         for (double value : {static_cast<double>(INFINITY), -static_cast<double>(INFINITY), std::nan(""), -std::nan("")}) {

@@ -245,10 +245,8 @@ VOerrno VoTypeInfoOf<T>::getAsString(const VoVariant& variant, char* buffer, std
             text.sprintf("%g", static_cast<double>(value));
             copyOut(buffer, length, text.c_str());
         } else if constexpr (std::is_same_v<T, double>) {
-            // "%lg" is "%g" for a double; the engine formatter reads the
-            // "l" as a long double, so the plain form is used.
             VoStringStatic<32> text;
-            text.sprintf("%g", value);
+            text.sprintf("%lg", value);
             copyOut(buffer, length, text.c_str());
         } else if constexpr (c_isLanes<T>) {
             float lanes[c_lanes<T>];
