@@ -20,6 +20,7 @@
 
 #include "AllocationCounter.h"
 #include "Carbon/Security/CDataEncrypt.h"
+#include "BenchRatios.h"
 
 namespace {
 
@@ -109,46 +110,18 @@ BENCHMARK(OpenSSLMD5)->SIZES;
 BENCHMARK(CryptoppMD5)->SIZES;
 BENCHMARK(OursInternet)->SIZES;
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\ntime of ours / time of the peer:\n");
-        Ratios("OursCrc32", "ZlibCrc32");
-        Ratios("OursAdler32", "ZlibAdler32");
-        Ratios("OursMD5", "OpenSSLMD5");
-        Ratios("OursMD5", "CryptoppMD5");
-#ifndef TZ_COUNT_ALLOCATIONS
-        std::printf("(sanitizer build: allocations not counted)\n");
-#endif
-    }
-
-private:
-    void Ratios(const std::string& ours, const std::string& peer) {
-        std::printf("  %s / %s:", ours.c_str(), peer.c_str());
-        for (long n : {64L, 256L, 4096L, 65536L, 1L << 20}) {
-            const double a = mTimes[ours + "/" + std::to_string(n)];
-            const double b = mTimes[peer + "/" + std::to_string(n)];
-            if (a > 0 && b > 0) std::printf("  %ld B %.2f", n, a / b);
-        }
-        std::printf("\n");
-    }
-    std::map<std::string, double> mTimes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv, [](const bench::TimeTable& times) {
+        const std::vector<long> sizes = {64L, 256L, 4096L, 65536L, 1L << 20};
+        std::printf("\ntime of ours / time of the peer:\n");
+        times.PrintSizeRatios("OursCrc32", "ZlibCrc32", sizes);
+        times.PrintSizeRatios("OursAdler32", "ZlibAdler32", sizes);
+        times.PrintSizeRatios("OursMD5", "OpenSSLMD5", sizes);
+        times.PrintSizeRatios("OursMD5", "CryptoppMD5", sizes);
+#ifndef TZ_COUNT_ALLOCATIONS
+        std::printf("(sanitizer build: allocations not counted)\n");
+#endif
+    });
 }

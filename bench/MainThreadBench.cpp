@@ -16,6 +16,7 @@
 #include "Dizi/NSemaphore.h"
 #include "System/ThreadPriority.h"
 #include "Threads/MainThread.h"
+#include "BenchRatios.h"
 
 namespace {
 
@@ -78,35 +79,15 @@ void Sleeping(benchmark::State& state) {
 BENCHMARK(Spinning)->Name("hook/RunOnMainThreadSync")->UseRealTime();
 BENCHMARK(Sleeping)->Name("hook/sleeping-waiter")->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto spin = mTimes.find("hook/RunOnMainThreadSync/real_time");
-        const auto sleep = mTimes.find("hook/sleeping-waiter/real_time");
-        if (spin == mTimes.end() || sleep == mTimes.end() || spin->second <= 0) return;
-        std::printf("\nhook service while waiting for the main thread, sleeping waiter / RunOnMainThreadSync: %.1fx"
-                    "  (%.0f ns vs %.0f ns)\n",
-                    sleep->second / spin->second, sleep->second, spin->second);
-    }
-
-private:
-    std::map<std::string, double> mTimes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv, [](const bench::TimeTable& times) {
+        const double spin = times["hook/RunOnMainThreadSync/real_time"];
+        const double sleep = times["hook/sleeping-waiter/real_time"];
+        if (spin <= 0 || sleep <= 0) return;
+        std::printf("\nhook service while waiting for the main thread, sleeping waiter / RunOnMainThreadSync: %.1fx"
+                    "  (%.0f ns vs %.0f ns)\n",
+                    sleep / spin, sleep, spin);
+    });
 }

@@ -21,6 +21,7 @@
 #include "AllocationCounter.h"
 #include "Tovrash/WinCrypt.h"
 #include "core/cryptography/VoHashSHA256.h"
+#include "BenchRatios.h"
 
 using namespace Tovrash;
 
@@ -115,45 +116,16 @@ BENCHMARK(CryptoppDirect)->SIZES;
 BENCHMARK(OpenSSL)->SIZES;
 BENCHMARK(EngineAddOnly);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\ntime of ours / time of the peer:\n");
-        for (const char* ours : {"EngineHasher", "CryptoApiKeptHash"}) {
-            for (const char* peer : {"CryptoppDirect", "OpenSSL"}) Ratios(ours, peer);
-        }
-#ifndef TZ_COUNT_ALLOCATIONS
-        std::printf("(sanitizer build: allocations not counted)\n");
-#endif
-    }
-
-private:
-    void Ratios(const std::string& ours, const std::string& peer) {
-        std::printf("  %s / %s:", ours.c_str(), peer.c_str());
-        for (long n : {64L, 256L, 4096L, 65536L, 1L << 20}) {
-            const double a = mTimes[ours + "/" + std::to_string(n)];
-            const double b = mTimes[peer + "/" + std::to_string(n)];
-            if (a > 0 && b > 0) std::printf("  %ld B %.2f", n, a / b);
-        }
-        std::printf("\n");
-    }
-    std::map<std::string, double> mTimes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv, [](const bench::TimeTable& times) {
+        const std::vector<long> sizes = {64L, 256L, 4096L, 65536L, 1L << 20};
+        std::printf("\ntime of ours / time of the peer:\n");
+        for (const char* ours : {"EngineHasher", "CryptoApiKeptHash"})
+            for (const char* peer : {"CryptoppDirect", "OpenSSL"}) times.PrintSizeRatios(ours, peer, sizes);
+#ifndef TZ_COUNT_ALLOCATIONS
+        std::printf("(sanitizer build: allocations not counted)\n");
+#endif
+    });
 }

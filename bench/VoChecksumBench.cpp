@@ -14,6 +14,7 @@
 
 #include "AllocationCounter.h"
 #include "core/kernel/VoChecksum.h"
+#include "BenchRatios.h"
 
 namespace {
 
@@ -59,38 +60,18 @@ void ZlibCRC32(benchmark::State& state) {
 BENCHMARK(VoCRC32)->SIZES;
 BENCHMARK(ZlibCRC32)->SIZES;
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv, [](const bench::TimeTable& times) {
         std::printf("\nvoChecksumCRC32Continue time / zlib crc32 time:\n");
         for (long n : {64L, 256L, 4096L, 65536L, 1L << 20}) {
-            const double vo = m_times["VoCRC32/" + std::to_string(n)];
-            const double peer = m_times["ZlibCRC32/" + std::to_string(n)];
+            const double vo = times["VoCRC32/" + std::to_string(n)];
+            const double peer = times["ZlibCRC32/" + std::to_string(n)];
             if (vo > 0 && peer > 0) std::printf("  %8ld bytes: %.2f\n", n, vo / peer);
         }
 #ifndef TZ_COUNT_ALLOCATIONS
         std::printf("(sanitizer build: allocations not counted)\n");
 #endif
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -15,6 +15,7 @@
 
 #include "core/kernel/VoHashMap.h"
 #include "core/memory/VoMemorySystem.h"
+#include "BenchRatios.h"
 
 namespace {
 
@@ -89,43 +90,23 @@ BENCHMARK(StdInsert)->SIZES;
 BENCHMARK(VoFind)->ArgsProduct({{1000, 10000, 100000, 1000000}, {4, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(StdFind)->SIZES;
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv, [](const bench::TimeTable& times) {
         std::printf("\nVoHashMap time / std::unordered_map time:\n");
         for (const char* operation : {"Insert", "Find"})
             for (long n = 1000; n <= 1000000; n *= 10) {
                 char name[64];
                 std::snprintf(name, sizeof name, "Std%s/%ld", operation, n);
-                const double peer = m_times[name];
+                const double peer = times[name];
                 for (const char* load : {"", "/4", "/1"}) {
                     std::snprintf(name, sizeof name, "Vo%s/%ld%s", operation, n, load);
-                    const double vo = m_times[name];
+                    const double vo = times[name];
                     if (vo > 0 && peer > 0)
                         std::printf("  %-6s %8ld keys%s: %.2f\n", operation, n,
                                     *load ? (load[1] == '4' ? " (load 4)" : " (load 1)") : "", vo / peer);
                 }
             }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -25,6 +25,7 @@
 
 #include "core/memory/VoMemoryHeap.h"
 #include "core/parallel/VoMessageQueue.h"
+#include "BenchRatios.h"
 
 namespace {
 std::atomic<long> gAllocations{0};
@@ -205,39 +206,19 @@ BENCHMARK(DequePostDispatch)->Arg(1)->Arg(64)->Arg(1024);
 BENCHMARK(VoContended)->Arg(25000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DequeContended)->Arg(25000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv, [](const bench::TimeTable& times) {
         std::printf("\nVoMessageQueue time / mutex-and-deque time:\n");
         const char* pairs[][2] = {{"VoPostDispatch/1", "DequePostDispatch/1"},
                                   {"VoPostDispatch/64", "DequePostDispatch/64"},
                                   {"VoPostDispatch/1024", "DequePostDispatch/1024"},
                                   {"VoContended/25000/real_time", "DequeContended/25000/real_time"}};
         for (auto& pair : pairs) {
-            const double vo = m_times[pair[0]];
-            const double peer = m_times[pair[1]];
+            const double vo = times[pair[0]];
+            const double peer = times[pair[1]];
             if (vo > 0 && peer > 0) std::printf("  %-28s %.2f\n", pair[0], vo / peer);
         }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    });
 }

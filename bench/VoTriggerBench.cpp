@@ -21,6 +21,7 @@
 #include "core/xml/VoXmlTextReader.h"
 #include "trigger/VoTriggerManager.h"
 #include "trigger/VoTriggerSubscriptionHelper.h"
+#include "BenchRatios.h"
 
 namespace {
 
@@ -155,34 +156,14 @@ BENCHMARK(DirectDelivery);
 BENCHMARK(SingleThreadedBuffered);
 BENCHMARK(MultiThreadedBuffered);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nBuffered delivery time / direct delivery time (%d notifications, %d subscribers):\n", kBatch,
-                    kSubscribers);
-        const double direct = m_times["DirectDelivery"];
-        for (const char* name : {"SingleThreadedBuffered", "MultiThreadedBuffered"})
-            if (direct > 0 && m_times[name] > 0) std::printf("  %-24s %.2f\n", name, m_times[name] / direct);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv, [](const bench::TimeTable& times) {
+        std::printf("\nBuffered delivery time / direct delivery time (%d notifications, %d subscribers):\n", kBatch,
+                    kSubscribers);
+        const double direct = times["DirectDelivery"];
+        for (const char* name : {"SingleThreadedBuffered", "MultiThreadedBuffered"})
+            if (direct > 0 && times[name] > 0) std::printf("  %-24s %.2f\n", name, times[name] / direct);
+    });
 }

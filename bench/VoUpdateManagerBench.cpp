@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "update/VoUpdateManager.h"
+#include "BenchRatios.h"
 
 using namespace vorn;
 
@@ -71,35 +72,15 @@ void Manager(benchmark::State& state) {
 BENCHMARK(PlainLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Manager)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double peer = m_times["PlainLoop"];
-        std::printf("\nUpdate manager frame time / plain vector loop time (%d items):\n", kItems);
-        if (peer > 0) {
-            std::printf("  plain items:        %.2f\n", m_times["Manager/0"] / peer);
-            std::printf("  accumulating items: %.2f\n", m_times["Manager/1"] / peer);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv, [](const bench::TimeTable& times) {
+        const double peer = times["PlainLoop"];
+        std::printf("\nUpdate manager frame time / plain vector loop time (%d items):\n", kItems);
+        if (peer > 0) {
+            std::printf("  plain items:        %.2f\n", times["Manager/0"] / peer);
+            std::printf("  accumulating items: %.2f\n", times["Manager/1"] / peer);
+        }
+    });
 }

@@ -16,6 +16,7 @@
 #include "AllocationCounter.h"
 #include "core/memory/VoMemorySystem.h"
 #include "core/types/VoValueDictionary.h"
+#include "BenchRatios.h"
 
 namespace {
 
@@ -125,38 +126,18 @@ BENCHMARK(DictRefill)->Arg(32)->Arg(1000)->Arg(30000);
 BENCHMARK(StdRefill)->Arg(32)->Arg(1000)->Arg(30000);
 BENCHMARK(VariantTextRoundTrip)->Arg(1);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv, [](const bench::TimeTable& times) {
         std::printf("\nVoValueDictionary time / std::unordered_map<std::string> time:\n");
         for (const char* operation : {"Find", "Refill"})
             for (long n : {32L, 1000L, 30000L}) {
                 char dict[64], peer[64];
                 std::snprintf(dict, sizeof dict, "Dict%s/%ld", operation, n);
                 std::snprintf(peer, sizeof peer, "Std%s/%ld", operation, n);
-                if (m_times[dict] > 0 && m_times[peer] > 0)
-                    std::printf("  %-6s %6ld names: %.2f\n", operation, n, m_times[dict] / m_times[peer]);
+                if (times[dict] > 0 && times[peer] > 0)
+                    std::printf("  %-6s %6ld names: %.2f\n", operation, n, times[dict] / times[peer]);
             }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    });
 }
