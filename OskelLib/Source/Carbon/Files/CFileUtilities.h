@@ -203,9 +203,9 @@ public:
 
     // ---- asynchronous copies of file sets, one at a time (CFileOperation) ----
     // Starts measuring at once and returns the operation's identity; the
-    // copying waits for BeginFileOperation and the queue's turn. Linux has no
-    // administrator authorisation: the flag is accepted, copies run with the
-    // process's rights.
+    // copying waits for BeginFileOperation and the queue's turn. With the
+    // flag, administrator rights are asked for first; this system grants
+    // none, so copies run with the process's rights either way.
     static unsigned long AsyncCopyFiles(const std::map<CFile, CFile, CFile_Less>& files, bool askForAdministrator);
     // Identities of operations that have ended are ignored by these four.
     static void BeginFileOperation(unsigned long operation);

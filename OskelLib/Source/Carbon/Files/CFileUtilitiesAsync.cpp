@@ -18,6 +18,7 @@
 #include "Carbon/Files/CFileSystem.h"
 #include "Carbon/Files/CFileUtilities.h"
 #include "Carbon/Files/CZipCatalog.h"
+#include "Carbon/Security/StSecurityAuthentication.h"
 #include "CoreFoundation/CFArray.h"
 #include "CoreFoundation/CFDictionary.h"
 #include "CoreFoundation/CFPropertyList.h"
@@ -57,6 +58,7 @@ CFile FileAt(const std::string& path) { return CFile(Text(path), kCFURLPOSIXPath
 struct CopyWork {
     CFileOperation* operation;
     std::map<CFile, CFile, CFile_Less> files;
+    bool askForAdministrator;
 };
 
 // Copies one pair through a hidden neighbour of the destination that is
@@ -134,6 +136,10 @@ void CopyPair(CFileOperation& operation, const CFile& sourceFile, const CFile& d
 void RunCopyWork(void* context) {
     CopyWork* work = static_cast<CopyWork*>(context);
     CFileOperation& operation = *work->operation;
+    // Held for the whole work. This system grants no administrator rights:
+    // asking is refused, and the copy goes on with the process's own.
+    StSecurityAuthentication authentication("/bin/chmod", true);
+    if (work->askForAdministrator) authentication.DoAuthenticate();
     {
         NMutexLock lock(operation);
         operation.mState = kFileOperationPreparing;
@@ -444,8 +450,9 @@ private:
 
 // ---- asynchronous copies ----------------------------------------------------------------
 
-unsigned long CFileUtilities::AsyncCopyFiles(const std::map<CFile, CFile, CFile_Less>& files, bool) {
-    auto* work = new CopyWork{new CFileOperation, {}};
+unsigned long CFileUtilities::AsyncCopyFiles(const std::map<CFile, CFile, CFile_Less>& files,
+                                             bool askForAdministrator) {
+    auto* work = new CopyWork{new CFileOperation, {}, askForAdministrator};
     for (const auto& pair : files)
         work->files.emplace(CFileAsyncCopy::DetachedReference(pair.first),
                             CFileAsyncCopy::DetachedReference(pair.second));

@@ -123,7 +123,8 @@ TEST_F(CFileAsyncOperations, EmptySourceReplacesALongerDestination) {
     MakeFile("empty", 0, 'x');
     MakeFile("old", 5000, 'o');
     StatusListener listener;
-    const unsigned long operation = CFileUtilities::AsyncCopyFiles({{At("empty"), At("old")}}, false);
+    // Administrator rights are refused here: the copy goes on without them.
+    const unsigned long operation = CFileUtilities::AsyncCopyFiles({{At("empty"), At("old")}}, true);
     CFileUtilities::AddFileOperationListener(operation, &listener);
     CFileUtilities::BeginFileOperation(operation);
     EXPECT_EQ(listener.WaitForEnd().back().status, 0);
