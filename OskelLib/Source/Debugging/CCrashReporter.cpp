@@ -15,6 +15,7 @@
 #include "Carbon/Debugging/CCrashReportPost.h"
 #include "Carbon/Debugging/OskelCrashHandler.h"
 #include "Carbon/Files/CFileUtilities.h"
+#include "Carbon/Text/CTextUtilities.h"
 #include "Core/COskelGPU.h"
 #include "Debugging/OskelLog.h"
 #include "System/CSystemUtilities.h"
@@ -113,20 +114,7 @@ std::string XMLCharactersOnly(const std::string& text) {
     return out;
 }
 
-std::string EscapeText(const std::string& text) {
-    std::string out;
-    for (char c : XMLCharactersOnly(text)) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+std::string EscapeText(const std::string& text) { return CTextUtilities::XMLEncodeUTF8(XMLCharactersOnly(text)); }
 
 std::string EscapeCDATA(const std::string& text) {
     std::string out = XMLCharactersOnly(text);

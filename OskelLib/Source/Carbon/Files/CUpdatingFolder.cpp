@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Carbon/Files/CFileUtilities.h"
+#include "Carbon/Text/CTextUtilities.h"
 
 namespace {
 
@@ -95,20 +96,6 @@ std::string Trimmed(const std::string& text) {
     return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
 }
 
-std::string EscapeXml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 CString FromUTF8(const std::string& text) { return CString(text.c_str(), long(text.size()), kCFStringEncodingUTF8); }
 
@@ -230,7 +217,7 @@ void CUpdatingFolder::UpdateMetaFileForPaths(const std::vector<CString>& paths) 
     }
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<urlset>\n";
     for (const auto& [loc, lastmod] : entries)
-        text += "  <url>\n    <loc>" + EscapeXml(loc) + "</loc>\n    <lastmod>" + EscapeXml(lastmod) +
+        text += "  <url>\n    <loc>" + CTextUtilities::XMLEncodeUTF8(loc) + "</loc>\n    <lastmod>" + CTextUtilities::XMLEncodeUTF8(lastmod) +
                 "</lastmod>\n  </url>\n";
     text += "</urlset>\n";
     CFileUtilities::WriteData(meta, NData(text.size(), text.data()));

@@ -49,6 +49,22 @@ CString CTextUtilities::XMLEncodeString(CString const& text) {
     return FromUnits(out);
 }
 
+std::string CTextUtilities::XMLEncodeUTF8(std::string const& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '"': out += "&quot;"; break;
+        case '&': out += "&amp;"; break;
+        case '\'': out += "&apos;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
 CString CTextUtilities::URLEncodeString(CString const& text, char keep) {
     long const size = text.GetSizeForEncoding(kCFStringEncodingUTF8);
     if (size <= 0) {

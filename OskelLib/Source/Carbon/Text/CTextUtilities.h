@@ -3,6 +3,7 @@
 // shell commands, file-name wildcards, lists, Windows printf templates and
 // font metrics.
 
+#include <string>
 #include <vector>
 
 #include "Carbon/Text/CString.h"
@@ -13,6 +14,8 @@ class CTextUtilities {
 public:
     // '"', '&', '\'', '<' and '>' as XML entities; everything else unchanged.
     static CString XMLEncodeString(CString const& text);
+    // The same over UTF-8 bytes (other bytes pass unchanged).
+    static std::string XMLEncodeUTF8(std::string const& text);
 
     // Percent-encodes the UTF-8 bytes; letters, digits, "-._~" and `keep`
     // (when not zero) stay as they are.
