@@ -1,5 +1,7 @@
 #include "Carbon/Files/CFileHandleArchive.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -49,6 +51,9 @@ void CFileHandleArchive::CopyArchiveFields(const CFileHandleArchive& other) {
     mCompressionType = other.mCompressionType;
     mIsDirectory = other.mIsDirectory;
     mModDate = other.mModDate;
+    mCRC = other.mCRC;
+    mHasCRC = other.mHasCRC;
+    mEncrypted = other.mEncrypted;
     if (mIsDirectory)
         mChildren = other.mChildren;
     else
@@ -171,6 +176,11 @@ CFileHandleZip::~CFileHandleZip() {
 short CFileHandleZip::OpenFileFork(CFileForkType fork, short permission, bool create) {
     (void)create;
     if (fork != kCFileDataFork || (permission & 0xF) != kCFilePermRead || !mSource) return -1;
+    // Encrypted members and methods without a decoder here cannot be read as
+    // their contents.
+    if (mEncrypted || (mCompressionType != kCFileCompressionNone && mCompressionType != kCFileCompressionZlib &&
+                       mCompressionType != kCFileCompressionBzip2))
+        return -1;
     // Open already: a second open of the source would fail and forget the first.
     if (GetFileForkRef(kCFileDataFork) != -1) return -1;
     mMark = 0;
@@ -204,6 +214,23 @@ int CFileHandleZip::ReadFileFork(void* buffer, long long* count, long long offse
     int status = mSource->ReadFileFork(buffer, &got, static_cast<long long>(mOffset) + mMark,
                                        static_cast<unsigned short>((mode & kCFileCacheMask) | kCFilePosFromStart));
     if (got < 0) got = 0;
+    // A stored member read through from its start is checked against its
+    // CRC-32 when the last byte arrives: damaged bytes are not a success.
+    if (mHasCRC && mCompressionType == kCFileCompressionNone) {
+        if (mMark == 0) {
+            mCheckedBytes = 0;
+            mRunningCRC = 0;
+        }
+        if (mCheckedBytes == mMark) {
+            mRunningCRC = static_cast<std::uint32_t>(
+                crc32(mRunningCRC, static_cast<const Bytef*>(buffer), static_cast<uInt>(got)));
+            mCheckedBytes += got;
+            if (status == 0 && mCheckedBytes == static_cast<long long>(mPhysicalSize) && mRunningCRC != mCRC)
+                status = kFileIOErr;
+        } else {
+            mCheckedBytes = -1;
+        }
+    }
     mMark += got;
     *count = got;
     // The directory promised these bytes: an archive cut short is an error,

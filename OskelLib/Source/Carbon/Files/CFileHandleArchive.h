@@ -4,6 +4,7 @@
 // zip member's stored bytes from its volume file; CFileHandleSplit joins two
 // handles end to end for data that runs from one volume file into the next.
 
+#include <cstdint>
 #include <set>
 
 #include "Carbon/Files/CFileHandle.h"
@@ -83,6 +84,15 @@ public:
         return fork == kCFileDataFork ? mLogicalSize : 0;
     }
     unsigned int GetCompressionType() const { return mCompressionType; }
+    // The CRC-32 the directory gives for the member's bytes, and whether it is encrypted.
+    void SetCRC(std::uint32_t crc) {
+        mCRC = crc;
+        mHasCRC = true;
+    }
+    bool HasCRC() const { return mHasCRC; }
+    std::uint32_t GetCRC() const { return mCRC; }
+    void SetEncrypted(bool encrypted) { mEncrypted = encrypted; }
+    bool IsEncrypted() const { return mEncrypted; }
 
 protected:
     // A new handle from the file system for a URL next to this one.
@@ -96,6 +106,9 @@ protected:
     unsigned int mCompressionType = kCFileCompressionNone;
     std::set<CString> mChildren;
     bool mIsDirectory = false;
+    std::uint32_t mCRC = 0;
+    bool mHasCRC = false;
+    bool mEncrypted = false;
 
 private:
     void CopyArchiveFields(const CFileHandleArchive& other);
@@ -138,6 +151,10 @@ public:
 private:
     CFileHandle* mSource = nullptr;
     CString mRelativePath;
+    // Reads from the start onwards are checked against the member's CRC-32:
+    // the bytes checked so far (-1 once a read skipped some) and their CRC.
+    long long mCheckedBytes = 0;
+    std::uint32_t mRunningCRC = 0;
 };
 
 class CFileHandleSplit : public CFileHandle {

@@ -37,7 +37,12 @@ CFileHandleCompressed::CFileHandleCompressed(unsigned long long size, CFileHandl
 }
 
 CFileHandleCompressed::CFileHandleCompressed(const CFileHandleCompressed& other, const char* queueSuffix)
-    : CFileHandle(other), mSource(other.mSource->Duplicate()), mSize(other.mSize), mQueue(MakeQueue(queueSuffix)) {
+    : CFileHandle(other),
+      mSource(other.mSource->Duplicate()),
+      mSize(other.mSize),
+      mExpectedCRC(other.mExpectedCRC),
+      mCheckCRC(other.mCheckCRC),
+      mQueue(MakeQueue(queueSuffix)) {
     std::memset(mInput, 0, sizeof mInput);
     std::memset(mScratch, 0, sizeof mScratch);
 }
@@ -60,6 +65,7 @@ short CFileHandleCompressed::OpenFileFork(CFileForkType fork, short permission, 
             // The source starts at its beginning: so do the stream and the mark.
             mStreamOpen = StreamInit();
             mMark = mProduced = 0;
+            mRunningCRC = 0;
             mInUsed = mInFilled = 0;
         }
     }
@@ -92,6 +98,7 @@ int CFileHandleCompressed::RestartStream() {
     mStreamOpen = true;
     mInUsed = mInFilled;
     mProduced = 0;
+    mRunningCRC = 0;
     return mSource->SetFileForkPos(kCFileDataFork, 0, kCFilePosFromStart);
 }
 
@@ -131,6 +138,7 @@ int CFileHandleCompressed::SetFileForkPos(CFileForkType fork, long long offset, 
         size_t produced = 0;
         if (!StreamStep(mScratch, static_cast<size_t>(std::min<long long>(stop - mProduced, kBufferSize)), produced))
             return kFileIOErr;
+        mRunningCRC = static_cast<std::uint32_t>(crc32(mRunningCRC, mScratch, static_cast<uInt>(produced)));
         mProduced += static_cast<long long>(produced);
         // A stream that ends before the size it was given: stop, not spin.
         if (produced == 0 && mInUsed == usedBefore) return kFileEOFErr;
@@ -165,6 +173,7 @@ int CFileHandleCompressed::ReadData(void* buffer, long long* count, long long of
         const unsigned short usedBefore = mInUsed;
         size_t produced = 0;
         const bool ok = StreamStep(out + done, static_cast<size_t>(want - done), produced);
+        mRunningCRC = static_cast<std::uint32_t>(crc32(mRunningCRC, out + done, static_cast<uInt>(produced)));
         done += static_cast<long long>(produced);
         mMark += static_cast<long long>(produced);
         mProduced += static_cast<long long>(produced);
@@ -176,6 +185,10 @@ int CFileHandleCompressed::ReadData(void* buffer, long long* count, long long of
             status = pending;
     }
     if (status == kFileEOFErr && done == asked) status = 0;
+    // The whole data has come out: it must be what was stored.
+    if (status == 0 && mCheckCRC && done > 0 && mProduced == static_cast<long long>(mSize) &&
+        mRunningCRC != mExpectedCRC)
+        status = kFileIOErr;
     *count = done;
     return status;
 }
@@ -228,6 +241,7 @@ int CFileHandleCompressed::OpenFileMap(short kind) {
     if (map != -1 && !mStreamOpen) {
         mStreamOpen = StreamInit();
         mMark = mProduced = 0;
+        mRunningCRC = 0;
         mInUsed = mInFilled = 0;
     }
     return map;

@@ -6,6 +6,7 @@
 // on the handle's own serial queue, so asynchronous and synchronous reads of
 // one handle keep their order and never touch the stream at the same time.
 
+#include <cstdint>
 #include <cstddef>
 
 #include "Carbon/Files/CFileHandle.h"
@@ -73,6 +74,12 @@ public:
     void Touched() override { mSource->Touched(); }
 
     CFileHandle* GetSource() const { return mSource; }
+    // The CRC-32 of the whole decompressed data: the read that completes it
+    // fails (-36) when the bytes do not match.
+    void SetExpectedCRC(std::uint32_t crc) {
+        mExpectedCRC = crc;
+        mCheckCRC = true;
+    }
 
 protected:
     // Takes over the caller's reference to `source`.
@@ -108,6 +115,9 @@ private:
     // except after positioning beyond the end, where nothing is decompressed.
     long long mProduced = 0;
     unsigned long long mSize = 0;
+    std::uint32_t mExpectedCRC = 0;
+    std::uint32_t mRunningCRC = 0;  // of the mProduced bytes
+    bool mCheckCRC = false;
     dispatch_queue_t mQueue = nullptr;
     unsigned char mScratch[kBufferSize];
 };

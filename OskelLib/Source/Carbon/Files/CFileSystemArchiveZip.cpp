@@ -116,12 +116,23 @@ CFileHandle* CFileSystemArchiveZip::CreateFileHandle(CFURLRef url) const {
     if (relativePath.IsEmpty()) return mRoot->Duplicate();
     const CFileHandleArchive* member = FindMember(relativePath);
     if (!member) return nullptr;
+    // Encrypted members and methods without a decoder stay raw zip handles,
+    // which refuse to open (their bytes would read as wrong data).
+    const unsigned int type = member->GetCompressionType();
     CFileHandle* duplicate = member->Duplicate();
-    switch (member->GetCompressionType()) {
-        case kCFileCompressionBzip2: return new CFileHandleBZip2(member->GetFileLogicalSize(kCFileDataFork), duplicate);
-        case kCFileCompressionZlib: return new CFileHandleZlib(member->GetFileLogicalSize(kCFileDataFork), duplicate);
+    if (member->IsEncrypted()) return duplicate;
+    CFileHandleCompressed* compressed = nullptr;
+    switch (type) {
+        case kCFileCompressionBzip2:
+            compressed = new CFileHandleBZip2(member->GetFileLogicalSize(kCFileDataFork), duplicate);
+            break;
+        case kCFileCompressionZlib:
+            compressed = new CFileHandleZlib(member->GetFileLogicalSize(kCFileDataFork), duplicate);
+            break;
         default: return duplicate;
     }
+    if (member->HasCRC()) compressed->SetExpectedCRC(member->GetCRC());
+    return compressed;
 }
 
 CFURLRef CFileSystemArchiveZip::CreateMemberURL(const CString& relativePath) const {
@@ -251,9 +262,11 @@ int CFileSystemArchiveZip::ParseCentralDirectory(CFileHandle* archive, unsigned 
         unsigned char header[kCentralSize];
         if (!ReadWhole(archive, offset, header, kCentralSize) || Get32(header) != kCentralSignature)
             return kFileEOFErr;
+        const uint16_t flags = Get16(header + 8);
         const uint16_t method = Get16(header + 10);
         const uint16_t time = Get16(header + 12);
         const uint16_t date = Get16(header + 14);
+        const uint32_t crc = Get32(header + 16);
         const uint32_t compressed = Get32(header + 20);
         const uint32_t uncompressed = Get32(header + 24);
         const uint16_t nameLength = Get16(header + 28);
@@ -274,6 +287,8 @@ int CFileSystemArchiveZip::ParseCentralDirectory(CFileHandle* archive, unsigned 
         member->SetIsDirectory(isFolder);
         member->SetCompressionType(method);
         member->SetModDate(DateFromDOS(time, date));
+        member->SetCRC(crc);
+        member->SetEncrypted((flags & 0x1) != 0);
         // A zero compressed size beside a ZIP64 marker is real (Info-ZIP's -fz
         // marks only the uncompressed size of empty entries): taking the
         // marker for it would ask the ZIP64 field for a value it does not hold.

@@ -236,11 +236,11 @@ TEST_F(ZipFileSystemTest, MembersOfEveryKindReadAsTheirOriginals) {
         EXPECT_EQ(ReadAll(member.get(), &status), expected) << c.member;
         EXPECT_EQ(status, 0) << c.member;
     }
-    // Lzma is not decoded: the member reads its stored bytes.
+    // Lzma has no decoder here: the member is listed but cannot be opened,
+    // rather than reading as its compressed bytes.
     Handle lzma(At("m/lzma.bin"));
     ASSERT_NE(lzma.get(), nullptr);
-    EXPECT_EQ(dynamic_cast<CFileHandleCompressed*>(lzma.get()), nullptr);
-    EXPECT_EQ(ReadAll(lzma.get()), Orig("lzma.raw"));
+    EXPECT_EQ(lzma->OpenFileFork(kCFileDataFork, kCFilePermRead, false), -1);
     // An empty deflated member reads nothing, successfully.
     Handle empty(At("m/empty.txt"));
     ASSERT_NE(empty.get(), nullptr);

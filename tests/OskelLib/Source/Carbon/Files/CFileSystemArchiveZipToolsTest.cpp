@@ -42,6 +42,23 @@ python3 -c "print('C' * 3000, end='')" > comment.txt
 zip -q -D -r -z comment.zip src < comment.txt
 zip -q -r - src | cat > streamed.zip
 7z a -tzip -bd -bso0 -bsp0 seven.zip src
+zip -q -P secret encrypted.zip src/a.txt src/levels/deep/text.txt
+python3 - <<'PY'
+import struct, zipfile
+# One data byte of a stored member flipped; the CRC of a deflated member changed.
+for source, target, member, where in [("stored.zip", "flipped.zip", "src/a.txt", "data"),
+                                      ("deflated.zip", "badcrc.zip", "src/levels/deep/text.txt", "crc")]:
+    raw = bytearray(open(source, "rb").read())
+    info = zipfile.ZipFile(source).getinfo(member)
+    if where == "data":
+        n, e = struct.unpack("<HH", raw[info.header_offset + 26:info.header_offset + 30])
+        raw[info.header_offset + 30 + n + e] ^= 0x20
+    else:
+        name = member.encode()
+        at = raw.find(name, raw.find(b"PK\x01\x02")) - 46
+        raw[at + 16] ^= 0xFF
+    open(target, "wb").write(bytes(raw))
+PY
 python3 - <<'PY'
 import zipfile
 for name in ["stored", "deflated", "bzip2", "zip64", "comment", "streamed", "seven"]:
@@ -162,6 +179,62 @@ TEST_F(ZipToolsTest, EveryMemberMatchesUnzipAndZipfile) {
         CFileServer::GetFileServer()->Unmount(mount);
         CFRelease(mount);
     }
+}
+
+TEST_F(ZipToolsTest, EncryptedAndDamagedMembersAreNotSuccesses) {
+    struct Mount {
+        explicit Mount(const std::string& archive, const std::string& at) : url(URLFor(at, true)) {
+            CFile file(CString(archive.c_str(), -2, kCFStringEncodingUTF8), kCFURLPOSIXPathStyle);
+            mounted = CFileServer::GetFileServer()->CreateAndMountArchive(file, url) != nullptr;
+        }
+        ~Mount() {
+            CFileServer::GetFileServer()->Unmount(url);
+            CFRelease(url);
+        }
+        CFURLRef url;
+        bool mounted;
+    };
+    {
+        // zip -P: listed, never opened (its bytes would be cipher text).
+        Mount mount(*sFolder / "encrypted.zip", *sFolder / "mnt-encrypted");
+        ASSERT_TRUE(mount.mounted);
+        Handle member(*sFolder / "mnt-encrypted/src/a.txt");
+        ASSERT_NE(member.get(), nullptr);
+        EXPECT_EQ(member->OpenFileFork(kCFileDataFork, kCFilePermRead, false), -1);
+        Handle folder(*sFolder / "mnt-encrypted/src", true);
+        EXPECT_NE(folder.get(), nullptr);
+    }
+    const struct {
+        const char* archive;
+        const char* member;
+    } damaged[] = {{"flipped.zip", "src/a.txt"}, {"badcrc.zip", "src/levels/deep/text.txt"}};
+    for (const auto& c : damaged) {
+        Mount mount(*sFolder / c.archive, *sFolder / (std::string("mnt-") + c.archive));
+        ASSERT_TRUE(mount.mounted) << c.archive;
+        int status = 0;
+        const std::string bytes = ReadMember(*sFolder / (std::string("mnt-") + c.archive + "/" + c.member), status);
+        EXPECT_EQ(status, -36) << c.archive;  // the read that completes the member reports the damage
+        EXPECT_FALSE(bytes.empty()) << c.archive;
+    }
+    // Reading a sound member in pieces, and again from the start, passes the check.
+    Mount mount(*sFolder / "stored.zip", *sFolder / "mnt-pieces");
+    Handle member(*sFolder / "mnt-pieces/src/levels/noise.bin");
+    ASSERT_NE(member.get(), nullptr);
+    ASSERT_NE(member->OpenFileFork(kCFileDataFork, kCFilePermRead, false), -1);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::string piece(7000, '\0');
+        long long offset = 0;
+        int status = 0;
+        for (;;) {
+            long long count = static_cast<long long>(piece.size());
+            status = member->ReadFileFork(piece.data(), &count, offset, kCFilePosFromStart);
+            offset += count;
+            if (status != 0 || count == 0 || offset >= 200000) break;
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(offset, 200000);
+    }
+    member->CloseFileFork(kCFileDataFork);
 }
 
 }  // namespace
