@@ -380,6 +380,42 @@ void RunAndWait(dispatch_queue_t queue, const dispatch_block_t& work) {
     if (waiting.failure) std::rethrow_exception(waiting.failure);
 }
 
+// An idle serial queue runs a synchronous item on the caller's thread, as
+// the system's queues do: the caller holds the queue (marked draining) for
+// the item, so nothing else of the queue runs meanwhile, and no thread has
+// to be woken twice. False when the queue is busy.
+bool RunInlineIfIdle(dispatch_queue_t queue, const dispatch_block_t& work) {
+    {
+        Guard guard(queue->lock);
+        if (queue->draining || !queue->items.empty()) return false;
+        queue->draining = true;
+    }
+    // Items queued while this one runs are drained afterwards, as usual.
+    auto release = [queue] {
+        bool start = false;
+        {
+            Guard guard(queue->lock);
+            if (queue->items.empty())
+                queue->draining = false;
+            else
+                start = true;
+        }
+        if (start) {
+            Retain(queue);
+            SubmitDrain(queue);
+        }
+    };
+    try {
+        CurrentQueueScope scope(queue);
+        work();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+    return true;
+}
+
 // Delayed items, handed to their queues by one timer thread.
 class Timer {
 public:
@@ -516,6 +552,7 @@ void dispatch_sync(dispatch_queue_t queue, dispatch_block_t block) {
                              queue->label.c_str());
                 std::abort();
             }
+            if (RunInlineIfIdle(queue, block)) return;
             break;
     }
     RunAndWait(queue, block);
