@@ -40,8 +40,9 @@ if(TZ_SANITIZE STREQUAL "address")
   add_link_options(-fsanitize=address,undefined)
 elseif(TZ_SANITIZE STREQUAL "thread")
   # g++ 12 under -fsanitize=thread reports libstdc++'s own string copies
-  # (-Warray-bounds) and its fences (-Wtsan): noise, not our code.
-  add_compile_options(-fsanitize=thread -Wno-array-bounds -Wno-tsan)
+  # (-Warray-bounds, -Wstringop-overflow) and its fences (-Wtsan): noise,
+  # not our code.
+  add_compile_options(-fsanitize=thread -Wno-array-bounds -Wno-stringop-overflow -Wno-tsan)
   add_link_options(-fsanitize=thread)
 elseif(NOT TZ_SANITIZE STREQUAL "none" AND NOT TZ_SANITIZE STREQUAL "OFF")
   message(FATAL_ERROR "TZ_SANITIZE must be none, address or thread (got ${TZ_SANITIZE})")

@@ -28,7 +28,6 @@ struct Singleton {
         static const char text[] = {'-', Name, ' ', 0};
         Say(text);
     }
-    int zeroFilled;
 };
 
 struct ExitMark {
@@ -52,7 +51,7 @@ TEST(PortStaticVariablesTest, StaticHoldersWaitThenStartBuildsInRegistrationOrde
         sExitMark.armed = true;
         if (sHolderA.Peek() || sHolderB.Peek() || sHolderC.Peek()) Say("built-early ");
         // An early access builds that one on the spot; Start does not build it again.
-        if (sHolderB->zeroFilled == 0) Say("access ");
+        if (sHolderB.operator->() != nullptr) Say("access ");
         PortStaticVariables::Start();
         if (IStaticVariable::sDelayingInit) Say("still-delaying ");
         CHStaticVariable<Singleton<'d'>> late;  // after start-up: built at once

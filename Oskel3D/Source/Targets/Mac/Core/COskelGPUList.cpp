@@ -121,7 +121,7 @@ std::string LookUpPCIName(std::uint32_t vendor, std::uint32_t device) {
     for (const char* path : {"/usr/share/misc/pci.ids", "/usr/share/hwdata/pci.ids"}) {
         std::ifstream file(path);
         if (!file) continue;
-        char vendorKey[8], deviceKey[8];
+        char vendorKey[16], deviceKey[16];
         std::snprintf(vendorKey, sizeof vendorKey, "%04x  ", vendor);
         std::snprintf(deviceKey, sizeof deviceKey, "\t%04x ", device);
         std::string line, vendorName;
