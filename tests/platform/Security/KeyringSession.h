@@ -13,6 +13,18 @@
 #include <iterator>
 #include <string>
 
+// libsecret keeps a few bytes of its D-Bus proxies for the life of the
+// process (without frame pointers in glib the stack ends there, so it is
+// named by glib), and glib's threads synchronise in ways ThreadSanitizer does
+// not see: its own leaks and races are not ours. Once per test executable.
+#define KEYRING_TEST_SANITIZER_SUPPRESSIONS()                                                                      \
+    extern "C" const char* __lsan_default_suppressions() { return "leak:libsecret-1.so\nleak:libglib-2.0.so\n"; } \
+    extern "C" const char* __tsan_default_suppressions() {                                                        \
+        return "called_from_lib:libglib-2.0.so\ncalled_from_lib:libgio-2.0.so\ncalled_from_lib:libsecret-1.so\n"   \
+               "called_from_lib:libgobject-2.0.so\nmutex:libgobject-2.0.so\nmutex:libglib-2.0.so\n"               \
+               "race:libgobject-2.0.so\nrace:libglib-2.0.so\nrace:libgio-2.0.so\nrace:libsecret-1.so\n";          \
+    }
+
 namespace keyringtest {
 
 class KeyringSession {

@@ -8,16 +8,7 @@
 #include "CoreFoundation/CFNumber.h"
 #include "KeyringSession.h"
 
-// libsecret keeps a few bytes of its D-Bus proxies for the life of the process;
-// without frame pointers in glib the stack ends there, so it is named by glib.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libsecret-1.so\nleak:libglib-2.0.so\n"; }
-// glib's threads synchronise in ways ThreadSanitizer does not see (it is not
-// built for it): its own races are not ours.
-extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:libglib-2.0.so\ncalled_from_lib:libgio-2.0.so\ncalled_from_lib:libsecret-1.so\n"
-           "called_from_lib:libgobject-2.0.so\nmutex:libgobject-2.0.so\nmutex:libglib-2.0.so\nrace:libgobject-2.0.so\n"
-           "race:libglib-2.0.so\nrace:libgio-2.0.so\nrace:libsecret-1.so\n";
-}
+KEYRING_TEST_SANITIZER_SUPPRESSIONS()
 
 using keyringtest::KeyringSession;
 

@@ -19,6 +19,7 @@
 #include "Tovrash/CRT.h"
 #include "Tovrash/WinBase.h"
 #include "Tovrash/WinError.h"
+#include "TestSupport/Tools.h"
 
 using namespace Tovrash;
 
@@ -42,17 +43,7 @@ std::vector<BYTE> FromHex(const std::string& hex) {
     return bytes;
 }
 
-std::string RunCommand(const std::string& command, bool* ok = nullptr) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-    const int status = pclose(pipe);
-    if (ok) *ok = status == 0;
-    return out;
-}
+using testsupport::RunCommand;
 
 // One hash handle, destroyed at the end of the scope.
 class Hash {

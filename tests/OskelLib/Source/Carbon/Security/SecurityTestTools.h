@@ -8,23 +8,11 @@
 
 #include <unistd.h>
 
+#include "TestSupport/Tools.h"
+
 namespace securitytest {
 
-// What the shell command printed on standard output; `ok` tells whether it exited with 0.
-inline std::string RunCommand(const std::string& command, bool* ok = nullptr) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        if (ok) *ok = false;
-        return out;
-    }
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-    const int status = pclose(pipe);
-    if (ok) *ok = status == 0;
-    return out;
-}
+using testsupport::RunCommand;
 
 inline std::string Trim(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();

@@ -13,20 +13,13 @@
 #include "core/xml/VoXmlTextReader.h"
 #include "core/xml/VoXmlTree.h"
 #include "core/xml/VoXmlTreeFactory.h"
+#include "TestSupport/Tools.h"
 
 using namespace vorn;
 
 namespace {
 
-std::string hex(const std::uint8_t* data, std::size_t size) {
-    std::string out;
-    char two[3];
-    for (std::size_t i = 0; i < size; ++i) {
-        std::snprintf(two, sizeof two, "%02x", data[i]);
-        out += two;
-    }
-    return out;
-}
+std::string hex(const std::uint8_t* data, std::size_t size) { return testsupport::Hex(data, size); }
 
 std::vector<std::uint8_t> unhex(const std::string& text) {
     std::vector<std::uint8_t> bytes;

@@ -10,6 +10,7 @@
 #include "core/kernel/VoStreamMemory.h"
 #include "core/types/VoValueDictionary.h"
 #include "core/types/VoVariant.h"
+#include "TestSupport/Tools.h"
 
 using namespace vorn;
 using Vectormath::Aos::Matrix4;
@@ -21,15 +22,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string hex(const std::uint8_t* data, std::size_t size) {
-    std::string out;
-    char two[3];
-    for (std::size_t i = 0; i < size; ++i) {
-        std::snprintf(two, sizeof two, "%02x", data[i]);
-        out += two;
-    }
-    return out;
-}
+std::string hex(const std::uint8_t* data, std::size_t size) { return testsupport::Hex(data, size); }
 
 // The lines python3 prints for a script; the oracle of byte and text forms.
 std::vector<std::string> python(const std::string& script) {
