@@ -134,7 +134,7 @@ CFile& CFile::operator=(CFileHandle* handle) {
 void CFile::TakeHandle(CFileHandle* handle, bool touch) {
     mHandle = handle;
     if (!mHandle) return;
-    if (!mHandle->GetOwner()) mHandle->SetOwner(this);
+    mHandle->ClaimOwner(this);
     if (touch) mHandle->Touched();
 }
 
@@ -154,10 +154,7 @@ void CFile::ResolveFile() const {
     NMutexLock lock(mLock);
     if (!mHandle || mHandle->GetOwner() == this) return;
     // A handle whose owner let go of it is claimed, as at construction.
-    if (!mHandle->GetOwner()) {
-        mHandle->SetOwner(this);
-        return;
-    }
+    if (mHandle->ClaimOwner(this)) return;
     CFileHandle* duplicate = mHandle->Duplicate();
     if (!duplicate) return;
     duplicate->SetOwner(this);

@@ -111,8 +111,15 @@ public:
         if (fork == kCFileDataFork) mForkRef = ref;
     }
 
-    const CFile* GetOwner() const { return mOwner; }
-    void SetOwner(const CFile* owner) { mOwner = owner; }
+    // The reference that owns the open data. Copies of a reference share the
+    // handle across threads, so the mark is claimed and read atomically.
+    const CFile* GetOwner() const { return mOwner.load(std::memory_order_acquire); }
+    void SetOwner(const CFile* owner) { mOwner.store(owner, std::memory_order_release); }
+    // Marks `owner` when no reference owns the handle; true when it did.
+    bool ClaimOwner(const CFile* owner) {
+        const CFile* none = nullptr;
+        return mOwner.compare_exchange_strong(none, owner, std::memory_order_acq_rel);
+    }
 
     CFURLRef GetCFURL() const { return mURL; }
     void SetCFURL(CFURLRef url);
@@ -128,7 +135,7 @@ protected:
     // filled name and path caches are filled under this lock.
     mutable std::recursive_mutex mCacheLock;
     mutable CString mFileName;
-    const CFile* mOwner = nullptr;
+    std::atomic<const CFile*> mOwner{nullptr};
     std::atomic<long long> mRetainCount{1};
     mutable CString mFullPath[3];
     mutable char* mPOSIXPath = nullptr;

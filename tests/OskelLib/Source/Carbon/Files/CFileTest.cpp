@@ -188,6 +188,38 @@ TEST_F(CFileTest, CopiesOpenOnSeveralThreads) {
     EXPECT_TRUE(copies.front() == original);
 }
 
+// When the reference that owned the handle is gone, copies on several
+// threads race to claim it: one does, the others take handles of their own,
+// so no two of them share an open fork.
+TEST_F(CFileTest, CopiesClaimAnUnownedHandleOneAtATime) {
+    ASSERT_EQ(Shell("head -c 65536 /dev/urandom > data"), 0);
+    const std::string bytes = ReadAll(Path("data"));
+    for (int round = 0; round < 20; ++round) {
+        auto* first = new CFile(At("data"));
+        std::vector<CFile> copies(8, *first);
+        delete first;
+        std::vector<std::string> read(copies.size());
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < copies.size(); ++i) {
+            threads.emplace_back([&, i] {
+                if (copies[i].Open(1, false) == -1) return;
+                std::string whole;
+                for (long long offset = 0; offset < static_cast<long long>(bytes.size());) {
+                    std::string buffer(4096, '\0');
+                    long long count = static_cast<long long>(buffer.size());
+                    if (copies[i].ReadData(buffer.data(), &count, offset, 1) != 0 || count <= 0) break;
+                    whole.append(buffer.data(), static_cast<size_t>(count));
+                    offset += count;
+                }
+                read[i] = whole;
+                copies[i].Close();
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        for (const std::string& text : read) ASSERT_EQ(text, bytes) << "round " << round;
+    }
+}
+
 TEST_F(CFileTest, DataCallsWithoutOpenData) {
     ASSERT_EQ(Shell("printf abc > data"), 0);
     CFile file = At("data");
