@@ -18,8 +18,11 @@ VoStorageDeviceRegister*& chainHead() {
 
 VoStorageDeviceRegister::VoStorageDeviceRegister(const char* name, bool nesting) : m_nesting(nesting) {
     voStrCopy(m_name, name ? name : "", sizeof m_name);
+    // A registration of a name already in the chain takes that entry's place
+    // (the entries behind it stay); a new name goes to the end.
     VoStorageDeviceRegister** link = &chainHead();
-    while (*link) link = &(*link)->m_next;
+    while (*link && std::strcmp((*link)->m_name, m_name) != 0) link = &(*link)->m_next;
+    if (*link) m_next = (*link)->m_next;
     *link = this;
 }
 

@@ -71,6 +71,8 @@ public:
 // chain.
 class VoStorageDeviceRegister {
 public:
+    // Enters the type under `name` (cut to 15 characters), replacing an
+    // entry of the same name in place. Entries are never removed.
     VoStorageDeviceRegister(const char* name, bool nesting);
     virtual ~VoStorageDeviceRegister() = default;
     VoStorageDeviceRegister(const VoStorageDeviceRegister&) = delete;
