@@ -92,6 +92,14 @@ VOerrno VoAllocPoolBase::reportError(VOerrno code, const char* format, va_list a
     return voErrnoSilent(code);
 }
 
+VOerrno VoAllocPoolBase::handleError(VOerrno code, const char*, int, const char*, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const VOerrno result = reportError(code, format, arguments);
+    va_end(arguments);
+    return result;
+}
+
 VOerrno VoIVirtualPool::useAddressSpace(void* address, std::uint64_t size) {
     if (!m_committer || !m_committer->m_manager) return VO_EOK;
     return m_committer->m_manager->commitAddressSpace(address, size);

@@ -31,6 +31,9 @@ public:
     VoIAllocTracker* getTracker() const override { return m_tracker; }
     void setTracker(VoIAllocTracker* tracker) override { m_tracker = tracker; }
     std::uint32_t getFlags() const override { return m_flags; }
+    // The common error scheme (reportError); pools with more to do override it.
+    VOerrno handleError(VOerrno code, const char* file, int line, const char* context, const char* format,
+                        ...) override;
 
     void updateStats(std::uint64_t used);
 

@@ -23,12 +23,4 @@ VOerrno VoMemoryAccountingPool::reinitialise() {
     return VO_EOK;
 }
 
-VOerrno VoMemoryAccountingPool::handleError(VOerrno code, const char*, int, const char*, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    VOerrno result = reportError(code, format, arguments);
-    va_end(arguments);
-    return result;
-}
-
 }  // namespace vorn

@@ -33,8 +33,6 @@ public:
     VOerrno checkIntegrity() const override { return VO_EOK; }
     bool isThreadSafe() const override { return false; }
     bool isAddressInRange(const void*) const override { return true; }
-    VOerrno handleError(VOerrno code, const char* file, int line, const char* context, const char* format,
-                        ...) override;
 
 protected:
     std::uint64_t m_capacity;

@@ -24,8 +24,6 @@ public:
     VOerrno checkIntegrity() const override;
     bool isThreadSafe() const override { return false; }
     bool isAddressInRange(const void* address) const override;
-    VOerrno handleError(VOerrno code, const char* file, int line, const char* context, const char* format,
-                        ...) override;
 
 private:
     std::uint8_t* m_buffer;

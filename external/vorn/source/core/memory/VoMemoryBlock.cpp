@@ -107,14 +107,6 @@ std::size_t VoMemoryBlock::getAllocationSize(const void* address) const {
     return static_cast<std::size_t>(m_usage.getBlocksUsed(static_cast<int>(index))) * static_cast<std::size_t>(m_blockSize);
 }
 
-VOerrno VoMemoryBlock::handleError(VOerrno code, const char*, int, const char*, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    const VOerrno result = reportError(code, format, arguments);
-    va_end(arguments);
-    return result;
-}
-
 template <class Allocator>
 VoMemoryDeviceBlock<Allocator>::VoMemoryDeviceBlock(const VoDeviceBlockInitialiser& initialiser)
     : VoAllocPoolBase(initialiser),
@@ -201,16 +193,6 @@ VOerrno VoMemoryDeviceBlock<Allocator>::reinitialise() {
 template <class Allocator>
 std::size_t VoMemoryDeviceBlock<Allocator>::getAllocationSize(const void* address) const {
     return m_block ? m_block->getAllocationSize(address) : 0;
-}
-
-template <class Allocator>
-VOerrno VoMemoryDeviceBlock<Allocator>::handleError(VOerrno code, const char*, int, const char*, const char* format,
-                                                     ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    const VOerrno result = reportError(code, format, arguments);
-    va_end(arguments);
-    return result;
 }
 
 template class VoMemoryDeviceBlock<VoMemoryPhysicalAlloc>;

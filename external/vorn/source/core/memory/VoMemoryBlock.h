@@ -42,8 +42,6 @@ public:
     VOerrno checkIntegrity() const override { return VO_EOK; }
     bool isThreadSafe() const override { return false; }
     bool isAddressInRange(const void*) const override { return true; }
-    VOerrno handleError(VOerrno code, const char* file, int line, const char* context, const char* format,
-                        ...) override;
 
     void* getRange() const { return m_buffer; }
     std::int32_t getBlockSize() const { return m_blockSize; }
@@ -98,8 +96,6 @@ public:
     VOerrno checkIntegrity() const override { return VO_EOK; }
     bool isThreadSafe() const override { return false; }
     bool isAddressInRange(const void*) const override { return true; }
-    VOerrno handleError(VOerrno code, const char* file, int line, const char* context, const char* format,
-                        ...) override;
 
     Allocator* getAllocator() const { return m_allocator; }
     VoMemoryBlock* getBlockPool() const { return m_block; }

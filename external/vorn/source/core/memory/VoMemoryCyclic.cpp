@@ -239,12 +239,4 @@ bool VoMemoryCyclic::isAddressInRange(const void* address) const {
     return p >= m_buffer && p < m_buffer + m_size;
 }
 
-VOerrno VoMemoryCyclic::handleError(VOerrno code, const char*, int, const char*, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    VOerrno result = reportError(code, format, arguments);
-    va_end(arguments);
-    return result;
-}
-
 }  // namespace vorn

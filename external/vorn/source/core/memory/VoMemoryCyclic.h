@@ -26,8 +26,6 @@ public:
     VOerrno checkIntegrity() const override;
     bool isThreadSafe() const override { return false; }
     bool isAddressInRange(const void* address) const override;
-    VOerrno handleError(VOerrno code, const char* file, int line, const char* context, const char* format,
-                        ...) override;
 
 private:
     // Headers sit on 4-byte boundaries, so they are read and written bytewise.

@@ -112,12 +112,4 @@ bool VoMemorySlot::isAddressInRange(const void* address) const {
     return m_buffer && offset < m_size;
 }
 
-VOerrno VoMemorySlot::handleError(VOerrno code, const char*, int, const char*, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    const VOerrno result = reportError(code, format, arguments);
-    va_end(arguments);
-    return result;
-}
-
 }  // namespace vorn

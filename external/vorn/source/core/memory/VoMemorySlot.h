@@ -49,8 +49,6 @@ public:
     VOerrno checkIntegrity() const override;
     bool isThreadSafe() const override { return false; }
     bool isAddressInRange(const void* address) const override;
-    VOerrno handleError(VOerrno code, const char* file, int line, const char* context, const char* format,
-                        ...) override;
 
     // Entry i = i (free) for every slot; gives the slot count.
     virtual std::uint64_t initSlotIndices();

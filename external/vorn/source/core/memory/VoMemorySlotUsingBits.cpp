@@ -111,12 +111,4 @@ bool VoMemorySlotUsingBits::isAddressInRange(const void* address) const {
     return m_buffer && byte >= m_buffer && static_cast<std::uint64_t>(byte - m_buffer) < m_size;
 }
 
-VOerrno VoMemorySlotUsingBits::handleError(VOerrno code, const char*, int, const char*, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    const VOerrno result = reportError(code, format, arguments);
-    va_end(arguments);
-    return result;
-}
-
 }  // namespace vorn

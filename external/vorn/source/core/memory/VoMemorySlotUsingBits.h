@@ -65,8 +65,6 @@ public:
     VOerrno getStats(VoAllocStats& stats) const override;
     bool isThreadSafe() const override { return false; }
     bool isAddressInRange(const void* address) const override;
-    VOerrno handleError(VOerrno code, const char* file, int line, const char* context, const char* format,
-                        ...) override;
 
     std::uint64_t getSlotCount() const { return m_slotCount; }
     std::uint64_t getSlotSize() const { return m_slotSize; }

@@ -99,12 +99,4 @@ bool VoMemorySystem::isAddressInRange(const void*) const {
     return false;
 }
 
-VOerrno VoMemorySystem::handleError(VOerrno code, const char*, int, const char*, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    const VOerrno result = reportError(code, format, arguments);
-    va_end(arguments);
-    return result;
-}
-
 }  // namespace vorn

@@ -39,8 +39,6 @@ public:
     VOerrno checkIntegrity() const override { return VO_EOK; }
     bool isThreadSafe() const override { return true; }
     bool isAddressInRange(const void* address) const override;
-    VOerrno handleError(VOerrno code, const char* file, int line, const char* context, const char* format,
-                        ...) override;
 
     // Called with the lock held when shared.
     virtual void* allocateAligned(std::size_t size, std::size_t alignment);
