@@ -1,6 +1,5 @@
 #include "CoreFoundation/CFBundle.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "CoreFoundation/CFData.h"
 #include "CoreFoundation/CFPropertyList.h"
 #include "CoreFoundation/CFRuntime.h"
+#include "System/FolderEntries.h"
 
 const CFStringRef kCFBundleInfoDictionaryVersionKey = CFSTR("CFBundleInfoDictionaryVersion");
 const CFStringRef kCFBundleExecutableKey = CFSTR("CFBundleExecutable");
@@ -105,19 +105,6 @@ bool Exists(const std::string& path) {
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return names;
-    while (dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        names.emplace_back(entry->d_name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 CFDictionaryRef EmptyDictionary(CFAllocatorRef allocator) {
@@ -212,7 +199,7 @@ std::string BestLocalization(const std::vector<std::string>& available) {
 
 std::vector<std::string> Localizations(CFBundleRef bundle) {
     std::vector<std::string> names;
-    for (const std::string& entry : FolderEntries(bundle->data->resources)) {
+    for (const std::string& entry : platform::system::FolderEntries(bundle->data->resources)) {
         if (entry.size() > 6 && Lower(entry.substr(entry.size() - 6)) == ".lproj" &&
             IsFolder(bundle->data->resources + "/" + entry))
             names.push_back(entry.substr(0, entry.size() - 6));
@@ -404,7 +391,7 @@ CFArrayRef CFBundleCopyResourceURLsOfType(CFBundleRef bundle, CFStringRef resour
     const std::string loc = best.empty() ? DevelopmentRegion(bundle) : best;
     folders.push_back(bundle->data->resources + "/" + loc + ".lproj" + (sub.empty() ? "" : "/" + sub));
     for (const std::string& folder : folders) {
-        for (const std::string& name : FolderEntries(folder)) {
+        for (const std::string& name : platform::system::FolderEntries(folder)) {
             const std::string path = folder + "/" + name;
             if (!IsFile(path)) continue;
             if (!extension.empty()) {

@@ -9,7 +9,6 @@
 #include <set>
 #include <tuple>
 
-#include <dirent.h>
 #include <ifaddrs.h>
 #include <limits.h>
 #include <net/if.h>
@@ -19,6 +18,8 @@
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+
+#include "System/FolderEntries.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -64,20 +65,6 @@ std::string CpuInfoValue(std::string_view cpuinfo, std::string_view key) {
         if (Trim(line.substr(0, colon)) == key) return Trim(line.substr(colon + 1));
     }
     return {};
-}
-
-std::vector<std::string> ListFolder(const std::string& path, bool* ok = nullptr) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(path.c_str());
-    if (ok) *ok = dir != nullptr;
-    if (!dir) return names;
-    while (dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        names.emplace_back(entry->d_name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 }  // namespace
@@ -191,7 +178,7 @@ int ReadLogicalCpuCount() {
 
 int ReadPhysicalCoreCount(const std::string& cpuRoot) {
     std::set<std::tuple<long long, long long, long long>> cores;
-    for (const std::string& name : ListFolder(cpuRoot)) {
+    for (const std::string& name : FolderEntries(cpuRoot)) {
         if (name.size() < 4 || name.compare(0, 3, "cpu") != 0 ||
             !std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
@@ -217,7 +204,7 @@ std::int64_t ReadVirtualMemorySize() {
 bool ReadPowerSources(std::vector<PowerSource>& sources, const std::string& root) {
     sources.clear();
     bool ok = false;
-    std::vector<std::string> names = ListFolder(root, &ok);
+    std::vector<std::string> names = FolderEntries(root, &ok);
     if (!ok) return false;
 
     // Mains (or a USB charger) online means the machine runs from the wall.

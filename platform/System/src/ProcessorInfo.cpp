@@ -1,6 +1,5 @@
 #include "System/ProcessorInfo.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "System/FolderEntries.h"
 #include "System/MachineFacts.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -88,15 +88,12 @@ bool ReadCacheHierarchy(CacheHierarchy& caches, const std::string& cacheRoot) {
     caches.sharing[0] = static_cast<std::uint64_t>(std::max(ReadLogicalCpuCount(), 0));
     caches.size[0] = ReadPhysicalMemoryBytes();
 
-    DIR* folder = opendir(cacheRoot.c_str());
-    if (!folder) return false;
-    std::vector<std::string> entries;
-    while (dirent* entry = readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name.rfind("index", 0) == 0) entries.push_back(name);
-    }
-    closedir(folder);
-    std::sort(entries.begin(), entries.end());
+    bool readable = false;
+    std::vector<std::string> entries = FolderEntries(cacheRoot, &readable);
+    if (!readable) return false;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const std::string& name) { return name.rfind("index", 0) != 0; }),
+                  entries.end());
 
     bool any = false;
     for (const auto& name : entries) {

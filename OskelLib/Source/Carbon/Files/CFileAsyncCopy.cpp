@@ -1,6 +1,5 @@
 #include "Carbon/Files/CFileAsyncCopy.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include "Carbon/Files/CFileServer.h"
 #include "Carbon/Files/CFileSystem.h"
 #include "Dispatch/Dispatch.h"
+#include "System/FolderEntries.h"
 #include "Targets/Mac/Files/CFileSystemPosix.h"
 
 namespace {
@@ -43,18 +43,6 @@ bool IsOnPosixFileSystem(const CFile& file) {
     return posix;
 }
 
-std::vector<std::string> FolderEntries(const std::string& path) {
-    std::vector<std::string> names;
-    if (DIR* folder = opendir(path.c_str())) {
-        while (dirent* entry = readdir(folder)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(folder);
-    }
-    return names;
-}
-
 std::vector<CFile> FolderEntries(const CFile& folder) {
     std::vector<CFile> entries;
     if (CFileSystemIterator* iterator = folder.GetFileIterator()) {
@@ -70,7 +58,7 @@ void RemoveTree(const std::string& path) {
     struct stat info;
     if (lstat(path.c_str(), &info) != 0) return;
     if (S_ISDIR(info.st_mode)) {
-        for (const std::string& name : FolderEntries(path)) RemoveTree(path + "/" + name);
+        for (const std::string& name : platform::system::FolderEntries(path)) RemoveTree(path + "/" + name);
         rmdir(path.c_str());
     } else {
         unlink(path.c_str());
@@ -117,7 +105,7 @@ struct CFileAsyncCopy::Job {
         ++objects;
         if (S_ISREG(info.st_mode)) bytes += info.st_size;
         if (S_ISDIR(info.st_mode))
-            for (const std::string& name : FolderEntries(path)) Measure(path + "/" + name, bytes, objects);
+            for (const std::string& name : platform::system::FolderEntries(path)) Measure(path + "/" + name, bytes, objects);
     }
     void Measure(const CFile& item, long long& bytes, long long& objects) {
         ++objects;
@@ -166,7 +154,7 @@ struct CFileAsyncCopy::Job {
         if (S_ISDIR(info.st_mode)) {
             if (mkdir(to.c_str(), 0700) != 0) return Status(errno);
             Advance(0, 1);
-            for (const std::string& name : FolderEntries(from)) {
+            for (const std::string& name : platform::system::FolderEntries(from)) {
                 status = CopyPosix(from + "/" + name, to + "/" + name);
                 if (status != 0) return status;
             }
