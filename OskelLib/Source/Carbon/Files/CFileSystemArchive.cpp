@@ -49,7 +49,11 @@ CFileHandle* CFileSystemArchive::CreateFileHandle(CFURLRef url) const {
     if (!GetRelativePath(url, relativePath)) return nullptr;
     if (relativePath.IsEmpty()) return mRoot->Duplicate();
     const CFileHandleArchive* member = FindMember(relativePath);
-    return member ? member->Duplicate() : nullptr;
+    return member ? CreateMemberHandle(*member) : nullptr;
+}
+
+CFileHandle* CFileSystemArchive::CreateMemberHandle(const CFileHandleArchive& member) const {
+    return member.Duplicate();
 }
 
 CFileHandle* CFileSystemArchive::CreateFileHandle(const FSRef&, const CString*) const { return nullptr; }

@@ -52,6 +52,9 @@ public:
     };
 
 protected:
+    // The handle given out for a member: its duplicate; a file system whose
+    // members need decoding wraps it.
+    virtual CFileHandle* CreateMemberHandle(const CFileHandleArchive& member) const;
     // Takes over the caller's reference. A path already present (in any
     // case) keeps its first member: the new one is released, false.
     bool AddMember(const CString& relativePath, CFileHandleArchive* member);

@@ -109,29 +109,25 @@ CFileHandle* CFileSystemArchiveZip::CreateFileHandle(const FSRef&, const CString
 
 CFileHandle* CFileSystemArchiveZip::CreateFileHandle(CFURLRef url) const {
     WaitForMount();
-    if (!mRoot || !url) return nullptr;
-    if (mURL && CFEqual(url, mURL)) return mRoot->Duplicate();
-    CString relativePath;
-    if (!GetRelativePath(url, relativePath)) return nullptr;
-    if (relativePath.IsEmpty()) return mRoot->Duplicate();
-    const CFileHandleArchive* member = FindMember(relativePath);
-    if (!member) return nullptr;
+    return CFileSystemArchive::CreateFileHandle(url);
+}
+
+CFileHandle* CFileSystemArchiveZip::CreateMemberHandle(const CFileHandleArchive& member) const {
     // Encrypted members and methods without a decoder stay raw zip handles,
     // which refuse to open (their bytes would read as wrong data).
-    const unsigned int type = member->GetCompressionType();
-    CFileHandle* duplicate = member->Duplicate();
-    if (member->IsEncrypted()) return duplicate;
+    CFileHandle* duplicate = member.Duplicate();
+    if (member.IsEncrypted()) return duplicate;
     CFileHandleCompressed* compressed = nullptr;
-    switch (type) {
+    switch (member.GetCompressionType()) {
         case kCFileCompressionBzip2:
-            compressed = new CFileHandleBZip2(member->GetFileLogicalSize(kCFileDataFork), duplicate);
+            compressed = new CFileHandleBZip2(member.GetFileLogicalSize(kCFileDataFork), duplicate);
             break;
         case kCFileCompressionZlib:
-            compressed = new CFileHandleZlib(member->GetFileLogicalSize(kCFileDataFork), duplicate);
+            compressed = new CFileHandleZlib(member.GetFileLogicalSize(kCFileDataFork), duplicate);
             break;
         default: return duplicate;
     }
-    if (member->HasCRC()) compressed->SetExpectedCRC(member->GetCRC());
+    if (member.HasCRC()) compressed->SetExpectedCRC(member.GetCRC());
     return compressed;
 }
 

@@ -64,6 +64,9 @@ public:
                              CFileHandleZip* member);
     void InsertZipFile(CFileHandleZip* member);
 
+protected:
+    CFileHandle* CreateMemberHandle(const CFileHandleArchive& member) const override;
+
 private:
     void MountThread();
     // Lists `path` in its parent folder, making missing folders on the way.
