@@ -31,44 +31,11 @@ void ResetDrives() {
     for (char letter : {'D', 'E', 'C'}) CTovrashDrive::ChangeDirectory(Text((std::string(1, letter) + ":").c_str()));
 }
 
-using tovrash_test::AddChildren;
-using tovrash_test::Dup;
-
 // A small file system: ghost drives C: and D:, and C:\Game mapped onto a
 // real folder. Made the process-wide one for the test's duration.
-class MiniVFS {
+class MiniVFS : public tovrash_test::GameVFS {
 public:
-    explicit MiniVFS(const std::string& gameFolder) {
-        auto* tree = static_cast<OskelVFS_VFilesystem_t*>(std::calloc(1, sizeof(OskelVFS_VFilesystem_t)));
-        tree->virtualRoot = static_cast<OskelVFS_VFile_t*>(std::calloc(1, sizeof(OskelVFS_VFile_t)));
-        tree->virtualRoot->name = Dup("");
-        tree->systemRoot = static_cast<OskelVFS_SFile_t*>(std::calloc(1, sizeof(OskelVFS_SFile_t)));
-        tree->systemRoot->name = Dup("");
-        OskelVFS_VFile_t* drives = AddChildren(tree->virtualRoot, {"C:", "D:"});
-        OskelVFS_VFile_t* game = AddChildren(&drives[0], {"Game"});
-
-        // The system chain of the folder's components.
-        OskelVFS_SFile_t* node = tree->systemRoot;
-        std::string rest = gameFolder.substr(1);
-        while (!rest.empty()) {
-            const auto slash = rest.find('/');
-            const std::string part = rest.substr(0, slash);
-            node = AddChildren(node, {part.c_str()});
-            rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
-        }
-        game->systemLink = node;
-        node->virtualLink = game;
-        mVFS = new COskelVFS(tree);
-        COskelVFS::Set(mVFS);
-    }
-    ~MiniVFS() {
-        COskelVFS::Set(nullptr);
-        delete mVFS;
-    }
-    COskelVFS& Get() { return *mVFS; }
-
-private:
-    COskelVFS* mVFS;
+    explicit MiniVFS(const std::string& gameFolder) : GameVFS(gameFolder, {"C:", "D:"}) {}
 };
 
 class CTovrashDriveTest : public testing::Test {

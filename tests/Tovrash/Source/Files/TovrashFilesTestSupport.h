@@ -53,14 +53,15 @@ inline Node* AddChildren(Node* parent, const std::vector<const char*>& names) {
 // mapped onto a real temporary folder.
 class GameVFS {
 public:
-    explicit GameVFS(const std::string& gameFolder) {
+    // Ghost drives (C: first), with C:\Game mapped onto `gameFolder`.
+    explicit GameVFS(const std::string& gameFolder, const std::vector<const char*>& drives = {"C:"}) {
         auto* tree = static_cast<OskelVFS_VFilesystem_t*>(std::calloc(1, sizeof(OskelVFS_VFilesystem_t)));
         tree->virtualRoot = static_cast<OskelVFS_VFile_t*>(std::calloc(1, sizeof(OskelVFS_VFile_t)));
         tree->virtualRoot->name = Dup("");
         tree->systemRoot = static_cast<OskelVFS_SFile_t*>(std::calloc(1, sizeof(OskelVFS_SFile_t)));
         tree->systemRoot->name = Dup("");
-        OskelVFS_VFile_t* drives = AddChildren(tree->virtualRoot, {"C:"});
-        OskelVFS_VFile_t* game = AddChildren(&drives[0], {"Game"});
+        OskelVFS_VFile_t* driveNodes = AddChildren(tree->virtualRoot, drives);
+        OskelVFS_VFile_t* game = AddChildren(&driveNodes[0], {"Game"});
         OskelVFS_SFile_t* node = tree->systemRoot;
         std::string rest = gameFolder.substr(1);
         while (!rest.empty()) {
@@ -79,6 +80,7 @@ public:
         delete mVFS;
     }
     GameVFS(const GameVFS&) = delete;
+    COskelVFS& Get() { return *mVFS; }
     GameVFS& operator=(const GameVFS&) = delete;
 
 private:
