@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "Carbon/Files/CFileUtilities.h"
-#include "Carbon/System/StCFRef.h"
 
 namespace {
 std::atomic<CFURLRef> gTestContainer{nullptr};
@@ -19,23 +18,19 @@ void FWSetICloudContainerURLForTesting(CFURLRef url) {
 
 CiCloudContainer::CiCloudContainer(const CString& containerID) : mContainerID(containerID) {}
 
-bool CiCloudContainer::IsAvailable() const {
-    CFStringRef id = mContainerID.IsEmpty() ? nullptr : CFStringCreateWithCharacters(
-        nullptr, reinterpret_cast<const UniChar*>(mContainerID.GetUTF16()), mContainerID.GetUTF16CodeUnitCount());
-    const bool available = FWGetICloudContainerURL(id) != nullptr;
-    if (id) CFRelease(id);
-    return available;
+// The container's location: the identifier's, or the default container's
+// when it is empty.
+CFURLRef CiCloudContainer::ContainerURL() const {
+    return FWGetICloudContainerURL(mContainerID.IsEmpty() ? nullptr : mContainerID.GetCFString());
 }
 
+bool CiCloudContainer::IsAvailable() const { return ContainerURL() != nullptr; }
+
 int CiCloudContainer::Syncronise() const {
-    CFStringRef id = mContainerID.IsEmpty() ? nullptr : CFStringCreateWithCharacters(
-        nullptr, reinterpret_cast<const UniChar*>(mContainerID.GetUTF16()), mContainerID.GetUTF16CodeUnitCount());
-    CFURLRef url = FWGetICloudContainerURL(id);
-    if (id) CFRelease(id);
+    CFURLRef url = ContainerURL();
     if (!url) return 0;  // no container: nothing to do
-    CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
-    const CFile container(CString(path), kCFURLPOSIXPathStyle);
-    if (path) CFRelease(path);
+    CFile container;
+    container.SetCFURL(url, false);
 
     int result = 0;
     for (const auto& [itemPath, localPath] : mLocalSyncFiles) {

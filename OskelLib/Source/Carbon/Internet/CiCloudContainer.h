@@ -25,6 +25,8 @@ public:
     int Syncronise() const;
 
 private:
+    CFURLRef ContainerURL() const;
+
     CString mContainerID;
     CStringNoCaseMap mLocalSyncFiles;
     IFileCollisionResolver* mResolver = nullptr;
