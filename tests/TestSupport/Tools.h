@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -38,6 +40,40 @@ inline std::string Hex(const void* data, std::size_t size) {
         out += kDigits[bytes[i] & 0xF];
     }
     return out;
+}
+
+// Bytes of hexadecimal text (pairs of digits; a trailing odd digit is ignored).
+inline std::vector<std::uint8_t> FromHex(const std::string& text) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+// One message and its digest from a NIST hash test-vector file (.rsp).
+struct HashVector {
+    long bitLength;
+    std::vector<std::uint8_t> message;  // cut to the length
+    std::string digest;                 // lower-case hexadecimal
+};
+
+// Every vector of the file; empty when it cannot be read.
+inline std::vector<HashVector> ReadHashVectors(const std::string& path) {
+    std::vector<HashVector> vectors;
+    std::ifstream file(path);
+    std::string line;
+    long length = 0;
+    std::vector<std::uint8_t> message;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("Len = ", 0) == 0) length = std::stol(line.substr(6));
+        if (line.rfind("Msg = ", 0) == 0) message = FromHex(line.substr(6));
+        if (line.rfind("MD = ", 0) == 0) {
+            message.resize(static_cast<std::size_t>(length / 8));
+            vectors.push_back({length, message, line.substr(5)});
+        }
+    }
+    return vectors;
 }
 
 }  // namespace testsupport

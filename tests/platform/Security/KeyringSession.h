@@ -13,6 +13,8 @@
 #include <iterator>
 #include <string>
 
+#include "TestSupport/Tools.h"
+
 // libsecret keeps a few bytes of its D-Bus proxies for the life of the
 // process (without frame pointers in glib the stack ends there, so it is
 // named by glib), and glib's threads synchronise in ways ThreadSanitizer does
@@ -37,17 +39,7 @@ public:
     const std::string& Why() const { return mWhy; }
 
     // Runs a shell command in the session's environment; its standard output.
-    std::string Run(const std::string& command, int* status = nullptr) const {
-        std::string out;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return out;
-        char buffer[512];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-        const int result = pclose(pipe);
-        if (status) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-        return out;
-    }
+    std::string Run(const std::string& command, bool* ok = nullptr) const { return testsupport::RunCommand(command, ok); }
 
 private:
     KeyringSession() {
@@ -73,8 +65,8 @@ private:
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         setenv("DBUS_SESSION_BUS_ADDRESS", text.c_str(), 1);
         mBusPid = std::atoi(pid);
-        int status = -1;
-        Run("printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1", &status);
+        bool started = false;
+        Run("printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1", &started);
         // Ours are the keyring daemons started with this session's home (other
         // test processes run keyrings of their own at the same time).
         const std::string all = Run("pgrep -x gnome-keyring-d");
@@ -89,7 +81,7 @@ private:
                 mKeyringPids += pid + " ";
             start = end + 1;
         }
-        if (status != 0) {
+        if (!started) {
             mWhy = "gnome-keyring-daemon could not start";
             return;
         }

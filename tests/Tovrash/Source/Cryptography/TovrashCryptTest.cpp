@@ -27,21 +27,8 @@ namespace {
 
 const char kVectors[] = "/usr/lib/python3/dist-packages/cryptography_vectors/hashes/";
 
-std::string Hex(const std::vector<BYTE>& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (BYTE b : bytes) {
-        hex.push_back(digits[b >> 4]);
-        hex.push_back(digits[b & 15]);
-    }
-    return hex;
-}
+std::string Hex(const std::vector<BYTE>& bytes) { return testsupport::Hex(bytes.data(), bytes.size()); }
 
-std::vector<BYTE> FromHex(const std::string& hex) {
-    std::vector<BYTE> bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
 
 using testsupport::RunCommand;
 
@@ -130,21 +117,13 @@ TEST(TovrashCryptTest, PublishedVectors) {
         std::istringstream files(algorithm.vectorFiles);
         std::string name;
         while (files >> name) {
-            std::ifstream file(std::string(kVectors) + name);
-            ASSERT_TRUE(file.good()) << name << ": python3-cryptography-vectors is missing";
-            std::string line;
-            long length = -1;
-            std::vector<BYTE> message;
+            const std::vector<testsupport::HashVector> vectors =
+                testsupport::ReadHashVectors(std::string(kVectors) + name);
+            ASSERT_FALSE(vectors.empty()) << name << ": python3-cryptography-vectors is missing";
             int checked = 0;
-            while (std::getline(file, line)) {
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (line.rfind("Len = ", 0) == 0) length = std::stol(line.substr(6));
-                if (line.rfind("Msg = ", 0) == 0) message = FromHex(line.substr(6));
-                if (line.rfind("MD = ", 0) == 0) {
-                    message.resize(static_cast<std::size_t>(length / 8));
-                    EXPECT_EQ(Digest(algorithm.id, message), line.substr(5)) << name << " length " << length;
-                    ++checked;
-                }
+            for (const testsupport::HashVector& vector : vectors) {
+                EXPECT_EQ(Digest(algorithm.id, vector.message), vector.digest) << name << " length " << vector.bitLength;
+                ++checked;
             }
             EXPECT_GE(checked, 7) << name;
         }

@@ -1,4 +1,5 @@
 #include "core/cryptography/VoHashSHA256.h"
+#include "TestSupport/Tools.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +17,8 @@ using namespace vorn;
 
 namespace {
 
-std::string Hex(const VoHashSHA256::Digest& digest) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (std::uint8_t b : digest.data) {
-        hex.push_back(digits[b >> 4]);
-        hex.push_back(digits[b & 15]);
-    }
-    return hex;
-}
+std::string Hex(const VoHashSHA256::Digest& digest) { return testsupport::Hex(digest.data, sizeof digest.data); }
 
-std::vector<std::uint8_t> FromHex(const std::string& hex) {
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
 
 const char kAbc[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 const char kEmpty[] = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
@@ -85,29 +71,22 @@ TEST(VoHashSHA256Test, ResetDropsTheDigestInProgress) {
 // The NIST long messages (FIPS 180-4 CAVS) fed in uneven pieces, and random
 // inputs against Python's hashlib.
 TEST(VoHashSHA256Test, MatchesNistVectorsAndHashlib) {
-    std::ifstream file("/usr/lib/python3/dist-packages/cryptography_vectors/hashes/SHA2/SHA256LongMsg.rsp");
-    ASSERT_TRUE(file.good()) << "python3-cryptography-vectors is missing";
+    const std::vector<testsupport::HashVector> vectors = testsupport::ReadHashVectors(
+        "/usr/lib/python3/dist-packages/cryptography_vectors/hashes/SHA2/SHA256LongMsg.rsp");
+    ASSERT_FALSE(vectors.empty()) << "python3-cryptography-vectors is missing";
     VoHashSHA256 hasher;
     VoHashSHA256::Digest digest{};
-    std::string line;
-    std::vector<std::uint8_t> message;
-    long length = 0;
     int checked = 0;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("Len = ", 0) == 0) length = std::stol(line.substr(6));
-        if (line.rfind("Msg = ", 0) == 0) message = FromHex(line.substr(6));
-        if (line.rfind("MD = ", 0) == 0) {
-            message.resize(static_cast<std::size_t>(length / 8));
-            ASSERT_EQ(hasher.add(message.data(), 0), VO_EOK);
-            for (std::size_t at = 0, piece = 1; at < message.size(); at += piece, piece = piece * 3 + 1) {
-                piece = std::min(piece, message.size() - at);
-                ASSERT_EQ(hasher.add(message.data() + at, piece), VO_EOK);
-            }
-            ASSERT_EQ(hasher.getDigest(digest), VO_EOK);
-            EXPECT_EQ(Hex(digest), line.substr(5)) << "length " << length;
-            ++checked;
+    for (const testsupport::HashVector& vector : vectors) {
+        const std::vector<std::uint8_t>& message = vector.message;
+        ASSERT_EQ(hasher.add(message.data(), 0), VO_EOK);
+        for (std::size_t at = 0, piece = 1; at < message.size(); at += piece, piece = piece * 3 + 1) {
+            piece = std::min(piece, message.size() - at);
+            ASSERT_EQ(hasher.add(message.data() + at, piece), VO_EOK);
         }
+        ASSERT_EQ(hasher.getDigest(digest), VO_EOK);
+        EXPECT_EQ(Hex(digest), vector.digest) << "length " << vector.bitLength;
+        ++checked;
     }
     EXPECT_EQ(checked, 64);
 
