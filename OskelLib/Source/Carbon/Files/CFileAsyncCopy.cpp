@@ -258,7 +258,7 @@ int CFileAsyncCopy::Start(const CFile& source, const CFile& destination, CFileAs
 
     auto* job = new Job;
     job->copy = new CFileAsyncCopy;
-    job->source = DetachedReference(source);
+    job->source = source;
     job->posixSource = IsOnPosixFileSystem(source);
     job->sourcePath = PosixPath(source);
     job->destinationPath = destinationPath;
@@ -305,11 +305,6 @@ void CFileAsyncCopy::RunJob(void* context) {
     copy->mDoneCondition.notify_all();
     delete job;
     copy->Release();
-}
-
-CFile CFileAsyncCopy::DetachedReference(const CFile& file) {
-    if (!file.IsSpecified()) return CFile();
-    return CFile(file.GetFullPath(kCFURLPOSIXPathStyle), kCFURLPOSIXPathStyle);
 }
 
 void CFileAsyncCopy::Cancel() { mCancelled.store(true, std::memory_order_release); }

@@ -52,11 +52,6 @@ public:
     void Retain();
     void Release();
 
-    // The same item through a handle of its own. Copies of a reference share
-    // one handle, whose owner mark they change without a common lock: work
-    // that outlives the caller's references keeps such detached ones.
-    static CFile DetachedReference(const CFile& file);
-
 private:
     CFileAsyncCopy() = default;
     ~CFileAsyncCopy() = default;

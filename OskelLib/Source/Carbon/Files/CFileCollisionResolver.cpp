@@ -73,8 +73,7 @@ int CSimpleFileCollisionResolver::CopyOver(CFile& source, CFile& destination) {
     CFile staging = CFileUtilities::GenerateUniqueName(parent, hiddenName, false, false);
     if (!staging.IsSpecified()) return source.CopyTo(destination);
     if (mCopyAsync) {
-        auto* context = new AsyncCopyOver{mPending, CFileAsyncCopy::DetachedReference(staging),
-                                          CFileAsyncCopy::DetachedReference(destination)};
+        auto* context = new AsyncCopyOver{mPending, staging, destination};
         {
             std::lock_guard<std::mutex> lock(mPending->lock);
             ++mPending->running;

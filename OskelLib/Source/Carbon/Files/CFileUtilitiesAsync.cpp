@@ -452,10 +452,7 @@ private:
 
 unsigned long CFileUtilities::AsyncCopyFiles(const std::map<CFile, CFile, CFile_Less>& files,
                                              bool askForAdministrator) {
-    auto* work = new CopyWork{new CFileOperation, {}, askForAdministrator};
-    for (const auto& pair : files)
-        work->files.emplace(CFileAsyncCopy::DetachedReference(pair.first),
-                            CFileAsyncCopy::DetachedReference(pair.second));
+    auto* work = new CopyWork{new CFileOperation, files, askForAdministrator};
     const unsigned long identity = work->operation->GetIdentity();
     dispatch_async_f(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), work, &RunCopyWork);
     return identity;
