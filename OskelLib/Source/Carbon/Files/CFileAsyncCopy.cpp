@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Carbon/Files/CFileServer.h"
+#include "Carbon/Files/CFileUtilities.h"
 #include "Carbon/Files/CFileSystem.h"
 #include "Dispatch/Dispatch.h"
 #include "System/FolderEntries.h"
@@ -22,13 +23,6 @@ namespace {
 constexpr size_t kPiece = 4 << 20;
 
 int Status(int error) { return CFileServer::PosixToStatus(-1, error); }
-
-std::string PosixPath(const CFile& file) {
-    const char* utf8 = file.GetFullPath(kCFURLPOSIXPathStyle).GetUTF8();
-    std::string path = utf8 ? utf8 : "";
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
 
 // Whether the reference names an item of the POSIX file system (not a
 // member of a mounted archive).
@@ -252,7 +246,7 @@ int CFileAsyncCopy::Start(const CFile& source, const CFile& destination, CFileAs
     const CFile parent = destination.GetParent();
     if (!parent.DirectoryExists()) return kFileDirNotFoundErr;
     if (!IsOnPosixFileSystem(parent)) return kFilePermErr;  // archives are read-only
-    const std::string destinationPath = PosixPath(destination);
+    const std::string destinationPath = CFileUtilities::PosixPathOf(destination);
     struct stat existing;
     if (lstat(destinationPath.c_str(), &existing) == 0) return kFileDupErr;
 
@@ -260,7 +254,7 @@ int CFileAsyncCopy::Start(const CFile& source, const CFile& destination, CFileAs
     job->copy = new CFileAsyncCopy;
     job->source = source;
     job->posixSource = IsOnPosixFileSystem(source);
-    job->sourcePath = PosixPath(source);
+    job->sourcePath = CFileUtilities::PosixPathOf(source);
     job->destinationPath = destinationPath;
     job->callback = callback;
     job->info = info;

@@ -34,13 +34,6 @@ CString Text(const std::string& utf8) {
 }
 
 // The POSIX path the system calls take: no trailing '/' except for the root.
-std::string PosixPath(const CFile& file) {
-    const char* utf8 = file.GetFullPath(kPOSIX).GetUTF8();
-    std::string path = utf8 ? utf8 : "";
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
 // Opens the data for a scope when it is not open yet, with a status for a
 // failure (the reference only says -1).
 class ScopedOpen {
@@ -326,7 +319,7 @@ bool CFileUtilities::CreateTemporaryFile(CFile& out, bool folder, CFile near) {
     for (long n = 0; n < 10000; ++n) {
         CFile candidate = base.GetChild(n == 0 ? name : NumberedName(name, CString(), n));
         if (candidate.Exists() || candidate.IsSymbolicLink() || candidate.GetFileName().IsEmpty()) continue;
-        std::string path = PosixPath(candidate);
+        std::string path = PosixPathOf(candidate);
         int result;
         if (folder) {
             result = mkdir(path.c_str(), 0777);
@@ -341,6 +334,13 @@ bool CFileUtilities::CreateTemporaryFile(CFile& out, bool folder, CFile near) {
         if (errno != EEXIST) return false;
     }
     return false;
+}
+
+std::string CFileUtilities::PosixPathOf(const CFile& file) {
+    const char* utf8 = file.GetFullPath(kCFURLPOSIXPathStyle).GetUTF8();
+    std::string path = utf8 ? utf8 : "";
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
 }
 
 int CFileUtilities::CreateFullPath(CFile& folder) {
@@ -454,18 +454,18 @@ CFile CFileUtilities::GetApplicationResourcesFolder() {
 CString CFileUtilities::ReadLink(const CFile& link) {
     if (!link.IsSpecified() || !link.IsSymbolicLink()) return CString();
     char buffer[1024] = {};
-    if (readlink(PosixPath(link).c_str(), buffer, sizeof buffer - 1) < 0) return CString();
+    if (readlink(PosixPathOf(link).c_str(), buffer, sizeof buffer - 1) < 0) return CString();
     return Text(buffer);
 }
 
 int CFileUtilities::CreateLink(const CFile& target, CFile& link) {
     if (!target.Exists() || !link.IsSpecified()) return -1;
-    return symlink(PosixPath(target).c_str(), PosixPath(link).c_str()) == 0 ? 0 : -1;
+    return symlink(PosixPathOf(target).c_str(), PosixPathOf(link).c_str()) == 0 ? 0 : -1;
 }
 
 int CFileUtilities::CreateLink(const CString& targetPath, CFile& link) {
     const char* target = targetPath.GetUTF8();
-    return symlink(target ? target : "", PosixPath(link).c_str()) == 0 ? 0 : -1;
+    return symlink(target ? target : "", PosixPathOf(link).c_str()) == 0 ? 0 : -1;
 }
 
 namespace {
@@ -522,7 +522,7 @@ bool CFileUtilities::AreAllFilesWritable(const CFile& item) {
 
 bool CFileUtilities::SetPermissionsOfFile(const CFile& file, AccessClass owner, AccessClass group,
                                           AccessClass others) {
-    std::string path = PosixPath(file);
+    std::string path = PosixPathOf(file);
     struct stat status;
     if (path.empty() || stat(path.c_str(), &status) != 0) return false;
     mode_t mode = status.st_mode;
@@ -551,7 +551,7 @@ int CFileUtilities::SetNumMaxOpenFiles(unsigned int count) {
 }
 
 FILE* CFileUtilities::OpenStdioFile(const CFile& file, const char* mode) {
-    std::string path = PosixPath(file);
+    std::string path = PosixPathOf(file);
     return path.empty() ? nullptr : std::fopen(path.c_str(), mode);
 }
 

@@ -5,6 +5,7 @@
 // standard folders and the game's data root, write checks and permissions,
 // standard I/O, and folder synchronisation with collision resolvers.
 
+#include <string>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -111,6 +112,8 @@ public:
     // Makes a new empty file (or folder) named "ZL_tmp", "ZL_tmp 1", ... beside
     // or inside `near` ("/tmp" when unspecified); true when it was made.
     static bool CreateTemporaryFile(CFile& out, bool folder, CFile near = CFile());
+    // The POSIX path in UTF-8 without a folder's trailing '/' (the root stays "/").
+    static std::string PosixPathOf(const CFile& file);
     // Makes the folder and any missing parents; -43 for an unspecified reference.
     static int CreateFullPath(CFile& folder);
     static int CreateNewDirectoryFromPath(const CFile& base, const CString& relativePath, CFile& out, bool* existed,

@@ -42,12 +42,6 @@ std::string Utf8(const CString& text) {
     return utf8 ? utf8 : "";
 }
 
-std::string PosixPath(const CFile& file) {
-    std::string path = Utf8(file.GetFullPath(kCFURLPOSIXPathStyle));
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
 CFile FileAt(const std::string& path) { return CFile(Text(path), kCFURLPOSIXPathStyle); }
 
 #define FILE_LOG(...) \
@@ -124,7 +118,7 @@ void CopyPair(CFileOperation& operation, const CFile& sourceFile, const CFile& d
     }
     if (final == 0) {
         // rename replaces an older destination in one step
-        if (std::rename(PosixPath(staging).c_str(), PosixPath(destination).c_str()) != 0) {
+        if (std::rename(CFileUtilities::PosixPathOf(staging).c_str(), CFileUtilities::PosixPathOf(destination).c_str()) != 0) {
             final = CFileServer::PosixToStatus(-1, errno);
             NMutexLock lock(operation);
             operation.mStatus = final;
@@ -291,7 +285,7 @@ public:
 
     // Reads the catalogue, makes the temporary folder and mounts the archive.
     bool Open() {
-        mArchivePath = PosixPath(mArchive);
+        mArchivePath = CFileUtilities::PosixPathOf(mArchive);
         if (mArchivePath.empty() || !mArchive.FileExists()) return false;
         const int status = mCatalog.Read(mArchivePath);
         if (status != 0) {
@@ -306,7 +300,7 @@ public:
         mTemp = mArchive.GetAppendedExtension(Text(".temp"));
         if (!mTemp.IsSpecified() || mTemp.CreateNewDirectory() != 0) return false;
         mTempMade = true;
-        mTempPath = PosixPath(mTemp);
+        mTempPath = CFileUtilities::PosixPathOf(mTemp);
 
         // Mounted where nothing is: a mount over an existing folder (the
         // archive's name without extension) would hide that folder from the
@@ -318,7 +312,7 @@ public:
                                       std::to_string(sNumber.fetch_add(1) + 1)),
             false, false);
         if (!mountPoint.IsSpecified()) return false;
-        mMountPath = PosixPath(mountPoint);
+        mMountPath = CFileUtilities::PosixPathOf(mountPoint);
         const CString text = Text(mMountPath);
         CFURLRef url = CFURLCreateWithFileSystemPath(CSystemUtilities::GetCFAllocator(), text.GetCFString(),
                                                      kCFURLPOSIXPathStyle, true);
@@ -510,7 +504,7 @@ std::vector<CString> CFileUtilities::DiskImageAttachArguments(const CFile& image
         arguments.push_back(Text("-mountpoint"));
         arguments.push_back(mountPoint);
     }
-    arguments.push_back(Text(PosixPath(image)));
+    arguments.push_back(Text(CFileUtilities::PosixPathOf(image)));
     return arguments;
 }
 
@@ -576,7 +570,7 @@ int CFileUtilities::EjectDiskImage(const CFile& image, bool wait) {
     std::string output;
     if (!RunTool({tool, Text("info"), Text("-plist")}, output)) return kFilePermErr;
     int ejected = 0;
-    for (const CString& device : ParseDiskImageInfoOutput(Text(output), Text(PosixPath(image)))) {
+    for (const CString& device : ParseDiskImageInfoOutput(Text(output), Text(CFileUtilities::PosixPathOf(image)))) {
         EjectDiskImageVolume(device, wait);
         ++ejected;
     }

@@ -53,12 +53,6 @@ std::string UTF8(const CString& text) {
     return utf8 ? utf8 : "";
 }
 
-std::string PosixPath(const CFile& file) {
-    std::string path = UTF8(file.GetFullPath(kPOSIX));
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
 int Status(int result) { return CFileServer::PosixToStatus(result, errno); }
 
 // Without a home folder the folders live below /tmp.
@@ -451,7 +445,7 @@ CFile CFileUtilities::FindExecutable(const CFile& bundleFolder, ExecutableType t
         if (type == kExecutableMacByName) {
             if (entry.GetFileName() == wanted) return entry;
         } else {
-            const std::string path = PosixPath(entry);
+            const std::string path = CFileUtilities::PosixPathOf(entry);
             struct stat info;
             if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0)
                 return entry;
@@ -510,8 +504,8 @@ CFile CFileUtilities::GetTrashFolder(const CFile& file) { return GetTrashFolder(
 
 bool CFileUtilities::CreateBookmarkAliasToFile(const CFile& target, CFile& aliasFile, const CFile* relativeTo) {
     if (!target.IsSpecified() || !aliasFile.IsSpecified() || !target.Exists()) return false;
-    const std::string targetPath = PosixPath(target);
-    const std::string aliasPath = PosixPath(aliasFile);
+    const std::string targetPath = CFileUtilities::PosixPathOf(target);
+    const std::string aliasPath = CFileUtilities::PosixPathOf(aliasFile);
     struct stat info;
     if (lstat(aliasPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
     // Relative to a given location the link text is relative, so the two
@@ -533,7 +527,7 @@ bool CFileUtilities::CreateBookmarkAliasToFile(const CFile& target, CFile& alias
 
 bool CFileUtilities::ResolveAlias(CFile& file) {
     if (!file.IsSpecified() || file.IsArchived()) return false;
-    const std::string path = PosixPath(file);
+    const std::string path = CFileUtilities::PosixPathOf(file);
     if (!IsLink(path)) return false;
     std::vector<char> buffer(PATH_MAX + 1);
     const ssize_t length = readlink(path.c_str(), buffer.data(), PATH_MAX);
@@ -550,7 +544,7 @@ bool CFileUtilities::ResolveAliasPath(CString& hfsPath) {
     if (hfsPath.IsEmpty()) return false;
     CFile file(hfsPath, kCFURLHFSPathStyle);
     if (!file.IsSpecified()) return false;
-    const std::string posix = PosixPath(file);
+    const std::string posix = CFileUtilities::PosixPathOf(file);
     if (IsLink(posix)) {
         if (!ResolveAlias(file)) return false;
         hfsPath = file.GetFullPath(kCFURLHFSPathStyle);
@@ -575,7 +569,7 @@ bool CFileUtilities::ResolveAliasPath(CString& hfsPath) {
     if (name.IsEmpty() || !ResolveAliasPath(parent)) return false;
     CFile child = CFile(parent, kCFURLHFSPathStyle).GetChild(name);
     if (!child.IsSpecified()) return false;
-    if (IsLink(PosixPath(child))) {
+    if (IsLink(CFileUtilities::PosixPathOf(child))) {
         if (!ResolveAlias(child)) return false;
     } else if (!child.Exists()) {
         return false;
@@ -590,12 +584,12 @@ int CFileUtilities::MoveFileToTrash(CFile& file) {
     if (!trash.IsSpecified() || !trash.DirectoryExists()) return kFileNotFoundErr;
     CFile placeholder = GenerateUniqueName(trash, file.GetFileName(), false, false);
     if (!placeholder.IsSpecified()) return kFileNotFoundErr;
-    const std::string original = PosixPath(file);
-    const std::string trashed = PosixPath(placeholder);
+    const std::string original = CFileUtilities::PosixPathOf(file);
+    const std::string trashed = CFileUtilities::PosixPathOf(placeholder);
     const std::string name = trashed.substr(trashed.rfind('/') + 1);
     // The freedesktop record of where the item came from, made first and
     // exclusively: it reserves the name.
-    const std::string infoPath = ParentOf(PosixPath(trash)) + "/info/" + name + ".trashinfo";
+    const std::string infoPath = ParentOf(CFileUtilities::PosixPathOf(trash)) + "/info/" + name + ".trashinfo";
     const int infoFD = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (infoFD == -1) return Status(-1);
     char date[32] = {};
@@ -629,6 +623,6 @@ int CFileUtilities::MoveFileToTrash(CFile& file) {
 
 int CFileUtilities::ExchangeWith(const CFile& a, const CFile& b) {
     if (!a.IsSpecified() || !b.IsSpecified()) return kFileParamErr;
-    const std::string first = PosixPath(a), second = PosixPath(b);
+    const std::string first = CFileUtilities::PosixPathOf(a), second = CFileUtilities::PosixPathOf(b);
     return Status(renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE));
 }

@@ -83,6 +83,13 @@ TEST(CFileUtilitiesPaths, SeparatorsAndTrailingSeparators) {
     }
 }
 
+TEST(CFileUtilitiesPaths, PosixPathsLoseAFoldersTrailingSeparator) {
+    EXPECT_EQ(CFileUtilities::PosixPathOf(CFile(S("/tmp"), kCFURLPOSIXPathStyle)), "/tmp");  // an existing folder
+    EXPECT_EQ(CFileUtilities::PosixPathOf(CFile(S("/"), kCFURLPOSIXPathStyle)), "/");
+    EXPECT_EQ(CFileUtilities::PosixPathOf(CFile(S("/no/such/file.txt"), kCFURLPOSIXPathStyle)), "/no/such/file.txt");
+    EXPECT_EQ(CFileUtilities::PosixPathOf(CFile()), "");
+}
+
 TEST(CFileUtilitiesPaths, NamesAndExtensions) {
     struct NameCase {
         const char* path;
