@@ -48,6 +48,20 @@ std::string Lowered(const std::string& text) {
     return NString(wide).GetString();
 }
 
+// No "." or ".." step and no doubled separator (a trailing one is allowed).
+bool IsPlainSubpath(const std::string& text) {
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = start;
+        while (end < text.size() && !IsVirtualSeparator(text[end])) ++end;
+        const std::size_t length = end - start;
+        if ((length == 1 && text[start] == '.') || (length == 2 && text[start] == '.' && text[start + 1] == '.') ||
+            (length == 0 && end < text.size()))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 // The shared walk of both trees.
 template <class Node, class IsSeparator, class Equal>
 int Walk(const Node* root, const char* path, const Node** node, const char** rest, IsSeparator isSeparator,
@@ -166,17 +180,7 @@ bool COskelVFS::MakeSystemSubpath(const OskelVFS_SFile_t* node, const NString& s
     const std::string& text = subpath.GetString();
     // Most sub-paths have no "." or ".." step and no doubled separator:
     // only the separators change.
-    bool plain = true;
-    for (std::size_t start = 0; start <= text.size() && plain;) {
-        std::size_t end = start;
-        while (end < text.size() && !IsVirtualSeparator(text[end])) ++end;
-        const std::size_t length = end - start;
-        if ((length == 1 && text[start] == '.') || (length == 2 && text[start] == '.' && text[start + 1] == '.') ||
-            (length == 0 && end < text.size()))
-            plain = false;
-        start = end + 1;
-    }
-    if (plain) {
+    if (IsPlainSubpath(text)) {
         std::string joined = text;
         for (char& c : joined)
             if (c == '\\') c = '/';
@@ -289,17 +293,8 @@ NString COskelVFS::SystemPathOf(const OskelVFS_VFile_t* node, const NString& sub
     if (!mapped) return NString();
     const OskelVFS_SFile_t* link = mapped->systemLink;
     const std::string& sub = subpath.GetString();
-    bool plain = link->parent != nullptr;  // the system root's path is empty
-    for (std::size_t start = 0; start <= sub.size() && plain && !sub.empty();) {
-        std::size_t end = start;
-        while (end < sub.size() && !IsVirtualSeparator(sub[end])) ++end;
-        const std::size_t length = end - start;
-        if ((length == 1 && sub[start] == '.') || (length == 2 && sub[start] == '.' && sub[start + 1] == '.') ||
-            (length == 0 && end < sub.size()))
-            plain = false;
-        start = end + 1;
-    }
-    if (!plain) {
+    // The system root's path is empty: its sub-paths take the general way too.
+    if (!link->parent || !IsPlainSubpath(sub)) {
         // "." and ".." steps need the component walk.
         const OskelVFS_VFile_t* climbed = node;
         NString whole = subpath;
