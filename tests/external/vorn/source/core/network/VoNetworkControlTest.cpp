@@ -15,7 +15,9 @@ TEST(VoNetworkControlTest, ShutdownWithoutUsersIsNetworkDown) {
     EXPECT_EQ(control.getUserCount(), 0);
 }
 
-TEST(VoNetworkControlTest, TheLastUserOrTheDestructorCleansUpOnce) {
+// The emulated WSACleanup answers 0 and keeps no count, so how often it is
+// called cannot be seen here; the users' count can.
+TEST(VoNetworkControlTest, UsersCountUpAndDownAndADestroyedControlMayHaveUsers) {
     VoNetworkControl control;
     EXPECT_EQ(control.startup(), VO_EOK);
     EXPECT_EQ(control.startup(), VO_EOK);
@@ -27,7 +29,7 @@ TEST(VoNetworkControlTest, TheLastUserOrTheDestructorCleansUpOnce) {
     auto* counted = new VoNetworkControl;
     for (int i = 0; i < 3; ++i) counted->startup();
     EXPECT_EQ(counted->getUserCount(), 3);
-    delete counted;  // cleans up once whatever the count
+    delete counted;
 }
 
 TEST(VoSmallServicesTest, FreshStateAndTheProfilersOwnPool) {
