@@ -337,9 +337,16 @@ NString COskelVFS::SystemPathOf(const OskelVFS_VFile_t* node, const NString& sub
         else
             path.replace(systemLength, std::string::npos, Lowered(path.substr(systemLength)));
     }
-    NString result(std::move(path));
-    RemapExtension(mSystemExtensions, result);
-    return result;
+    // The linked node's own name is a system name already: only what was
+    // appended below it takes the extension map.
+    if (total > systemLength + 1 && !mSystemExtensions.empty()) {
+        const std::size_t dot = path.rfind('.');
+        if (dot != std::string::npos && dot > systemLength) {
+            auto found = mSystemExtensions.find(NString(Lowered(path.substr(dot))));
+            if (found != mSystemExtensions.end()) path.replace(dot, std::string::npos, found->second.GetString());
+        }
+    }
+    return NString(std::move(path));
 }
 
 NString COskelVFS::MakeFullpath(const NString& fullpath, char separator, const NString& subpath) {

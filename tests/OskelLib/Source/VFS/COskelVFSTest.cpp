@@ -189,6 +189,7 @@ TEST_F(COskelVFSTest, SystemPathAssemblyAgreesWithTheComponentWalk) {
         "C:\\Game", "C:\\Game\\Textures\\Car.TGA", "C:\\Game\\Saves\\Career1.SAV", "C:\\Game\\a\\.\\b.tga",
         "C:\\Game\\a\\..\\b", "C:\\Game\\..\\..\\x", "C:\\Game\\a\\\\b", "C:\\Game\\Ünïcode\\ÄB.TGA",
         "C:\\Case\\abc\\x", "C:", "C:\\x\\y", "D:\\Music\\A.OGG", "Q:\\x", "",
+        "E:\\Art\\Logo.TGA", "E:\\Art\\Logo.TGA\\Inner.TGA", "E:\\Art\\Logo.TGA\\x\\..\\y.tga",
     };
     auto walk = [&vfs](const VFile& file) {
         const OskelVFS_VFile_t* node = file.GetNode();
@@ -205,6 +206,11 @@ TEST_F(COskelVFSTest, SystemPathAssemblyAgreesWithTheComponentWalk) {
         }
     }
     EXPECT_TRUE(vfs.SystemPathOf(nullptr, NString("x")).IsEmpty());
+
+    // A mapped node's own name is never remapped, only what lies below it.
+    vfs.SetLoweredSubpaths(PosixFile(mRoot / "GameData"), false, true);
+    EXPECT_EQ(Sys("E:\\Art\\Logo.TGA"), mRoot / "Art/logo.tga");
+    EXPECT_EQ(Sys("E:\\Art\\Logo.TGA\\Inner.TGA"), mRoot / "Art/logo.tga/Inner.dds");
 }
 
 TEST(COskelVFSExtensionTest, RemappingAndMaps) {

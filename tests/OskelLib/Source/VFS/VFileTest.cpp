@@ -66,7 +66,7 @@ TEST_F(VFileTest, GhostFolders) {
     const std::vector<std::string> drive = Names(File("C:\\").GetChildren());
     EXPECT_EQ(drive, (std::vector<std::string>{"Case", "Game", "Shared"}));
     const VFileList root = File("").GetChildren();
-    EXPECT_EQ(Names(root), (std::vector<std::string>{"C:", "D:"}));
+    EXPECT_EQ(Names(root), (std::vector<std::string>{"C:", "D:", "E:"}));
     EXPECT_EQ(root[1].GetType(), kVFileGhost);
 }
 
