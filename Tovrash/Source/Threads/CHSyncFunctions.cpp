@@ -147,7 +147,7 @@ BOOL ReleaseSemaphore(HANDLE handle, LONG releaseCount, LPLONG previousCountOut)
     long previous = 0;
     int error = semaphore->Increment(releaseCount, &previous);
     if (error != 0) {
-        SetLastError(error == EINVAL ? ERROR_INVALID_HANDLE : static_cast<DWORD>(error));
+        SetLastError(static_cast<DWORD>(error));
         return FALSE;
     }
     if (previousCountOut) *previousCountOut = static_cast<LONG>(previous);

@@ -40,7 +40,17 @@ static timespec AddSeconds(clockid_t clock, double seconds) {
 
 timespec CHDeadline(double seconds) { return AddSeconds(CLOCK_MONOTONIC, seconds); }
 
+namespace {
+thread_local bool tFailNextCondition = false;
+}
+
+void _FailNextConditionForTesting() { tFailNextCondition = true; }
+
 bool CHMakeCondition(pthread_cond_t* condition) {
+    if (tFailNextCondition) {
+        tFailNextCondition = false;
+        return false;
+    }
     pthread_condattr_t attributes;
     if (pthread_condattr_init(&attributes) != 0) return false;
     // A monotonic clock, so that setting the wall clock neither stretches
@@ -326,7 +336,7 @@ void CHSemaphore::GiveBack() {
 }
 
 int CHSemaphore::Increment(long n, long* previousOut) {
-    if (!mValid) return EINVAL;
+    if (!mValid) return static_cast<int>(ERROR_INVALID_HANDLE);
     if (n < 1) return static_cast<int>(ERROR_INVALID_PARAMETER);
     LockSelf();
     if (mCount + n > mMaximum) {

@@ -17,6 +17,8 @@ namespace Tovrash {
 double CHNow();
 timespec CHDeadline(double seconds);
 bool CHMakeCondition(pthread_cond_t* condition);
+// For tests: the calling thread's next CHMakeCondition fails.
+void _FailNextConditionForTesting();
 
 class CHSyncObject : public CHObject {
 public:
@@ -126,9 +128,10 @@ public:
     bool Wait(double seconds) override;
     void GiveBack() override;
 
-    // 0 on success; EINVAL (22) when the semaphore is not valid;
-    // ERROR_INVALID_PARAMETER for n below 1 and ERROR_TOO_MANY_POSTS when
-    // the count would pass the maximum (the count is then unchanged).
+    // 0 on success, otherwise a Win32 error: ERROR_INVALID_HANDLE when the
+    // semaphore is not valid, ERROR_INVALID_PARAMETER for n below 1 and
+    // ERROR_TOO_MANY_POSTS when the count would pass the maximum (the count
+    // is then unchanged).
     int Increment(long n, long* previousOut);
     bool IsValid() const { return mValid; }
     long GetCount();

@@ -149,6 +149,25 @@ TEST(CHSemaphore, CountsAndRefusesToPassItsMaximum) {
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
 }
 
+TEST(CHSemaphore, WithoutConditionVariableFailsWithWin32Codes) {
+    // Win32 22 is ERROR_BAD_COMMAND: an invalid semaphore must not pass on a
+    // POSIX code that reads as something else.
+    Tovrash::_FailNextConditionForTesting();
+    auto* broken = Tovrash::CHObject::New<Tovrash::CHSemaphore>(NString(), 1, 5);
+    ASSERT_FALSE(broken->IsValid());
+    long previous = -1;
+    EXPECT_EQ(broken->Increment(1, &previous), static_cast<int>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(previous, -1);
+    EXPECT_FALSE(broken->Wait(0));
+    broken->Release();
+
+    // The Win32 function hands out no such semaphore.
+    Tovrash::_FailNextConditionForTesting();
+    SetLastError(0);
+    EXPECT_EQ(CreateSemaphoreW(nullptr, 1, 5, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+}
+
 struct AnyCase {
     const char* name;
     std::vector<bool> signalled;
