@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Carbon/Files/CFileUtilities.h"
@@ -71,11 +72,38 @@ const char* PredefinedName(HKEY key) {
 
 bool EnsureInitialised() { return gRootKey != nullptr || DoAutoInitialise() == 0; }
 
+// Keys of the open store that a handle has been checked against; emptied
+// whenever keys go, so a deleted key's handle is never taken for a key.
+std::unordered_set<const void*>& LiveKeys() {
+    static std::unordered_set<const void*> keys;
+    return keys;
+}
+
+void ForgetLiveKeys() { LiveKeys().clear(); }
+
+// Whether `handle` is the address of a key in the tree below `root`; only
+// addresses are compared, so a stale handle is never dereferenced.
+bool IsInTree(const CRegistryKey* root, const void* handle) {
+    std::vector<const CRegistryKey*> pending{root};
+    while (!pending.empty()) {
+        const CRegistryKey* key = pending.back();
+        pending.pop_back();
+        if (key == handle) return true;
+        for (const auto& entry : key->GetSubKeys()) pending.push_back(entry.second);
+    }
+    return false;
+}
+
 CRegistryKey* StartingKey(HKEY key) {
     if (!key) return gRootKey;
     if (reinterpret_cast<std::intptr_t>(key) < 0) {
         const char* name = PredefinedName(key);
         return name ? gRootKey->GetSubKey(FromUTF8(name)) : nullptr;
+    }
+    const void* handle = key;
+    if (LiveKeys().count(handle) == 0) {
+        if (!IsInTree(gRootKey, handle)) return nullptr;
+        LiveKeys().insert(handle);
     }
     return reinterpret_cast<CRegistryKey*>(key);
 }
@@ -278,7 +306,8 @@ LSTATUS SetValue(HKEY key, const CString& name, DWORD type, const BYTE* data, DW
 LSTATUS DeleteValue(HKEY key, const CString& name) {
     CRegistryKey* found = LocateKey(key, CString());
     if (!found) return ERROR_CANTOPEN;
-    found->DeleteValue(name);
+    // The default value is stored as "(Default)", so that is what goes.
+    found->DeleteValue(ValueName(name));
     return ERROR_SUCCESS;
 }
 
@@ -287,6 +316,7 @@ LSTATUS DeleteKey(HKEY key, const CString& subKey) {
     if (!found) return ERROR_CANTOPEN;
     CRegistryKey* parent = found->GetParent();
     if (!parent) return ERROR_REGISTRY_NO_PARENT;
+    ForgetLiveKeys();
     parent->DeleteSubKey(found->GetName());
     return ERROR_SUCCESS;
 }
@@ -355,6 +385,7 @@ int DoAutoInitialise() {
     if (int status = registry.Open(path, kCFURLPOSIXPathStyle, kUserDomain, base)) return status;
     CRegistryKey* root = registry.GetRoot();
     if (!root) return kNoMemory;
+    ForgetLiveKeys();
     for (const char* name : kTopLevelKeys) {
         if (!root->GetSubKey(FromUTF8(name))) root->CreateSubKey(FromUTF8(name));
     }
@@ -391,6 +422,7 @@ void _ResetVrashRegistryForTesting(const char* registryPath, const char* legacyB
     Hold hold(RegistryMutex());
     GetGlobalRegistry().Close();
     gRootKey = nullptr;
+    ForgetLiveKeys();
     gPathOverride = registryPath ? std::optional<std::string>(registryPath) : std::nullopt;
     gLegacyBaseOverride = legacyBase ? std::optional<std::string>(legacyBase) : std::nullopt;
 }
@@ -643,7 +675,7 @@ LSTATUS SetRegistryString(HKEY key, LPCSTR path, LPCSTR name, const CString& tex
 void DeleteRegistryValue(HKEY key, LPCSTR path, LPCSTR name) {
     Hold hold(RegistryMutex());
     CRegistryKey* found = LocateKey(key, FromUTF8(path));
-    if (found) found->DeleteValue(FromUTF8(name));
+    if (found) found->DeleteValue(ValueName(FromUTF8(name)));
 }
 
 // ---- NString accessors ----

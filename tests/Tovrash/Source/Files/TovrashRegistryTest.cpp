@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -344,13 +345,36 @@ TEST_F(Win32RegistryTest, DeletingKeysAndValues) {
     EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "A"), ERROR_CANTOPEN);
     EXPECT_EQ(RegDeleteKeyA(nullptr, ""), ERROR_REGISTRY_NO_PARENT);
 
-    // A delete does not stand in "(Default)" for an empty name.
+    // An empty or null name deletes the default value, as it names it
+    // everywhere else; the value named "(Default)" is the same one.
     key = Create(HKEY_CURRENT_USER, u"D");
-    ASSERT_EQ(RegSetValueExW(key, u"", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"x"), 4), 0);
-    EXPECT_EQ(RegDeleteValueW(key, u""), 0);
-    EXPECT_TRUE(HaveRegistryValue(key, nullptr, nullptr));
-    EXPECT_EQ(RegDeleteValueW(key, u"(Default)"), 0);
-    EXPECT_FALSE(HaveRegistryValue(key, nullptr, nullptr));
+    struct DefaultCase {
+        const char* label;
+        std::function<LSTATUS()> remove;
+    };
+    const DefaultCase defaults[] = {
+        {"W empty", [key] { return RegDeleteValueW(key, u""); }},
+        {"W null", [key] { return RegDeleteValueW(key, nullptr); }},
+        {"A empty", [key] { return RegDeleteValueA(key, ""); }},
+        {"A null", [key] { return RegDeleteValueA(key, nullptr); }},
+        {"W (Default)", [key] { return RegDeleteValueW(key, u"(Default)"); }},
+        {"accessor", [] {
+             DeleteRegistryValue(HKEY_CURRENT_USER, "D", "");
+             return LSTATUS(ERROR_SUCCESS);
+         }},
+    };
+    for (const DefaultCase& c : defaults) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(u"x"), 4), 0);
+        ASSERT_EQ(RegSetValueExW(key, u"Other", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"y"), 4), 0);
+        ASSERT_TRUE(HaveRegistryValue(key, nullptr, nullptr));
+        EXPECT_EQ(c.remove(), 0);
+        DWORD type = 99, size = 99;
+        EXPECT_EQ(RegQueryValueExW(key, nullptr, nullptr, &type, nullptr, &size), ERROR_CANTOPEN);
+        EXPECT_EQ(type, REG_NONE);
+        EXPECT_EQ(size, 0u);
+        EXPECT_TRUE(HaveRegistryValue(key, nullptr, "Other"));
+    }
 
     SetVrashRegistryInt32(HKEY_CURRENT_USER, NString("D"), NString("N"), 1);
     DeleteVrashRegistryValue(HKEY_CURRENT_USER, NString("D"), NString("N"));
@@ -360,6 +384,50 @@ TEST_F(Win32RegistryTest, DeletingKeysAndValues) {
     DeleteRegistryValue(HKEY_CURRENT_USER, "D", "Gr\xC3\xB6\xC3\x9F" "e");
     EXPECT_FALSE(HasVrashRegistryValue(HKEY_CURRENT_USER, NString("D"), NString("Gr\xC3\xB6\xC3\x9F" "e")));
     DeleteRegistryValue(HKEY_CURRENT_USER, "Nowhere", "V");
+}
+
+// A deleted key's handle, or any address that is no key, names no key: every
+// function answers 1011 and nothing reads through the handle.
+TEST_F(Win32RegistryTest, HandlesOfDeletedKeysAreRefused) {
+    HKEY parent = Create(HKEY_CURRENT_USER, u"Gone");
+    HKEY child = Create(parent, u"Child\Grandchild");
+    ASSERT_EQ(RegSetValueExW(child, u"V", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"v"), 4), 0);
+    HKEY kept = Create(HKEY_CURRENT_USER, u"Kept");
+    ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Gone"), 0);
+
+    int notAKey = 0;
+    const HKEY stranger = reinterpret_cast<HKEY>(&notAKey);
+    for (HKEY stale : {parent, child, stranger}) {
+        SCOPED_TRACE(stale == stranger ? "stranger" : stale == parent ? "parent" : "child");
+        HKEY result = kept;
+        EXPECT_EQ(RegOpenKeyExA(stale, "Child", 0, KEY_READ, &result), ERROR_CANTOPEN);
+        EXPECT_EQ(result, nullptr);
+        result = kept;
+        EXPECT_EQ(RegCreateKeyExW(stale, u"New", 0, nullptr, 0, KEY_WRITE, nullptr, &result, nullptr),
+                  ERROR_CANTOPEN);
+        EXPECT_EQ(result, nullptr);
+        DWORD type = 99, size = 99;
+        EXPECT_EQ(RegQueryValueExW(stale, u"V", nullptr, &type, nullptr, &size), ERROR_CANTOPEN);
+        const DWORD one = 1;
+        EXPECT_EQ(RegSetValueExW(stale, u"V", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_CANTOPEN);
+        EXPECT_EQ(RegDeleteValueW(stale, u"V"), ERROR_CANTOPEN);
+        EXPECT_EQ(RegDeleteKeyA(stale, ""), ERROR_CANTOPEN);
+        char name[16];
+        DWORD length = sizeof(name);
+        EXPECT_EQ(RegEnumKeyExA(stale, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_CANTOPEN);
+        EXPECT_EQ(LocateKey(stale, CString()), nullptr);
+        SetLastError(0);
+        EXPECT_FALSE(HaveRegistryValue(stale, nullptr, "V"));
+        EXPECT_EQ(GetVrashRegistryInt32(stale, NString(""), NString("V")), 0);
+    }
+    EXPECT_EQ(LocateKey(HKEY_CURRENT_USER, CString("Gone")), nullptr);
+
+    // Live keys keep working, also after the store forgot what it had checked.
+    EXPECT_EQ(RegSetValueExW(kept, u"K", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"k"), 4), 0);
+    EXPECT_TRUE(HaveRegistryValue(kept, nullptr, "K"));
+    HKEY again = Create(HKEY_CURRENT_USER, u"Gone\Child");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(LocateKey(again, CString()), LocateKey(HKEY_CURRENT_USER, CString("Gone\Child")));
 }
 
 TEST_F(Win32RegistryTest, NarrowAccessors) {
