@@ -59,25 +59,39 @@ constexpr OptionPair kIpv6Options[] = {
     {27, IPV6_V6ONLY},
 };
 
+constexpr OptionPair kTcpOptions[] = {
+    {1, TCP_NODELAY},
+};
+
 template <std::size_t N>
-int MapOption(const OptionPair (&table)[N], int option) {
-    for (const OptionPair& p : table)
-        if (p.winsock == option) return p.host;
-    return option;
+bool MapOption(const OptionPair (&table)[N], int& option) {
+    for (const OptionPair& p : table) {
+        if (p.winsock == option) {
+            option = p.host;
+            return true;
+        }
+    }
+    return false;
 }
 
-// Level and option in host numbering; options a table does not know pass
-// through unchanged.
-void MapLevelAndOption(int& level, int& option) {
+// Level and option in host numbering. The numbers mean other options on the
+// host (Winsock IP_PKTINFO is Linux IP_TRANSPARENT), so a level or option
+// without an entry fails with ENOPROTOOPT rather than reach the socket.
+bool MapLevelAndOption(int& level, int& option) {
+    bool known = false;
     if (level == kWsSOL_SOCKET) {
         level = SOL_SOCKET;
-        option = MapOption(kSocketOptions, option);
+        known = MapOption(kSocketOptions, option);
     } else if (level == IPPROTO_IP) {
-        option = MapOption(kIpOptions, option);
+        known = MapOption(kIpOptions, option);
     } else if (level == kWsIPPROTO_IPV6) {
-        option = MapOption(kIpv6Options, option);
+        level = IPPROTO_IPV6;
+        known = MapOption(kIpv6Options, option);
+    } else if (level == IPPROTO_TCP) {
+        known = MapOption(kTcpOptions, option);
     }
-    // IPPROTO_TCP: TCP_NODELAY is 1 on both.
+    if (!known) errno = ENOPROTOOPT;
+    return known;
 }
 
 int HostFamily(int family) { return family == kWsAF_INET6 ? AF_INET6 : family; }
@@ -255,7 +269,7 @@ int SetOption(int s, int level, int option, const void* value, int length) {
                                 sizeof(tv));
         }
     }
-    MapLevelAndOption(level, option);
+    if (!MapLevelAndOption(level, option)) return -1;
     return ::setsockopt(s, level, option, value, length < 0 ? 0 : static_cast<socklen_t>(length));
 }
 
@@ -311,7 +325,7 @@ int GetOption(int s, int level, int option, void* value, int* length) {
             return WriteInt(value, length, size / 2);
         }
     }
-    MapLevelAndOption(level, option);
+    if (!MapLevelAndOption(level, option)) return -1;
     socklen_t size = *length < 0 ? 0 : static_cast<socklen_t>(*length);
     int result = ::getsockopt(s, level, option, value, &size);
     if (result == 0) *length = static_cast<int>(size);

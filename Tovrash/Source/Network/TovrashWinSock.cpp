@@ -211,16 +211,17 @@ int tovrash_select(int, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, co
 // ---- IP helper ------------------------------------------------------------------------
 
 ULONG GetAdaptersAddresses(ULONG family, ULONG, PVOID, PIP_ADAPTER_ADDRESSES addresses, PULONG size) {
-    if (addresses == nullptr || size == nullptr) return ERROR_INVALID_PARAMETER;
+    if (size == nullptr) return ERROR_INVALID_PARAMETER;
     std::vector<bsd::Interface> interfaces;
     if (!bsd::ListInterfaces(static_cast<int>(family), interfaces)) return ERROR_INVALID_PARAMETER;
 
     // Success must leave a list to walk; the buffer holds none here.
     if (interfaces.empty()) return ERROR_NO_DATA;
     // A buffer that cannot hold every adapter learns the size it needs, so
-    // the usual grow-and-retry loop ends.
+    // the usual grow-and-retry loop ends; no buffer at all is how Windows
+    // programs ask for that size first.
     std::size_t needed = interfaces.size() * kAdapterGroupBytes;
-    if (needed > *size) {
+    if (addresses == nullptr || needed > *size) {
         *size = static_cast<ULONG>(needed);
         return ERROR_BUFFER_OVERFLOW;
     }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "HostSocketOptions.h"
 #include "TovrashWindows.h"
 
 namespace {
@@ -304,6 +305,51 @@ TEST(TovrashWinSock, BadOptionsFailWithWinsockCodes) {
     EXPECT_EQ(WSAGetLastError(), WSAEAFNOSUPPORT);
 }
 
+// Winsock numbers with no translation name other options on Linux; they must
+// fail with WSAENOPROTOOPT and leave the option of that number as it was.
+TEST(TovrashWinSock, UntranslatedOptionsFailAndChangeNothing) {
+    using tovrash_test::HostOption;
+    using tovrash_test::ReadHostOption;
+    constexpr int kIpPktInfo = 19, kIpRecvTtl = 21, kIpv6PktInfo = 19, kTcpKeepAlive = 3, kUdpNoChecksum = 1;
+    struct Case {
+        const char* label;
+        int family, type, level, option, value;
+        bool checkHost;
+        HostOption host;  // what the number means on Linux
+    };
+    const Case cases[] = {
+        {"IP_PKTINFO", AF_INET, SOCK_DGRAM, IPPROTO_IP, kIpPktInfo, 1, true, HostOption::kIpTransparent},
+        {"IP_RECVTTL", AF_INET, SOCK_DGRAM, IPPROTO_IP, kIpRecvTtl, 200, true, HostOption::kIpMinTtl},
+        {"IPV6_PKTINFO", AF_INET6, SOCK_DGRAM, IPPROTO_IPV6, kIpv6PktInfo, 0, true, HostOption::kIpv6MulticastLoop},
+        {"TCP_KEEPALIVE", AF_INET, SOCK_STREAM, IPPROTO_TCP, kTcpKeepAlive, 1, true, HostOption::kTcpCork},
+        {"UDP_NOCHECKSUM", AF_INET, SOCK_DGRAM, IPPROTO_UDP, kUdpNoChecksum, 1, true, HostOption::kUdpCork},
+        {"SOL_SOCKET 12", AF_INET, SOCK_DGRAM, SOL_SOCKET, 12, 6, true, HostOption::kSocketPriority},
+        {"unknown level", AF_INET, SOCK_DGRAM, 0x1234, 1, 1, false, HostOption::kUdpCork},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Sock sock(c.family, c.type);
+        if (sock.s == INVALID_SOCKET) {
+            ASSERT_EQ(c.family, AF_INET6) << WSAGetLastError();
+            continue;  // no IPv6 here
+        }
+        const int before = c.checkHost ? ReadHostOption(static_cast<int>(sock.s), c.host) : 0;
+        EXPECT_EQ(setsockopt(sock, c.level, c.option, reinterpret_cast<const char*>(&c.value), sizeof(c.value)),
+                  SOCKET_ERROR);
+        EXPECT_EQ(WSAGetLastError(), WSAENOPROTOOPT);
+        if (c.checkHost) {
+            EXPECT_NE(before, -1);
+            EXPECT_EQ(ReadHostOption(static_cast<int>(sock.s), c.host), before);
+        }
+        int read = -7;
+        int length = sizeof(read);
+        EXPECT_EQ(getsockopt(sock, c.level, c.option, reinterpret_cast<char*>(&read), &length), SOCKET_ERROR);
+        EXPECT_EQ(WSAGetLastError(), WSAENOPROTOOPT);
+        EXPECT_EQ(read, -7);
+        EXPECT_EQ(length, static_cast<int>(sizeof(read)));
+    }
+}
+
 // ---- Data -------------------------------------------------------------------------------
 
 TEST(TovrashWinSock, TcpRoundTripOnLoopback) {
@@ -471,16 +517,22 @@ TEST(TovrashWinSock, AddressText) {
 // ---- IP helper ------------------------------------------------------------------------------
 
 TEST(TovrashWinSock, AdapterListOfLoopback) {
-    ULONG size = 0;
-    EXPECT_EQ(GetAdaptersAddresses(AF_INET, 0, nullptr, nullptr, &size), ERROR_INVALID_PARAMETER);
     IP_ADAPTER_ADDRESSES record;
     EXPECT_EQ(GetAdaptersAddresses(AF_INET, 0, nullptr, &record, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(GetAdaptersAddresses(AF_INET, 0, nullptr, nullptr, nullptr), ERROR_INVALID_PARAMETER);
 
-    // Too small: the size needed comes back, and exactly that much is enough.
-    size = 1;
+    // Asking first, without a buffer (whatever size is claimed), or with one
+    // too small: the size needed comes back, and exactly that much is enough.
+    ULONG asked = 0;
+    ASSERT_EQ(GetAdaptersAddresses(AF_INET, 0, nullptr, nullptr, &asked), ERROR_BUFFER_OVERFLOW);
+    ASSERT_GE(asked, 520u);
+    ASSERT_EQ(asked % 520, 0u);
+    ULONG claimed = 1u << 20;
+    EXPECT_EQ(GetAdaptersAddresses(AF_INET, 0, nullptr, nullptr, &claimed), ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(claimed, asked);
+    ULONG size = 1;
     ASSERT_EQ(GetAdaptersAddresses(AF_INET, 0, nullptr, &record, &size), ERROR_BUFFER_OVERFLOW);
-    ASSERT_GE(size, 520u);
-    ASSERT_EQ(size % 520, 0u);
+    ASSERT_EQ(size, asked);
     std::vector<unsigned char> buffer(size, 0xEE);
     auto* first = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
     ULONG given = size;
