@@ -451,7 +451,15 @@ DWORD TlsAlloc() { return ThreadLocalStorage::Allocate(); }
 
 BOOL TlsFree(DWORD) { return TRUE; }
 
-LPVOID TlsGetValue(DWORD index) { return ThreadLocalStorage::GetValue(index); }
+LPVOID TlsGetValue(DWORD index) {
+    // The last error is how a stored null is told from an index never handed out.
+    if (index >= ThreadLocalStorage::GetAllocated()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return ThreadLocalStorage::GetValue(index);
+}
 
 BOOL TlsSetValue(DWORD index, LPVOID value) { return ThreadLocalStorage::SetValue(index, value) ? TRUE : FALSE; }
 

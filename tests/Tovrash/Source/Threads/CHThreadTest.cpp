@@ -238,8 +238,19 @@ TEST(ThreadLocalStorage, ValuesArePerThreadAndIndicesOnlyFromAlloc) {
     DWORD notHandedOut = ThreadLocalStorage::GetAllocated();
     SetLastError(77);
     EXPECT_EQ(TlsSetValue(notHandedOut, &mine), FALSE);
-    EXPECT_EQ(TlsGetValue(notHandedOut), nullptr);
     EXPECT_EQ(GetLastError(), 77u);
+
+    // A stored null is told from a failure by the last error alone.
+    ASSERT_EQ(TlsSetValue(slot, nullptr), TRUE);
+    SetLastError(77);
+    EXPECT_EQ(TlsGetValue(slot), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(TlsGetValue(notHandedOut), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    ASSERT_EQ(TlsSetValue(slot, &mine), TRUE);
+    SetLastError(77);
+    EXPECT_EQ(TlsGetValue(slot), &mine);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
 }
 
 TEST(ThreadLocalStorageDeathTest, SixtyFourSlotsAndNoReuse) {
@@ -304,10 +315,11 @@ TEST(WinMain, RunsTheEntryAsTheMainThreadAndCopiesSlotsBothWays) {
     EXPECT_TRUE(gView.mainInEntry);
     EXPECT_EQ(gView.kernelName, "WinMain");
     EXPECT_EQ(gView.commandLine, commandLine);
+    // The WinMain thread and the main thread share one last error (read
+    // first: a successful TlsGetValue sets it to 0).
+    EXPECT_EQ(GetLastError(), 4242u);
     EXPECT_EQ(TlsGetValue(gSlot), &gAfter);
     EXPECT_EQ(TlsGetValue(gSlotSetByEntry), &gAfter);
-    // The WinMain thread and the main thread share one last error.
-    EXPECT_EQ(GetLastError(), 4242u);
 }
 
 }  // namespace
