@@ -168,8 +168,10 @@ DWORD GetModuleFileNameA(HMODULE handle, LPSTR buffer, DWORD size) {
     AppendInEncoding(bytes, path.GetUTF16(), static_cast<std::size_t>(path.GetUTF16CodeUnitCount()),
                      GetVrashMultiByteEncodingCF());
     if (bytes.size() >= size) {
-        std::memcpy(buffer, bytes.data(), size - 1);
-        buffer[size - 1] = 0;
+        // Cut between characters, never inside one; the rest stays zero.
+        const std::size_t kept = MultiByteCutLength(bytes.data(), bytes.size(), size - 1, GetVrashMultiByteEncodingCF());
+        std::memcpy(buffer, bytes.data(), kept);
+        std::memset(buffer + kept, 0, size - kept);
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return size;
     }

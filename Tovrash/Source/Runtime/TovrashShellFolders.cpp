@@ -46,7 +46,8 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
     std::string bytes;
     AppendInEncoding(bytes, text.GetUTF16(), static_cast<std::size_t>(text.GetUTF16CodeUnitCount()),
                      GetVrashMultiByteEncodingCF());
-    const std::size_t n = std::min<std::size_t>(bytes.size(), MAX_PATH - 1);
+    // A long path is cut between characters, never inside one.
+    const std::size_t n = MultiByteCutLength(bytes.data(), bytes.size(), MAX_PATH - 1, GetVrashMultiByteEncodingCF());
     std::memcpy(path, bytes.data(), n);
     path[n] = 0;
     return S_OK;
@@ -54,9 +55,13 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
 
 BOOL PathRemoveFileSpecA(LPSTR path) {
     if (!path) return FALSE;
+    // Only a separator that starts a character counts: in a double-byte
+    // code page the trail byte of a character may be '\\'.
+    const CFStringEncoding encoding = GetVrashMultiByteEncodingCF();
+    const std::size_t length = std::strlen(path);
     char* separator = nullptr;
-    for (char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/') separator = p;
+    for (std::size_t at = 0; at < length; at += MultiByteCharacterLength(path + at, length - at, encoding))
+        if (path[at] == '\\' || path[at] == '/') separator = path + at;
     if (!separator) return FALSE;
     *separator = 0;
     return TRUE;

@@ -145,6 +145,36 @@ CFStringEncoding GetCFEncodingForVrashEncoding(unsigned int encoding) {
     }
 }
 
+std::size_t MultiByteCharacterLength(const char* bytes, std::size_t count, CFStringEncoding encoding) {
+    if (count == 0) return 0;
+    // Every code page an ANSI page can be keeps ASCII bytes single.
+    if (static_cast<unsigned char>(bytes[0]) < 0x80) return 1;
+    encoding = Usable(encoding);
+    constexpr std::size_t kLongestCharacter = 4;  // GB 18030, UTF-8
+    const std::size_t longest = count < kLongestCharacter ? count : kLongestCharacter;
+    for (std::size_t n = 1; n <= longest; ++n) {
+        CFStringRef decoded =
+            CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(bytes), static_cast<CFIndex>(n), encoding,
+                                    false);
+        if (decoded) {
+            CFRelease(decoded);
+            return n;
+        }
+    }
+    return 1;
+}
+
+std::size_t MultiByteCutLength(const char* bytes, std::size_t count, std::size_t limit, CFStringEncoding encoding) {
+    if (count <= limit) return count;
+    std::size_t at = 0;
+    while (at < count) {
+        const std::size_t next = at + MultiByteCharacterLength(bytes + at, count - at, encoding);
+        if (next > limit) break;
+        at = next;
+    }
+    return at;
+}
+
 CString DecodeVrashMultiByte(const char* text) {
     if (!text) return CString();
     return CString(text, -2, Usable(GetVrashMultiByteEncodingCF()));

@@ -38,6 +38,15 @@ CFStringEncoding GetCFEncodingForVrashEncoding(unsigned int encoding);
 // become '?'. An invalid encoding appends nothing.
 void AppendInEncoding(std::string& out, const char16_t* units, std::size_t count, CFStringEncoding encoding);
 
+// Bytes of the character that starts `bytes` (`count` bytes left) in the
+// encoding: a double-byte code page's trail byte may equal '\\' or '/', so
+// narrow text is searched and cut a character at a time. A byte that begins
+// no whole character counts as one.
+std::size_t MultiByteCharacterLength(const char* bytes, std::size_t count, CFStringEncoding encoding);
+// The longest start of `bytes`, at most `limit` bytes, that ends between
+// two characters.
+std::size_t MultiByteCutLength(const char* bytes, std::size_t count, std::size_t limit, CFStringEncoding encoding);
+
 // Narrow text of the "A" functions (object names, paths) decoded with the
 // multi-byte encoding; null gives an empty string.
 CString DecodeVrashMultiByte(const char* text);

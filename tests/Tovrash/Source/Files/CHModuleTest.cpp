@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,7 @@
 #include "Zulcraft/XInput.h"
 
 #include "TovrashFilesTestSupport.h"
+#include "../TestLocales.h"
 
 using namespace Tovrash;
 
@@ -437,6 +439,36 @@ TEST(CHModuleTest, TheProgramsOwnModule) {
     EXPECT_EQ(GetModuleHandleA(nullptr), main);
     EXPECT_EQ(GetModuleFileNameA(nullptr, buffer, sizeof buffer), path.size());
     CTovrashDrive::ChangeDirectory(Text("C:\\"));
+}
+
+// Under code page 932 a cut path keeps whole characters: "表" is 0x95 0x5C,
+// and its lead byte alone would leave half a character before the terminator.
+TEST_F(ModuleFilesTest, CutFileNamesEndBetweenDoubleByteCharacters) {
+    tovrash_test::CTypeLocaleGuard guard;
+    if (!tovrash_test::EnsureLocale("ja_JP", "WINDOWS-31J", "ja_JP.WINDOWS-31J") ||
+        !std::setlocale(LC_CTYPE, "ja_JP.WINDOWS-31J"))
+        GTEST_SKIP() << "no code page 932 locale here";
+    const HMODULE module = LoadLibraryExW(u"C:/Game/\u8868x.dll", nullptr, 0);
+    ASSERT_NE(module, nullptr);
+    const std::string whole = "C:\\Game\\\x95\x5Cx.dll";
+
+    char buffer[MAX_PATH];
+    EXPECT_EQ(GetModuleFileNameA(module, buffer, sizeof buffer), whole.size());
+    EXPECT_EQ(std::string(buffer), whole);
+
+    struct Case {
+        DWORD size;
+        const char* kept;
+    };
+    for (Case c : {Case{10, "C:\\Game\\"}, Case{11, "C:\\Game\\\x95\x5C"}, Case{9, "C:\\Game\\"}}) {
+        std::vector<char> small(c.size, '#');
+        SetLastError(0);
+        EXPECT_EQ(GetModuleFileNameA(module, small.data(), c.size), c.size) << c.size;
+        EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+        EXPECT_EQ(std::string(small.data()), c.kept) << c.size;
+        EXPECT_EQ(small.back(), '\0');
+    }
+    EXPECT_TRUE(FreeLibrary(module));
 }
 
 // A shared library built for the test with the system's C compiler, loaded

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../Files/TovrashFilesTestSupport.h"
+#include "../TestLocales.h"
 #include "Files/CTovrashLocations.h"
 #include "Runtime/TovrashFile.h"
 #include "Tovrash/Stdio.h"
@@ -108,6 +109,27 @@ TEST_F(ShellFoldersVFS, PathsInTheMultiByteEncoding) {
     tovrash_fclose(file);
 }
 
+// Code page 932 as the ANSI page: the second byte of "表" (0x95 0x5C)
+// is the byte of '\\'.
+bool UseJapaneseCodePage() {
+    return tovrash_test::EnsureLocale("ja_JP", "WINDOWS-31J", "ja_JP.WINDOWS-31J") &&
+           std::setlocale(LC_CTYPE, "ja_JP.WINDOWS-31J") != nullptr;
+}
+
+TEST_F(ShellFoldersVFS, LongPathsAreCutBetweenDoubleByteCharacters) {
+    if (!UseJapaneseCodePage()) GTEST_SKIP() << "no code page 932 locale here";
+    // 8 + 250 bytes, then a character whose two bytes straddle the 259th.
+    const std::string filler(250, 'n');
+    SetLocations(("C:\\Game\\" + filler + "\xE8\xA1\xA8x").c_str(), "C:\\Game\\\xE8\xA1\xA8");
+    char path[MAX_PATH + 8];
+    std::memset(path, '#', sizeof path);
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, path), S_OK);
+    EXPECT_EQ(std::string(path), "C:\\Game\\" + filler) << "no lone lead byte at the end";
+    // A path that fits comes whole, its trail byte included.
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_MYPICTURES, nullptr, 0, path), S_OK);
+    EXPECT_STREQ(path, "C:\\Game\\\x95\x5C");
+}
+
 TEST_F(ShellFoldersVFS, LongPathsAreCutToTheBuffer) {
     std::string longName(300, 'n');
     SetLocations(("C:\\Game\\" + longName).c_str(), "C:\\Game");
@@ -135,6 +157,31 @@ TEST(ShellFolders, RemovingTheFileSpec) {
         EXPECT_STREQ(text, c.out) << c.in;
     }
     EXPECT_EQ(PathRemoveFileSpecA(nullptr), FALSE);
+}
+
+TEST(ShellFolders, RemovingTheFileSpecInADoubleByteCodePage) {
+    tovrash_test::CTypeLocaleGuard guard;
+    if (!UseJapaneseCodePage()) GTEST_SKIP() << "no code page 932 locale here";
+    // "\x95\x5C" is one character whose trail byte is the byte of '\\'.
+    struct {
+        const char* in;
+        bool result;
+        const char* out;
+    } cases[] = {
+        {"\x95\x5C", false, "\x95\x5C"},
+        {"a\\\x95\x5C", true, "a"},
+        {"C:\\\x95\x5C\\x.txt", true, "C:\\\x95\x5C"},
+        {"\x95\x5C\\", true, "\x95\x5C"},
+        {"\x95\x5C/\x95\x5C", true, "\x95\x5C"},
+        {"\x82\xA0\\b", true, "\x82\xA0"},  // a trail byte above ASCII
+        {"a\\\x95", true, "a"},                 // a lead byte cut short
+    };
+    for (const auto& c : cases) {
+        char text[64];
+        std::strcpy(text, c.in);
+        EXPECT_EQ(PathRemoveFileSpecA(text), c.result ? TRUE : FALSE) << c.in;
+        EXPECT_STREQ(text, c.out) << c.in;
+    }
 }
 
 }  // namespace
