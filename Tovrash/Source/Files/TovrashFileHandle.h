@@ -3,7 +3,10 @@
 // CreateFile and the CFile that does the work. Also the path intake shared by
 // every Win32 file function.
 
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 #include "Carbon/Files/CFile.h"
 #include "Carbon/Text/CString.h"
@@ -15,6 +18,15 @@ namespace Tovrash {
 
 class FileHandle : public CHObject {
 public:
+    // Told at the end of every transfer started on the handle; what
+    // GetOverlappedResult waits on for an OVERLAPPED without an event, as
+    // Windows waits on the file handle itself. Shared with the transfers so
+    // that closing the handle during one leaves it in place.
+    struct CompletionSignal {
+        std::mutex lock;
+        std::condition_variable ended;
+    };
+
     FileHandle(DWORD flags, const CString& path, CFile* file, unsigned short modeBits);
     ~FileHandle() override;
 
@@ -23,9 +35,12 @@ public:
     CFile& GetFile() { return *mFile; }
     unsigned short GetModeBits() const { return mModeBits; }
     bool IsOverlapped() const { return (mFlags & FILE_FLAG_OVERLAPPED) != 0; }
+    const std::shared_ptr<CompletionSignal>& GetCompletionSignal() const { return mCompletion; }
 
     // Completion of CFile's asynchronous transfers; the context is the
-    // caller's OVERLAPPED.
+    // caller's OVERLAPPED. The count is stored before the status, which is
+    // published last (release): a caller that sees the status may free the
+    // OVERLAPPED at once.
     static void OverlappedCallback(short status, long long count, void* overlapped);
     // Runs a queued completion routine on the thread that started the transfer.
     static void FileAPC(ULONG_PTR record);
@@ -35,6 +50,7 @@ private:
     CString mPath;
     CFile* mFile;
     unsigned short mModeBits;
+    std::shared_ptr<CompletionSignal> mCompletion = std::make_shared<CompletionSignal>();
 };
 
 // What is made for each overlapped transfer that has a completion routine.

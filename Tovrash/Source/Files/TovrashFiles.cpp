@@ -1,8 +1,10 @@
 // Win32 file handles and transfers over the porting layer's CFile.
 
 #include <atomic>
-#include <mutex>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "Carbon/Files/CFileUtilities.h"
 #include "Files/CTovrashDrive.h"
@@ -16,7 +18,8 @@ namespace Tovrash {
 
 namespace {
 
-int sOpenFileCount = 0;
+// Changed by opens and closes on any thread.
+std::atomic<int> sOpenFileCount{0};
 std::atomic<bool> sInitialisedSettings{false};
 std::recursive_mutex sSettingsLock;
 bool sApplyingSettings = false;  // under sSettingsLock: reading the registry may open files
@@ -29,6 +32,32 @@ bool IsNullHandle(HANDLE handle) { return handle == nullptr || handle == INVALID
 long long OverlappedOffset(const OVERLAPPED* overlapped) {
     return static_cast<long long>((static_cast<unsigned long long>(overlapped->OffsetHigh) << 32) |
                                   overlapped->Offset);
+}
+
+static_assert(alignof(ULONG_PTR) >= std::atomic_ref<ULONG_PTR>::required_alignment);
+
+// The status of a transfer, read with acquire: a completed status comes with
+// the count stored before it.
+ULONG_PTR LoadStatus(LPOVERLAPPED overlapped) {
+    return std::atomic_ref<ULONG_PTR>(overlapped->Internal).load(std::memory_order_acquire);
+}
+
+// What the completion of a started transfer needs besides the OVERLAPPED.
+struct AsyncTransfer {
+    LPOVERLAPPED overlapped;
+    std::shared_ptr<FileHandle::CompletionSignal> signal;
+    long long asked;
+    bool read;
+};
+
+void AsyncTransferEnded(short status, long long count, void* context) {
+    std::unique_ptr<AsyncTransfer> transfer(static_cast<AsyncTransfer*>(context));
+    // A plain file reports a read that starts at or past the end as an empty
+    // success; a reader looping until the result fails needs the end status.
+    if (transfer->read && transfer->asked > 0 && count == 0 && status == 0) status = kFileEOFErr;
+    FileHandle::OverlappedCallback(status, count, transfer->overlapped);
+    std::lock_guard<std::mutex> hold(transfer->signal->lock);
+    transfer->signal->ended.notify_all();
 }
 
 // Once per process, by whichever thread opens first; the others wait until
@@ -74,18 +103,23 @@ BOOL StartAsync(HANDLE handle, bool write, void* buffer, DWORD count, LPOVERLAPP
     }
     const unsigned short mode = kCFilePosFromStart | file->GetModeBits();
     CFile& data = file->GetFile();
+    // The file layer starts nothing without open data (a folder handle), nor
+    // for a negative offset or a missing buffer, and then never completes:
+    // complete at once so that no waiter hangs on a transfer never begun.
+    const long long offset = OverlappedOffset(overlapped);
     if (!data.IsOpen()) {
-        // The file layer starts nothing without open data (a folder handle);
-        // complete at once so that no waiter hangs on a transfer never begun.
         FileHandle::OverlappedCallback(kFileNotOpenErr, 0, overlapped);
         return result;
     }
+    if (offset < 0 || (count > 0 && !buffer)) {
+        FileHandle::OverlappedCallback(kFileParamErr, 0, overlapped);
+        return result;
+    }
+    auto* transfer = new AsyncTransfer{overlapped, file->GetCompletionSignal(), count, !write};
     if (write)
-        data.WriteDataAsync(overlapped, &FileHandle::OverlappedCallback, buffer, count, OverlappedOffset(overlapped),
-                            mode, true);
+        data.WriteDataAsync(transfer, &AsyncTransferEnded, buffer, count, offset, mode, true);
     else
-        data.ReadDataAsync(overlapped, &FileHandle::OverlappedCallback, buffer, count, OverlappedOffset(overlapped),
-                           mode);
+        data.ReadDataAsync(transfer, &AsyncTransferEnded, buffer, count, offset, mode);
     return result;
 }
 
@@ -107,16 +141,20 @@ FileHandle::~FileHandle() {
 void FileHandle::OverlappedCallback(short status, long long count, void* context) {
     if (!context) return;
     auto* overlapped = static_cast<LPOVERLAPPED>(context);
+    // All that is needed from the OVERLAPPED is taken before the status goes
+    // out; the event is held so that a handle closed meanwhile (and its
+    // value given to a new object) is not signalled.
     auto* record = reinterpret_cast<OverlappedCompletion*>(overlapped->InternalHigh);
+    CHRef<CHObject> event(record || !overlapped->hEvent ? nullptr : CHObject::RetainHandle(overlapped->hEvent));
     const long long stored = (count > 0 && status == kFileEOFErr) ? 0 : static_cast<long long>(status);
-    overlapped->Internal = static_cast<ULONG_PTR>(stored);
     overlapped->InternalHigh = static_cast<ULONG_PTR>(count);
+    std::atomic_ref<ULONG_PTR>(overlapped->Internal).store(static_cast<ULONG_PTR>(stored), std::memory_order_release);
     if (record) {
         if (!QueueUserAPC(&FileHandle::FileAPC, record->thread, reinterpret_cast<ULONG_PTR>(record)))
             delete record;  // an unknown thread: the routine cannot run anywhere
         return;
     }
-    if (overlapped->hEvent) SetEvent(overlapped->hEvent);
+    if (event) SetEvent(event->GetHandle());
 }
 
 void FileHandle::FileAPC(ULONG_PTR argument) {
@@ -143,7 +181,7 @@ VFile FileApiTranslate(const CString& path) { return CTovrashDrive::TranslateToF
 
 void InitTovrashOpenFileCount() { ApplyOpenFileSetting(); }
 
-int GetTovrashOpenFileCount() { return sOpenFileCount; }
+int GetTovrashOpenFileCount() { return sOpenFileCount.load(); }
 
 void _ResetTovrashOpenFileSettingsForTesting() { sInitialisedSettings.store(false); }
 
@@ -260,14 +298,32 @@ BOOL WriteFileEx(HANDLE handle, LPCVOID buffer, DWORD count, LPOVERLAPPED overla
     return StartAsync(handle, true, const_cast<void*>(buffer), count, overlapped, routine, false);
 }
 
-BOOL GetOverlappedResult(HANDLE, LPOVERLAPPED overlapped, LPDWORD transferred, BOOL wait) {
+BOOL GetOverlappedResult(HANDLE handle, LPOVERLAPPED overlapped, LPDWORD transferred, BOOL wait) {
     if (!overlapped) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (wait && overlapped->hEvent) WaitForSingleObject(overlapped->hEvent, INFINITE);
-    const volatile ULONG_PTR& internal = overlapped->Internal;
-    if (internal == STATUS_PENDING) {
+    if (wait && overlapped->hEvent) {
+        WaitForSingleObject(overlapped->hEvent, INFINITE);
+    } else if (wait && LoadStatus(overlapped) == STATUS_PENDING) {
+        // No event: wait on the file handle, as Windows does. Returning while
+        // the transfer runs would let it complete into the caller's freed
+        // OVERLAPPED and buffer.
+        std::shared_ptr<FileHandle::CompletionSignal> signal;
+        {
+            CHRef<FileHandle> file(IsNullHandle(handle) ? nullptr : RetainFileHandle(handle));
+            if (!file) {
+                SetLastError(ERROR_INVALID_HANDLE);
+                return FALSE;
+            }
+            signal = file->GetCompletionSignal();
+        }
+        std::unique_lock<std::mutex> hold(signal->lock);
+        // Looks again now and then, in case the transfer was started on
+        // another handle than the one given, whose signal this never hears.
+        while (LoadStatus(overlapped) == STATUS_PENDING) signal->ended.wait_for(hold, std::chrono::milliseconds(50));
+    }
+    if (LoadStatus(overlapped) == STATUS_PENDING) {
         if (!wait) SetLastError(ERROR_IO_INCOMPLETE);
         return FALSE;
     }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Files/CTovrashDrive.h"
@@ -370,15 +371,26 @@ TEST_F(TovrashFilesTest, OverlappedTransfersSignalTheirEvent) {
     EXPECT_EQ(GetLastError(), 0u);
     EXPECT_EQ(std::string(buffer, 100), content.substr(900));
 
-    // Starting at the end: a plain file's handle reports a short (empty)
-    // transfer with status 0, which is passed on as it is.
-    overlapped = OVERLAPPED{};
-    overlapped.Offset = 1000;
-    overlapped.hEvent = event;
-    EXPECT_FALSE(ReadFile(h, buffer, 10, &count, &overlapped));
-    transferred = 99;
-    EXPECT_TRUE(GetOverlappedResult(h, &overlapped, &transferred, TRUE));
-    EXPECT_EQ(transferred, 0u);
+    // Starting at or past the end moves nothing: the end-of-file status, so
+    // that a reader looping until the result fails comes to an end. An
+    // empty request there still succeeds.
+    struct EndCase {
+        DWORD offset;
+        DWORD asked;
+        BOOL result;
+    };
+    for (const EndCase& end : {EndCase{1000, 10, FALSE}, EndCase{5000, 10, FALSE}, EndCase{1000, 0, TRUE}}) {
+        SCOPED_TRACE(testing::Message() << "offset " << end.offset << " asked " << end.asked);
+        overlapped = OVERLAPPED{};
+        overlapped.Offset = end.offset;
+        overlapped.hEvent = event;
+        EXPECT_FALSE(ReadFile(h, buffer, end.asked, &count, &overlapped));
+        transferred = 99;
+        SetLastError(77);
+        EXPECT_EQ(GetOverlappedResult(h, &overlapped, &transferred, TRUE), end.result);
+        EXPECT_EQ(transferred, 0u);
+        EXPECT_EQ(static_cast<int>(GetLastError()), end.result ? 0 : -39);
+    }
 
     // A failed transfer's status becomes the last error; the end-of-file
     // status counts as success once bytes were moved.
@@ -411,6 +423,95 @@ TEST_F(TovrashFilesTest, OverlappedTransfersSignalTheirEvent) {
     EXPECT_EQ(GetLastError(), ERROR_IO_INCOMPLETE);
     EXPECT_FALSE(CancelIo(h));
     CloseHandle(event);
+}
+
+TEST_F(TovrashFilesTest, PollingWithoutAnEventSeesTheCountWithTheStatus) {
+    std::string content;
+    for (int i = 0; i < 4096; ++i) content += static_cast<char>('A' + i % 53);
+    Put("poll.bin", content);
+    HANDLE h = Open("poll.bin", GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OVERLAPPED);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    // The completion runs on a worker thread: once the status shows, the
+    // count beside it must be this transfer's.
+    for (int round = 0; round < 2000; ++round) {
+        char buffer[64];
+        OVERLAPPED overlapped{};
+        overlapped.Offset = static_cast<DWORD>(round % 4000);
+        ASSERT_FALSE(ReadFile(h, buffer, sizeof buffer, nullptr, &overlapped));
+        DWORD transferred = 0;
+        BOOL done;
+        while (!(done = GetOverlappedResult(h, &overlapped, &transferred, FALSE)) &&
+               GetLastError() == ERROR_IO_INCOMPLETE) {
+        }
+        ASSERT_TRUE(done) << "round " << round;
+        ASSERT_EQ(transferred, sizeof buffer) << "round " << round;
+        ASSERT_EQ(std::string(buffer, sizeof buffer), content.substr(overlapped.Offset, sizeof buffer));
+    }
+    CloseHandle(h);
+}
+
+TEST_F(TovrashFilesTest, WaitingWithoutAnEventWaitsForTheTransfer) {
+    const std::string content(1 << 20, 'q');
+    Put("wait.bin", content);
+    HANDLE h = Open("wait.bin", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_OVERLAPPED);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    // Heap storage freed right after the wait: a completion landing later
+    // writes into freed memory, which the address sanitizer reports.
+    for (int round = 0; round < 16; ++round) {
+        const bool write = round % 2 == 1;
+        auto* overlapped = new OVERLAPPED{};
+        auto* buffer = new char[content.size()];
+        std::memset(buffer, write ? 'w' : 0, content.size());
+        const BOOL started = write ? WriteFile(h, buffer, static_cast<DWORD>(content.size()), nullptr, overlapped)
+                                   : ReadFile(h, buffer, static_cast<DWORD>(content.size()), nullptr, overlapped);
+        EXPECT_FALSE(started);
+        EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
+        DWORD transferred = 0;
+        EXPECT_TRUE(GetOverlappedResult(h, overlapped, &transferred, TRUE)) << "round " << round;
+        EXPECT_EQ(transferred, content.size()) << "round " << round;
+        if (!write) EXPECT_EQ(std::string(buffer, 8), round == 0 ? "qqqqqqqq" : "wwwwwwww");
+        delete overlapped;
+        delete[] buffer;
+    }
+    // Transfers the file layer refuses to start complete at once rather than
+    // leaving a waiter hanging.
+    char small[16];
+    OVERLAPPED refused{};
+    EXPECT_FALSE(ReadFile(h, nullptr, 10, nullptr, &refused));
+    DWORD transferred = 99;
+    EXPECT_FALSE(GetOverlappedResult(h, &refused, &transferred, TRUE));
+    EXPECT_EQ(static_cast<int>(GetLastError()), -50);
+    refused = OVERLAPPED{};
+    refused.OffsetHigh = 0x80000000u;  // a negative offset
+    EXPECT_FALSE(ReadFile(h, small, sizeof small, nullptr, &refused));
+    EXPECT_FALSE(GetOverlappedResult(h, &refused, &transferred, TRUE));
+    EXPECT_EQ(static_cast<int>(GetLastError()), -50);
+    EXPECT_EQ(transferred, 0u);
+
+    // With nothing to wait on, a pending transfer cannot be waited for.
+    OVERLAPPED pending{};
+    pending.Internal = STATUS_PENDING;
+    SetLastError(0);
+    EXPECT_FALSE(GetOverlappedResult(nullptr, &pending, nullptr, TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    CloseHandle(h);
+}
+
+TEST_F(TovrashFilesTest, OpenFileCountStaysRightAcrossThreads) {
+    Put("shared.bin", "x");
+    const int before = GetTovrashOpenFileCount();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([this] {
+            for (int i = 0; i < 200; ++i) {
+                HANDLE h = Open("shared.bin", GENERIC_READ, OPEN_EXISTING);
+                EXPECT_NE(h, INVALID_HANDLE_VALUE);
+                CloseHandle(h);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(GetTovrashOpenFileCount(), before);
 }
 
 TEST_F(TovrashFilesTest, WriteFileExNeedsAnOverlappedHandle) {
