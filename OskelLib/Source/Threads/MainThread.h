@@ -20,7 +20,10 @@ public:
     // Registers this one unless another is registered; returns that other
     // (null when this one became registered).
     COskelWaitForMainThreadFunction* Register();
-    // Clears the registration, whichever hook it was; returns it.
+    // Clears the registration, whichever hook it was; returns it. Returns
+    // once no other thread is inside OnIdle of that hook or of this one, so
+    // the owner may destroy it next. A call from inside the hook's own
+    // OnIdle does not wait for that call (nor for others it encloses).
     COskelWaitForMainThreadFunction* Unregister();
 
     static void RunIdleFunctions();

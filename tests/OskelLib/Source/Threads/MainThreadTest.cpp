@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "Application/COskelApplication.h"
 #include "Application/COskelNSApplication.h"
@@ -78,6 +80,70 @@ TEST(MainThreadTest, HookRegistrationKeepsTheFirst) {
     EXPECT_EQ(first.Unregister(), nullptr);
     COskelWaitForMainThreadFunction::RunIdleFunctions();  // none: nothing happens
     EXPECT_EQ(first.calls.load(), 1);
+}
+
+namespace {
+
+// Counts the calls inside OnIdle process-wide, so that the count stays
+// readable after the hook is destroyed, and writes its own field late in
+// each call, where a destroyed hook would show.
+std::atomic<int> gInsideIdle{0};
+
+struct SlowHook : COskelWaitForMainThreadFunction {
+    std::atomic<std::thread::id> unregisterOn{};  // that thread's call unregisters
+    std::atomic<COskelWaitForMainThreadFunction*> unregistered{nullptr};
+    std::atomic<int> calls{0};
+    void OnIdle() override {
+        ++gInsideIdle;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        if (unregisterOn.load() == std::this_thread::get_id()) unregistered = Unregister();
+        ++calls;
+        --gInsideIdle;
+    }
+};
+
+}  // namespace
+
+TEST(MainThreadTest, UnregisterWaitsForCallsOnOtherThreadsSoTheHookMayBeDestroyed) {
+    std::atomic<int> returned{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 2; ++i)
+        waiters.emplace_back([&] {
+            RunOnMainThreadSync([] {});
+            ++returned;
+        });
+    int overlapped = 0;
+    for (int round = 0; round < 200; ++round) {
+        auto* hook = new SlowHook;
+        ASSERT_EQ(hook->Register(), nullptr);
+        while (gInsideIdle.load() == 0) std::this_thread::yield();
+        overlapped += gInsideIdle.load() > 0;
+        EXPECT_EQ(hook->Unregister(), hook);
+        EXPECT_EQ(gInsideIdle.load(), 0) << "round " << round;
+        delete hook;
+    }
+    EXPECT_EQ(overlapped, 200);
+    while (returned.load() < 2) COskelApplication::RunEventLoopUntilTimeout(0.01);
+    for (auto& waiter : waiters) waiter.join();
+}
+
+TEST(MainThreadTest, UnregisterFromInsideTheHookDoesNotWaitForItself) {
+    SlowHook hook;
+    ASSERT_EQ(hook.Register(), nullptr);
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        while (!stop.load()) COskelWaitForMainThreadFunction::RunIdleFunctions();
+    });
+    while (gInsideIdle.load() == 0) std::this_thread::yield();
+    // Our call unregisters from inside; it waits for the other thread's
+    // call, not for the one it runs in.
+    hook.unregisterOn = std::this_thread::get_id();
+    COskelWaitForMainThreadFunction::RunIdleFunctions();
+    EXPECT_EQ(hook.unregistered.load(), &hook);
+    EXPECT_EQ(gInsideIdle.load(), 0);
+    stop = true;
+    other.join();
+    EXPECT_EQ(hook.Unregister(), nullptr);
 }
 
 TEST(MainThreadTest, AsyncQueuesACopyAndReturnsAtOnce) {
