@@ -8,6 +8,7 @@
 #include "Carbon/Files/CFileHandleCompressed.h"
 #include "Carbon/Files/CFileServer.h"
 #include "Carbon/Files/CFileUtilities.h"
+#include "Carbon/Files/CZipCatalog.h"
 #include "Dizi/NThreadUtilities.h"
 
 namespace {
@@ -18,7 +19,6 @@ constexpr uint32_t kEnd64Signature = 0x06064B50;
 constexpr uint32_t kCentralSignature = 0x02014B50;
 constexpr uint32_t kLocalSignature = 0x04034B50;
 constexpr uint32_t kZip64Marker = 0xFFFFFFFF;
-constexpr long long kEndSize = 22;
 constexpr long long kLocatorSize = 20;
 constexpr long long kEnd64Size = 56;
 constexpr long long kCentralSize = 46;
@@ -41,7 +41,7 @@ bool ReadWhole(CFileHandle* handle, unsigned long long offset, void* buffer, lon
 
 // A trailing '/' marks a folder and is removed.
 CString PathFromName(const std::string& name, bool& isFolder) {
-    std::string path = name;
+    std::string path = CZipCatalog::NameAsUTF8(name);
     isFolder = !path.empty() && path.back() == '/';
     while (!path.empty() && path.back() == '/') path.pop_back();
     return CString(path.data(), static_cast<long>(path.size()), kCFStringEncodingUTF8);
@@ -170,9 +170,10 @@ int CFileSystemArchiveZip::FindZipEndOfCentralDirectoryRecord(CFileHandle* archi
     long long count = window;
     int status = ReadAt(archive, static_cast<unsigned long long>(size - window), bytes.data(), count);
     if (status != 0) return status;
-    for (long long at = count - kEndSize; at >= 0; --at) {
+    const size_t got = static_cast<size_t>(std::clamp<long long>(count, 0, window));
+    const long at = CZipCatalog::FindEndRecord(bytes.data(), got, static_cast<uint64_t>(size - window));
+    if (at >= 0) {
         const unsigned char* p = bytes.data() + at;
-        if (Get32(p) != kEndSignature) continue;
         record.signature = kEndSignature;
         record.diskNumber = Get16(p + 4);
         record.centralDirectoryDisk = Get16(p + 6);

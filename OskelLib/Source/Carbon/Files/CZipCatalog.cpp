@@ -10,6 +10,7 @@
 
 #include "Carbon/Files/CFileServer.h"
 #include "Carbon/Files/CFileTypes.h"
+#include "CoreFoundation/CFString.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ constexpr uint32_t kCentralSignature = 0x02014B50;
 constexpr uint32_t kLocalSignature = 0x04034B50;
 constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagStrongEncryption = 0x0040;
+constexpr size_t kEndSize = 22;
 
 uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const unsigned char* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
@@ -133,6 +135,49 @@ bool CZipCatalog::IsSafeName(const std::string& name) {
     }
 }
 
+std::string CZipCatalog::NameAsUTF8(const std::string& stored) {
+    bool ascii = true;
+    for (unsigned char c : stored)
+        if (c >= 0x80) ascii = false;
+    if (ascii) return stored;
+    const auto* bytes = reinterpret_cast<const UInt8*>(stored.data());
+    const auto length = static_cast<CFIndex>(stored.size());
+    if (CFStringRef utf8 = CFStringCreateWithBytes(nullptr, bytes, length, kCFStringEncodingUTF8, false)) {
+        CFRelease(utf8);
+        return stored;
+    }
+    CFStringRef text = CFStringCreateWithBytes(nullptr, bytes, length, kCFStringEncodingDOSLatinUS, false);
+    if (!text) return stored;
+    const CFRange all = CFRangeMake(0, CFStringGetLength(text));
+    CFIndex needed = 0;
+    CFStringGetBytes(text, all, kCFStringEncodingUTF8, 0, false, nullptr, 0, &needed);
+    std::string name(static_cast<size_t>(needed), '\0');
+    CFStringGetBytes(text, all, kCFStringEncodingUTF8, 0, false, reinterpret_cast<UInt8*>(name.data()), needed,
+                     &needed);
+    CFRelease(text);
+    name.resize(static_cast<size_t>(needed));
+    return name;
+}
+
+long CZipCatalog::FindEndRecord(const unsigned char* tail, size_t size, uint64_t tailOffset) {
+    if (!tail || size < kEndSize) return -1;
+    long last = -1;
+    for (long at = static_cast<long>(size - kEndSize); at >= 0; --at) {
+        const unsigned char* p = tail + at;
+        if (Get32(p) != kEndSignature) continue;
+        const uint32_t directorySize = Get32(p + 12);
+        const uint32_t directoryOffset = Get32(p + 16);
+        const bool oneVolume = Get16(p + 4) == Get16(p + 6);
+        const bool wide = directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF;  // in the ZIP64 record
+        if (oneVolume && !wide &&
+            static_cast<uint64_t>(directoryOffset) + directorySize > tailOffset + static_cast<uint64_t>(at))
+            continue;
+        if (static_cast<size_t>(at) + kEndSize + Get16(p + 20) == size) return at;
+        if (last < 0) last = at;
+    }
+    return last;
+}
+
 int CZipCatalog::Refuse(const std::string& why) {
     mProblem = why;
     mMembers.clear();
@@ -146,17 +191,12 @@ int CZipCatalog::Read(const std::string& archivePath) {
     int status = volumes.Open(archivePath);
     if (status != 0) return status;
 
-    // The end record: the last signature whose comment ends at the file's end.
     const uint64_t archiveSize = volumes.Size(0);
-    const size_t window = static_cast<size_t>(std::min<uint64_t>(archiveSize, 22 + 65535));
+    const size_t window = static_cast<size_t>(std::min<uint64_t>(archiveSize, kEndSize + 65535));
     std::vector<unsigned char> tail(window);
-    if (window < 22 || !volumes.Read(0, archiveSize - window, tail.data(), window))
+    if (window < kEndSize || !volumes.Read(0, archiveSize - window, tail.data(), window))
         return Refuse("no end of central directory record");
-    long at = static_cast<long>(window) - 22;
-    for (; at >= 0; --at) {
-        const unsigned char* p = tail.data() + at;
-        if (Get32(p) == kEndSignature && static_cast<size_t>(at) + 22 + Get16(p + 20) == window) break;
-    }
+    const long at = FindEndRecord(tail.data(), window, archiveSize - window);
     if (at < 0) return Refuse("no end of central directory record");
     const unsigned char* end = tail.data() + at;
     uint32_t lastDisk = Get16(end + 4);
@@ -208,7 +248,8 @@ int CZipCatalog::Read(const std::string& archivePath) {
         uint64_t localOffset = Get32(header + 42);
         if (offset + 46 + nameLength + extraLength + commentLength > directory.size())
             return Refuse("damaged central directory");
-        const std::string name(reinterpret_cast<const char*>(header + 46), nameLength);
+        const std::string stored(reinterpret_cast<const char*>(header + 46), nameLength);
+        const std::string name = NameAsUTF8(stored);
         const std::string shown = "\"" + Printable(name) + "\"";
         if (!IsSafeName(name)) return Refuse("member name " + shown + " would leave the target folder");
         if (flags & (kFlagEncrypted | kFlagStrongEncryption)) return Refuse("member " + shown + " is encrypted");
@@ -251,7 +292,7 @@ int CZipCatalog::Read(const std::string& archivePath) {
         std::string localName(localNameLength, '\0');
         if (localNameLength != 0 && !volumes.Read(disk, localOffset + 30, localName.data(), localNameLength))
             return Refuse("damaged local header of " + shown);
-        if (localName != name)
+        if (localName != stored)
             return Refuse("local header of " + shown + " names it \"" + Printable(localName) + "\"");
         if (Get16(local + 6) & (kFlagEncrypted | kFlagStrongEncryption))
             return Refuse("member " + shown + " is encrypted");

@@ -34,6 +34,21 @@ public:
     // inside the folder it is unpacked into.
     static bool IsSafeName(const std::string& name);
 
+    // A stored member name as UTF-8. Names that are not UTF-8 come from DOS
+    // tools, which write code page 437 (and leave the UTF-8 flag clear);
+    // valid UTF-8 stays as it is, flag or not, as Mac tools write it
+    // without the flag. Shared by every zip reader so that they agree.
+    static std::string NameAsUTF8(const std::string& stored);
+
+    // The start of the end-of-central-directory record within `tail`, the
+    // last `size` bytes of an archive, which begin at `tailOffset`; -1 when
+    // there is none. Searches back from the end: the record whose comment
+    // ends the archive wins, else the last one. Bytes after the record or
+    // a comment length that disagrees with them are tolerated, as other
+    // readers do; a record whose one-volume directory would not end before
+    // the record itself is no candidate (a signature inside a comment).
+    static long FindEndRecord(const unsigned char* tail, size_t size, uint64_t tailOffset);
+
 private:
     int Refuse(const std::string& why);
 
