@@ -1,0 +1,14 @@
+// The storage device types' registrations, in the order they enter the
+// process-wide chain.
+
+#include "core/storage/VoStorageDeviceFS.h"
+#include "core/storage/VoStorageDeviceFileStream.h"
+#include "core/storage/VoStorageDeviceRamDisc.h"
+
+namespace vorn {
+
+VoStorageDeviceFileStreamStorageReg1045 VoStorageDeviceFileStreamStorageReg1045::m_registerThis;
+VoStorageDeviceFSStorageReg1145 VoStorageDeviceFSStorageReg1145::m_registerThis;
+VoStorageDeviceRamDiscStorageReg477 VoStorageDeviceRamDiscStorageReg477::m_registerThis;
+
+}  // namespace vorn
