@@ -10,12 +10,14 @@
 #include "core/memory/VoAllocPoolBase.h"
 #include "core/memory/VoIAllocPool.h"
 #include "core/memory/VoVirtualMemoryCommitter.h"
+#include "core/memory/VoVirtualMemoryManager.h"
 
 namespace vorn {
 
 namespace {
 
 constexpr std::uint64_t kMask28 = (std::uint64_t{1} << 28) - 1;
+constexpr std::uint64_t kMaxClass = 20;
 constexpr std::uint32_t kFreePattern = 0xFF80BAAD;
 constexpr char kStartMarker[32] = "[BLOCKSTART] Bound checked mem.";
 constexpr char kEndMarker[32] = "[BLOCKEND] Bound checked mem.  ";
@@ -55,7 +57,7 @@ void setUnits(FreeNode* n, std::uint64_t u) { n->packed = (n->packed & ~kMask28)
 // Trailing zero bits of the address behind the header, kept within 16 bytes to 1 MiB.
 std::uint64_t ownClass(const FreeNode* n) {
     std::uint64_t zeros = static_cast<std::uint64_t>(__builtin_ctzll(addr(n) + VoHeap::kUnit));
-    return std::clamp<std::uint64_t>(zeros, 4, 20);
+    return std::clamp<std::uint64_t>(zeros, 4, kMaxClass);
 }
 
 std::uint64_t usedBytes(const UsedHeader* h) { return h->packed & kMask28; }
@@ -320,10 +322,13 @@ FreeNode* VoHeap::getFreeBlock(std::uint64_t roundedSize, std::uint64_t alignmen
     // A subtree is skipped when even its best block cannot hold the request:
     // header, markers, payload, and without markers one unit of gap when no
     // block below is aligned as asked.
+    // Classes stop at 1 MiB: a block of that class may lie on any larger
+    // boundary, so at the cap only the block itself can tell.
     const std::uint64_t need = (roundedSize + kUnit + 2 * m_markerSize) / kUnit;
     auto passes = [&](const FreeNode* n) {
         std::uint64_t estimate = need;
-        if (m_markerSize == 0 && (std::uint64_t{1} << bestClass(n)) < alignment) ++estimate;
+        const std::uint64_t cls = bestClass(n);
+        if (m_markerSize == 0 && cls < kMaxClass && (std::uint64_t{1} << cls) < alignment) ++estimate;
         return largest(n) >= estimate;
     };
     FreeNode* stack[kMaxDepth];
@@ -505,19 +510,21 @@ bool VoHeap::locate(const void* address, Located& found) const {
     const std::uintptr_t high = low + m_usableSize;
     if ((a & (kUnit - 1)) || a < low + kUnit + m_markerSize || a > high) return false;
     auto* candidate = reinterpret_cast<UsedHeader*>(a - m_markerSize - kUnit);
+    if (!isReadable(candidate)) return false;
     UsedHeader* h = candidate;
     found.gap = 0;
     found.tail = 0;
     if (isRecord(candidate)) {
         h = candidate->older;
         found.gap = candidate->packed & kMask28;
-        if (addr(h) < low || addr(h) >= addr(candidate) || (addr(h) & (kUnit - 1)) || isRecord(h) ||
-            usedGap(h) != found.gap || addr(h) + found.gap != addr(candidate))
+        if (addr(h) < low || addr(h) >= addr(candidate) || (addr(h) & (kUnit - 1)) || !isReadable(h) ||
+            isRecord(h) || usedGap(h) != found.gap || addr(h) + found.gap != addr(candidate))
             return false;
     }
     const std::uint64_t rounded = usedRounded(h);
     const std::uint64_t bytes = usedBytes(h);
     if (addr(h) + bytes > high || bytes < kUnit) return false;
+    if (!isListed(h)) return false;
     if (m_flags & kPoolFlagVerifyFree) {
         const UsedHeader* u = m_usedHead;
         while (u && u != h) u = u->older;
@@ -533,6 +540,31 @@ bool VoHeap::locate(const void* address, Located& found) const {
     }
     found.header = h;
     return true;
+}
+
+bool VoHeap::isReadable(const void* header) const {
+    if (!m_committer || !m_committer->m_manager) return true;
+    const VoVirtualMemoryManager& manager = *m_committer->m_manager;
+    const std::uintptr_t base = addr(manager.getBase());
+    if (addr(header) < base || addr(header) - base >= manager.getSize()) return false;
+    // A 32-byte header never straddles a page.
+    return manager.getPageReferences((addr(header) - base) / manager.getPageSize()) != 0;
+}
+
+bool VoHeap::isListed(const UsedHeader* h) const {
+    // Freeing re-links a block's neighbours past it, so a freed header's
+    // stale links no longer lead back to it.
+    const std::uintptr_t low = addr(m_alignedStart);
+    const std::uintptr_t high = low + m_usableSize;
+    auto valid = [&](const UsedHeader* p) {
+        return addr(p) >= low && addr(p) + kUnit <= high && !(addr(p) & (kUnit - 1)) && isReadable(p);
+    };
+    if (h->newer) {
+        if (!valid(h->newer) || h->newer->older != h) return false;
+    } else if (m_usedHead != h) {
+        return false;
+    }
+    return !h->older || (valid(h->older) && h->older->newer == h);
 }
 
 VOerrno VoHeap::deallocate(void* address) {

@@ -106,6 +106,10 @@ private:
     VOerrno releaseFreeBlockVirtualMemory(FreeNode* node);
 
     bool locate(const void* address, Located& found) const;
+    // Whether a header can be read: with a committer, its page is committed.
+    bool isReadable(const void* header) const;
+    // Whether the used list still holds the header (constant time).
+    bool isListed(const UsedHeader* header) const;
     bool fits(const FreeNode* node, std::uint64_t roundedSize, std::uint64_t alignment) const;
     void writeMarker(std::uint8_t* at, const char* text) const;
 

@@ -192,10 +192,11 @@ TEST(VoMemoryHeap, RandomTraces) {
 
 namespace {
 
+// The buffer starts on a page: tests place blocks at offsets aligned up to 4 KiB.
 struct HeapFixture : ::testing::Test {
     static constexpr std::size_t kSize = 1 << 20;
-    HeapFixture() : storage(new unsigned char[kSize + 32]) {}
-    void* buffer() { return reinterpret_cast<void*>((addr(storage.get()) + 31) & ~31ull); }
+    HeapFixture() : storage(new unsigned char[kSize + kPage]) {}
+    void* buffer() { return reinterpret_cast<void*>((addr(storage.get()) + kPage - 1) & ~(kPage - 1)); }
     std::unique_ptr<unsigned char[]> storage;
 };
 
@@ -473,4 +474,102 @@ TEST(VoHeapLimits, UsedBlocksStayBelow256MiB) {
     EXPECT_EQ(heap.deallocate(p), VO_EOK);
     EXPECT_EQ(heap.deallocate(q), VO_EOK);
     EXPECT_EQ(heap.getUsed(), 0u);
+}
+
+// Without kPoolFlagVerifyFree a freed header keeps a plausible size; its
+// list neighbours no longer point back at it, so a second free is refused
+// however the block was merged, and nothing changes. With a committer the
+// freed header's page may be gone: the check must not touch it.
+TEST(VoHeapDoubleFree, ASecondFreeIsRefusedAndChangesNothing) {
+    struct Case {
+        const char* name;
+        bool committed;
+        int firstFreed;  // freed before `middle`: -1 none, 0 the lower block, 2 the upper one
+    };
+    const Case cases[] = {
+        {"merged into the lower block", false, 0},
+        {"merged with the upper block", false, 2},
+        {"a free block of its own", false, -1},
+        {"merged into the lower block, pages given back", true, 0},
+    };
+    constexpr std::uint64_t kSize = 64 * kPage;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoVirtualMemoryManager manager(nullptr, kSize, kPage);
+        ASSERT_TRUE(manager.isValid());
+        VoVirtualMemoryCommitter committer(&manager);
+        std::unique_ptr<unsigned char[]> plain(new unsigned char[kSize + kPage]);
+        void* base = c.committed ? manager.getBase()
+                                 : reinterpret_cast<void*>((addr(plain.get()) + kPage - 1) & ~(kPage - 1));
+        VoHeap heap(base, kSize, 0, 0);
+        ASSERT_EQ(heap.initialise(c.committed ? &committer : nullptr), VO_EOK);
+        // Blocks of two pages and more, so that a freed header can sit alone on its page.
+        void* blocks[4];
+        for (void*& p : blocks) {
+            p = heap.allocateAligned(3 * kPage, 32);
+            ASSERT_NE(p, nullptr);
+        }
+        void* middle = blocks[1];
+        if (c.firstFreed >= 0) { ASSERT_EQ(heap.deallocate(blocks[c.firstFreed]), VO_EOK); }
+        ASSERT_EQ(heap.deallocate(middle), VO_EOK);
+        const std::uint64_t used = heap.getUsed();
+        const std::uint64_t overhead = heap.getOverhead();
+        const std::uint64_t largest = heap.getLargestFreeBlock(32);
+        EXPECT_EQ(heap.deallocate(middle), VO_EINVAL);
+        EXPECT_EQ(heap.getAllocationSize(middle), 0u);
+        EXPECT_EQ(heap.reallocDown(middle, 32), VO_EINVAL);
+        EXPECT_EQ(heap.getUsed(), used);
+        EXPECT_EQ(heap.getOverhead(), overhead);
+        EXPECT_EQ(heap.getLargestFreeBlock(32), largest);
+        EXPECT_EQ(heap.checkIntegrity(), VO_EOK);
+        // The freed room is handed out once: two new blocks do not overlap.
+        auto* x = static_cast<unsigned char*>(heap.allocateAligned(3 * kPage, 32));
+        auto* y = static_cast<unsigned char*>(heap.allocateAligned(3 * kPage, 32));
+        ASSERT_NE(x, nullptr);
+        ASSERT_NE(y, nullptr);
+        EXPECT_TRUE(x + 3 * kPage <= y || y + 3 * kPage <= x);
+        for (void* p : {static_cast<void*>(x), static_cast<void*>(y)}) EXPECT_EQ(heap.deallocate(p), VO_EOK);
+        for (int i : {0, 2, 3}) {
+            if (i != c.firstFreed) { EXPECT_EQ(heap.deallocate(blocks[i]), VO_EOK); }
+        }
+        EXPECT_EQ(heap.getUsed(), 0u);
+        EXPECT_EQ(heap.checkIntegrity(), VO_EOK);
+        heap.releaseAll();
+        if (c.committed) { EXPECT_EQ(manager.getReferenceTotal(), 0); }
+    }
+}
+
+// Alignment classes stop at 1 MiB: a block whose payload already lies on a
+// larger boundary must still be found when it holds the request exactly.
+TEST(VoHeapLimits, AlignmentsAbove1MiBFindAnExactBlock) {
+    constexpr std::uint64_t kReserve = 16u << 20;
+    VoVirtualMemoryManager manager(nullptr, kReserve, kPage);
+    ASSERT_TRUE(manager.isValid());
+    VoVirtualMemoryCommitter committer(&manager);
+    struct Case {
+        std::uint64_t alignment;
+        std::uint64_t spare;  // bytes beyond header and request
+        bool fits;
+    };
+    const Case cases[] = {
+        {1u << 20, 0, true}, {2u << 20, 0, true}, {4u << 20, 0, true}, {2u << 20, 32, true}, {2u << 20, -32ull, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alignment);
+        SCOPED_TRACE(c.spare);
+        const std::uintptr_t boundary = (addr(manager.getBase()) + c.alignment) & ~(c.alignment - 1);
+        auto* start = reinterpret_cast<unsigned char*>(boundary - 32);
+        VoHeap heap(start, 32 + kPage + c.spare, 0, 0);
+        ASSERT_EQ(heap.initialise(&committer), VO_EOK);
+        void* p = heap.allocateAligned(kPage, c.alignment);
+        if (!c.fits) {
+            EXPECT_EQ(p, nullptr);
+        } else {
+            EXPECT_EQ(addr(p), boundary);
+            EXPECT_EQ(heap.checkIntegrity(), VO_EOK);
+            EXPECT_EQ(heap.deallocate(p), VO_EOK);
+        }
+        heap.releaseAll();
+    }
+    EXPECT_EQ(manager.getReferenceTotal(), 0);
 }
