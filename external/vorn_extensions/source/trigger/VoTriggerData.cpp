@@ -3,6 +3,7 @@
 #include <atomic>
 #include <new>
 
+#include "core/memory/VoMemorySystem.h"
 #include "core/types/VoValueDictionary.h"
 
 namespace vorn {
@@ -45,13 +46,14 @@ void VoTriggerData::TypeRegistry::clear() {
     if (types) types->removeAll();
 }
 
-VOerrno VoTriggerData::TypeRegistry::attach(VoIAllocPool& newPool) {
+VOerrno VoTriggerData::TypeRegistry::attach() {
     VoCriticalSectionLock hold(m_lock);
     if (!types) {
-        void* memory = newPool.allocate(sizeof(Map), alignof(Map));
+        VoIAllocPool& system = *VoMemorySystem::getSingleton();
+        void* memory = system.allocate(sizeof(Map), alignof(Map));
         if (!memory) return voErrnoSilent(VO_ENOMEM);
-        pool = &newPool;
-        types = new (memory) Map(newPool, 32, 65535, 4.0f, true);
+        pool = &system;
+        types = new (memory) Map(system, 32, 65535, 4.0f, true);
     }
     ++m_users;
     return VO_EOK;

@@ -37,8 +37,9 @@ public:
     };
 
     // Data type names to numbers. The map is shared by every trigger
-    // manager: the first one that attaches creates it from its pool, the
-    // last one that detaches frees it.
+    // manager: the first one that attaches creates it, the last one that
+    // detaches frees it. It lives in the memory system, not in a manager's
+    // pool, since any of the managers may end first.
     class TypeRegistry {
     public:
         using Map = VoHashMap<VoShortname, std::int32_t, VoShortnameHashingFunctor>;
@@ -57,7 +58,7 @@ public:
         void clear();
 
         // VO_ENOMEM (recorded) when the first attach cannot make the map.
-        VOerrno attach(VoIAllocPool& pool);
+        VOerrno attach();
         void detach();
         std::uint32_t getUsers() const { return m_users; }
         bool hasMap() const { return types != nullptr; }

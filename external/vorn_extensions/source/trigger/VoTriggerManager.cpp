@@ -18,7 +18,7 @@ VoTriggerManager::VoTriggerManager(VoIAllocPool& managerPool, VoAggregatedObject
       multiThreaded(managerPool, direct) {
     VoTriggerGatewayManager::it().registerManager(*this, singleThreaded, multiThreaded);
     // A later manager shares the first one's names instead of replacing them.
-    registryAttached = VoTriggerData::TypeRegistry::it().attach(managerPool) == VO_EOK;
+    registryAttached = VoTriggerData::TypeRegistry::it().attach() == VO_EOK;
     dataFactory.bind<VoTriggerDataAuto>("auto");
 }
 

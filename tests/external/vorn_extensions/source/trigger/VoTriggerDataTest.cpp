@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <stdexcept>
@@ -7,6 +9,7 @@
 
 #include "TriggerTestSupport.h"
 #include "external/vorn/source/core/kernel/VoContainerTestPool.h"
+#include "core/memory/VoMemoryHeap.h"
 #include "core/types/VoValueDictionary.h"
 #include "trigger/VoObjectFactory.h"
 
@@ -107,6 +110,43 @@ TEST(VoTriggerData, ASecondManagerKeepsTheFirstManagersRegistry) {
     EXPECT_EQ(registry.get("alpha", false), -1);
     first.reset();
     EXPECT_FALSE(registry.hasMap());
+}
+
+// Each manager on a pool of its own; the first one and its pool end first
+// while the second goes on naming data types.
+TEST(VoTriggerData, TheRegistryOutlivesTheManagerThatMadeIt) {
+    VoTriggerData::TypeRegistry& registry = VoTriggerData::TypeRegistry::it();
+    constexpr std::size_t kPoolSize = 1 << 20;
+    auto firstMemory = std::make_unique<unsigned char[]>(kPoolSize);
+    auto firstPool = std::make_unique<VoMemoryHeap>(firstMemory.get(), kPoolSize,
+                                                    VoMemoryHeap::VoHeapInitialiser(0, "first", nullptr, 0));
+    auto secondMemory = std::make_unique<unsigned char[]>(kPoolSize);
+    VoMemoryHeap secondPool(secondMemory.get(), kPoolSize, VoMemoryHeap::VoHeapInitialiser(0, "second", nullptr, 0));
+
+    auto firstOwner = std::make_unique<VoAggregatedObject>(*firstPool);
+    auto first = std::make_unique<VoTriggerManager>(*firstPool, *firstOwner);
+    VoAggregatedObject secondOwner(secondPool);
+    std::int32_t names[40];
+    {
+        VoTriggerManager second(secondPool, secondOwner);
+        for (int i = 0; i < 20; ++i) names[i] = registry.get(("early_" + std::to_string(i)).c_str(), true);
+        first.reset();
+        firstOwner.reset();
+        firstPool.reset();
+        std::memset(firstMemory.get(), 0xA5, kPoolSize);
+        firstMemory.reset();
+
+        for (int i = 0; i < 20; ++i) EXPECT_EQ(registry.get(("early_" + std::to_string(i)).c_str(), false), names[i]);
+        // Enough new names to make the map grow.
+        for (int i = 20; i < 40; ++i) names[i] = registry.get(("late_" + std::to_string(i)).c_str(), true);
+        for (int i = 20; i < 40; ++i) {
+            EXPECT_GT(names[i], names[i - 1]);
+            EXPECT_EQ(registry.get(("late_" + std::to_string(i)).c_str(), false), names[i]);
+        }
+        EXPECT_EQ(registry.getUsers(), 1u);
+    }
+    EXPECT_FALSE(registry.hasMap()) << "the last manager frees the map";
+    EXPECT_EQ(registry.get("early_0", false), -1);
 }
 
 TEST(VoObjectFactory, BindsOnceCreatesByExactNameAndReportsEachFailure) {
