@@ -2,6 +2,8 @@
 // Lets standard containers allocate from an engine pool.
 
 #include <cstddef>
+#include <limits>
+#include <new>
 
 #include "core/memory/VoIAllocPool.h"
 
@@ -17,10 +19,13 @@ public:
     template <class U>
     VoAllocSTL(const VoAllocSTL<U>& other) noexcept : m_pool(other.getPool()) {}
 
-    // Alignment 1: the pool's own minimum alignment applies. Null without a pool.
+    // Standard containers never test for null: an exhausted pool, a missing
+    // pool or an impossible size throws std::bad_alloc.
     T* allocate(std::size_t count) {
-        if (!m_pool) return nullptr;
-        return static_cast<T*>(m_pool->allocate(count * sizeof(T), 1));
+        if (!m_pool || count > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+        void* memory = m_pool->allocate(count * sizeof(T), alignof(T));
+        if (!memory) throw std::bad_alloc();
+        return static_cast<T*>(memory);
     }
     void deallocate(T* address, std::size_t) {
         if (m_pool) m_pool->deallocate(address);

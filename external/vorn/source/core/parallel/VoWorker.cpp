@@ -1,5 +1,8 @@
 #include "core/parallel/VoWorker.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "core/parallel/VoThread.h"
 #include "core/parallel/VoWorkerSet.h"
 
@@ -29,7 +32,7 @@ std::size_t nodeMemoryFor(unsigned long jobPoolSize) {
 
 VoWorkerSet::VoWorkerSet(VoIAllocPool& pool, unsigned long jobPoolSize)
     : m_pool(&pool),
-      m_workers(VoAllocSTL<VoWorker*>(&pool)),
+      m_workers(pool),
       m_jobs(pool, nodeMemoryFor(jobPoolSize)),
       m_jobPoolSize(jobPoolSize) {}
 
@@ -74,24 +77,39 @@ VoIJob* VoWorkerSet::popJob() {
 }
 
 VoWorker* VoWorkerSet::getWorker(unsigned int index) const {
-    if (index >= m_workers.size()) return nullptr;
-    auto it = m_workers.begin();
-    for (unsigned int i = 0; i < index; ++i) ++it;
-    return *it;
+    return index < m_workers.size() ? m_workers[index] : nullptr;
 }
 
+namespace {
+
+// Where `value` goes in an array sorted by address.
+template <class T>
+std::uint64_t sortedPosition(const VoArray<T*>& array, T* value) {
+    return static_cast<std::uint64_t>(std::lower_bound(array.begin(), array.end(), value, std::less<T*>()) -
+                                      array.begin());
+}
+
+}  // namespace
+
 VOerrno VoWorkerSet::addWorker(VoWorker& worker) {
-    if (!worker.m_workerSets.insert(this).second) return VO_EOK;
-    if (worker.m_waitableCount >= VoWorker::kMaxWaitables) return voErrnoSilent(VO_EDOM);
+    VoArray<VoWorkerSet*>& sets = worker.m_workerSets;
+    const std::uint64_t setAt = sortedPosition(sets, this);
+    if (setAt < sets.size() && sets[setAt] == this) return VO_EOK;
+    const bool full = worker.m_waitableCount >= VoWorker::kMaxWaitables;
+    // Room in both lists first, so that an exhausted pool changes nothing.
+    if (sets.reserve(sets.size() + 1) != VO_EOK || (!full && m_workers.reserve(m_workers.size() + 1) != VO_EOK))
+        return voErrnoSilent(VO_ENOMEM);
+    sets.insert(setAt, this);
+    if (full) return voErrnoSilent(VO_EDOM);
     worker.m_waitables[worker.m_waitableCount++] = &m_signal;
-    m_workers.insert(&worker);
+    m_workers.insert(sortedPosition(m_workers, &worker), &worker);
     return VO_EOK;
 }
 
 // ---- workers -----------------------------------------------------------------------
 
 VoWorker::VoWorker(VoIAllocPool& pool, const char* name, VoILog* log)
-    : VoTask(name, log), m_workerSets(VoAllocSTL<VoWorkerSet*>(&pool)) {
+    : VoTask(name, log), m_workerSets(pool) {
     m_waitables[0] = &m_quitSignal;
 }
 

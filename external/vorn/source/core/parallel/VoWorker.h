@@ -1,11 +1,9 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <set>
 
+#include "core/kernel/VoArray.h"
 #include "core/kernel/VoErrno.h"
-#include "core/memory/VoAllocSTL.h"
 #include "core/memory/VoIAllocPool.h"
 #include "core/parallel/VoIWaitable.h"
 #include "core/parallel/VoSignal.h"
@@ -50,7 +48,8 @@ public:
 private:
     friend class VoWorkerSet;
 
-    std::set<VoWorkerSet*, std::less<VoWorkerSet*>, VoAllocSTL<VoWorkerSet*>> m_workerSets;
+    // Sorted by address.
+    VoArray<VoWorkerSet*> m_workerSets;
     VoSignal m_quitSignal{false, false};
     // Entry 0 is the quit signal, then one signal per served set.
     const VoIWaitable* m_waitables[kMaxWaitables] = {};

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/kernel/VoArray.h"
+#include "core/kernel/VoLog.h"
 #include "core/kernel/VoStreamMemory.h"
 #include "core/parallel/VoJcJobChain.h"
 #include "core/parallel/VoTask.h"
@@ -194,14 +195,18 @@ void VoWorkerMap::parseWorkerSets(VoXmlTreeNode& root) {
             return;
         }
         bool full = false;
-        forEachChild(element, "worker", [this, set, &full](const VoXmlTreeNode& child) {
+        forEachChild(element, "worker", [this, set, name, &full](const VoXmlTreeNode& child) {
             if (full) return;
             const char* threadName = child.getAttribute("thread");
             if (!threadName) return;
             auto found = m_workersByName.find(threadName);
             if (found == m_workersByName.end()) return;
             // VO_EDOM (recorded by the set) ends this set's worker list.
-            if (set->addWorker(*found->second) == VO_EDOM) full = true;
+            const VOerrno result = set->addWorker(*found->second);
+            if (result == VO_EDOM) full = true;
+            // The set works on without this worker (or on the pushing thread).
+            if (result == VO_ENOMEM)
+                voTrace("[VoWorkerMap] no memory to add worker '%s' to worker set '%s': skipped\n", threadName, name);
         });
     });
 }

@@ -1,11 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <set>
 
+#include "core/kernel/VoArray.h"
 #include "core/kernel/VoErrno.h"
-#include "core/memory/VoAllocSTL.h"
 #include "core/memory/VoIAllocPool.h"
 #include "core/parallel/VoConcurrentQueue.h"
 #include "core/parallel/VoCriticalSection.h"
@@ -54,8 +52,9 @@ public:
     // Makes the worker serve this set: the worker waits on the set's signal
     // and the set counts it. Already served: VO_EOK, nothing changes. A
     // worker with 64 waitables already: VO_EDOM recorded, and the set stays
-    // among the worker's sets without the worker waiting on it. Done before
-    // the worker's thread starts.
+    // among the worker's sets without the worker waiting on it. No room in
+    // the pool for the two lists: VO_ENOMEM recorded, nothing changes. Done
+    // before the worker's thread starts.
     VOerrno addWorker(VoWorker& worker);
 
     // Raised while jobs may be queued.
@@ -68,7 +67,8 @@ private:
     VOerrno push(VoIJob& job, bool asNext);
 
     VoIAllocPool* m_pool;
-    std::set<VoWorker*, std::less<VoWorker*>, VoAllocSTL<VoWorker*>> m_workers;
+    // Sorted by address.
+    VoArray<VoWorker*> m_workers;
     VoConcurrentQueue m_jobs;
     VoSignal m_signal{false, false};
     VoCriticalSection m_setLock;

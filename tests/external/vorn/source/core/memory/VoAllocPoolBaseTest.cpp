@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <new>
 #include <vector>
 
 #include "core/memory/VoAllocPoolBase.h"
@@ -146,9 +147,10 @@ TEST(VoAllocPool, AlignedProcessAllocations) {
 }
 
 TEST(VoAllocPool, StlAdaptor) {
+    // Standard containers never test for null: no pool means bad_alloc.
     VoAllocSTL<int> none;
-    EXPECT_EQ(none.allocate(1), nullptr);
-    EXPECT_EQ(none.allocate(1000), nullptr);
+    EXPECT_THROW(none.allocate(1), std::bad_alloc);
+    EXPECT_THROW(none.allocate(1000), std::bad_alloc);
     none.deallocate(nullptr, 0);
 
     Buffer buffer(1 << 16);
@@ -164,4 +166,25 @@ TEST(VoAllocPool, StlAdaptor) {
     VoAllocStats stats;
     heap.getStats(stats);
     EXPECT_EQ(stats.allocationCount, stats.freeCount);
+
+    // Elements get their own alignment.
+    struct alignas(256) Wide {
+        unsigned char bytes[256];
+    };
+    VoAllocSTL<Wide> wide(&heap);
+    Wide* w = wide.allocate(3);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(w) % 256, 0u);
+    wide.deallocate(w, 3);
+    EXPECT_THROW(wide.allocate(std::size_t(-1) / 16), std::bad_alloc) << "size overflow";
+
+    // An exhausted pool throws, and the container keeps what it held.
+    std::vector<int, VoAllocSTL<int>> numbers{VoAllocSTL<int>(&heap)};
+    numbers.reserve(16);
+    for (int i = 0; i < 16; ++i) numbers.push_back(i);
+    void* rest = heap.allocate(heap.getLargestFreeBlock(16), 16);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_THROW(numbers.push_back(16), std::bad_alloc);
+    ASSERT_EQ(numbers.size(), 16u);
+    EXPECT_EQ(numbers[15], 15);
+    EXPECT_EQ(heap.deallocate(rest), VO_EOK);
 }

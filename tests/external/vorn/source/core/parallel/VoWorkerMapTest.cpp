@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "../kernel/VoContainerTestPool.h"
 #include "core/kernel/VoErrno.h"
+#include "core/kernel/VoLog.h"
 #include "core/memory/VoMemorySystem.h"
 #include "core/parallel/VoIJob.h"
 #include "core/parallel/VoJcJobChain.h"
@@ -235,4 +239,85 @@ TEST_F(WorkerMapTest, GameWorkerMapFile) {
     ASSERT_NE(nullptr, map->getWorkerSet("vehicleSingleThreaded"));
     EXPECT_EQ(0u, map->getWorkerSet("vehicleSingleThreaded")->getNumWorkers());
     EXPECT_GE(map->getJobChains().size(), 1u);
+}
+
+namespace {
+
+class CaptureLog : public VoILog {
+public:
+    bool open(const char*) override { return true; }
+    bool close() override { return true; }
+    bool printArguments(const char*, const char* format, va_list arguments) override {
+        char line[1024];
+        std::vsnprintf(line, sizeof line, format, arguments);
+        text += line;
+        return true;
+    }
+    bool write(const char* more) override {
+        text += more;
+        return true;
+    }
+    std::string text;
+};
+
+}  // namespace
+
+// The map's pool refuses everything from the n-th allocation on, for every
+// n: the map keeps what fitted, a worker the set lists had no room for is
+// skipped with a logged line, each worker waits on exactly the sets that
+// count it, and nothing is left behind.
+TEST(WorkerMapMemory, AnExhaustedPoolSkipsWorkersItHasNoRoomFor) {
+    const std::string text = "<m><workerThread name='a'/><workerThread name='b'/>"
+                             "<workerSet name='s'><worker thread='a'/><worker thread='b'/></workerSet>"
+                             "<workerSet name='t'><worker thread='b'/></workerSet></m>";
+    VoMemorySystem temporary{VoAllocInitialiser(0, "APP_TEMPORARY", nullptr)};
+    int total = 0;
+    {
+        vorn::test::FailingPool counting;
+        VoWorkerMap* map = VoWorkerMap::createFromDocument(text.data(), text.size(), temporary, counting, nullptr);
+        ASSERT_NE(nullptr, map);
+        EXPECT_EQ(2u, map->getWorkerSet("s")->getNumWorkers());
+        VoWorkerMap::destroy(map);
+        total = counting.allocations();
+    }
+    bool skipped = false;
+    for (int allowed = 0; allowed < total; ++allowed) {
+        SCOPED_TRACE(allowed);
+        vorn::test::FailingPool failing;
+        failing.failAfter(allowed);
+        SignalJob jobs[2];  // outlive the map: workers touch a job after its signal
+        CaptureLog log;
+        VoILog* previous = voGetGlobalTraceLog();
+        voSetGlobalTraceLog(&log);
+        VoWorkerMap* map = VoWorkerMap::createFromDocument(text.data(), text.size(), temporary, failing, nullptr);
+        voSetGlobalTraceLog(previous);
+        if (log.text.find("[VoWorkerMap] no memory to add worker '") != std::string::npos) skipped = true;
+        if (map) {
+            for (const char* workerName : {"a", "b"}) {
+                VoWorker* worker = map->getWorker(workerName);
+                if (!worker) continue;
+                std::uint32_t counted = 0;
+                for (const char* setName : {"s", "t"}) {
+                    VoWorkerSet* set = map->getWorkerSet(setName);
+                    if (!set) continue;
+                    for (std::uint32_t i = 0; i < set->getNumWorkers(); ++i) {
+                        if (set->getWorker(i) == worker) ++counted;
+                        if (i > 0) { EXPECT_LT(set->getWorker(i - 1), set->getWorker(i)); }
+                    }
+                }
+                EXPECT_EQ(worker->getWaitableCount(), 1 + counted) << workerName;
+                EXPECT_GE(worker->getNumWorkerSets(), counted) << workerName;
+            }
+            SignalJob* job = jobs;
+            for (const char* setName : {"s", "t"}) {
+                VoWorkerSet* set = map->getWorkerSet(setName);
+                if (!set) continue;
+                if (set->pushJob(*job) == VO_EOK) { EXPECT_EQ(VO_EOK, job->done.wait(10000)) << setName; }
+                ++job;
+            }
+            VoWorkerMap::destroy(map);
+        }
+        EXPECT_EQ(0u, failing.getSizeUsed());
+    }
+    EXPECT_TRUE(skipped) << "some step refused a worker";
 }

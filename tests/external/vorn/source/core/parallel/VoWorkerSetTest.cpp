@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "../kernel/VoContainerTestPool.h"
 #include "core/kernel/VoErrno.h"
 #include "core/memory/VoMemorySystem.h"
 #include "core/parallel/VoConcurrentQueue.h"
@@ -189,6 +190,36 @@ TEST_F(WorkerSetTest, AWorkerWaitsOnAtMostSixtyFourObjects) {
     CountingJob job;
     EXPECT_EQ(VO_EOK, extra.pushJob(job));
     EXPECT_EQ(1, job.runs.load());
+}
+
+// The lists of both sides take room from the pool: when it is exhausted the
+// worker is not added and nothing changes on either side.
+TEST_F(WorkerSetTest, AddingAWorkerFromAnExhaustedPoolChangesNothing) {
+    vorn::test::FailingPool failing;
+    VoWorker worker(failing, "starved", nullptr);
+    VoWorkerSet served(failing, 1024), refused(failing, 1024);
+    ASSERT_EQ(VO_EOK, served.addWorker(worker));
+    for (int allowed : {0, 1}) {
+        SCOPED_TRACE(allowed);
+        failing.failAfter(allowed);
+        VoErrnoCatch caught;
+        EXPECT_EQ(VO_ENOMEM, refused.addWorker(worker));
+        EXPECT_EQ(VO_ENOMEM, caught.m_errno);
+        EXPECT_EQ(0u, refused.getNumWorkers());
+        EXPECT_EQ(1u, worker.getNumWorkerSets());
+        EXPECT_EQ(2u, worker.getWaitableCount());
+        failing.neverFail();
+    }
+    // With room again it is added once, and jobs of both sets reach the worker's loop.
+    ASSERT_EQ(VO_EOK, refused.addWorker(worker));
+    EXPECT_EQ(VO_EOK, refused.addWorker(worker));
+    EXPECT_EQ(1u, refused.getNumWorkers());
+    EXPECT_EQ(2u, worker.getNumWorkerSets());
+    EXPECT_EQ(3u, worker.getWaitableCount());
+    CountingJob job;
+    ASSERT_EQ(VO_EOK, refused.pushJob(job));
+    EXPECT_EQ(0, job.runs.load()) << "queued for the worker";
+    EXPECT_EQ(&job, refused.popJob());
 }
 
 TEST_F(WorkerSetTest, WorkerTakesFromTheLowerAddressedSetFirst) {
