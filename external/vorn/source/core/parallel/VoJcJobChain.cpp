@@ -37,6 +37,11 @@ void destroyThread(VoIAllocPool* pool, VoThread* thread) {
 
 VoJcJobChain::VoJcJobChain(VoIAllocPool* pool, unsigned int jobThreadCount, const char* name, unsigned int stackSize)
     : m_pool(voPoolOrSystem(pool)), m_commandData(this) {
+    if (jobThreadCount == 0) {
+        // A program whose jobs nobody takes would block at its first sync.
+        m_fault = voErrnoSilent(VO_EINVAL);
+        return;
+    }
     m_guardEvent = manualResetEvent();
     m_jobsDoneEvent = manualResetEvent();
     m_jumpToSelfEvent = manualResetEvent();
@@ -46,12 +51,9 @@ VoJcJobChain::VoJcJobChain(VoIAllocPool* pool, unsigned int jobThreadCount, cons
     if (m_ring) {
         for (std::uint32_t i = 0; i < kRingSize; ++i) new (&m_ring[i]) std::atomic<void*>(nullptr);
     }
-    if (jobThreadCount) {
-        m_scratch = m_pool->allocate(static_cast<std::size_t>(jobThreadCount) * kScratchSize, kScratchAlignment);
-        m_jobThreads = static_cast<JobThread*>(m_pool->allocate(jobThreadCount * sizeof(JobThread), alignof(JobThread)));
-    }
-    bool complete = m_ring && m_guardEvent && m_jobsDoneEvent && m_jumpToSelfEvent &&
-                    (!jobThreadCount || (m_scratch && m_jobThreads));
+    m_scratch = m_pool->allocate(static_cast<std::size_t>(jobThreadCount) * kScratchSize, kScratchAlignment);
+    m_jobThreads = static_cast<JobThread*>(m_pool->allocate(jobThreadCount * sizeof(JobThread), alignof(JobThread)));
+    bool complete = m_ring && m_guardEvent && m_jobsDoneEvent && m_jumpToSelfEvent && m_scratch && m_jobThreads;
     char threadName[96];
     for (std::uint32_t i = 0; complete && i < jobThreadCount; ++i) {
         voStrSprintf(threadName, sizeof threadName, "jc_%s_%u", name, i);
@@ -70,7 +72,7 @@ VoJcJobChain::VoJcJobChain(VoIAllocPool* pool, unsigned int jobThreadCount, cons
     }
     if (!complete) {
         // A chain without all its parts runs nothing.
-        voErrnoSilent(VO_ENOMEM);
+        m_fault = voErrnoSilent(VO_ENOMEM);
         freeAll();
         return;
     }
@@ -121,7 +123,7 @@ std::uint64_t VoJcJobChain::getResetPcCommand() const {
 // ---- owner side ----------------------------------------------------------------------
 
 VOerrno VoJcJobChain::run() {
-    if (!m_valid) return voErrnoSilent(VO_ENOMEM);
+    if (!m_valid) return voErrnoSilent(m_fault);
     if (!m_started) {
         m_started = true;
         m_pc = m_commandList;
@@ -138,6 +140,8 @@ VOerrno VoJcJobChain::run() {
 }
 
 VOerrno VoJcJobChain::waitForFinished() {
+    // An inert chain never signals.
+    if (!m_valid) return voErrnoSilent(m_fault);
     m_finishedSemaphore.wait(VO_INFINITE);
     return VO_EOK;
 }

@@ -81,9 +81,10 @@ public:
     };
 
     // Threads "jc_<name>_<i>" (stackSize each) and "jc_<name>_cmd" exist from
-    // here on and run nothing until run(). When the pool cannot give the
-    // chain's memory, VO_ENOMEM is recorded and the chain has no threads;
-    // run() then answers VO_ENOMEM.
+    // here on and run nothing until run(). A job thread count of 0 records
+    // VO_EINVAL, and a pool that cannot give the chain's memory VO_ENOMEM:
+    // such a chain has no threads, and run() and waitForFinished() answer
+    // that code.
     VoJcJobChain(VoIAllocPool* pool, unsigned int jobThreadCount, const char* name, unsigned int stackSize);
     ~VoJcJobChain() override;
     VoJcJobChain(const VoJcJobChain&) = delete;
@@ -144,6 +145,8 @@ private:
     bool m_owned = false;
     bool m_running = false;
     bool m_valid = false;
+    // Why an inert chain was refused.
+    VOerrno m_fault = VO_EOK;
     bool m_started = false;
     VoSemaphore m_finishedSemaphore{0, 2};
     std::uint32_t m_activeJobThreads = 0;

@@ -289,3 +289,25 @@ TEST_F(JobChainTest, APoolThatCannotGiveTheMemoryLeavesAnInertChain) {
         EXPECT_EQ(0u, failing.getSizeUsed());
     }
 }
+
+// Jobs of a chain without job threads would never run and its first sync
+// would block for ever: such a chain is refused and stays inert.
+TEST_F(JobChainTest, NoJobThreadsGivesAnInertChain) {
+    const std::size_t used = pool.getSizeUsed();
+    Record a;
+    {
+        VoErrnoCatch caught;
+        auto chain = make(0);
+        EXPECT_EQ(VO_EINVAL, caught.m_errno);
+        EXPECT_EQ(0u, chain->getJobThreadCount());
+        EXPECT_EQ(nullptr, chain->getCommandThread());
+        ASSERT_EQ(VO_EINVAL, chain->run());
+        program(*chain, {jc::job(&a), jc::sync(), chain->getSignalFinishedCommand(), jc::kJumpToSelf});
+        EXPECT_EQ(VO_EINVAL, chain->run());
+        EXPECT_EQ(VO_EINVAL, chain->waitForFinished()) << "nothing will signal";
+        EXPECT_FALSE(chain->isRunning());
+        stop(*chain);
+    }
+    EXPECT_EQ(0, a.runs.load());
+    EXPECT_EQ(used, pool.getSizeUsed());
+}
