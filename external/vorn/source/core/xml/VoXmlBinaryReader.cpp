@@ -62,18 +62,22 @@ VOerrno VoXmlBinaryReader::blockRead() {
             continue;
         }
         const bool open = kind == std::uint8_t(VoXmlNodeType::Element);
-        // The text, a zero in case the data ends without one, and the final zero.
-        const std::size_t stored = textBytes + 2;
-        if (4 + stored > 0xFFFF || kHeader + stored > freeBytes()) return fail(VO_EOVERFLOW);
+        // The record goes onto the stack as it is: L bytes after its length.
+        if (kHeader + textBytes > freeBytes()) return fail(VO_EOVERFLOW);
         std::uint8_t* record = nextSlot();
         char* text = reinterpret_cast<char*>(record + kHeader);
         if (textBytes && readExactly(*m_stream, text, static_cast<unsigned long>(textBytes)) != VO_EOK)
             return fail(VO_EIO);
-        text[textBytes] = 0;
-        text[textBytes + 1] = 0;
-        // The name and every attribute name and value must lie inside the record.
-        std::size_t strings = 0;
-        for (std::size_t i = 0; i <= textBytes; ++i)
+        // A text that does not end with its zero gets one, room permitting.
+        std::size_t stored = textBytes;
+        if (textBytes && text[textBytes - 1] != 0) {
+            if (4 + textBytes + 1 > 0xFFFF || kHeader + textBytes + 1 > freeBytes()) return fail(VO_EOVERFLOW);
+            text[stored++] = 0;
+        }
+        // The name and every attribute name and value must lie inside the
+        // record; an empty text is an empty name.
+        std::size_t strings = stored ? 0 : 1;
+        for (std::size_t i = 0; i < stored; ++i)
             if (text[i] == 0) ++strings;
         if (strings < 1 + 2 * std::size_t(count)) return structureFail("Attribute count beyond the record");
         commitRecord(record, VoXmlNodeType(kind), open, count, stored);

@@ -3,8 +3,10 @@
 // nodes and every node and attribute operation over it. A record is a 16-bit
 // length L, then L bytes: kind, open flag, 16-bit attribute count, the node
 // text (name or character data, a zero, then name, zero, value, zero per
-// attribute) and a final zero. The stack starts with an empty entry (L = 0);
-// records are found again only by walking from the base.
+// attribute; the text reader adds a final zero, the binary reader keeps the
+// record's own bytes, and a record of L = 4 has an empty text). The stack
+// starts with an empty entry (L = 0); records are found again only by
+// walking from the base.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +54,7 @@ protected:
     static bool recordOpen(const std::uint8_t* record) { return record[3] != 0; }
     static std::uint16_t recordCount(const std::uint8_t* record);
     static const char* recordText(const std::uint8_t* record) {
-        return reinterpret_cast<const char*>(record + kHeader);
+        return recordLength(record) > 4 ? reinterpret_cast<const char*>(record + kHeader) : "";
     }
 
     std::uint64_t depth() const { return m_records - (m_pending ? 1 : 0); }

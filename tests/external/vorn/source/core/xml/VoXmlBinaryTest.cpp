@@ -270,3 +270,66 @@ TEST(VoXmlBinaryWriter, RefusalsAbandonTheDocument) {
     ASSERT_EQ(tiny.elementBegin("a"), VO_EOK);
     EXPECT_EQ(tiny.elementBegin("bbbbbbbbbb"), VO_EOVERFLOW);
 }
+
+// A record takes its L bytes after the length field on the stack, which
+// holds (size - 160) bytes: the empty base entry, the open records and the
+// record read ahead. Each document fits its size exactly and fails with
+// VO_EOVERFLOW one byte below.
+TEST(VoXmlBinaryReader, RecordsTakeTheirOwnLengthOnTheStack) {
+    struct Case {
+        const char* name;
+        Bytes data;
+        std::string dump;
+        unsigned long size;
+    };
+    auto header = [] { return bytesOf({1, 'B', 'X', 'M', 'L'}); };
+    auto endRecord = [](Bytes& out, int kind) {
+        for (int b : {4, 0, kind, 0, 0, 0}) out.push_back(std::uint8_t(b));
+    };
+    // One element whose record is `length` bytes long: its name and zero fill it.
+    auto oneElement = [&](unsigned length) {
+        Bytes out = header();
+        for (int b : {int(length & 0xFF), int(length >> 8), 0, 0, 0, 0}) out.push_back(std::uint8_t(b));
+        out.insert(out.end(), length - 5, 'n');
+        out.push_back(0);
+        endRecord(out, 5);
+        endRecord(out, 6);
+        return out;
+    };
+    // Ten nested elements "n"; with the end record read ahead at the deepest.
+    Bytes nested = header();
+    std::string nestedDump;
+    for (int i = 0; i < 10; ++i) {
+        for (int b : {6, 0, 0, 0, 0, 0, int('n'), 0}) nested.push_back(std::uint8_t(b));
+        nestedDump += "B n\n";
+    }
+    for (int i = 0; i < 10; ++i) {
+        endRecord(nested, 5);
+        nestedDump += "E\n";
+    }
+    endRecord(nested, 6);
+    // A text without its zero gets one.
+    Bytes unterminated = header();
+    for (int b : {6, 0, 0, 0, 0, 0, int('a'), int('b')}) unterminated.push_back(std::uint8_t(b));
+    endRecord(unterminated, 5);
+    endRecord(unterminated, 6);
+
+    const Case cases[] = {
+        {"record of 0xFFFF bytes", oneElement(0xFFFF), "B " + std::string(0xFFFA, 'n') + "\nE\n", 160 + 2 + 0x10001 + 6},
+        {"record of 0xFFFE bytes", oneElement(0xFFFE), "B " + std::string(0xFFF9, 'n') + "\nE\n", 160 + 2 + 0x10000 + 6},
+        {"ten open records", nested, nestedDump, 160 + 2 + 10 * 8 + 6},
+        {"text without its zero", unterminated, "B ab\nE\n", 160 + 2 + 2 + 7 + 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Walk fits = readAny(c.data, true, c.size);
+        EXPECT_TRUE(fits.ok()) << fits.begin << " " << fits.walk << " " << fits.end;
+        EXPECT_EQ(fits.dump, c.dump);
+        const Walk tight = readAny(c.data, true, c.size - 1);
+        EXPECT_EQ(tight.walk, VO_EOVERFLOW);
+    }
+    // A 0xFFFF record whose text lacks the zero would need one byte more than a record holds.
+    Bytes tooLong = oneElement(0xFFFF);
+    tooLong[5 + 6 + 0xFFFA] = 'n';
+    EXPECT_EQ(readAny(tooLong, true, 1 << 17).walk, VO_EOVERFLOW);
+}
