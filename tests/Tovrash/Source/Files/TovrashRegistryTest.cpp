@@ -543,7 +543,9 @@ TEST_F(Win32RegistryTest, DISABLED_ChildNoThreadPrioritySwitch) {
 TEST(Win32RegistrySwitches, NoThreadPriorityTurnsPrioritiesOff) {
     char exe[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
-    const std::string command = std::string(exe) +
+    // Without the test locales' LOCPATH, which an earlier test of this
+    // process may have set: glibc's setlocale leaks its copy of the path.
+    const std::string command = "env -u LOCPATH '" + std::string(exe) + "'" +
                                 " --gtest_also_run_disabled_tests"
                                 " --gtest_filter=Win32RegistryTest.DISABLED_ChildNoThreadPrioritySwitch"
                                 " >/dev/null 2>&1";
