@@ -3,26 +3,103 @@
 #include <cstring>
 #include <new>
 
+#include "core/memory/VoMemoryChild.h"
+#include "core/memory/VoMemoryShared.h"
+#include "core/memory/VoMemorySlot.h"
+
 namespace vorn {
 
 namespace {
 
+constexpr std::uint32_t kAllOnes = 0xFFFFFFFF;
+
 bool holdsAny(const char* text, const char* set) { return std::strpbrk(text, set) != nullptr; }
+
+constexpr std::size_t roundUp(std::size_t size, std::size_t to) { return (size + to - 1) / to * to; }
 
 }  // namespace
 
+// A fixed slot pool of one record type, made in the manager's pool with its
+// slot indices behind it. Records may outlive the manager: an orphaned pool
+// destroys itself when its last slot comes back.
+class VoStorageManager::RecordPool final : public VoMemoryChild<VoMemoryShared<VoMemorySlot>> {
+public:
+    static RecordPool* create(VoIAllocPool& parent, const char* name, std::uint32_t count, std::size_t recordSize) {
+        void* memory = parent.allocate(sizeof(RecordPool) + count * sizeof(std::uint32_t), alignof(RecordPool));
+        if (!memory) return nullptr;
+        auto* indices = reinterpret_cast<std::uint32_t*>(static_cast<char*>(memory) + sizeof(RecordPool));
+        auto* pool = new (memory) RecordPool(parent, name, count, roundUp(recordSize, 16), indices);
+        if (pool->getSlotCount() == count) return pool;
+        pool->~RecordPool();
+        parent.deallocate(memory);
+        return nullptr;
+    }
+
+    // With no slot in use the pool goes at once; otherwise with the last one.
+    void release() {
+        bool last;
+        {
+            VoCriticalSectionLock hold(m_lock);
+            m_orphaned = true;
+            last = getSlotsInUse() == 0;
+        }
+        if (last) destroy();
+    }
+
+    VOerrno deallocate(void* address) override {
+        VOerrno result;
+        bool last;
+        {
+            VoCriticalSectionLock hold(m_lock);
+            result = VoMemorySlot::deallocate(address);
+            last = m_orphaned && getSlotsInUse() == 0;
+        }
+        if (last) destroy();
+        return result;
+    }
+
+private:
+    RecordPool(VoIAllocPool& parent, const char* name, std::uint32_t count, std::size_t slotSize,
+               std::uint32_t* indices)
+        : VoMemoryChild(&parent, count * slotSize, 16,
+                        VoMemorySlot::VoSlotInitialiser(0, name, nullptr, count, slotSize, indices)),
+          m_parent(parent) {}
+
+    void destroy() {
+        VoIAllocPool& parent = m_parent;
+        this->~RecordPool();
+        parent.deallocate(this);
+    }
+
+    VoIAllocPool& m_parent;
+    bool m_orphaned = false;
+};
+
 VoStorageManager::VoStorageManager(VoIAllocPool& pool, bool checkAlignment)
-    : m_pool(pool), m_currentDirectory("/"), m_checkAlignment(checkAlignment) {}
+    : m_pool(pool),
+      m_mountPool(RecordPool::create(pool, "storage_mounts", kMountLimit, sizeof(Mount))),
+      m_opPool(RecordPool::create(pool, "storage_ops", kRecordLimit, sizeof(VoStorageOp))),
+      m_probeOpPool(RecordPool::create(pool, "storage_probe_ops", kRecordLimit, sizeof(VoStorageOp))),
+      m_currentDirectory("/"),
+      m_checkAlignment(checkAlignment) {}
 
 VoStorageManager::~VoStorageManager() {
-    while (m_lastMount) {
-        Mount* mount = m_lastMount;
-        m_lastMount = mount->prev;
-        mount->device->~VoStorageDevice();
-        if (mount->devicePool) mount->devicePool->deallocate(mount->device);
-        mount->~Mount();
-        m_pool.deallocate(mount);
+    {
+        VoCriticalSectionLock hold(m_lock);
+        while (m_lastMount) destroyMount(m_lastMount);
     }
+    for (RecordPool* pool : {m_mountPool, m_opPool, m_probeOpPool})
+        if (pool) pool->release();
+}
+
+void VoStorageManager::destroyMount(Mount* found) {
+    found->device->~VoStorageDevice();
+    if (found->devicePool) found->devicePool->deallocate(found->device);
+    (found->prev ? found->prev->next : m_firstMount) = found->next;
+    (found->next ? found->next->prev : m_lastMount) = found->prev;
+    --m_mountCount;
+    found->~Mount();
+    m_mountPool->deallocate(found);
 }
 
 VOerrno VoStorageManager::fullPath(const char* path, Path& out, bool wildcards) const {
@@ -32,6 +109,10 @@ VOerrno VoStorageManager::fullPath(const char* path, Path& out, bool wildcards) 
     } else {
         if (holdsAny(path, "(<>|:)")) return VO_EINVAL;
         if (const char* wild = std::strpbrk(path, "?*!\\"); wild && std::strchr(wild, '/')) return VO_EINVAL;
+        // A backslash only escapes a wildcard: devices that speak in
+        // backslash-separated paths must never be handed a separator.
+        for (const char* escape = std::strchr(path, '\\'); escape; escape = std::strchr(escape + 2, '\\'))
+            if (!escape[1] || !std::strchr("?*!", escape[1])) return VO_EINVAL;
     }
     Path built;
     if (path[0] != '/') built = m_currentDirectory.c_str();
@@ -98,28 +179,30 @@ VOerrno VoStorageManager::mount(const char* path, const VoStorageDeviceParams& p
     if (m_mountCount >= kMountLimit) return VO_ENOMEM;
     if (!path || !deviceName || !*path) return VO_EINVAL;
     if (std::strlen(path) >= kPathCapacity) return VO_ENAMETOOLONG;
+    Path normalised;
+    if (VOerrno error = fullPath(path, normalised, false)) return error;
+    if (!voStrEndsWith(normalised.c_str(), "/")) normalised.append("/");
     if (layered) {
+        // Judged on the normalised path: "/data/../x/" lies under no mount.
         bool based = false;
         for (Mount* mount = m_firstMount; mount && !based; mount = mount->next)
-            based = std::strncmp(path, mount->path.c_str(), std::strlen(mount->path.c_str())) == 0;
+            based = voStrStartsWith(normalised.c_str(), mount->path.c_str());
         if (!based) return VO_EINVAL;
     }
-    void* memory = m_pool.allocate(sizeof(Mount), alignof(Mount));
+    void* memory = m_mountPool ? m_mountPool->allocate(sizeof(Mount), alignof(Mount)) : nullptr;
     if (!memory) return VO_EDOOFUS;
     Mount* record = new (memory) Mount;
-    auto giveBack = [&](VOerrno error) {
-        record->~Mount();
-        m_pool.deallocate(record);
-        return error;
-    };
-    if (VOerrno error = fullPath(path, record->path, false)) return giveBack(error);
-    if (!voStrEndsWith(record->path.c_str(), "/")) record->path.append("/");
+    record->path = normalised;
     record->devicePool = params.pool;
     record->writable = writable;
     record->layered = layered;
     VoStorageDeviceRegister* entry = VoStorageDeviceRegister::find(deviceName);
     record->device = entry ? entry->deviceCreateImp(params) : nullptr;
-    if (!record->device) return giveBack(VO_EPERM);
+    if (!record->device) {
+        record->~Mount();
+        m_mountPool->deallocate(record);
+        return VO_EPERM;
+    }
     record->prev = m_lastMount;
     if (m_lastMount) m_lastMount->next = record;
     else m_firstMount = record;
@@ -142,13 +225,7 @@ VOerrno VoStorageManager::unmount(const Mount* target, std::uint32_t) {
             based = base != found && voStrStartsWith(later->path.c_str(), base->path.c_str());
         if (!based) return VO_EPERM;
     }
-    found->device->~VoStorageDevice();
-    if (found->devicePool) found->devicePool->deallocate(found->device);
-    (found->prev ? found->prev->next : m_firstMount) = found->next;
-    (found->next ? found->next->prev : m_lastMount) = found->prev;
-    --m_mountCount;
-    found->~Mount();
-    m_pool.deallocate(found);
+    destroyMount(found);
     return VO_EOK;
 }
 
@@ -161,19 +238,25 @@ VOerrno VoStorageManager::cd(const char* path, std::uint32_t) {
     return VO_EOK;
 }
 
-VoStorageOpRef VoStorageManager::newOp(VoStorageDevice* device) {
-    void* memory = m_pool.allocate(sizeof(VoStorageOp), alignof(VoStorageOp));
+VoStorageOpRef VoStorageManager::newOp(RecordPool* pool, VoStorageDevice* device) {
+    void* memory = pool ? pool->allocate(sizeof(VoStorageOp), alignof(VoStorageOp)) : nullptr;
     if (!memory) {
         voErrnoSilent(VO_ENOMEM);
         return VoStorageOpRef();
     }
-    return VoStorageOpRef(new (memory) VoStorageOp(device, &m_pool, 0xFFFFFFFF));
+    return VoStorageOpRef(new (memory) VoStorageOp(device, pool, kAllOnes));
 }
 
 VoStorageOpRef VoStorageManager::failedOp(VOerrno error) {
-    VoStorageOpRef op = newOp(nullptr);
+    VoStorageOpRef op = newOp(m_opPool, nullptr);
     if (op) op->complete(error, 0);
     return op;
+}
+
+bool VoStorageManager::isMounted(const VoStorageDevice* device) const {
+    for (const Mount* mount = m_firstMount; mount; mount = mount->next)
+        if (mount->device == device) return true;
+    return false;
 }
 
 VoStorageManager::Mount* VoStorageManager::routeRead(const char* path, Path& rest, VOerrno& error,
@@ -189,18 +272,37 @@ VoStorageManager::Mount* VoStorageManager::routeRead(const char* path, Path& res
     for (Mount* mount = findMount(nullptr, full.c_str(), rest, false); mount;
          mount = findMount(mount, full.c_str(), rest, false)) {
         if (!mount->layered) return mount;
-        VoStorageOpRef probe = newOp(nullptr);
+        VoStorageOpRef probe = newOp(m_probeOpPool, nullptr);
         if (!probe) {
             error = VO_ENOMEM;
             return nullptr;
         }
-        mount->device->exists(rest.c_str(), probe, 0xFFFFFFFF);
-        if (probe->wait(0xFFFFFFFF) == VO_EOK && probe->m_result == VO_EOK) {
+        mount->device->exists(rest.c_str(), probe, kAllOnes);
+        if (probe->wait(kAllOnes) == VO_EOK && probe->m_result == VO_EOK) {
             if (probedBytes) *probedBytes = probe->m_byteCount;
             return mount;
         }
     }
     error = VO_ENOENT;
+    return nullptr;
+}
+
+VoStorageManager::Mount* VoStorageManager::routeWrite(const char* path, Path& rest, VOerrno& error) {
+    Path full;
+    if (VOerrno invalid = fullPath(path, full, false)) {
+        voErrnoSilent(invalid);
+        error = VO_ENOENT;
+        return nullptr;
+    }
+    Mount* mount = findMount(nullptr, full.c_str(), rest, false);
+    if (!mount) {
+        error = VO_ENOENT;
+        return nullptr;
+    }
+    // A read-only layer passes writes to the mount beneath it.
+    for (; mount; mount = findMount(mount, full.c_str(), rest, false))
+        if (!mount->layered || mount->writable) return mount;
+    error = VO_EROFS;
     return nullptr;
 }
 
@@ -212,8 +314,8 @@ VoStorageOpRef VoStorageManager::read(const char* path, VoBuffer& buffer, std::u
     VOerrno error = VO_EOK;
     Mount* mount = routeRead(path, rest, error);
     if (!mount) return failedOp(error);
-    VoStorageOpRef op = newOp(mount->device);
-    if (op) mount->device->read(rest.c_str(), buffer, offset, length, priority, wait, op, 0xFFFFFFFF);
+    VoStorageOpRef op = newOp(m_opPool, mount->device);
+    if (op) mount->device->read(rest.c_str(), buffer, offset, length, priority, wait, op, kAllOnes);
     return op;
 }
 
@@ -226,10 +328,80 @@ VoStorageOpRef VoStorageManager::allocRead(const char* path, VoIAllocPool& pool,
     VOerrno error = VO_EOK;
     Mount* mount = routeRead(path, rest, error);
     if (!mount) return failedOp(error);
-    VoStorageOpRef op = newOp(mount->device);
+    VoStorageOpRef op = newOp(m_opPool, mount->device);
     if (op)
         mount->device->allocRead(rest.c_str(), pool, alignment < 4 ? 4 : alignment, 0x8000, buffer, offset, length,
-                                 priority, extraBytes, op, 0xFFFFFFFF);
+                                 priority, extraBytes, op, kAllOnes);
+    return op;
+}
+
+VoStorageOpRef VoStorageManager::followUp(const VoStorageOpRef& previous, VoStorageDevice*& device) {
+    device = previous ? previous->m_device : nullptr;
+    if (!device || !isMounted(device)) {
+        device = nullptr;
+        return failedOp(VO_EINVAL);
+    }
+    return newOp(m_opPool, device);
+}
+
+VoStorageOpRef VoStorageManager::readNext(VoStorageOpRef previous, VoBuffer& buffer, std::uint64_t offset,
+                                          std::uint64_t length, bool flag, bool absolute, std::uint32_t) {
+    VoCriticalSectionLock hold(m_lock);
+    VoStorageDevice* device = nullptr;
+    VoStorageOpRef op = followUp(previous, device);
+    if (op && device) device->readNext(previous, buffer, offset, length, flag, absolute, op, kAllOnes);
+    return op;
+}
+
+VoStorageOpRef VoStorageManager::writeNext(VoStorageOpRef previous, VoBuffer& buffer, std::uint64_t length, bool flag,
+                                           std::uint32_t) {
+    VoCriticalSectionLock hold(m_lock);
+    VoStorageDevice* device = nullptr;
+    VoStorageOpRef op = followUp(previous, device);
+    if (op && device) device->writeNext(previous, buffer, length, flag, op, kAllOnes);
+    return op;
+}
+
+VoStorageOpRef VoStorageManager::close(VoStorageOpRef target, std::uint32_t) {
+    VoCriticalSectionLock hold(m_lock);
+    VoStorageDevice* device = nullptr;
+    VoStorageOpRef op = followUp(target, device);
+    if (op && device) device->close(target, op, kAllOnes);
+    return op;
+}
+
+VoStorageOpRef VoStorageManager::write(const char* path, VoBuffer& buffer, std::uint64_t length,
+                                       VoFilePriority::Priority priority, bool wait, std::uint32_t) {
+    VoCriticalSectionLock hold(m_lock);
+    if (m_checkAlignment && reinterpret_cast<std::uintptr_t>(buffer.data) % 4 != 0) return failedOp(VO_EFAULT);
+    Path rest;
+    VOerrno error = VO_EOK;
+    Mount* mount = routeWrite(path, rest, error);
+    if (!mount) return failedOp(error);
+    VoStorageOpRef op = newOp(m_opPool, mount->device);
+    if (op) mount->device->write(rest.c_str(), buffer, length, priority, wait, op, kAllOnes);
+    return op;
+}
+
+VoStorageOpRef VoStorageManager::mkdir(const char* path, std::uint32_t) {
+    VoCriticalSectionLock hold(m_lock);
+    Path rest;
+    VOerrno error = VO_EOK;
+    Mount* mount = routeWrite(path, rest, error);
+    if (!mount) return failedOp(error);
+    VoStorageOpRef op = newOp(m_opPool, mount->device);
+    if (op) mount->device->mkdir(rest.c_str(), op, kAllOnes);
+    return op;
+}
+
+VoStorageOpRef VoStorageManager::rm(const char* path, std::uint32_t) {
+    VoCriticalSectionLock hold(m_lock);
+    Path rest;
+    Mount* mount = findMount(nullptr, path, rest, true);
+    if (!mount) return failedOp(VO_ENOENT);
+    if (!mount->writable) return failedOp(VO_EROFS);
+    VoStorageOpRef op = newOp(m_opPool, mount->device);
+    if (op) mount->device->rm(rest.c_str(), op, kAllOnes);
     return op;
 }
 
@@ -240,10 +412,10 @@ VoStorageOpRef VoStorageManager::exists(const char* path, std::uint32_t) {
     std::uint64_t probedBytes = 0;
     Mount* mount = routeRead(path, rest, error, &probedBytes);
     if (!mount) return failedOp(error);
-    VoStorageOpRef op = newOp(mount->device);
+    VoStorageOpRef op = newOp(m_opPool, mount->device);
     if (!op) return op;
     if (mount->layered) op->complete(VO_EOK, probedBytes);
-    else mount->device->exists(rest.c_str(), op, 0xFFFFFFFF);
+    else mount->device->exists(rest.c_str(), op, kAllOnes);
     return op;
 }
 
@@ -254,20 +426,62 @@ VoStorageOpRef VoStorageManager::getFileSize(const char* path, std::uint64_t& si
     VOerrno error = VO_EOK;
     Mount* mount = routeRead(path, rest, error);
     if (!mount) return failedOp(error);
-    VoStorageOpRef op = newOp(mount->device);
-    if (op) mount->device->getFileSize(rest.c_str(), size, storedSize, bufferSize, op, 0xFFFFFFFF);
+    VoStorageOpRef op = newOp(m_opPool, mount->device);
+    if (op) mount->device->getFileSize(rest.c_str(), size, storedSize, bufferSize, op, kAllOnes);
     return op;
+}
+
+VoStorageOpRef VoStorageManager::dir(const char* path, VoStorageDirectory& directory, std::uint32_t) {
+    VoCriticalSectionLock hold(m_lock);
+    directory.clear();
+    Path full, rest;
+    if (VOerrno invalid = fullPath(path, full, true)) {
+        voErrnoSilent(invalid);
+        return failedOp(VO_ENOENT);
+    }
+    const bool folder = voStrEndsWith(path, "/");
+    for (Mount* mount = findMount(nullptr, full.c_str(), rest, true); mount;
+         mount = findMount(mount, full.c_str(), rest, true)) {
+        if (!mount->layered) {
+            // Later mounts below this one show as its sub-directories.
+            if (folder) {
+                const std::size_t length = std::strlen(mount->path.c_str());
+                for (Mount* later = mount->next; later; later = later->next) {
+                    const char* laterPath = later->path.c_str();
+                    if (std::strlen(laterPath) <= length || !voStrStartsWith(laterPath, mount->path.c_str()))
+                        continue;
+                    Path component(laterPath + length);
+                    if (char* slash = std::strchr(component.getBuffer(), '/')) *slash = 0;
+                    if (VOerrno error = directory.addPath(directory.m_directories, component.c_str()))
+                        return failedOp(error);
+                }
+            }
+            VoStorageOpRef op = newOp(m_opPool, mount->device);
+            if (op) mount->device->dir(rest.c_str(), directory, op, kAllOnes);
+            return op;
+        }
+        VoStorageOpRef probe = newOp(m_probeOpPool, nullptr);
+        if (!probe) return failedOp(VO_ENOMEM);
+        mount->device->dir(rest.c_str(), directory, probe, kAllOnes);
+        probe->wait(kAllOnes);
+        if (probe->m_result != VO_EOK && probe->m_result != VO_ENOENT) {
+            VoStorageOpRef op = newOp(m_opPool, nullptr);
+            if (op) op->complete(probe->m_result, probe->m_byteCount);
+            return op;
+        }
+    }
+    return failedOp(VO_ENOENT);
 }
 
 VOerrno VoStorageManager::cancel(VoStorageOpRef& op, std::uint32_t value) {
     VoCriticalSectionLock hold(m_lock);
-    if (!op || !op->m_device) return VO_EDOOFUS;
+    if (!op || !op->m_device || !isMounted(op->m_device)) return VO_EDOOFUS;
     return op->m_device->cancel(op, value);
 }
 
 VOerrno VoStorageManager::updatePriority(VoStorageOpRef& op, VoFilePriority::Priority priority) {
     VoCriticalSectionLock hold(m_lock);
-    if (!op || !op->m_device) return VO_EINVAL;
+    if (!op || !op->m_device || !isMounted(op->m_device)) return VO_EINVAL;
     return op->m_device->updatePriority(op, priority);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A storage device for tests, registered as "testdevice": serves files from
 // a folder on disk or from memory, completes every request at once and
-// remembers what it was asked.
+// remembers what it was asked. Writes, removals and listings work on the
+// files in memory.
 
 #include <cstring>
 #include <fstream>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/kernel/VoString.h"
 #include "core/storage/VoStorageDevice.h"
+#include "core/storage/VoStorageDirectory.h"
 
 namespace tztest {
 
@@ -41,6 +44,12 @@ public:
     std::uint32_t lastFlags = 0;
     int cancels = 0;
     std::uint32_t lastCancelValue = 0;
+    std::vector<std::string> seen;           // every path handed over, in order
+    std::vector<std::string> folders;        // made by mkdir
+    std::vector<VoStorageOpRef> heldRecords; // records kept when holdRecords is set
+    bool holdRecords = false;
+    VOerrno dirError = VO_EOK;               // what a listing answers when not VO_EOK
+    std::map<std::string, std::string>& files() { return m_files; }
 
     VOerrno cancel(VoStorageOpRef&, std::uint32_t value) override {
         ++cancels;
@@ -49,17 +58,47 @@ public:
     }
     VOerrno cancelAll(std::uint32_t) override { return VO_ENOSYS; }
     VOerrno updatePriority(VoStorageOpRef&, VoFilePriority::Priority) override { return VO_ENOSYS; }
-    VOerrno dir(const char*, VoStorageDirectory&, VoStorageOpRef& op, std::uint32_t) override { return end(op, VO_ENOSYS); }
-    VOerrno mkdir(const char*, VoStorageOpRef& op, std::uint32_t) override { return end(op, VO_ENOSYS); }
+    // Names directly in the folder of the pattern's last component that
+    // match it; deeper names give their first folder.
+    VOerrno dir(const char* path, VoStorageDirectory& directory, VoStorageOpRef& op, std::uint32_t) override {
+        note(path, op);
+        if (dirError != VO_EOK) return end(op, dirError);
+        std::string folder = path, pattern = "*";
+        if (auto slash = folder.rfind('/'); slash != std::string::npos) {
+            pattern = folder.substr(slash + 1);
+            folder.resize(slash + 1);
+        } else {
+            pattern = folder;
+            folder.clear();
+        }
+        if (pattern.empty()) pattern = "*";
+        bool any = false;
+        for (const auto& file : m_files) {
+            if (file.first.compare(0, folder.size(), folder) != 0) continue;
+            std::string rest = file.first.substr(folder.size());
+            const auto slash = rest.find('/');
+            const bool isFolder = slash != std::string::npos;
+            if (isFolder) rest.resize(slash);
+            if (!voStrWildCmp(pattern.c_str(), rest.c_str())) continue;
+            directory.addPath(isFolder ? directory.m_directories : directory.m_files, rest.c_str());
+            any = true;
+        }
+        return end(op, any ? VO_EOK : VO_ENOENT);
+    }
+    VOerrno mkdir(const char* path, VoStorageOpRef& op, std::uint32_t) override {
+        note(path, op);
+        folders.push_back(path);
+        return end(op, VO_EOK);
+    }
     VOerrno freeSpace(const char*, std::uint64_t&, VoStorageOpRef& op, std::uint32_t) override { return end(op, VO_ENOSYS); }
     VOerrno exists(const char* path, VoStorageOpRef& op, std::uint32_t) override {
         std::string data;
-        lastPath = path;
+        note(path, op);
         return end(op, load(path, data) ? VO_EOK : VO_ENOENT);
     }
     VOerrno read(const char* path, VoBuffer& buffer, std::uint64_t offset, std::uint64_t length,
                  VoFilePriority::Priority, bool, VoStorageOpRef& op, std::uint32_t) override {
-        lastPath = path;
+        note(path, op);
         std::string data;
         if (!load(path, data)) return end(op, VO_ENOENT);
         if (offset > data.size()) return end(op, VO_EIO);
@@ -69,14 +108,16 @@ public:
         std::memcpy(buffer.data, data.data() + offset, n);
         return end(op, VO_EOK, n);
     }
-    VOerrno readNext(VoStorageOpRef&, VoBuffer&, std::uint64_t, std::uint64_t, bool, bool, VoStorageOpRef& op,
-                     std::uint32_t) override {
-        return end(op, VO_ENOSYS);
+    // Remembers the previous record's path and completes with the bytes asked.
+    VOerrno readNext(VoStorageOpRef& previous, VoBuffer&, std::uint64_t, std::uint64_t length, bool, bool,
+                     VoStorageOpRef& op, std::uint32_t) override {
+        lastPrevious = previous;
+        return end(op, VO_EOK, length);
     }
     VOerrno allocRead(const char* path, VoIAllocPool& pool, std::uint64_t alignment, std::uint32_t flags,
                       VoBuffer& buffer, std::uint64_t offset, std::uint64_t length, VoFilePriority::Priority,
                       std::uint64_t extra, VoStorageOpRef& op, std::uint32_t) override {
-        lastPath = path;
+        note(path, op);
         lastAlignment = alignment;
         lastExtra = extra;
         lastFlags = flags;
@@ -92,25 +133,47 @@ public:
         buffer.size = n + extra;
         return end(op, VO_EOK, n);
     }
-    VOerrno write(const char*, VoBuffer&, std::uint64_t, VoFilePriority::Priority, bool, VoStorageOpRef& op,
-                  std::uint32_t) override {
-        return end(op, VO_ENOSYS);
+    VOerrno write(const char* path, VoBuffer& buffer, std::uint64_t length, VoFilePriority::Priority, bool,
+                  VoStorageOpRef& op, std::uint32_t) override {
+        note(path, op);
+        if (length > buffer.size) return end(op, VO_EINVAL);
+        m_files[path].assign(reinterpret_cast<const char*>(buffer.data), length);
+        return end(op, VO_EOK, length);
     }
-    VOerrno writeNext(VoStorageOpRef&, VoBuffer&, std::uint64_t, bool, VoStorageOpRef& op, std::uint32_t) override {
-        return end(op, VO_ENOSYS);
+    VOerrno writeNext(VoStorageOpRef& previous, VoBuffer&, std::uint64_t length, bool, VoStorageOpRef& op,
+                      std::uint32_t) override {
+        lastPrevious = previous;
+        return end(op, VO_EOK, length);
     }
     VOerrno resize(const char*, std::uint64_t, VoStorageOpRef& op, std::uint32_t) override { return end(op, VO_ENOSYS); }
-    VOerrno rm(const char*, VoStorageOpRef& op, std::uint32_t) override { return end(op, VO_ENOSYS); }
+    VOerrno rm(const char* path, VoStorageOpRef& op, std::uint32_t) override {
+        note(path, op);
+        bool removed = false;
+        for (auto file = m_files.begin(); file != m_files.end();) {
+            if (voStrWildCmp(path, file->first.c_str())) {
+                file = m_files.erase(file);
+                removed = true;
+            } else {
+                ++file;
+            }
+        }
+        return end(op, removed ? VO_EOK : VO_ENOENT);
+    }
     VOerrno open(const char*, bool, VoFilePriority::Priority, VoStorageOpRef& op, std::uint32_t) override {
         return end(op, VO_ENOSYS);
     }
-    VOerrno close(VoStorageOpRef&, VoStorageOpRef& op, std::uint32_t) override { return end(op, VO_ENOSYS); }
+    VOerrno close(VoStorageOpRef& target, VoStorageOpRef& op, std::uint32_t) override {
+        lastPrevious = target;
+        return end(op, VO_EOK);
+    }
+
+    VoStorageOpRef lastPrevious;
     VOerrno cache(VoFileCachePriority, const char*, bool) override { return VO_EOK; }
     VOerrno cache(VoFileCachePriority, const char* const*, std::int32_t, bool) override { return VO_EOK; }
     // A plain file system gives the size three times.
     VOerrno getFileSize(const char* path, std::uint64_t& size, std::uint64_t& stored, std::uint64_t& buffered,
                         VoStorageOpRef& op, std::uint32_t) override {
-        lastPath = path;
+        note(path, op);
         std::string data;
         if (!load(path, data)) return end(op, VO_ENOENT);
         size = stored = buffered = data.size();
@@ -124,6 +187,11 @@ public:
     }
 
 private:
+    void note(const char* path, VoStorageOpRef& op) {
+        lastPath = path;
+        seen.push_back(path);
+        if (holdRecords) heldRecords.push_back(op);
+    }
     static VOerrno end(VoStorageOpRef& op, VOerrno result, std::uint64_t bytes = 0) {
         if (op) op->complete(result, bytes);
         return result;
