@@ -16,10 +16,6 @@ constexpr std::size_t kSlotSize = (sizeof(VoFileStreamOp) + 15) / 16 * 16;
 
 std::uint32_t clampToU32(std::uint64_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(value); }
 
-std::uint32_t* takeSlotIndices(VoIAllocPool& pool) {
-    return static_cast<std::uint32_t*>(pool.allocate(VoFileStream::kOperationSlots * sizeof(std::uint32_t), 4));
-}
-
 }  // namespace
 
 VoFileStream::VoFileStream(VoIFileStreamDevice& device, VoIAllocPool& pool, std::uint32_t processor,
@@ -27,16 +23,10 @@ VoFileStream::VoFileStream(VoIFileStreamDevice& device, VoIAllocPool& pool, std:
     : VoTask("VoFileStream", nullptr),
       m_device(device),
       m_pool(pool),
-      m_slotIndices(takeSlotIndices(pool)),
+      m_operationPool(VoFileStreamSlotPool::create(pool, kOperationSlots, kSlotSize)),
       m_queues{Queue(pool), Queue(pool), Queue(pool)},
       m_thread("VoFileStream", 0x8000),
       m_blocksPerRequest(blocksPerRequest) {
-    if (m_slotIndices) {
-        if (void* room = pool.allocate(sizeof(OpPool), alignof(OpPool)))
-            m_operationPool = new (room) OpPool(
-                &pool, kOperationSlots * kSlotSize, 16,
-                VoMemorySlot::VoSlotInitialiser(0, "unknown", nullptr, kOperationSlots, kSlotSize, m_slotIndices));
-    }
     for (Queue& queue : m_queues)
         if (queue.reserve(kOperationSlots) != VO_EOK) voErrnoSilent(VO_ENOMEM);
     const std::uint64_t maxRequest = std::uint64_t(blocksPerRequest) * device.getBlockSize();
@@ -66,17 +56,8 @@ VoFileStream::~VoFileStream() {
         for (std::uint32_t i = 0; i < kOperationSlots; ++i) m_openSet[i].~VoFileStreamOpRef();
         m_pool.deallocate(m_openSet);
     }
-    if (m_operationPool && m_operationPool->getSlotsInUse() != 0) {
-        // Records still held elsewhere return to their pool when released:
-        // it stays, and so does its index block.
-        voErrnoSilent(VO_EBUSY);
-        return;
-    }
-    if (m_operationPool) {
-        m_operationPool->~OpPool();
-        m_pool.deallocate(m_operationPool);
-    }
-    if (m_slotIndices) m_pool.deallocate(m_slotIndices);
+    // Records still held elsewhere keep their pool until they are released.
+    if (m_operationPool) m_operationPool->retire();
 }
 
 // ---- Queries ------------------------------------------------------------------------------

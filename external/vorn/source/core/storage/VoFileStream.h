@@ -14,9 +14,6 @@
 #include "core/kernel/VoArray.h"
 #include "core/kernel/VoBuffer.h"
 #include "core/kernel/VoString.h"
-#include "core/memory/VoMemoryChild.h"
-#include "core/memory/VoMemoryShared.h"
-#include "core/memory/VoMemorySlot.h"
 #include "core/parallel/VoCriticalSection.h"
 #include "core/parallel/VoDelegate.h"
 #include "core/parallel/VoSemaphore.h"
@@ -24,6 +21,7 @@
 #include "core/parallel/VoTask.h"
 #include "core/parallel/VoThread.h"
 #include "core/storage/VoFileStreamOp.h"
+#include "core/storage/VoFileStreamSlotPool.h"
 #include "core/storage/VoIFileStreamDevice.h"
 
 namespace vorn {
@@ -124,7 +122,6 @@ private:
         }
     };
 
-    using OpPool = VoMemoryChild<VoMemoryShared<VoMemorySlot>>;
     using Queue = VoArray<VoFileStreamOpRef>;
 
     bool initialise() override { return true; }
@@ -167,9 +164,8 @@ private:
 
     VoIFileStreamDevice& m_device;
     VoIAllocPool& m_pool;
-    std::uint32_t* m_slotIndices;
-    // Made in the pool; outlives the stream while records are still held.
-    OpPool* m_operationPool = nullptr;
+    // Outlives the stream while records are still held.
+    VoFileStreamSlotPool* m_operationPool;
     Queue m_queues[3];
     VoCriticalSection m_queueLock;
     VoThread m_thread;
