@@ -1,5 +1,7 @@
 #include "Carbon/Files/CFileOperationQueue.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -8,9 +10,14 @@
 
 CFileOperationQueue* CFileOperationQueue::GetInstance() {
     static CFileOperationQueue* queue = [] {
-        // Lives as long as the process; its thread is joined at exit.
+        // Lives as long as the process; its thread is joined at exit. A
+        // forked child inherits the exit handler but not the thread, so only
+        // the process that made the queue joins it.
         auto* made = new CFileOperationQueue;
-        std::atexit([] { GetInstance()->Shutdown(); });
+        static const pid_t owner = getpid();
+        std::atexit([] {
+            if (getpid() == owner) GetInstance()->Shutdown();
+        });
         return made;
     }();
     return queue;

@@ -5,6 +5,7 @@
 
 #include "Carbon/Files/CFileOperation.h"
 #include "Carbon/Files/CFileOperationQueue.h"
+#include "OskelLib/Source/System/ForkedChild.h"
 
 namespace {
 
@@ -87,6 +88,20 @@ TEST(CFileOperationQueue, RetiredOperationIsNoLongerLiveNorQueued) {
 
 TEST(CFileOperationQueue, ProcessQueueIsOneObject) {
     EXPECT_EQ(CFileOperationQueue::GetInstance(), CFileOperationQueue::GetInstance());
+}
+
+TEST(CFileOperationQueue, ForkedChildExitsWithoutJoiningTheParentsThread) {
+    // The process queue's thread runs when the child forks; the child has
+    // no such thread, and its exit handlers must not wait for it.
+    CFileOperationQueue* queue = CFileOperationQueue::GetInstance();
+    CFileOperation operation;
+    queue->Add(operation.GetIdentity());
+    ASSERT_TRUE(operation.Wait(kGuard));
+
+    const ForkedChildResult result = RunInForkedChild([] { std::exit(0); });
+    queue->Remove(operation.GetIdentity());
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
 }
 
 }  // namespace
