@@ -20,30 +20,77 @@ constexpr std::size_t roundUp(std::size_t size, std::size_t to) { return (size +
 }  // namespace
 
 // A fixed slot pool of one record type, made in the manager's pool with its
-// slot indices behind it. Records may outlive the manager: an orphaned pool
-// destroys itself when its last slot comes back.
-class VoStorageManager::RecordPool final : public VoMemoryChild<VoMemoryShared<VoMemorySlot>> {
+// slot indices behind it. Operation records that end are kept built for the
+// next request. Records may outlive the manager: an orphaned pool destroys
+// itself when its last slot comes back.
+class VoStorageManager::RecordPool final : public VoMemoryChild<VoMemoryShared<VoMemorySlot>>,
+                                           public VoStorageOp::Recycler {
 public:
     static RecordPool* create(VoIAllocPool& parent, const char* name, std::uint32_t count, std::size_t recordSize) {
-        void* memory = parent.allocate(sizeof(RecordPool) + count * sizeof(std::uint32_t), alignof(RecordPool));
+        const std::size_t bookkeeping = count * (sizeof(std::uint32_t) + sizeof(VoStorageOp*));
+        void* memory = parent.allocate(sizeof(RecordPool) + bookkeeping, alignof(RecordPool));
         if (!memory) return nullptr;
-        auto* indices = reinterpret_cast<std::uint32_t*>(static_cast<char*>(memory) + sizeof(RecordPool));
-        auto* pool = new (memory) RecordPool(parent, name, count, roundUp(recordSize, 16), indices);
+        auto* spares = reinterpret_cast<VoStorageOp**>(static_cast<char*>(memory) + sizeof(RecordPool));
+        auto* indices = reinterpret_cast<std::uint32_t*>(spares + count);
+        auto* pool = new (memory) RecordPool(parent, name, count, roundUp(recordSize, 16), indices, spares);
         if (pool->getSlotCount() == count) return pool;
         pool->~RecordPool();
         parent.deallocate(memory);
         return nullptr;
     }
 
+    // A record tied to `device`, new or recycled; null when all are in use.
+    VoStorageOp* take(VoStorageDevice* device) {
+        VoStorageOp* op = nullptr;
+        {
+            VoCriticalSectionLock hold(m_lock);
+            if (m_spareCount) op = m_spares[--m_spareCount];
+        }
+        if (op) {
+            op->renew(device, kAllOnes);
+            return op;
+        }
+        void* memory = allocate(sizeof(VoStorageOp), alignof(VoStorageOp));
+        if (!memory) return nullptr;
+        op = new (memory) VoStorageOp(device, this, kAllOnes);
+        op->m_recycler = this;
+        return op;
+    }
+
+    void recycle(VoStorageOp& op) override {
+        {
+            VoCriticalSectionLock hold(m_lock);
+            if (!m_orphaned) {
+                m_spares[m_spareCount++] = &op;
+                return;
+            }
+        }
+        op.~VoStorageOp();
+        deallocate(&op);
+    }
+
     // With no slot in use the pool goes at once; otherwise with the last one.
+    // Spare records are destroyed outside the pool's lock: a record's
+    // destructor takes the records' reference lock, which is held around
+    // recycle.
     void release() {
+        std::uint32_t spares;
         bool last;
         {
             VoCriticalSectionLock hold(m_lock);
             m_orphaned = true;
-            last = getSlotsInUse() == 0;
+            spares = m_spareCount;
+            m_spareCount = 0;
+            last = spares == 0 && getSlotsInUse() == 0;
         }
-        if (last) destroy();
+        if (last) return destroy();
+        // The spares hold slots until the last of them: only its return may
+        // take the pool (and the array) away.
+        for (std::uint32_t i = 0; i < spares; ++i) {
+            VoStorageOp* op = m_spares[i];
+            op->~VoStorageOp();
+            deallocate(op);
+        }
     }
 
     VOerrno deallocate(void* address) override {
@@ -60,10 +107,11 @@ public:
 
 private:
     RecordPool(VoIAllocPool& parent, const char* name, std::uint32_t count, std::size_t slotSize,
-               std::uint32_t* indices)
+               std::uint32_t* indices, VoStorageOp** spares)
         : VoMemoryChild(&parent, count * slotSize, 16,
                         VoMemorySlot::VoSlotInitialiser(0, name, nullptr, count, slotSize, indices)),
-          m_parent(parent) {}
+          m_parent(parent),
+          m_spares(spares) {}
 
     void destroy() {
         VoIAllocPool& parent = m_parent;
@@ -72,6 +120,8 @@ private:
     }
 
     VoIAllocPool& m_parent;
+    VoStorageOp** m_spares;
+    std::uint32_t m_spareCount = 0;
     bool m_orphaned = false;
 };
 
@@ -156,15 +206,22 @@ VOerrno VoStorageManager::fullPath(const char* path, Path& out, bool wildcards) 
 
 VoStorageManager::Mount* VoStorageManager::findMount(Mount* after, const char* path, Path& out, bool wildcards) const {
     Path full;
-    out = "";
-    if (fullPath(path, full, wildcards) != VO_EOK) return nullptr;
+    if (fullPath(path, full, wildcards) != VO_EOK) {
+        out = "";
+        return nullptr;
+    }
+    return matchMount(after, full.c_str(), out);
+}
+
+VoStorageManager::Mount* VoStorageManager::matchMount(Mount* after, const char* full, Path& out) const {
     for (Mount* mount = after ? after->prev : m_lastMount; mount; mount = mount->prev) {
         const std::size_t length = std::strlen(mount->path.c_str());
-        if (std::strncmp(full.c_str(), mount->path.c_str(), length) == 0) {
-            out = full.c_str() + length;
+        if (std::strncmp(full, mount->path.c_str(), length) == 0) {
+            out = full + length;
             return mount;
         }
     }
+    out = "";
     return nullptr;
 }
 
@@ -239,12 +296,12 @@ VOerrno VoStorageManager::cd(const char* path, std::uint32_t) {
 }
 
 VoStorageOpRef VoStorageManager::newOp(RecordPool* pool, VoStorageDevice* device) {
-    void* memory = pool ? pool->allocate(sizeof(VoStorageOp), alignof(VoStorageOp)) : nullptr;
-    if (!memory) {
+    VoStorageOp* op = pool ? pool->take(device) : nullptr;
+    if (!op) {
         voErrnoSilent(VO_ENOMEM);
         return VoStorageOpRef();
     }
-    return VoStorageOpRef(new (memory) VoStorageOp(device, pool, kAllOnes));
+    return VoStorageOpRef(op);
 }
 
 VoStorageOpRef VoStorageManager::failedOp(VOerrno error) {
@@ -269,8 +326,7 @@ VoStorageManager::Mount* VoStorageManager::routeRead(const char* path, Path& res
     }
     // The newest mount serves, except that a layered mount without the file
     // gives way to the next older one.
-    for (Mount* mount = findMount(nullptr, full.c_str(), rest, false); mount;
-         mount = findMount(mount, full.c_str(), rest, false)) {
+    for (Mount* mount = matchMount(nullptr, full.c_str(), rest); mount; mount = matchMount(mount, full.c_str(), rest)) {
         if (!mount->layered) return mount;
         VoStorageOpRef probe = newOp(m_probeOpPool, nullptr);
         if (!probe) {
@@ -294,13 +350,13 @@ VoStorageManager::Mount* VoStorageManager::routeWrite(const char* path, Path& re
         error = VO_ENOENT;
         return nullptr;
     }
-    Mount* mount = findMount(nullptr, full.c_str(), rest, false);
+    Mount* mount = matchMount(nullptr, full.c_str(), rest);
     if (!mount) {
         error = VO_ENOENT;
         return nullptr;
     }
     // A read-only layer passes writes to the mount beneath it.
-    for (; mount; mount = findMount(mount, full.c_str(), rest, false))
+    for (; mount; mount = matchMount(mount, full.c_str(), rest))
         if (!mount->layered || mount->writable) return mount;
     error = VO_EROFS;
     return nullptr;
@@ -440,8 +496,7 @@ VoStorageOpRef VoStorageManager::dir(const char* path, VoStorageDirectory& direc
         return failedOp(VO_ENOENT);
     }
     const bool folder = voStrEndsWith(path, "/");
-    for (Mount* mount = findMount(nullptr, full.c_str(), rest, true); mount;
-         mount = findMount(mount, full.c_str(), rest, true)) {
+    for (Mount* mount = matchMount(nullptr, full.c_str(), rest); mount; mount = matchMount(mount, full.c_str(), rest)) {
         if (!mount->layered) {
             // Later mounts below this one show as its sub-directories.
             if (folder) {

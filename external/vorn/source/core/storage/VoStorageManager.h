@@ -112,6 +112,8 @@ private:
     // record completes with. A layered mount serves only when its device
     // has the file; `probedBytes` gets the probe's count then.
     Mount* routeRead(const char* path, Path& rest, VOerrno& error, std::uint64_t* probedBytes = nullptr);
+    // findMount over a path already normalised.
+    Mount* matchMount(Mount* after, const char* full, Path& out) const;
     // The mount that serves a write of `path`, or null with the error.
     Mount* routeWrite(const char* path, Path& rest, VOerrno& error);
     // Whether `device` belongs to a current mount: records outlive

@@ -6,11 +6,31 @@ VoStorageOp::VoStorageOp(VoStorageDevice* device, VoIAllocPool* pool, std::uint3
                          VoRefPointerShared<VoStorageOp> parent)
     : VoRefCountAlloc(pool), m_device(device), m_signal(false, false), m_parent(parent), m_value(value) {}
 
-VoStorageOp::~VoStorageOp() {
-    if (m_deviceData) {
-        m_deviceData->~DeviceData();
-        if (m_deviceDataPool) m_deviceDataPool->deallocate(m_deviceData);
+VoStorageOp::~VoStorageOp() { releaseDeviceData(); }
+
+void VoStorageOp::releaseDeviceData() {
+    DeviceData* data = m_deviceData;
+    m_deviceData = nullptr;
+    if (data) {
+        data->~DeviceData();
+        if (m_deviceDataPool) m_deviceDataPool->deallocate(data);
     }
+    m_deviceDataPool = nullptr;
+}
+
+void VoStorageOp::garbageCollect() {
+    if (!m_recycler) return VoRefCountAlloc::garbageCollect();
+    releaseDeviceData();
+    m_parent = nullptr;
+    m_recycler->recycle(*this);
+}
+
+void VoStorageOp::renew(VoStorageDevice* device, std::uint32_t value) {
+    m_device = device;
+    m_value = value;
+    m_result = VO_EINPROGRESS;
+    m_byteCount = 0;
+    m_signal.reset();
 }
 
 void VoStorageOp::complete(VOerrno result, std::uint64_t byteCount) {

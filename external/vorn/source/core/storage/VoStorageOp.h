@@ -22,9 +22,25 @@ public:
         virtual ~DeviceData() = default;
     };
 
+    // Keeps ended records built for the next request: building one makes a
+    // signal, which costs the system an allocation.
+    class Recycler {
+    public:
+        // The last reference to `op` went; its parent and device data are gone.
+        virtual void recycle(VoStorageOp& op) = 0;
+
+    protected:
+        ~Recycler() = default;
+    };
+
     VoStorageOp(VoStorageDevice* device, VoIAllocPool* pool, std::uint32_t value,
                 VoRefPointerShared<VoStorageOp> parent = VoRefPointerShared<VoStorageOp>());
     ~VoStorageOp() override;
+
+    // To the recycler when there is one, else destroyed into its pool.
+    void garbageCollect() override;
+    // A recycled record made as construction leaves it, without a parent.
+    void renew(VoStorageDevice* device, std::uint32_t value);
 
     // The completion rule every device applies: result and bytes first, the
     // link to an ended parent without a parent of its own dropped, then the
@@ -42,6 +58,10 @@ public:
     VoIAllocPool* m_deviceDataPool = nullptr;
     std::uint32_t m_value;
     std::uint64_t m_byteCount = 0;
+    Recycler* m_recycler = nullptr;
+
+private:
+    void releaseDeviceData();
 };
 
 using VoStorageOpRef = VoRefPointerShared<VoStorageOp>;
