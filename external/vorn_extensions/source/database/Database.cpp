@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/kernel/VoSerialiseBuffer.h"
+#include "core/kernel/VoString.h"
 #include "core/xml/VoXmlTree.h"
 #include "database/VoDynamicTable.h"
 
@@ -23,8 +24,8 @@ Database::Database(VoIAllocPool& pool, VoXmlTreeIterator& schema, unsigned int)
       m_strings(pool) {
     VoXmlTreeIterator version = schema.enumChildren(VoXmlTreeNodeType::Element, "schemaVersion");
     if (version.isValid()) {
-        unsigned int value = 0;
-        if (version.getAttribute("version", value) == VO_EOK) m_schemaVersion = value;
+        if (const char* text = version.getAttribute("version"))
+            m_schemaVersion = static_cast<std::uint32_t>(voStrToUL(text, nullptr, 0));
     }
 
     std::uint32_t count = 0;

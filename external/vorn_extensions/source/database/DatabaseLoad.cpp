@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/kernel/VoSerialiseBuffer.h"
+#include "core/kernel/VoString.h"
 #include "core/xml/VoXmlTree.h"
 #include "database/Database.h"
 
@@ -23,8 +24,9 @@ bool readMagic(VoSerialiseBuffer& buffer, const char* magic) {
 VOerrno checkVersion(VoXmlTreeIterator& root, std::uint32_t expected) {
     VoXmlTreeIterator version = root.enumChildren(VoXmlTreeNodeType::Element, "schemaVersion");
     if (!version.isValid()) return kDatabaseNoSchemaVersion;
-    unsigned int value = 0;
-    version.getAttribute("version", value);
+    // An absent attribute reads as 0 and records nothing.
+    const char* text = version.getAttribute("version");
+    const unsigned int value = text ? static_cast<unsigned int>(voStrToUL(text, nullptr, 0)) : 0;
     return value == expected ? VO_EOK : kDatabaseWrongSchemaVersion;
 }
 
@@ -109,8 +111,8 @@ VOerrno Database::populate(VoXmlTreeIterator& root) {
 // ---- patches ---------------------------------------------------------------------------
 
 VOerrno Database::patch(VoXmlTreeIterator& root) {
-    int limit = 0;
-    root.getAttribute("extensionLimit", limit);
+    const char* limitText = root.getAttribute("extensionLimit");
+    const int limit = limitText ? static_cast<int>(static_cast<std::uint32_t>(voStrToL(limitText, nullptr, 0))) : 0;
     const unsigned long extensionLimit = static_cast<unsigned long>(static_cast<long>(limit));
     if (VOerrno version = checkVersion(root, m_schemaVersion)) return version;
     for (std::uint32_t k = 0; k < m_tableCount; ++k)

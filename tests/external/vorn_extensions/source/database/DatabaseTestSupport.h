@@ -131,3 +131,94 @@ inline std::string runScript(const std::string& arguments, bool* ok = nullptr) {
 }
 
 }  // namespace dbtest
+
+namespace dbtest {
+
+// The small schema most case tests use: two tables, a foreign key, every
+// value type.
+inline const char kSchema[] = R"(<schema>
+  <schemaVersion version="3"/>
+  <table name="Car">
+    <field name="id" type="int"/>
+    <field name="name" type="string"/>
+    <field name="speed" type="float"/>
+    <field name="fast" type="bool"/>
+    <field name="maker" key="Maker.id"/>
+  </table>
+  <table name="Maker">
+    <field name="id"/>
+    <field name="name" type="string"/>
+  </table>
+</schema>)";
+
+// A data, patch or extension document over kSchema: rows given as XML text.
+inline std::string document(const std::string& rows, const std::string& root = "database",
+                            const std::string& version = "3") {
+    return "<" + root + "><schemaVersion version=\"" + version + "\"/>" + rows + "</" + root + ">";
+}
+
+// Little-endian buffers built field by field, for layouts a case needs exactly.
+struct Bytes {
+    std::vector<unsigned char> data;
+    Bytes& raw(const std::string& text) {
+        data.insert(data.end(), text.begin(), text.end());
+        return *this;
+    }
+    Bytes& u16(std::uint16_t v) {
+        data.push_back(static_cast<unsigned char>(v));
+        data.push_back(static_cast<unsigned char>(v >> 8));
+        return *this;
+    }
+    Bytes& u32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) data.push_back(static_cast<unsigned char>(v >> (8 * i)));
+        return *this;
+    }
+    Bytes& u64(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) data.push_back(static_cast<unsigned char>(v >> (8 * i)));
+        return *this;
+    }
+    Bytes& f32(float v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        return u32(bits);
+    }
+    Bytes& section(std::uint32_t k, std::uint32_t rows) { return u32(0x2A2B0000u + k).u32(rows); }
+    Bytes& row(std::uint16_t k) { return u16(0x2A2D).u16(k); }
+    // A Car row of kSchema.
+    Bytes& car(int id, std::uint32_t name, float speed, bool fast, int maker) {
+        return row(0).u32(static_cast<std::uint32_t>(id)).u32(name).f32(speed).u32(fast ? 1 : 0).u32(
+            static_cast<std::uint32_t>(maker));
+    }
+    Bytes& maker(int id, std::uint32_t name) { return row(1).u32(static_cast<std::uint32_t>(id)).u32(name); }
+    Bytes& strings32(const std::string& block) { return raw("PRTS").u32(static_cast<std::uint32_t>(block.size())).raw(block); }
+    Bytes& strings64(const std::string& block) { return raw("PRTS").u64(block.size()).raw(block); }
+};
+
+// A copy in memory of exactly its size, so a read past it is caught.
+struct Exact {
+    explicit Exact(const std::vector<unsigned char>& bytes, std::size_t size)
+        : memory(static_cast<unsigned char*>(std::malloc(size ? size : 1))), size(size) {
+        if (size) std::memcpy(memory, bytes.data(), size);
+    }
+    explicit Exact(const std::vector<unsigned char>& bytes) : Exact(bytes, bytes.size()) {}
+    ~Exact() { std::free(memory); }
+    Exact(const Exact&) = delete;
+    Exact& operator=(const Exact&) = delete;
+    unsigned char* memory;
+    std::size_t size;
+};
+
+// A database over a schema document it keeps.
+struct TestDatabase {
+    explicit TestDatabase(const std::string& schemaText = kSchema)
+        : schema(schemaText), db(pool(), schema.root(), 0) {}
+    VOerrno populateXml(const std::string& text) {
+        Document doc(text);
+        return db.populate(doc.root());
+    }
+    Table& table(const char* name) { return *db.getTable(name); }
+    Document schema;
+    Database db;
+};
+
+}  // namespace dbtest
