@@ -2,6 +2,7 @@
 // process-wide chain.
 
 #include "core/storage/VoStorageDeviceFS.h"
+#include "core/storage/VoStorageDeviceFSA.h"
 #include "core/storage/VoStorageDeviceFileStream.h"
 #include "core/storage/VoStorageDeviceRamDisc.h"
 
@@ -9,6 +10,7 @@ namespace vorn {
 
 VoStorageDeviceFileStreamStorageReg1045 VoStorageDeviceFileStreamStorageReg1045::m_registerThis;
 VoStorageDeviceFSStorageReg1145 VoStorageDeviceFSStorageReg1145::m_registerThis;
+VoStorageDeviceFSAStorageReg2018 VoStorageDeviceFSAStorageReg2018::m_registerThis;
 VoStorageDeviceRamDiscStorageReg477 VoStorageDeviceRamDiscStorageReg477::m_registerThis;
 
 }  // namespace vorn
