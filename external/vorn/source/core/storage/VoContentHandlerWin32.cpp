@@ -218,9 +218,15 @@ void VoContentHandleAllocatorWin32::detach(VoContentFileHandlerWin32& handler) {
     VoCriticalSectionLock hold(m_handlerLock);
     for (VoContentFileHandleWin32* live : m_liveFiles)
         if (live && live->m_fileHandler == &handler) live->m_fileHandler = nullptr;
+    // A search cannot go on without its handler: it ends here, and gives
+    // back the content it kept mounted while the content handler is there.
     for (VoContentFindHandleWin32* live : m_liveFinds)
         if (live && live->m_fileHandler == &handler) {
-            // The content handlers went with the same manager.
+            if (live->m_valid) {
+                FindClose(live->m_search);
+                if (live->m_downloaded) live->m_downloaded->unlockMountedContent(live->m_id);
+                live->m_valid = false;
+            }
             live->m_fileHandler = nullptr;
             live->m_downloaded = nullptr;
         }

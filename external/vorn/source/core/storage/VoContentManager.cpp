@@ -160,6 +160,13 @@ VOerrno VoContentManager::runInitialisation() {
 
 void VoContentManager::destroyHandlers() {
     VoIContentManagerHandlerInterface& face = *this;
+    // File handlers first: their live searches give content back to the
+    // content handlers.
+    for (std::uint32_t kind = 0; kind < Content::kTypeCount; ++kind) {
+        if (m_fileHandlers[kind] && m_fileHandlerConstructors[kind])
+            m_fileHandlerConstructors[kind]->destroyFileHandler(face, m_fileHandlers[kind]);
+        m_fileHandlers[kind] = nullptr;
+    }
     if (m_discHandler && m_discConstructor) m_discConstructor->destroyContentHandler(face, m_discHandler);
     m_discHandler = nullptr;
     if (m_patchHandler && m_patchConstructor) m_patchConstructor->destroyContentHandler(face, m_patchHandler);
@@ -170,11 +177,6 @@ void VoContentManager::destroyHandlers() {
     if (m_downloadedHandler && m_downloadedConstructor)
         m_downloadedConstructor->destroyContentHandler(face, m_downloadedHandler);
     m_downloadedHandler = nullptr;
-    for (std::uint32_t kind = 0; kind < Content::kTypeCount; ++kind) {
-        if (m_fileHandlers[kind] && m_fileHandlerConstructors[kind])
-            m_fileHandlerConstructors[kind]->destroyFileHandler(face, m_fileHandlers[kind]);
-        m_fileHandlers[kind] = nullptr;
-    }
     m_initialised = false;
 }
 

@@ -559,6 +559,8 @@ TEST_F(ContentFiles, HandlesOutliveTheirHandler) {
     ASSERT_EQ(handler->findFirstEntry("d", id, find, entry), VO_EOK);
     ASSERT_EQ(constructor.destroyFileHandler(face, handler), VO_EOK);
 
+    EXPECT_EQ(content().downloaded.mountLocks(), 0) << "the search ended with its handler";
+    EXPECT_FALSE(find->isValid());
     EXPECT_EQ(handle->getFileHandler(), nullptr);
     EXPECT_EQ(handle->getFileSize(), 8u);
     std::uint8_t bytes[8];
