@@ -71,6 +71,9 @@ VOerrno VoFileReader::openAttempts() {
         m_file = CreateFileA(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr);
         if (m_file == INVALID_HANDLE_VALUE) {
             result = voFileErrnoFromWin32(GetLastError(), true);
+            // This system's CreateFileA does not always say that the file is missing.
+            if (result != VO_ENOENT && GetFileAttributesA(m_path.c_str()) == INVALID_FILE_ATTRIBUTES)
+                result = VO_ENOENT;
             if (result == VO_EOK) result = VO_EIO;  // refused without a reason
         } else {
             LARGE_INTEGER size{};

@@ -632,10 +632,9 @@ bool VoFileStream::findBestNextOp() {
     std::uint32_t bestBuffer = m_currentBuffer;
     StageRecord bestRecord;
 
-    for (VoFileStreamOpRef& entry : *served) {
-        VoFileStreamOp* op = entry.get();
-        if (op->m_result != VO_EINPROGRESS) continue;  // ends in the next pass
-        if (op->m_previous && !op->m_previous->isDone()) continue;
+    VoFileStreamOp* blocked = nullptr;
+    // Judges one candidate against the best so far; true ends the scan.
+    auto consider = [&](VoFileStreamOp* op) -> bool {
         bool stop = false;
         switch (op->m_operation) {
             case VoFileStreamOp::read: {
@@ -731,15 +730,28 @@ bool VoFileStream::findBestNextOp() {
                 break;
             default: op->m_result = VO_EDOOFUS; break;
         }
-        if (stop) break;
+        return stop;
+    };
+
+    for (VoFileStreamOpRef& entry : *served) {
+        VoFileStreamOp* op = entry.get();
+        if (op->m_result != VO_EINPROGRESS) continue;  // ends in the next pass
+        if (op->m_previous && !op->m_previous->isDone()) {
+            if (!blocked) blocked = op;
+            continue;
+        }
+        if (consider(op)) break;
+    }
+    if (!best && blocked) {
+        // Nothing here can run before an operation it continues, waiting in
+        // a lower queue: that one is served first, or the queues would stall.
+        VoFileStreamOp* first = blocked->m_previous.get();
+        while (first->m_previous && !first->m_previous->isDone()) first = first->m_previous.get();
+        if (first->m_result == VO_EINPROGRESS) consider(first);
     }
     if (!best) return false;
     if (bestBuffer <= 1) m_currentBuffer = bestBuffer;
-    for (VoFileStreamOpRef& entry : *served)
-        if (entry.get() == best) {
-            m_ioStage.op = entry;
-            break;
-        }
+    m_ioStage.op = best;
     m_ioStage.record = bestRecord;
     return true;
 }

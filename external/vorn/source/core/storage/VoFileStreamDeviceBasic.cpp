@@ -241,6 +241,8 @@ VOerrno VoFileStreamDeviceBasic::open(const char* path, VoFileStreamOpen::Flags 
     } else if (forWrite) {
         // The folders above the file itself, wherever the root puts it.
         if (VOerrno made = makeParents(full.c_str())) return made;
+    } else {
+        return VO_ENOENT;
     }
     for (const OpenFile* file : m_openFiles) {
         if (!file || std::strcmp(file->path.c_str(), path) != 0) continue;

@@ -269,6 +269,22 @@ TEST_F(FileStreamTest, UpdatePriorityMovesAQueuedOperationToTheEndOfItsNewQueue)
     EXPECT_EQ(stream->updatePriority(VoFileStreamOpRef(), kLow), VO_EINVAL);
 }
 
+TEST_F(FileStreamTest, AContinuationRaisedAboveTheReadItContinuesDoesNotStallTheQueues) {
+    Bytes first(100), second(100), other(100);
+    park();
+    VoFileStreamOpRef head = stream->read("a", first.buffer, kLow, 0, 100, false, ~0u);
+    VoFileStreamOpRef next = stream->readNext(head, second.buffer, 0, 100, true, false, ~0u);
+    VoFileStreamOpRef normal = stream->read("b", other.buffer, kNormal, 0, 100, true, ~0u);
+    ASSERT_EQ(stream->updatePriority(next, kHigh), VO_EOK);
+    unpark();
+    ASSERT_EQ(finish(head), VO_EOK);
+    ASSERT_EQ(finish(next), VO_EOK);
+    ASSERT_EQ(finish(normal), VO_EOK);
+    EXPECT_EQ(second.text(100), device.files["a"].substr(100, 100));
+    // The read it waits for is served first, then it, then the normal queue.
+    EXPECT_EQ(transfers(), (std::vector<std::string>{"read a 0+1 buffer", "read a 0+1 buffer", "read b 0+1 buffer"}));
+}
+
 TEST_F(FileStreamTest, CancelEndsQueuedOperationsAndClosesCompletedOpenOnes) {
     Bytes bytes(200);
     park();
