@@ -18,7 +18,7 @@ namespace vorn {
 
 class VoContentManager;
 
-class VoContentFileReader final : public VoIFileReader {
+class VoContentFileReader : public VoIFileReader {
 public:
     VoContentFileReader(VoContentManager& manager, const VoContentID& id, std::uint32_t retryIntervalMs);
     // An outstanding read is cancelled and, on the thread that issued it,

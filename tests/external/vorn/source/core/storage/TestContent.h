@@ -66,9 +66,19 @@ public:
     bool isContentAvailable(std::uint32_t, VoContentID*) const override { return false; }
     bool hasDamagedContent() const override { return false; }
     VOerrno flagContentAsDamaged(const VoContentID&) override { return VO_EOK; }
+    // The next `count` mounts fail with `code` (a drive that is not ready).
+    void failMounts(int count, VOerrno code) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_failingMounts = count;
+        m_mountFailure = code;
+    }
     VOerrno mountContent(const VoContentID& id, bool lock) override {
         if (!isValidContent(id)) return voErrnoSilent(VO_ENOENT);
         std::lock_guard<std::mutex> hold(m_lock);
+        if (m_failingMounts > 0) {
+            --m_failingMounts;
+            return voErrnoSilent(m_mountFailure);
+        }
         if (lock) ++m_mountLocks;
         return VO_EOK;
     }
@@ -103,6 +113,8 @@ private:
     int m_mountLocks = 0;
     int m_listLocks = 0;
     int m_findCalls = 0;
+    int m_failingMounts = 0;
+    VOerrno m_mountFailure = VO_EOK;
 };
 
 class TestDownloadedConstructor final : public VoIDownloadedContentHandlerConstructor {
