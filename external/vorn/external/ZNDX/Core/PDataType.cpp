@@ -4,6 +4,8 @@
 
 namespace ZNDX {
 
+PRenderDataType* PRenderDataType::s_types = nullptr;
+
 namespace {
 
 const PDataType kBuiltIn[PDataType::s_builtInCount] = {
@@ -19,15 +21,38 @@ const PDataType kBuiltIn[PDataType::s_builtInCount] = {
 };
 
 // Registered at start-up in this order; the game adds its instanced types.
-const PRenderDataType kRenderTypes[] = {
-    {"ScreenVertex", false}, {"WorldVertex", false}, {"WorldNormal", false}, {"SkinnableVertex", false},
-    {"SkinnableNormal", false}, {"SkinnableTangent", false}, {"SkinnableBinormal", false},
-    {"SkinWeights", false}, {"SkinIndices", false}, {"Vertex", false}, {"Normal", false}, {"ST", false},
-    {"Color", false}, {"Tangent", false}, {"Binormal", false}, {"TriangleVertexIndex", false},
-    {"TriangleEdgeIndex", false}, {"EdgeVertexIndex", false}, {"EdgeFaceIndex", false},
-    {"BoundaryTriangleVertexIndex", false}, {"Instanced0", true}, {"Instanced1", true}, {"Instanced2", true},
-    {"Instanced3", true}, {"Instanced4", true}, {"Instanced5", true}, {"Instanced6", true},
+PRenderDataType kRenderTypes[] = {
+    PRenderDataType{"ScreenVertex"}, PRenderDataType{"WorldVertex"}, PRenderDataType{"WorldNormal"},
+    PRenderDataType{"SkinnableVertex"}, PRenderDataType{"SkinnableNormal"}, PRenderDataType{"SkinnableTangent"},
+    PRenderDataType{"SkinnableBinormal"}, PRenderDataType{"SkinWeights"}, PRenderDataType{"SkinIndices"},
+    PRenderDataType{"Vertex"}, PRenderDataType{"Normal"}, PRenderDataType{"ST"}, PRenderDataType{"Color"},
+    PRenderDataType{"Tangent"}, PRenderDataType{"Binormal"}, PRenderDataType{"TriangleVertexIndex"},
+    PRenderDataType{"TriangleEdgeIndex"}, PRenderDataType{"EdgeVertexIndex"}, PRenderDataType{"EdgeFaceIndex"},
+    PRenderDataType{"BoundaryTriangleVertexIndex"}, PRenderDataType{"Instanced0", true},
+    PRenderDataType{"Instanced1", true}, PRenderDataType{"Instanced2", true}, PRenderDataType{"Instanced3", true},
+    PRenderDataType{"Instanced4", true}, PRenderDataType{"Instanced5", true}, PRenderDataType{"Instanced6", true},
 };
+
+const PRenderDataType* findRegistered(const char* name) {
+    if (name)
+        for (const PRenderDataType* type = PRenderDataType::s_types; type; type = type->next)
+            if (std::strcmp(type->name, name) == 0) return type;
+    return nullptr;
+}
+
+// The library's own types are there before any look-up, whichever static
+// initialiser asks first.
+void ensureBuiltIns() {
+    static const bool s_registered = [] {
+        for (PRenderDataType& type : kRenderTypes)
+            if (!findRegistered(type.name)) {
+                type.next = PRenderDataType::s_types;
+                PRenderDataType::s_types = &type;
+            }
+        return true;
+    }();
+    (void)s_registered;
+}
 
 }  // namespace
 
@@ -40,11 +65,25 @@ PTypeID PDataType::getIdByName(const char* name) {
     return s_builtInCount;
 }
 
+PResult PRenderDataType::registerRenderDataType(PRenderDataType& type) {
+    if (!type.name) return PRESULT_BAD_DATA;
+    ensureBuiltIns();
+    if (findRegistered(type.name)) return PRESULT_ALREADY_EXISTS;
+    type.next = s_types;
+    s_types = &type;
+    return PRESULT_OK;
+}
+
 const PRenderDataType* PRenderDataType::find(const char* name) {
-    if (name)
-        for (const PRenderDataType& type : kRenderTypes)
-            if (std::strcmp(type.name, name) == 0) return &type;
-    return nullptr;
+    ensureBuiltIns();
+    return findRegistered(name);
+}
+
+PResult PRenderDataType::registerBuiltInTypes() {
+    ensureBuiltIns();
+    for (PRenderDataType& type : kRenderTypes)
+        if (!findRegistered(type.name)) registerRenderDataType(type);
+    return PRESULT_OK;
 }
 
 }  // namespace ZNDX

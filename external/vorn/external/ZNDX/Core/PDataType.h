@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "ZNDX/Core/PResult.h"
+
 namespace ZNDX {
 
 using PTypeID = std::uint32_t;
@@ -23,12 +25,25 @@ struct PDataType {
     static PTypeID getIdByName(const char* name);
 };
 
-struct PRenderDataType {
+// What a stream means (vertex, normal, ...), registered by name.
+class PRenderDataType {
+public:
+    constexpr explicit PRenderDataType(const char* name, bool instanced = false) : name(name), instanced(instanced) {}
+    PRenderDataType(const PRenderDataType&) = delete;
+    PRenderDataType& operator=(const PRenderDataType&) = delete;
+
+    // 17 for a null name, 18 when the name is registered.
+    static PResult registerRenderDataType(PRenderDataType& type);
+    // The registered type of that name, or null.
+    static const PRenderDataType* find(const char* name);
+    // Registers the start-up types whose names are not registered yet.
+    static PResult registerBuiltInTypes();
+
+    static PRenderDataType* s_types;
+
+    PRenderDataType* next = nullptr;
     const char* name;
     bool instanced;
-
-    // The registered render type of that name, or null.
-    static const PRenderDataType* find(const char* name);
 };
 
 // The compact stream description callers give to build interleaved blocks.

@@ -4,15 +4,21 @@
 
 namespace ZNDX {
 
-const PElement PNode::s_element = {"NODE", &PObject::s_element, &createInstance<PNode>};
-const PElement PRootNode::s_element = {"ROOTNODE", &PNode::s_element, &createInstance<PRootNode>};
-const PElement PRenderNode::s_element = {"RENDERNODE", &PNode::s_element, &createInstance<PRenderNode>};
-const PElement PCamera::s_element = {"CAMERA", &PNode::s_element, &createInstance<PCamera>};
+PElement PNode::s_element("NODE", &createInstance<PNode>, &PObject::s_element, nullptr, 0, PElement::FLAG_LISTABLE);
+PElement PRootNode::s_element("ROOTNODE", &createInstance<PRootNode>, &PNode::s_element, nullptr, 0, 0);
+PElement PRenderNode::s_element("RENDERNODE", &createInstance<PRenderNode>, &PNode::s_element, nullptr, 0, 0);
+PElement PCamera::s_element("CAMERANODE", &createInstance<PCamera>, &PNode::s_element, nullptr, 0, 0);
 
 PNode::PNode(PDatabase& database, const char* name) : PObject(database, name) {}
 
 PNode::~PNode() {
-    for (PNode* child : m_children) child->setParent(nullptr);
+    // A node owns its subtree.
+    while (!m_children.empty()) {
+        PNode* child = m_children.back();
+        m_children.pop_back();
+        child->setParent(nullptr);
+        delete child;
+    }
     if (auto* parent = dynamic_cast<PNode*>(getParent()))
         parent->m_children.erase(std::remove(parent->m_children.begin(), parent->m_children.end(), this),
                                  parent->m_children.end());

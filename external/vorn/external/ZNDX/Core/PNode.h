@@ -15,12 +15,12 @@ class PShaderInstance;
 
 class PNode : public PObject {
 public:
-    static const PElement s_element;
+    static PElement s_element;
     PNode(PDatabase& database, const char* name);
     const PElement& getType() const override { return s_element; }
 
-    // The child keeps its own lifetime (its database's); 1 when it already
-    // has a parent or is this node.
+    // The node owns the child from now on; 1 when it already has a parent
+    // or is this node.
     PResult addChild(PNode& child);
     const std::vector<PNode*>& getChildren() const { return m_children; }
     ~PNode() override;
@@ -37,14 +37,14 @@ private:
 
 class PRootNode : public PNode {
 public:
-    static const PElement s_element;
+    static PElement s_element;
     PRootNode(PDatabase& database, const char* name) : PNode(database, name) {}
     const PElement& getType() const override { return s_element; }
 };
 
 class PRenderNode : public PNode {
 public:
-    static const PElement s_element;
+    static PElement s_element;
     struct Instance {
         PSegmentSet* segmentSet;
         PShaderInstance* shaderInstance;
@@ -68,7 +68,7 @@ private:
 // cotangent of half the vertical field of view.
 class PCamera : public PNode {
 public:
-    static const PElement s_element;
+    static PElement s_element;
     PCamera(PDatabase& database, const char* name) : PNode(database, name) {}
     const PElement& getType() const override { return s_element; }
 

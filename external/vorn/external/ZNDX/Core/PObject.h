@@ -1,56 +1,95 @@
 #pragma once
-// Base of every object a database holds. Each class has one element: its
-// type name, its parent class's element and the function that creates an
-// object of it in a database.
+// Base of every object a database holds: a name entered in its database's
+// name table, a place in the database's listable chain when its type is
+// listable, the user data objects linked to it and the parent that owns it
+// in a hierarchy.
 
-#include <string>
+#include <cstdint>
 
+#include "ZNDX/Core/PElement.h"
+#include "ZNDX/Core/PMemory.h"
 #include "ZNDX/Core/PResult.h"
 
 namespace ZNDX {
 
 class PDatabase;
+class PLinkHandler;
 class PObject;
 
-struct PElement {
+// One entry of a database's name table.
+struct PNameEntry {
+    PNameEntry* next;
     const char* name;
-    const PElement* parent;
-    PObject* (*create)(PDatabase& database, const char* name);
-
-    // True when this element is `other` or derives from it.
-    bool isA(const PElement& other) const {
-        for (const PElement* element = this; element; element = element->parent)
-            if (element == &other) return true;
-        return false;
-    }
+    PObject* object;
+    std::uint32_t hash;
 };
 
-class PObject {
+// A link of the database's listable chain: a type's sentinel (no object)
+// or the link embedded in an object.
+struct PListableLink {
+    PListableLink* next;
+    PObject* object;
+};
+
+struct PListableSentinel : PListableLink {
+    int depth;
+};
+
+struct PUserDataNode {
+    PUserDataNode* next;
+    PObject* object;
+};
+
+class PObject : public PBase {
 public:
-    static const PElement s_element;
+    static PElement s_element;
+    static PElement s_userDataElement;
+    static unsigned s_objectIDAttributeIndex;
+    static unsigned s_userDataObjectAttributeIndex;
+    // The placeholder name of an object being loaded; never copied or freed.
+    static const char s_objectBeingLoadedName[];
 
     PObject(PDatabase& database, const char* name);
-    virtual const PElement& getType() const { return s_element; }
-    bool isType(const PElement& element) const { return getType().isA(element); }
-    virtual ~PObject();
+    ~PObject() override;
     PObject(const PObject&) = delete;
     PObject& operator=(const PObject&) = delete;
 
-    const char* getName() const { return m_name.c_str(); }
+    const PElement& getType() const override { return s_element; }
+
+    // Null while the object has no name (a creator then destroys it).
+    const char* getName() const { return m_name; }
     PDatabase& getDatabase() const { return *m_database; }
     PObject* getParent() const { return m_parent; }
     void setParent(PObject* parent) { m_parent = parent; }
 
-private:
-    PDatabase* m_database;
-    std::string m_name;
-    PObject* m_parent = nullptr;
-};
+    // 1 for null, 18 when the database's name table holds that name, 13
+    // when it cannot be copied. The name table is not touched.
+    PResult setNameInternal(const char* name);
+    // Renames an object that may be in the name table: it leaves the table
+    // and the listable chain and enters the table again under the new name.
+    PResult setName(const char* name);
 
-// The create function of a class's element.
-template <class T>
-PObject* createInstance(PDatabase& database, const char* name) {
-    return new T(database, name);
-}
+    // User data in list order; null at the end or for an object not in it.
+    PObject* getUserData(const PElement& element) const;
+    PObject* getFirstUserData() const;
+    PObject* getNextUserData(const PObject& previous) const;
+    // Releases every user-data link.
+    virtual void releaseLinks();
+    // Called once every link of the object is made.
+    virtual PResult fullyLinked() { return PRESULT_OK; }
+
+private:
+    friend class PDatabase;
+
+    PNameEntry m_nameEntry{};
+    PListableLink m_listableLink{};
+    PDatabase* m_database;
+    PUserDataNode* m_userData = nullptr;
+    char* m_name = nullptr;
+    PObject* m_parent = nullptr;
+
+    void freeName();
+    PUserDataNode* appendUserDataNode();
+};
 
 }  // namespace ZNDX

@@ -6,13 +6,11 @@
 
 namespace ZNDX {
 
-const PElement PRenderInterfaceBound::s_element = {"RENDERINTERFACEBOUND", &PObject::s_element, nullptr};
-const PElement PDataBlock::s_element = {"DATABLOCK", &PRenderInterfaceBound::s_element, &createInstance<PDataBlock>};
-const PElement PDataBlockBuffered::s_element = {"DATABLOCKBUFFERED", &PDataBlock::s_element,
-                                                &createInstance<PDataBlockBuffered>};
-const PElement PTexture::s_element = {"TEXTURE", &PRenderInterfaceBound::s_element, &createInstance<PTexture>};
-const PElement PCubeMapTexture::s_element = {"CUBEMAPTEXTURE", &PTexture::s_element,
-                                             &createInstance<PCubeMapTexture>};
+PElement PRenderInterfaceBound::s_element("RENDERINTERFACEBOUND", nullptr, &PObject::s_element, nullptr, 0, 0);
+PElement PDataBlock::s_element("DATABLOCK", &createInstance<PDataBlock>, &PRenderInterfaceBound::s_element, nullptr, 0, PElement::FLAG_LISTABLE);
+PElement PDataBlockBuffered::s_element("DATABLOCKBUFFERED", &createInstance<PDataBlockBuffered>, &PDataBlock::s_element, nullptr, 0, 0);
+PElement PTexture::s_element("TEXTURE", &createInstance<PTexture>, &PRenderInterfaceBound::s_element, nullptr, 0, 0);
+PElement PCubeMapTexture::s_element("CUBEMAPTEXTURE", &createInstance<PCubeMapTexture>, &PTexture::s_element, nullptr, 0, 0);
 
 void PRenderInterfaceBound::setLocalData(bool local) {
     m_flags = local ? m_flags | kLocalData : m_flags & ~kLocalData;

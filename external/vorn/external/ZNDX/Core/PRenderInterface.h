@@ -26,7 +26,7 @@ struct PRenderInterfaceBoundData {
 
 class PRenderInterfaceBound : public PObject {
 public:
-    static const PElement s_element;
+    static PElement s_element;
     enum : std::uint32_t { kLocalData = 1u << 0, kPrioritizeRead = 1u << 3, kAutomaticBind = 1u << 4, kDynamic = 1u << 6 };
 
     PRenderInterfaceBound(PDatabase& database, const char* name) : PObject(database, name) {}
@@ -53,7 +53,7 @@ struct PDataBlockStreamDefinition {
 
 class PDataBlock : public PRenderInterfaceBound {
 public:
-    static const PElement s_element;
+    static PElement s_element;
     PDataBlock(PDatabase& database, const char* name) : PRenderInterfaceBound(database, name) {}
     ~PDataBlock() override;
     const PElement& getType() const override { return s_element; }
@@ -95,21 +95,21 @@ private:
 // through map and unmap.
 class PDataBlockBuffered : public PDataBlock {
 public:
-    static const PElement s_element;
+    static PElement s_element;
     PDataBlockBuffered(PDatabase& database, const char* name) : PDataBlock(database, name) {}
     const PElement& getType() const override { return s_element; }
 };
 
 class PTexture : public PRenderInterfaceBound {
 public:
-    static const PElement s_element;
+    static PElement s_element;
     PTexture(PDatabase& database, const char* name) : PRenderInterfaceBound(database, name) {}
     const PElement& getType() const override { return s_element; }
 };
 
 class PCubeMapTexture : public PTexture {
 public:
-    static const PElement s_element;
+    static PElement s_element;
     PCubeMapTexture(PDatabase& database, const char* name) : PTexture(database, name) {}
     const PElement& getType() const override { return s_element; }
 };

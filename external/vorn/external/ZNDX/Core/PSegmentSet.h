@@ -9,7 +9,7 @@ class PDataBlock;
 
 class PSegmentSet : public PObject {
 public:
-    static const PElement s_element;
+    static PElement s_element;
     PSegmentSet(PDatabase& database, const char* name) : PObject(database, name) {}
     const PElement& getType() const override { return s_element; }
 

@@ -4,8 +4,8 @@
 
 namespace ZNDX {
 
-const PElement PShaderGroup::s_element = {"SHADERGROUP", &PObject::s_element, &createInstance<PShaderGroup>};
-const PElement PShaderInstance::s_element = {"SHADERINSTANCE", &PObject::s_element, &createInstance<PShaderInstance>};
+PElement PShaderGroup::s_element("SHADERGROUP", &createInstance<PShaderGroup>, &PObject::s_element, nullptr, 0, 0);
+PElement PShaderInstance::s_element("SHADERINSTANCE", &createInstance<PShaderInstance>, &PObject::s_element, nullptr, 0, 0);
 
 PResult PShaderParameterGroup::setParameter(const char* name, float value, unsigned index) {
     if (!name) return PRESULT_INVALID_ARGUMENT;

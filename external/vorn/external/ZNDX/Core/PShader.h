@@ -16,9 +16,12 @@ class PTexture;
 
 class PShaderGroup : public PObject {
 public:
-    static const PElement s_element;
+    static PElement s_element;
     PShaderGroup(PDatabase& database, const char* name) : PObject(database, name) {}
     const PElement& getType() const override { return s_element; }
+
+    // The groups every renderer expects; none are needed yet.
+    static PResult createDefaultShaderGroups() { return PRESULT_OK; }
 };
 
 class PShaderParameterGroup {
@@ -42,7 +45,7 @@ protected:
 
 class PShaderInstance : public PObject, public PShaderParameterGroup {
 public:
-    static const PElement s_element;
+    static PElement s_element;
     PShaderInstance(PDatabase& database, const char* name) : PObject(database, name) {}
     const PElement& getType() const override { return s_element; }
 

@@ -11,7 +11,7 @@
 
 namespace ZNDX {
 
-const PElement PSegmentSet::s_element = {"SEGMENTSET", &PObject::s_element, &createInstance<PSegmentSet>};
+PElement PSegmentSet::s_element("SEGMENTSET", &createInstance<PSegmentSet>, &PObject::s_element, nullptr, 0, 0);
 
 namespace Extra {
 
@@ -86,7 +86,8 @@ PResult renderDatabase(unsigned database, PRenderInterface& renderInterface, uns
     if (!found) return PRESULT_NOT_FOUND;
     if (!found->isLoaded()) return PRESULT_FAILED;
     renderInterface.beginFrame(width, height);
-    for (const PRootNode* root : found->getSceneRoots()) drawNode(*root, renderInterface);
+    for (const PListNode* node = found->getSceneRootList().getHead(); node; node = node->next)
+        drawNode(*static_cast<const PSceneRootNode*>(node)->root, renderInterface);
     return PRESULT_OK;
 }
 

@@ -113,6 +113,7 @@ TEST_F(StreamerTest, LongTextureNamesMatchOnTheirFirst63Characters) {
     const std::string longName(80, 't');
     ZNDX::PDatabase* db = ZNDX::PLinkResolver::checkIfLoaded(database);
     auto* named = static_cast<ZNDX::PTexture*>(db->createObject(ZNDX::PTexture::s_element, longName.c_str(), nullptr));
+    ASSERT_EQ(db->postCreateObject(*named), ZNDX::PRESULT_OK);  // the database owns what it holds
     streamer.registerTexture((longName.substr(0, 63) + "xyz").c_str(), "textures/long.dds");
     streamer.getFileRecord("textures/long.dds").state = Streamer::kFileLoading;
     EXPECT_TRUE(streamer.isBaseMipmapLoading(*named));

@@ -59,6 +59,7 @@ TEST(ZNDXDataBlock, InterleavedLayoutAndCounts) {
     PDatabase* database = PLinkResolver::checkIfLoaded(id);
     auto* block = static_cast<PDataBlock*>(database->createObject(PDataBlock::s_element, "block", &result));
     ASSERT_NE(block, nullptr);
+    ASSERT_EQ(database->postCreateObject(*block), PRESULT_OK);
     const PRenderStreamDefinition streams[] = {
         {PDataType::getIdByName("float3"), PRenderDataType::find("Vertex")},
         {PDataType::getIdByName("float3"), PRenderDataType::find("Normal")},

@@ -1,0 +1,97 @@
+#include "ZNDX/Core/ZNDXInit.h"
+
+#include "Tovrash/WinTime.h"
+#include "ZNDX/Core/PDataType.h"
+#include "ZNDX/Core/PDatabase.h"
+#include "ZNDX/Core/PElement.h"
+#include "ZNDX/Core/PNode.h"
+#include "ZNDX/Core/PRenderInterface.h"
+#include "ZNDX/Core/PResourceType.h"
+#include "ZNDX/Core/PSegmentSet.h"
+#include "ZNDX/Core/PShader.h"
+#include "ZNDX/Core/PUtility.h"
+#include "ZNDX/Core/ZNDXStandIns.h"
+
+namespace ZNDX {
+
+double PTimer::s_startTime = 0.0;
+PListElement* PLayer::s_listSemaphore = nullptr;
+PListElement* PRenderInstanceSorter::s_sorterAllocSemaphore[kContextCount] = {};
+unsigned PRenderInstanceSorter::s_sorterGeneration[kContextCount] = {};
+unsigned PRenderInstanceSorter::s_allocGeneration = 0;
+
+namespace {
+
+unsigned char s_init = 0;
+
+void registerCoreElements() {
+    PElement* core[] = {
+        &PDatabase::s_element, &PNode::s_element,  &PObject::s_element,   &PRenderInterfaceBound::s_element,
+        &PDataBlock::s_element, &PRootNode::s_element, &PRenderNode::s_element, &PSegmentSet::s_element,
+        &PShaderGroup::s_element, &PShaderInstance::s_element, &PTexture::s_element, &PCubeMapTexture::s_element,
+        &PCamera::s_element, &PDataBlockBuffered::s_element,
+    };
+    for (PElement* element : core) PElement::registerElement(*element);
+}
+
+void closeSorterSemaphores() {
+    for (PListElement*& semaphore : PRenderInstanceSorter::s_sorterAllocSemaphore) {
+        if (semaphore) PSemaphore::close(semaphore);
+        semaphore = nullptr;
+    }
+}
+
+}  // namespace
+
+bool ZNDXIsInitialised() { return s_init != 0; }
+
+PResult ZNDXInit() {
+    if (s_init) return PRESULT_OK;
+    registerCoreElements();
+    PResult result = PElement::buildAttributeTable();
+    if (result != PRESULT_OK) return result;
+    PRenderDataType::registerBuiltInTypes();
+    StandIn::addSkinningModifiers();
+    if ((result = StandIn::initializeLinkRequests()) != PRESULT_OK) return result;
+    if ((result = PLinkResolver::initialize()) != PRESULT_OK) return result;
+    if ((result = PElement::assignPrimes()) != PRESULT_OK) return result;
+    if ((result = PElement::sortDatabaseListables()) != PRESULT_OK) return result;
+    PShaderGroup::createDefaultShaderGroups();
+    for (PUtility* utility = PUtility::s_utilities; utility; utility = utility->getNext())
+        if ((result = utility->initialize()) != PRESULT_OK) return result;
+    if ((result = PElement::assignPrimes()) != PRESULT_OK) return result;
+    StandIn::addStandardNetworks();
+    closeSorterSemaphores();
+    for (unsigned c = 0; c < PRenderInstanceSorter::kContextCount; ++c) {
+        PRenderInstanceSorter::s_sorterGeneration[c] = 0;
+        PSemaphore::create(PRenderInstanceSorter::s_sorterAllocSemaphore[c], 1, 1);
+    }
+    if (!PLayer::s_listSemaphore && (result = PSemaphore::create(PLayer::s_listSemaphore, 1, 1)) != PRESULT_OK)
+        return result;
+    Tovrash::LARGE_INTEGER frequency{}, counter{};
+    Tovrash::QueryPerformanceFrequency(&frequency);
+    Tovrash::QueryPerformanceCounter(&counter);
+    PTimer::s_startTime = frequency.QuadPart ? double(counter.QuadPart) / double(frequency.QuadPart) : 0.0;
+    StandIn::orderResourceTypes();
+    if ((result = StandIn::startThreadPool()) != PRESULT_OK) return result;
+    s_init = 1;
+    return PRESULT_OK;
+}
+
+void ZNDXExit() {
+    if (s_init != 1) return;
+    StandIn::stopThreadPool();
+    for (PUtility* utility = PUtility::s_utilities; utility; utility = utility->getNext()) utility->terminate();
+    StandIn::clearStandardNetworks();
+    StandIn::deleteAllocatedLayers();
+    PLinkResolver::unload(PDatabase::getInternalDatabase());
+    StandIn::freeDynamicTextureImageBlockTypes();
+    PElement::freeAttributeTable();
+    PElement::freeDatabaseListables();
+    PLinkResolver::terminate();
+    StandIn::terminateLinkRequests();
+    StandIn::freeModifierMemory();
+    s_init = 0;
+}
+
+}  // namespace ZNDX

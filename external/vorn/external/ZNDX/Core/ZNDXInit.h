@@ -1,0 +1,36 @@
+#pragma once
+// Start-up and shut-down of the scene graph.
+
+#include "ZNDX/Core/PResult.h"
+
+namespace ZNDX {
+
+struct PListElement;
+
+// 0 on success or when already started, else the first failure.
+PResult ZNDXInit();
+// Does nothing unless started.
+void ZNDXExit();
+bool ZNDXIsInitialised();
+
+// Seconds of the performance counter at start-up.
+class PTimer {
+public:
+    static double s_startTime;
+};
+
+class PLayer {
+public:
+    // Guards the list of layers.
+    static PListElement* s_listSemaphore;
+};
+
+class PRenderInstanceSorter {
+public:
+    static constexpr unsigned kContextCount = 8;
+    static PListElement* s_sorterAllocSemaphore[kContextCount];
+    static unsigned s_sorterGeneration[kContextCount];
+    static unsigned s_allocGeneration;
+};
+
+}  // namespace ZNDX

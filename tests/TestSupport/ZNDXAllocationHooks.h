@@ -1,0 +1,68 @@
+#pragma once
+// The scene graph's six allocation hooks over the engine's aligned
+// allocator, as the program serves them before its scene-graph pools exist.
+// Include from exactly one source file of a test executable. Tests can make
+// the next allocations fail to reach the out-of-memory paths.
+
+#include <atomic>
+#include <cstddef>
+
+#include "core/memory/VoAllocPoolBase.h"
+
+namespace testsupport {
+
+// Allocations left before every further one fails; negative: no limit.
+inline std::atomic<long> g_zndxAllocationsLeft{-1};
+
+inline bool ZNDXAllocationAllowed() {
+    long left = g_zndxAllocationsLeft.load();
+    while (left >= 0) {
+        if (left == 0) return false;
+        if (g_zndxAllocationsLeft.compare_exchange_weak(left, left - 1)) return true;
+    }
+    return true;
+}
+
+// Fails every allocation after the next `count` until the scope ends.
+class ZNDXFailAllocationsAfter {
+public:
+    explicit ZNDXFailAllocationsAfter(long count) { g_zndxAllocationsLeft = count; }
+    ~ZNDXFailAllocationsAfter() { g_zndxAllocationsLeft = -1; }
+    ZNDXFailAllocationsAfter(const ZNDXFailAllocationsAfter&) = delete;
+    ZNDXFailAllocationsAfter& operator=(const ZNDXFailAllocationsAfter&) = delete;
+};
+
+}  // namespace testsupport
+
+namespace ZNDX {
+
+void* PMalloc(std::size_t size, const char*, int) {
+    return testsupport::ZNDXAllocationAllowed() ? vorn::voAllocAligned(size ? size : 1, 16) : nullptr;
+}
+
+void* PMalloc(std::size_t size, std::size_t alignment, const char*, int) {
+    if (alignment <= 16 && size >= 16) alignment = 16;
+    return testsupport::ZNDXAllocationAllowed() ? vorn::voAllocAligned(size ? size : 1, alignment) : nullptr;
+}
+
+void PFree(void* memory) {
+    if (memory) vorn::voFreeAligned(memory);
+}
+
+void* PMallocObject(std::size_t size) {
+    return testsupport::ZNDXAllocationAllowed() ? vorn::voAllocAligned(size ? size : 1, 16) : nullptr;
+}
+
+void PFreeObject(void* memory) {
+    if (memory) vorn::voFreeAligned(memory);
+}
+
+void* PMallocName(std::size_t size) {
+    return testsupport::ZNDXAllocationAllowed() ? vorn::voAllocAligned(size ? size : 1, 1) : nullptr;
+}
+
+void PFreeName(void* memory) {
+    if (memory) vorn::voFreeAligned(memory);
+}
+
+}  // namespace ZNDX

@@ -1,0 +1,2 @@
+// The scene graph's allocation hooks for this test program.
+#include "TestSupport/ZNDXAllocationHooks.h"
