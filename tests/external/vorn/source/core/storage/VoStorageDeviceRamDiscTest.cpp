@@ -81,7 +81,7 @@ TEST_F(RamDiscTest, NamesAreLowerCased) {
 }
 
 TEST_F(RamDiscTest, ASecondWriteReplacesTheFirst) {
-    ASSERT_EQ(write("a.bin", "first content"), VO_EOK);
+    ASSERT_EQ(write("a.bin", std::string(4000, 'f')), VO_EOK);
     const std::size_t used = pool.getSizeUsed();
     ASSERT_EQ(write("A.BIN", "second"), VO_EOK);
     EXPECT_EQ(read("a.bin"), "second");
