@@ -1,8 +1,8 @@
 #pragma once
 // The scene graph's six allocation hooks over the engine's aligned
 // allocator, as the program serves them before its scene-graph pools exist.
-// Include from exactly one source file of a test executable. Tests can make
-// the next allocations fail to reach the out-of-memory paths.
+// One source file of a test executable defines TZ_DEFINE_ZNDX_ALLOCATION_HOOKS
+// before including it; tests include it to make the next allocations fail.
 
 #include <atomic>
 #include <cstddef>
@@ -34,6 +34,7 @@ public:
 
 }  // namespace testsupport
 
+#ifdef TZ_DEFINE_ZNDX_ALLOCATION_HOOKS
 namespace ZNDX {
 
 void* PMalloc(std::size_t size, const char*, int) {
@@ -66,3 +67,4 @@ void PFreeName(void* memory) {
 }
 
 }  // namespace ZNDX
+#endif

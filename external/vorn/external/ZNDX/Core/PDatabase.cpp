@@ -95,10 +95,14 @@ unsigned PDatabase::create(const char* name, const char* directory, PResult* res
     auto* database = new PDatabase(name, directory);
     if (!database) return finish(0, PRESULT_OUT_OF_MEMORY);
     // A database missing its name, lock, event or listing is no database.
+    const unsigned id = database->m_id;
+    const bool listed = PLinkResolver::checkIfLoaded(id) == database;
     if ((name && !database->m_name) || !database->m_loadEvent || !database->m_listables ||
-        !PLinkResolver::checkIfLoaded(database->m_id)) {
-        PLinkResolver::unload(database->m_id);
-        if (PLinkResolver::checkIfLoaded(database->m_id) != database) delete database;
+        !database->m_lock.isValid() || !listed) {
+        if (listed)
+            PLinkResolver::unload(id);
+        else
+            delete database;
         return finish(0, PRESULT_OUT_OF_MEMORY);
     }
     return finish(database->m_id, PRESULT_OK);

@@ -92,9 +92,11 @@ PResult PElement::unregisterElement(PElement& element) {
     if (element.m_name) {
         NameEntry** link = &getHashTable()[PHashBucket(element.m_name) % kElementBuckets];
         const std::uint32_t hash = PHashFull(element.m_name);
+        // Only its own entry: a twin of a registered name never entered.
         for (; *link; link = &(*link)->next)
-            if ((*link)->hash == hash && std::strcmp((*link)->name, element.m_name) == 0) {
-                *link = (*link)->next;
+            if (*link == &element.m_nameEntry) {
+                *link = element.m_nameEntry.next;
+                element.m_nameEntry = {};
                 break;
             }
     }

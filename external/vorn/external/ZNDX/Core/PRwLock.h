@@ -21,6 +21,8 @@ public:
     int interlockedReadLockCountIncrement();
     int interlockedReadLockCountDecrement();
     int getCount() const { return m_count; }
+    // False when its semaphore could not be made.
+    bool isValid() const { return m_semaphore != nullptr; }
 
     static PListElement* s_readLockCountSemaphore;
     static int s_lockCount;
