@@ -152,7 +152,8 @@ VOerrno VoStorageDeviceFileStream::relay(VoStorageOpRef& op, void* slot, const V
         streamOp->wait(VO_INFINITE);
         return end(op, voErrnoSilent(VO_ENOMEM));
     }
-    return end(op, streamOp->m_result, streamOp->getByteCount());
+    finishRelayed(op, streamOp);
+    return op->m_result;
 }
 
 std::uint64_t VoStorageDeviceFileStream::getPendingCount() {
@@ -431,7 +432,6 @@ void VoStorageDeviceFileStream::update() {
     const std::uint64_t count = m_pairs.size() < 63 ? m_pairs.size() : 63;
     VoStorageOpRef finished;
     VoFileStreamOpRef streamOp;
-    bool cacheable = false;
     if (count > 0) {
         const VoIWaitable* waitables[64];
         for (std::uint64_t i = 0; i < count; ++i) waitables[i] = &m_pairs[i].streamOp->m_doneSignal;
@@ -441,24 +441,27 @@ void VoStorageDeviceFileStream::update() {
             ended(*m_pairs[index].streamOp)) {
             finished = m_pairs[index].op;
             streamOp = m_pairs[index].streamOp;
-            if (m_caching) {
-                std::uint32_t flags = 0;
-                cacheable = m_fileStream->getFileFlags(streamOp->m_path.c_str(), flags, kAllOnes) == VO_EOK &&
-                            (flags & 2) && streamOp->m_operation == VoFileStreamOp::read;
-            }
             m_pairs[index] = m_pairs.back();
             m_pairs.popBack();
             m_pending.wait(VO_INFINITE);
         }
     }
     m_tableLock.leave();
-    if (!finished) return;
+    if (finished) finishRelayed(finished, streamOp);
+}
+
+void VoStorageDeviceFileStream::finishRelayed(VoStorageOpRef& op, const VoFileStreamOpRef& streamOp) {
     const VOerrno result = streamOp->m_result;
     const std::uint64_t bytes = streamOp->getByteCount();
-    if (cacheable && m_manager && result == VO_EOK && streamOp->m_offset == 0 && bytes == streamOp->m_fileSize) {
-        // Whole files only, under the name the reads look for: the cache path
-        // and the caller's path.
-        const FileStreamDeviceData* data = dataOf(finished);
+    bool cacheable = false;
+    if (m_caching && m_manager && result == VO_EOK && streamOp->m_operation == VoFileStreamOp::read) {
+        std::uint32_t flags = 0;
+        cacheable = m_fileStream->getFileFlags(streamOp->m_path.c_str(), flags, kAllOnes) == VO_EOK && (flags & 2);
+    }
+    // Whole files only, under the name the reads look for: the cache path
+    // and the caller's path.
+    if (cacheable && streamOp->m_offset == 0 && bytes == streamOp->m_fileSize) {
+        const FileStreamDeviceData* data = dataOf(op);
         Path cached = m_cachePath;
         cached.append(data ? data->m_path.c_str() : "");
         VoErrnoCatch catcher;
@@ -467,7 +470,7 @@ void VoStorageDeviceFileStream::update() {
             m_manager->write(cached.c_str(), delivered, bytes, VoFilePriority::Priority(2), true, kAllOnes);
         if (written) written->wait(VO_INFINITE);
     }
-    finished->complete(result, bytes);
+    op->complete(result, bytes);
 }
 
 // ---- Registration -------------------------------------------------------------------------

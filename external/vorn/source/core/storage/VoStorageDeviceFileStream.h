@@ -6,6 +6,7 @@
 // end. Files the stream marks cacheable are first looked for under a cache
 // path on another mount, and are written there once read.
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/kernel/VoArray.h"
@@ -105,6 +106,9 @@ private:
     // Attaches the stream operation to `op` in `slot` and ends `op` now or
     // when the stream operation ends.
     VOerrno relay(VoStorageOpRef& op, void* slot, const VoFileStreamOpRef& streamOp, const char* path);
+    // Ends `op` with the stream operation's outcome, after writing a
+    // cacheable file it read whole to the cache.
+    void finishRelayed(VoStorageOpRef& op, const VoFileStreamOpRef& streamOp);
     // Enters the pair; false when the table cannot hold it.
     bool addOpInfo(VoStorageOpRef& op, const VoFileStreamOpRef& streamOp);
     FileStreamDeviceData* dataOf(const VoStorageOpRef& op) const;
@@ -125,7 +129,7 @@ private:
     VoCriticalSection m_tableLock;
     // Stays while operations held elsewhere still carry its data.
     VoFileStreamSlotPool* m_dataPool;
-    bool m_closing = false;
+    std::atomic<bool> m_closing{false};
     bool m_caching;
     VoThread* m_thread;
     bool m_started = false;

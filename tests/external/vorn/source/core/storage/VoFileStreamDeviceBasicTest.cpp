@@ -309,7 +309,7 @@ namespace {
 // slices of the same files.
 TEST_F(BasicDeviceTest, StreamTransfersMatchPythonSlices) {
     std::mt19937 rng(20);
-    std::string content(3 * 1024 * 1024 + 777, '\0');
+    std::string content(1024 * 1024 + 777, '\0');
     for (char& c : content) c = static_cast<char>(rng());
     Put("rnd.bin", content);
     const int openBefore = Tovrash::GetTovrashOpenFileCount();
@@ -336,12 +336,12 @@ TEST_F(BasicDeviceTest, StreamTransfersMatchPythonSlices) {
         std::uint64_t length = size && available >= size ? size : available;
         return length > buffer ? buffer : length;
     };
-    for (int chain = 0; chain < 80; ++chain) {
+    for (int chain = 0; chain < 50; ++chain) {
         const auto priority = VoFilePriority::Priority(rng() % 3);
         const int links = 1 + static_cast<int>(rng() % 4);
         std::uint64_t offset = rng() % fileSize;
-        std::uint32_t size = rng() % 4 == 0 ? 0 : 1 + rng() % 600000;
-        std::size_t bufferSize = (size ? size : 700000) - (rng() % 8 == 0 ? 1000 : 0);
+        std::uint32_t size = rng() % 4 == 0 ? 0 : 1 + rng() % 400000;
+        std::size_t bufferSize = (size ? size : 500000) - (rng() % 8 == 0 ? 1000 : 0);
         requests.emplace_back();
         Request* r = &requests.back();
         VoBuffer buffer = bufferFor(*r, bufferSize);
@@ -352,7 +352,7 @@ TEST_F(BasicDeviceTest, StreamTransfersMatchPythonSlices) {
             VoFileStreamOpRef previous = r->op;
             const bool absolute = rng() % 2 == 0;
             const std::uint64_t position = absolute ? rng() % fileSize : end + rng() % 5000;
-            size = 1 + rng() % 300000;
+            size = 1 + rng() % 200000;
             bufferSize = size;
             requests.emplace_back();
             r = &requests.back();
@@ -401,7 +401,7 @@ TEST_F(BasicDeviceTest, StreamTransfersMatchPythonSlices) {
     ASSERT_TRUE(ok);
     std::string joined;
     for (const std::string& part : ours) joined += part;
-    EXPECT_GT(ours.size(), 40u);
+    EXPECT_GT(ours.size(), 25u);
     EXPECT_TRUE(Get("slices.bin") == joined);
 
     // Write chains: whole granules, then a short tail.

@@ -131,7 +131,8 @@ TEST_F(FileStreamDeviceTest, SizesArePaddedToTheGranularityAndAllocationsRefuseB
     VoStorageDevice* device = dataMount->device;
     VoBuffer buffer;
     VoStorageOpRef op = newOp(device);
-    ASSERT_EQ(device->allocRead("big.bin", pool, 4, 0, buffer, 0, 0, kNormal, 1, op, ~0u), VO_EINPROGRESS);
+    const VOerrno started = device->allocRead("big.bin", pool, 4, 0, buffer, 0, 0, kNormal, 1, op, ~0u);
+    EXPECT_TRUE(started == VO_EINPROGRESS || started == VO_EOK) << started;  // the stream may be that quick
     ASSERT_EQ(finish(op), VO_EOK);
     EXPECT_EQ(buffer.size, 4096u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), 3000), fake.files["big.bin"]);
