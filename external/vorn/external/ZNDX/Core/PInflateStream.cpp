@@ -115,6 +115,20 @@ void PInflateStreamWrapper::fail(PResult error) {
 }
 
 bool PInflateStreamWrapper::fill(unsigned bits) {
+    if (m_bitCount >= bits) return true;
+    if (m_inputEnd - m_inputCursor >= 8) {
+        // Eight bytes at once; those not counted are loaded again later, so
+        // the bits above the count are always the input's next bits.
+        const unsigned char* p = m_inputCursor;
+        const std::uint64_t word = std::uint64_t(p[0]) | std::uint64_t(p[1]) << 8 | std::uint64_t(p[2]) << 16 |
+                                   std::uint64_t(p[3]) << 24 | std::uint64_t(p[4]) << 32 | std::uint64_t(p[5]) << 40 |
+                                   std::uint64_t(p[6]) << 48 | std::uint64_t(p[7]) << 56;
+        m_bitBuffer |= word << m_bitCount;
+        const unsigned bytes = (63 - m_bitCount) >> 3;
+        m_inputCursor += bytes;
+        m_bitCount += bytes * 8;
+        return true;
+    }
     while (m_bitCount < bits) {
         if (m_inputCursor == m_inputEnd) {
             if (m_refresh) m_refresh(*this);
@@ -346,6 +360,9 @@ bool PInflateStreamWrapper::copyStored() {
                 return false;
             }
         }
+        // Bytes now go past the bit buffer: what it holds beyond its count
+        // is no longer the input's next bits.
+        m_bitBuffer = 0;
         std::size_t n = std::size_t(m_inputEnd - m_inputCursor);
         if (n > m_storedLeft) n = m_storedLeft;
         if (n > OUTPUT_SIZE - m_outputLength) n = OUTPUT_SIZE - m_outputLength;
@@ -358,8 +375,88 @@ bool PInflateStreamWrapper::copyStored() {
     return true;
 }
 
+bool PInflateStreamWrapper::decodeCodesFast() {
+    // Locals, not members: every byte written to the output area could
+    // otherwise alias them.
+    std::uint64_t bits = m_bitBuffer;
+    unsigned count = m_bitCount;
+    const unsigned char* cursor = m_inputCursor;
+    const unsigned char* const end = m_inputEnd;
+    unsigned char* const output = m_output;
+    unsigned length = m_outputLength;
+    const std::uint64_t history = m_memberHistory;
+    const unsigned mark = m_crcMark;
+    bool blockEnded = false;
+    while (length <= BURST_LIMIT && end - cursor >= 8) {
+        const std::uint64_t word = std::uint64_t(cursor[0]) | std::uint64_t(cursor[1]) << 8 |
+                                   std::uint64_t(cursor[2]) << 16 | std::uint64_t(cursor[3]) << 24 |
+                                   std::uint64_t(cursor[4]) << 32 | std::uint64_t(cursor[5]) << 40 |
+                                   std::uint64_t(cursor[6]) << 48 | std::uint64_t(cursor[7]) << 56;
+        bits |= word << count;
+        const unsigned bytes = (63 - count) >> 3;
+        cursor += bytes;
+        count += bytes * 8;  // at least 56: enough for a whole length and distance
+        const unsigned entry = m_literalCode.fast[bits & ((1u << kFastBits) - 1)];
+        if (!entry) break;  // a long code: the careful path
+        const unsigned codeLength = entry & 15;
+        const unsigned symbol = entry >> 4;
+        if (symbol < 256) {
+            bits >>= codeLength;
+            count -= codeLength;
+            output[length++] = std::uint8_t(symbol);
+            continue;
+        }
+        if (symbol == 256) {
+            bits >>= codeLength;
+            count -= codeLength;
+            blockEnded = true;
+            break;
+        }
+        // A match is taken whole here or left whole to the careful path,
+        // which also reports what is wrong with it.
+        const unsigned lengthSymbol = symbol - 257;
+        if (lengthSymbol >= 29) break;
+        const unsigned lengthExtra = kLengthExtra[lengthSymbol];
+        const unsigned distanceEntry =
+            m_distanceCode.fast[(bits >> (codeLength + lengthExtra)) & ((1u << kFastBits) - 1)];
+        if (!distanceEntry || (distanceEntry >> 4) >= 30) break;
+        const unsigned distanceSymbol = distanceEntry >> 4;
+        const unsigned distanceCodeLength = distanceEntry & 15;
+        const unsigned distanceExtra = kDistanceExtra[distanceSymbol];
+        const unsigned matchLength =
+            kLengthBase[lengthSymbol] + unsigned((bits >> codeLength) & ((1u << lengthExtra) - 1));
+        const unsigned distance =
+            kDistanceBase[distanceSymbol] +
+            unsigned((bits >> (codeLength + lengthExtra + distanceCodeLength)) & ((1u << distanceExtra) - 1));
+        if (distance > length || distance > history + (length - mark)) break;
+        const unsigned used = codeLength + lengthExtra + distanceCodeLength + distanceExtra;
+        bits >>= used;
+        count -= used;
+        unsigned char* to = output + length;
+        const unsigned char* from = to - distance;
+        if (distance >= matchLength) {
+            std::memcpy(to, from, matchLength);
+        } else {
+            for (unsigned i = 0; i < matchLength; ++i) to[i] = from[i];
+        }
+        length += matchLength;
+    }
+    m_bitBuffer = bits;
+    m_bitCount = count;
+    m_inputCursor = cursor;
+    m_outputLength = length;
+    if (blockEnded) m_mode = (m_blockHeader & 1) ? MODE_TRAILER : MODE_BLOCK_HEADER;
+    return blockEnded;
+}
+
 bool PInflateStreamWrapper::decodeCodes() {
     while (m_outputLength <= BURST_LIMIT) {
+        if (m_inputEnd - m_inputCursor >= 8) {
+            if (decodeCodesFast()) return true;
+            if (m_outputLength > BURST_LIMIT) break;
+        }
+        // One symbol the careful way: near the end of the input, for long
+        // codes, and for faults.
         const int symbol = decode(m_literalCode);
         if (symbol < 0) {
             fail(symbol == -1 ? PRESULT_BAD_DATA : PRESULT_FORMAT_ERROR);

@@ -97,6 +97,9 @@ private:
     void decodeBurst();
     bool copyStored();
     bool decodeCodes();
+    // The main loop while eight input bytes are at hand; true when the
+    // block ended.
+    bool decodeCodesFast();
     bool checkTrailer();
     void updateCrc();
     void fail(PResult error);

@@ -1,5 +1,6 @@
 #include "ZNDX/Core/PMemoryStream.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -17,11 +18,26 @@ PStream* PMemoryStream::create(const char* name, const char* type, bool read) {
     return new PMemoryStream(name, type, read);
 }
 
+namespace {
+
+// Ignoring case: a path that differs from "memory" only in case is refused
+// too, whatever the registry's comparison.
+bool hasPrefix(const char* text, const char* prefix) {
+    for (; *prefix; ++prefix, ++text) {
+        const auto a = static_cast<unsigned char>(*text);
+        const auto b = static_cast<unsigned char>(*prefix);
+        if (std::tolower(a) != std::tolower(b)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool PMemoryStream::isMemoryPath(const char* path) {
     if (!path) return false;
     for (const PResourceType* type = PResourceType::s_list; type; type = type->getNext()) {
         const char* name = type->getName();
-        if (name && std::strncmp(name, path, std::strlen(name)) == 0) return type == &s_resourceType;
+        if (name && hasPrefix(path, name)) return type == &s_resourceType;
     }
     return false;
 }

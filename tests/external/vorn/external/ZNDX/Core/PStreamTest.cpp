@@ -281,7 +281,7 @@ TEST(PMemoryStream, OnlyPathsThatSelectTheMemoryTypeAreReportedAsSuch) {
     EXPECT_TRUE(PMemoryStream::isMemoryPath("memory:/"));
     EXPECT_TRUE(PMemoryStream::isMemoryPath("memory"));
     EXPECT_FALSE(PMemoryStream::isMemoryPath("file:C:\\memory"));
-    EXPECT_FALSE(PMemoryStream::isMemoryPath("Memory:"));
+    EXPECT_TRUE(PMemoryStream::isMemoryPath("Memory:"));
     EXPECT_FALSE(PMemoryStream::isMemoryPath(nullptr));
     // A type registered in front with a longer name wins the prefix.
     PResourceType longer("memoryCard", &PFileStream::create, nullptr);

@@ -152,7 +152,9 @@ TEST(PThreadPool, SingletonFollowsThePreferences) {
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(PThreadPoolQueued::getSingleton(), pool);
     EXPECT_EQ(PThreadPoolQueued::s_singleton, pool);
-    if (!built) EXPECT_EQ(pool->getThreadCount(), 2u);
+    if (!built) {
+        EXPECT_EQ(pool->getThreadCount(), 2u);
+    }
     EXPECT_EQ(pool->getWorkspaceSize(), PThreadPoolBase::s_preferredWorkspaceSize);
     RecordingJob job;
     ASSERT_EQ(pool->enqueueJob(job), PRESULT_OK);
