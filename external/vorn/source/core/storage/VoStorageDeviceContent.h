@@ -25,6 +25,8 @@ class VoContentManager;
 class VoStorageDirectory;
 class VoWorkerSet;
 
+// The pool (the device pool) serves the callers' and the workers' threads
+// at once: jobs, readers and runners come from it.
 class VoStorageDeviceParamsContent : public VoStorageDeviceParams {
 public:
     // Only PathTypeDisc means anything to the device: paths without a

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TestSupport/Tools.h"
+#include "core/memory/VoMemoryShared.h"
 #include "core/parallel/VoThread.h"
 #include "core/parallel/VoWorker.h"
 #include "core/parallel/VoWorkerSet.h"
@@ -93,7 +94,8 @@ protected:
         return op->m_result;
     }
 
-    VoMemorySystem pool{VoAllocInitialiser(0, "content_device_test", nullptr)};
+    // Callers and workers allocate from it at once.
+    VoMemoryShared<VoMemorySystem> pool{VoAllocInitialiser(0, "content_device_test", nullptr)};
     Params params;
     std::string suffix;
 };
@@ -325,9 +327,10 @@ TEST_F(ContentDevice, ListingsEqualScandirUnderPatterns) {
 
 TEST_F(ContentDevice, QueuedJobsCancelAndEndWithTheDevice) {
     write("f.bin", pattern(64));
-    VoMemorySystem workerPool{VoAllocInitialiser(0, "content_worker", nullptr)};
-    RunningWorker runner(workerPool, "content0");
+    VoMemoryShared<VoMemorySystem> workerPool{VoAllocInitialiser(0, "content_worker", nullptr)};
+    // The worker goes before its set.
     VoWorkerSet set(workerPool, 4096);
+    RunningWorker runner(workerPool, "content0");
     ASSERT_EQ(set.addWorker(runner.worker), VO_EOK);
     params.workerSet = &set;
     auto device = make();
@@ -436,9 +439,9 @@ TEST_F(ContentDevice, RegisteredAsContent) {
 TEST_F(ContentDevice, FourWorkersServeConcurrentReads) {
     const std::string data = pattern(200000);
     write("shared.bin", data);
-    VoMemorySystem workerPool{VoAllocInitialiser(0, "content_workers", nullptr)};
-    std::vector<std::unique_ptr<RunningWorker>> workers;
+    VoMemoryShared<VoMemorySystem> workerPool{VoAllocInitialiser(0, "content_workers", nullptr)};
     VoWorkerSet set(workerPool, 65536);
+    std::vector<std::unique_ptr<RunningWorker>> workers;
     for (int i = 0; i < 4; ++i) {
         workers.push_back(std::make_unique<RunningWorker>(workerPool, "cw"));
         ASSERT_EQ(set.addWorker(workers.back()->worker), VO_EOK);
