@@ -388,7 +388,8 @@ VOerrno VoStorageDeviceFileStream::cache(VoFileCachePriority priority, const cha
     Path full;
     fullPath(path, full);
     m_fileStream->cache(priority, full.c_str(), flag, kAllOnes);
-    VoFileCacheManager::getSingleton();  // made on first use
+    if (VoFileCacheManager* manager = VoFileCacheManager::getSingleton())  // made on first use
+        manager->preloadFiles(priority, full.c_str(), flag);
     return VO_EOK;
 }
 
