@@ -380,11 +380,12 @@ TEST_F(ContentDevice, QueuedJobsCancelAndEndWithTheDevice) {
 TEST_F(ContentDevice, RefusedAllocationsEndTheOperationWithoutALeak) {
     write("f.bin", pattern(10));
     vorn::test::FailingPool failing;
-    params.pool = &failing;
+    Params starved = params;
+    starved.pool = &failing;
     for (int allowed : {0, 1}) {
         failing.failAfter(-1);
         VOerrno err = VO_EOK;
-        VoStorageDeviceContent device(params, err);
+        VoStorageDeviceContent device(starved, err);
         failing.failAfter(allowed);  // 0: no job; 1: the job but no reader
         std::uint8_t bytes[10];
         VoBuffer buffer{bytes, 10};
