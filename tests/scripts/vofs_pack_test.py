@@ -232,6 +232,9 @@ class VofsPack(unittest.TestCase):
                                  capture_output=True, text=True, check=True).stdout.strip().split("=")[1]
         self.assertEqual(n, int(modulus, 16))
         self.assertEqual(e, 65537)
+        inside = self.out("inside.vofs")
+        run_tool("pack", self.src, inside, "--encrypt", self.pem, "--type", "*=7")
+        self.assert_reads_back(vr.open_archive(inside, (n, e)), self.files)
         run_tool("pack", self.src, out, "--encrypt", self.pem, "--type", "*=4", "--toc-apart")
         stored = read_file(out)
         self.assertNotEqual(stored[:4], b"VoFS")
@@ -301,6 +304,9 @@ class VofsPack(unittest.TestCase):
         self.assertGreater(len(outputs[0]), 1)
 
     def test_bad_input_is_refused_with_a_message(self):
+        loop = os.path.join(self.tmp, "loop")
+        write(os.path.join(loop, "inner", "f.txt"), b"f")
+        os.symlink("..", os.path.join(loop, "inner", "up"))
         clash = os.path.join(self.tmp, "clash")
         write(os.path.join(clash, "Name.txt"), b"1")
         write(os.path.join(clash, "name.TXT"), b"2")
@@ -319,6 +325,7 @@ class VofsPack(unittest.TestCase):
             ([self.src, "--volume-size", "1000"], "exceed the volume size"),
             ([self.src, "--key-from", self.src + "/one.bin"], "not a plain archive"),
             ([clash], "letter case"),
+            ([loop], "link back"),
             ([empty], "at least one entry"),
             ([self.src + "/missing"], "not a folder"),
             ([self.src, "--block-units", "0"], "block-units"),
