@@ -29,6 +29,14 @@ VoTypeInfo::~VoTypeInfo() {
 
 namespace {
 
+constexpr std::size_t c_maximumBuilders = 8;
+// Filled by static initialisers only, before other threads run.
+using TypeBuilder = void (*)();
+constinit TypeBuilder s_typeBuilders[c_maximumBuilders] = {};
+constinit std::size_t s_typeBuilderCount = 0;
+
+thread_local unsigned s_nestingDepth = 0;
+
 // Descriptions are built lazily by their holders; a look-up by id or name
 // must see every one of them, built or not yet.
 void buildEngineTypes() {
@@ -51,9 +59,23 @@ void buildEngineTypes() {
     VoSingleton<TypeInfo_VOint16>::it();
     VoSingleton<TypeInfo_VOuint8>::it();
     VoSingleton<TypeInfo_VOint8>::it();
+    for (std::size_t i = 0; i < s_typeBuilderCount; ++i) s_typeBuilders[i]();
 }
 
 }  // namespace
+
+bool VoTypeInfo::addTypeBuilder(void (*builder)()) {
+    if (!builder) return false;
+    for (std::size_t i = 0; i < s_typeBuilderCount; ++i)
+        if (s_typeBuilders[i] == builder) return true;
+    if (s_typeBuilderCount == c_maximumBuilders) return false;
+    s_typeBuilders[s_typeBuilderCount++] = builder;
+    return true;
+}
+
+VoTypeNestingGuard::VoTypeNestingGuard() : m_depth(++s_nestingDepth) {}
+
+VoTypeNestingGuard::~VoTypeNestingGuard() { --s_nestingDepth; }
 
 const VoTypeInfo* VoTypeInfo::getTypeFromGUID(std::uint32_t guid) {
     buildEngineTypes();

@@ -53,6 +53,12 @@ public:
     // null when none matches.
     static const VoTypeInfo* getTypeFromName(const char* name);
 
+    // Descriptions of modules outside the engine core: a builder added from
+    // a static initialiser runs before every look-up by id or name, so that
+    // its descriptions are in the list whether or not start-up made them.
+    // False when the fixed table of builders is full.
+    static bool addTypeBuilder(void (*builder)());
+
     static VoTypeInfo* m_firstType;
 
 private:
@@ -156,6 +162,24 @@ VO_TYPE_INFO_FOR(short, TypeInfo_VOint16)
 VO_TYPE_INFO_FOR(unsigned char, TypeInfo_VOuint8)
 VO_TYPE_INFO_FOR(signed char, TypeInfo_VOint8)
 #undef VO_TYPE_INFO_FOR
+
+// Counts the containers (dictionaries, value vectors, xml "values") being
+// read on this thread. Data from outside may nest them deep enough to
+// exhaust the stack; a read deeper than c_maximumDepth fails with VO_EIO.
+class VoTypeNestingGuard {
+public:
+    static constexpr unsigned c_maximumDepth = 32;
+
+    VoTypeNestingGuard();
+    ~VoTypeNestingGuard();
+    VoTypeNestingGuard(const VoTypeNestingGuard&) = delete;
+    VoTypeNestingGuard& operator=(const VoTypeNestingGuard&) = delete;
+
+    bool tooDeep() const { return m_depth > c_maximumDepth; }
+
+private:
+    unsigned m_depth;
+};
 
 // Moves the id's four bytes as they lie in memory.
 VOerrno voWriteGuidToStream(std::uint32_t guid, VoIStream& stream);

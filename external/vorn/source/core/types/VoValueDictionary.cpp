@@ -201,6 +201,8 @@ VOerrno VoValueDictionary::readXmlValue(VoXmlReader& reader) {
 }
 
 VOerrno VoValueDictionary::readXmlNodeRecursive(VoXmlReader& reader) {
+    const VoTypeNestingGuard nesting;
+    if (nesting.tooDeep()) return voErrnoSilent(VO_EIO);
     VoXmlNode node;
     if (reader.nodeBegin(node) != VO_EOK) return VO_EOK;
     for (;;) {
@@ -227,6 +229,8 @@ VOerrno VoValueDictionary::readXmlNodeRecursive(VoXmlReader& reader) {
 }
 
 VOerrno VoValueDictionary::readXmlTreeIterator(VoXmlTreeIterator iterator) {
+    const VoTypeNestingGuard nesting;
+    if (nesting.tooDeep()) return voErrnoSilent(VO_EIO);
     for (VoXmlTreeIterator child = iterator.enumChildren(VoXmlTreeNodeType::Element, "values"); child.isValid();
          ++child) {
         const char* name = child.getAttribute("name");
@@ -267,6 +271,9 @@ VOerrno VoValueDictionary::writeToStream(VoIStream& stream, VoEndianType::Type o
 }
 
 VOerrno VoValueDictionary::readFromStream(VoIStream& stream, VoEndianType::Type order) {
+    // Like the other errors of the binary form, returned without recording.
+    const VoTypeNestingGuard nesting;
+    if (nesting.tooDeep()) return VO_EIO;
     std::uint32_t count = 0;
     if (VOerrno result = readCount(stream, count, order)) return result;
     for (; count > 0; --count) {
