@@ -1,16 +1,43 @@
 #pragma once
 // The scene graph's way to the engine's storage: loads and saves database
 // files through the storage manager, its jobs running on a worker set.
-// So far it keeps what it is built with; the loading jobs come with the
-// scene-graph file readers.
+// Until the scene-graph file readers land, a read finds out whether the
+// file is there and answers VO_ENOENT or VO_EIO: nothing is loaded.
 
+#include <cstdint>
+
+#include "core/kernel/VoErrno.h"
+#include "core/kernel/VoRefCount.h"
 #include "core/kernel/VoString.h"
 #include "core/memory/VoIAllocPool.h"
+#include "core/memory/VoRefPointerShared.h"
+#include "core/parallel/VoSignal.h"
+#include "core/storage/VoStorageDevice.h"
 
 namespace vorn {
 
 class VoStorageManager;
 class VoWorkerSet;
+
+// One scene-graph load: VO_EINPROGRESS until the job ends, then its code.
+class VoZNDXStorageOp : public VoRefCountAlloc {
+public:
+    explicit VoZNDXStorageOp(VoIAllocPool* pool) : VoRefCountAlloc(pool) {}
+
+    // VO_ETIMEDOUT while the job runs.
+    VOerrno wait(std::uint32_t milliseconds) const { return m_signal.wait(milliseconds); }
+    void complete(VOerrno result) {
+        m_result = result;
+        m_signal.raise();
+    }
+
+    VoSignal m_signal{false, false};
+    VOerrno m_result = VO_EINPROGRESS;
+};
+
+using VoZNDXStorageOpRef = VoRefPointerShared<VoZNDXStorageOp>;
+using VoZNDXAllocateCallback = void* (*)(std::uint32_t, std::uint32_t, std::uint32_t);
+using VoZNDXReleaseCallback = void (*)(void*);
 
 class VoZNDXStorageInterface {
 public:
@@ -19,6 +46,14 @@ public:
     virtual ~VoZNDXStorageInterface() = default;
     VoZNDXStorageInterface(const VoZNDXStorageInterface&) = delete;
     VoZNDXStorageInterface& operator=(const VoZNDXStorageInterface&) = delete;
+
+    // Loads the file into a database (reused when loaded) and writes its id
+    // through `database`. Null when no operation can be had.
+    virtual VoZNDXStorageOpRef read(const char* path, VoIAllocPool* pool, std::uint32_t& database,
+                                    std::uint32_t replaceDatabase, bool bindAfterLoad, bool bindIndicesAfterLoad,
+                                    bool bindTexturesAfterLoad, VoZNDXAllocateCallback allocate,
+                                    VoZNDXReleaseCallback release, bool resolveLinks,
+                                    VoFilePriority::Priority priority, std::uint32_t tracker);
 
     VoStorageManager& getStorageManager() const { return m_storageManager; }
     VoWorkerSet& getWorkerSet() const { return m_workerSet; }

@@ -1,7 +1,8 @@
 #pragma once
 // A named receiver of data-set packages. Constructing one registers it with
-// a data-set manager under its name; destroying it takes it out again, so
-// the manager never hands a package to a processor that is gone.
+// a data-set manager under its name; destroying it takes it out again and
+// waits for a call in progress to return, so no element calls a processor
+// that is gone.
 
 #include <atomic>
 #include <cstdint>
@@ -20,22 +21,33 @@ public:
     VoIDataSetDataProcessor(VoDataSetManager* manager, const char* name);
     VoIDataSetDataProcessor(const VoIDataSetDataProcessor&) = delete;
     VoIDataSetDataProcessor& operator=(const VoIDataSetDataProcessor&) = delete;
+    // Must not run on the processing thread inside this processor's own call.
     virtual ~VoIDataSetDataProcessor();
 
-    // 0 done, VO_EINPROGRESS call again, anything else failed.
+    // 0 done, VO_EINPROGRESS call again, anything else failed. Called on
+    // the processing thread, or on the monitor's thread with an error
+    // package of a scene-graph or data-set element whose load failed.
     virtual VOerrno process(VoIDataSetDataPackage& package) = 0;
     // 0 load now, VO_EINPROGRESS ask again later, VO_ECANCELED not needed.
+    // Called on the monitor's thread.
     virtual VOerrno isRequired(const VoIDataSetDataPackage& package);
 
+    bool isProcessing() const { return m_busy.load(std::memory_order_acquire) != 0; }
+
     // The manager this processor is registered with, or null.
-    VoDataSetManager* getManager() const { return m_manager; }
+    VoDataSetManager* getManager() const { return m_manager.load(std::memory_order_acquire); }
 
     // 1 while an element is being processed for this processor.
     std::atomic<std::int32_t> m_busy{0};
 
 private:
     friend class VoDataSetManager;
-    VoDataSetManager* m_manager = nullptr;
+    // Leaves the registry at once; the destructor does so too.
+    void leave();
+
+    std::atomic<VoDataSetManager*> m_manager{nullptr};
+    // Calls in progress, taken under the manager's lock by the elements.
+    std::atomic<std::int32_t> m_calls{0};
 };
 
 }  // namespace vorn

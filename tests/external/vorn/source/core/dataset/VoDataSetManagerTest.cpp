@@ -167,10 +167,15 @@ TEST(DataSetManagerThreads, RegistrationsAndLookUpsFromManyThreads) {
                 mine.push_back(std::make_unique<Counter>(&manager, ("p" + std::to_string(t) + "_" + std::to_string(i)).c_str()));
                 // Everybody also wants the shared name; one wins.
                 mine.push_back(std::make_unique<Counter>(&manager, "shared"));
-                // A neighbour's name: there or not yet, never half made.
-                if (VoIDataSetDataProcessor* other =
-                        manager.findProcessor(("p" + std::to_string((t + 1) % kThreads) + "_0").c_str())) {
-                    EXPECT_EQ(other->getManager(), &manager);
+                // A neighbour's name: there or not yet, never half made;
+                // held, it cannot finish going while it is used.
+                if (VoIDataSetDataProcessor* other = manager.acquireProcessor(
+                        ("p" + std::to_string((t + 1) % kThreads) + "_0").c_str(), nullptr)) {
+                    // Registered, or leaving and waiting for this hold.
+                    VoDataSetManager* owner = other->getManager();
+                    EXPECT_TRUE(owner == &manager || owner == nullptr);
+                    EXPECT_EQ(other->m_busy.load(), 0);
+                    VoDataSetManager::releaseProcessor(other);
                 }
             }
             for (int i = 0; i < kEach; ++i)
