@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -101,15 +102,20 @@ TEST_F(Blobs, StaticRecordOutlivesItsFirstOwnerButNotItsLast) {
 TEST_F(Blobs, StaticClonesDroppedOnManyThreads) {
     std::uint8_t caller[16] = {};
     VoBlob blob(pool, staticBuffer(caller, sizeof caller));
-    VoMemorySystem shared(VoAllocInitialiser(0, "threads", nullptr));
-    std::vector<VoBlob::BufferInterface*> clones;
-    for (int i = 0; i < 64; ++i) clones.push_back(blob.getBufferInterface()->clone(shared));
+    // One pool per thread: only the shared record's count is contended.
+    std::vector<std::unique_ptr<VoMemorySystem>> pools;
+    std::vector<std::vector<VoBlob::BufferInterface*>> clones(8);
+    for (int t = 0; t < 8; ++t) {
+        pools.push_back(std::make_unique<VoMemorySystem>(VoAllocInitialiser(0, "thread", nullptr)));
+        for (int i = 0; i < 16; ++i) clones[t].push_back(blob.getBufferInterface()->clone(*pools[t]));
+    }
+    EXPECT_EQ(static_cast<VoBlobBufferStatic*>(blob.getBufferInterface())->getShareCount(), 1 + 8 * 16);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
-            for (int i = t; i < 64; i += 8) {
-                clones[i]->~BufferInterface();
-                shared.deallocate(clones[i]);
+            for (VoBlob::BufferInterface* clone : clones[t]) {
+                clone->~BufferInterface();
+                pools[t]->deallocate(clone);
             }
         });
     for (auto& thread : threads) thread.join();
@@ -204,4 +210,17 @@ TEST_F(Blobs, BlobWithoutABufferObject) {
     VoBlob other(pool);
     other = blob;
     EXPECT_EQ(other.getBufferInterface(), nullptr);
+}
+
+TEST_F(Blobs, UsageTheCountCannotCarryIsRefused) {
+    // A buffer claiming more than 2^32 - 1 bytes in use: the 32-bit count
+    // would be cut and the record misread, so nothing is written. The bytes
+    // themselves are never reached.
+    std::uint8_t caller[1] = {};
+    VoBlob blob(pool, staticBuffer(caller, std::uint64_t(1) << 33));
+    blob.getBufferInterface()->setBufferUsage(std::uint64_t(1) << 32);
+    std::uint8_t memory[8] = {};
+    VoStreamMemory out(memory, sizeof memory);
+    EXPECT_EQ(blob.writeToStream(out, VoEndianType::Little), VO_EFBIG);
+    EXPECT_EQ(out.getPosition(), 0u);
 }
