@@ -180,7 +180,7 @@ void Device(benchmark::State& state) {
     std::uint64_t i = 0;
     for (auto _ : state) {
         VoStorageOpRef op(new (s.pool.allocate(sizeof(VoStorageOp), 8)) VoStorageOp(&device, &s.pool, ~0u));
-        device.read(s.devicePath.c_str(), buffer, s.offset(size, i++), size, VoFilePriority::Normal, true, op, ~0u);
+        device.read(s.devicePath.c_str(), buffer, s.offset(size, i++), size, VoFilePriority::normal, true, op, ~0u);
         if (op->m_result != VO_EOK || op->m_byteCount != static_cast<std::uint64_t>(size))
             state.SkipWithError("short read");
     }

@@ -109,7 +109,7 @@ void Plain(benchmark::State& state) {
     std::uint64_t i = 0;
     for (auto _ : state) {
         VoStorageOpRef op = newOp(s.pool);
-        device.read("data.bin", buffer, s.offset(size, i++), size, VoFilePriority::Normal, true, op, ~0u);
+        device.read("data.bin", buffer, s.offset(size, i++), size, VoFilePriority::normal, true, op, ~0u);
         if (op->m_byteCount != static_cast<std::uint64_t>(size)) state.SkipWithError("short read");
     }
     state.SetBytesProcessed(state.iterations() * size);
@@ -143,7 +143,7 @@ void Async(benchmark::State& state, int threads) {
             VoStorageOpRef ops[kInFlight];
             for (int k = 0; k < inFlight; ++k) {
                 ops[k] = newOp(s.pool);
-                device.read("data.bin", buffers[k], s.offset(size, i++), size, VoFilePriority::Normal, true, ops[k],
+                device.read("data.bin", buffers[k], s.offset(size, i++), size, VoFilePriority::normal, true, ops[k],
                             ~0u);
             }
             for (int k = 0; k < inFlight; ++k) {

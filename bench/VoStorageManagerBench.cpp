@@ -37,7 +37,7 @@ struct Fixture {
             std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0x5A);
             VoBuffer buffer{bytes.data(), bytes.size()};
             const std::string path = "/ramdisc/file" + std::to_string(size) + ".bin";
-            VoStorageOpRef op = manager.write(path.c_str(), buffer, bytes.size(), VoFilePriority::Normal, true, ~0u);
+            VoStorageOpRef op = manager.write(path.c_str(), buffer, bytes.size(), VoFilePriority::normal, true, ~0u);
             if (!op || op->m_result != VO_EOK) std::abort();
             files["file" + std::to_string(size) + ".bin"] = bytes;
         }
@@ -71,7 +71,7 @@ void StorageRead(benchmark::State& state, const char* pattern) {
     gCounting = true;
     const long before = gAllocations.load();
     for (auto _ : state) {
-        VoStorageOpRef op = f.manager.read(path, buffer, 0, 0, VoFilePriority::Normal, true, ~0u);
+        VoStorageOpRef op = f.manager.read(path, buffer, 0, 0, VoFilePriority::normal, true, ~0u);
         if (!op || op->m_result != VO_EOK) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(target[0]);
     }

@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     storage.findMount(nullptr, text, rest, wildcards);
     alignas(4) std::uint8_t bytes[16] = {};
     VoBuffer buffer{bytes, sizeof bytes};
-    VoStorageOpRef op = storage.write(text, buffer, sizeof bytes, VoFilePriority::Normal, true, ~0u);
-    op = storage.read(text, buffer, 0, 0, VoFilePriority::Normal, true, ~0u);
+    VoStorageOpRef op = storage.write(text, buffer, sizeof bytes, VoFilePriority::normal, true, ~0u);
+    op = storage.read(text, buffer, 0, 0, VoFilePriority::normal, true, ~0u);
     op = storage.exists(text, ~0u);
     VoStorageDirectory directory(*VoMemorySystem::getSingleton());
     op = storage.dir(text, directory, ~0u);

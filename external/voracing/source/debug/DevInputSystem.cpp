@@ -43,7 +43,7 @@ void DevInputSystem::loadDevActionMap() {
     VoStorageManager* storage = VoGlobalStorageManager::it();
     if (!storage) return;
     VoBuffer buffer;
-    VoStorageOpRef op = storage->allocRead(s_devInputFile, m_pool, buffer, 0, 0, VoFilePriority::High, 1, 16,
+    VoStorageOpRef op = storage->allocRead(s_devInputFile, m_pool, buffer, 0, 0, VoFilePriority::high, 1, 16,
                                            0xFFFFFFFF);
     if (!op) return;
     if (op->wait(0xFFFFFFFF) != VO_ETIMEDOUT && op->m_result == VO_EOK && buffer.data &&

@@ -186,7 +186,7 @@ VoIAllocPool* VoMemoryMapDirectory::getPoolByName(const char* name) {
 VOerrno VoMemoryMapDirectory::readXML(const char* path, VoStorageManager& storage) {
     VoBuffer buffer;
     // One spare byte behind the data for the terminator.
-    VoStorageOpRef op = storage.allocRead(path, m_objectPool, buffer, 0, 0, VoFilePriority::High, 1, 16, 0xFFFFFFFFu);
+    VoStorageOpRef op = storage.allocRead(path, m_objectPool, buffer, 0, 0, VoFilePriority::high, 1, 16, 0xFFFFFFFFu);
     if (!op) return voErrnoSilent(fail(VO_ENOMEM, "%s: the read could not be started", path ? path : ""));
     if (op->wait(VO_INFINITE) == VO_ETIMEDOUT)
         return voErrnoSilent(fail(VO_EINPROGRESS, "%s: the read did not end", path));

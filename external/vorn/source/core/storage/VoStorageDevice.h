@@ -13,7 +13,8 @@
 namespace vorn {
 
 struct VoFilePriority {
-    enum Priority : std::int32_t { Low = 0, Normal = 1, High = 2, Critical = 3 };
+    // The file stream serves its highest non-empty queue; 0 is the highest.
+    enum Priority : std::int32_t { high = 0, normal = 1, low = 2 };
 };
 
 enum VoFileCachePriority : std::int32_t { VoFileCachePriorityLow = 0, VoFileCachePriorityHigh = 1 };

@@ -204,7 +204,7 @@ TEST_F(LoadedBigfileDevice, AFileLargerThanTheBufferIsReadInSteps) {
     unsigned char memory[40];
     VoBuffer buffer{memory, sizeof memory};
     VoStorageOpRef first = newOp(pool);
-    EXPECT_EQ(device->read("objects.zndx", buffer, 0, 0, VoFilePriority::Normal, false, first, ~0u), VO_EFBIG);
+    EXPECT_EQ(device->read("objects.zndx", buffer, 0, 0, VoFilePriority::normal, false, first, ~0u), VO_EFBIG);
     EXPECT_EQ(first->m_byteCount, 40u);
     EXPECT_EQ(Bytes(memory, memory + 40), Bytes(expected.begin(), expected.begin() + 40));
     VoStorageOpRef second = newOp(pool);
@@ -223,12 +223,12 @@ TEST_F(LoadedBigfileDevice, AFileLargerThanTheBufferIsReadInSteps) {
     VoStorageOpRef beyond = newOp(pool);
     EXPECT_EQ(device->readNext(again, buffer, 101, 0, false, true, beyond, ~0u), VO_ERANGE);
     VoStorageOpRef farOff = newOp(pool);
-    EXPECT_EQ(device->read("objects.zndx", buffer, 1ull << 40, 0, VoFilePriority::Normal, false, farOff, ~0u), VO_ERANGE);
+    EXPECT_EQ(device->read("objects.zndx", buffer, 1ull << 40, 0, VoFilePriority::normal, false, farOff, ~0u), VO_ERANGE);
     // The operation continued must be one the device knows.
     VoStorageOpRef stranger = newOp(pool), next = newOp(pool);
     EXPECT_EQ(device->readNext(stranger, buffer, 0, 0, false, false, next, ~0u), VO_EINVAL);
     VoStorageOpRef absent = newOp(pool);
-    EXPECT_EQ(device->read("none.bin", buffer, 0, 0, VoFilePriority::Normal, false, absent, ~0u), VO_ENOENT);
+    EXPECT_EQ(device->read("none.bin", buffer, 0, 0, VoFilePriority::normal, false, absent, ~0u), VO_ENOENT);
     EXPECT_EQ(absent->m_byteCount, 0u);
 }
 
@@ -239,7 +239,7 @@ TEST_F(LoadedBigfileDevice, TheNinthReadTakesTheOldestSlot) {
     std::vector<VoStorageOpRef> ops;
     for (int i = 0; i < 9; ++i) {
         ops.push_back(newOp(pool));
-        device->read("a.bin", buffer, 0, 0, VoFilePriority::Normal, false, ops.back(), ~0u);
+        device->read("a.bin", buffer, 0, 0, VoFilePriority::normal, false, ops.back(), ~0u);
         if (i == 3) {
             // Refreshing the first read's slot makes the second the oldest.
             VoStorageOpRef next = newOp(pool);
@@ -270,14 +270,14 @@ TEST_F(LoadedBigfileDevice, ACachedFileIsGivenBackAsItIsRead) {
     Bytes memory(mib);
     VoBuffer buffer{memory.data(), memory.size()};
     VoStorageOpRef op = newOp(pool);
-    EXPECT_EQ(device->read("/race/OBJECTS.zndx", buffer, 0, 0, VoFilePriority::Normal, false, op, ~0u), VO_EFBIG);
+    EXPECT_EQ(device->read("/race/OBJECTS.zndx", buffer, 0, 0, VoFilePriority::normal, false, op, ~0u), VO_EFBIG);
     EXPECT_EQ(memory, Bytes(expected.begin(), expected.begin() + mib));
     EXPECT_EQ(record->unread, 2 * mib);
     EXPECT_EQ(record->allocated, 3 * mib);
     EXPECT_NE(record->block, nullptr);
     // Bytes already given back cannot be read again.
     VoStorageOpRef back = newOp(pool);
-    EXPECT_EQ(device->read("objects.zndx", buffer, 0, 10, VoFilePriority::Normal, false, back, ~0u), VO_ENOENT);
+    EXPECT_EQ(device->read("objects.zndx", buffer, 0, 10, VoFilePriority::normal, false, back, ~0u), VO_ENOENT);
     VoStorageOpRef second = newOp(pool);
     EXPECT_EQ(device->readNext(op, buffer, 0, 0, false, false, second, ~0u), VO_EFBIG);
     EXPECT_EQ(memory, Bytes(expected.begin() + mib, expected.begin() + 2 * mib));
@@ -298,7 +298,7 @@ TEST_F(LoadedBigfileDevice, CancellingAReadGivesTheRestBack) {
     unsigned char memory[100];
     VoBuffer buffer{memory, sizeof memory};
     VoStorageOpRef op = newOp(pool);
-    EXPECT_EQ(device->read("tracksplit.zndx", buffer, 0, 0, VoFilePriority::Normal, false, op, ~0u), VO_EFBIG);
+    EXPECT_EQ(device->read("tracksplit.zndx", buffer, 0, 0, VoFilePriority::normal, false, op, ~0u), VO_EFBIG);
     EXPECT_EQ(device->cancel(op, ~0u), VO_EOK);
     const auto* record = device->getCachedFile(0);
     EXPECT_EQ(record->unread, 0u);
@@ -333,7 +333,7 @@ TEST_F(LoadedBigfileDevice, AllocReadCopiesTheEntryIntoThePoolsMemory) {
     registerImage("JPAK", {"data.bin=@5000:9"});
     VoBuffer buffer{};
     VoStorageOpRef op = newOp(pool);
-    ASSERT_EQ(device->allocRead("data.bin", pool, 16, 4096, buffer, 0, 0, VoFilePriority::High, 1, op, ~0u), VO_EOK);
+    ASSERT_EQ(device->allocRead("data.bin", pool, 16, 4096, buffer, 0, 0, VoFilePriority::high, 1, op, ~0u), VO_EOK);
     EXPECT_EQ(op->m_byteCount, 5000u);
     EXPECT_EQ(buffer.size, 8192u);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.data) % 16, 0u);
@@ -341,13 +341,13 @@ TEST_F(LoadedBigfileDevice, AllocReadCopiesTheEntryIntoThePoolsMemory) {
     pool.deallocate(buffer.data);
     // From an offset: only what lies inside the entry.
     VoStorageOpRef tail = newOp(pool);
-    ASSERT_EQ(device->allocRead("data.bin", pool, 8, 0, buffer, 4990, 0, VoFilePriority::High, 0, tail, ~0u), VO_EOK);
+    ASSERT_EQ(device->allocRead("data.bin", pool, 8, 0, buffer, 4990, 0, VoFilePriority::high, 0, tail, ~0u), VO_EOK);
     EXPECT_EQ(tail->m_byteCount, 10u);
     EXPECT_EQ(buffer.size, 10u);
     pool.deallocate(buffer.data);
     VoStorageOpRef past = newOp(pool), absent = newOp(pool);
-    EXPECT_EQ(device->allocRead("data.bin", pool, 8, 0, buffer, 5001, 0, VoFilePriority::High, 0, past, ~0u), VO_ERANGE);
-    EXPECT_EQ(device->allocRead("none.bin", pool, 8, 0, buffer, 0, 0, VoFilePriority::High, 0, absent, ~0u), VO_ENOENT);
+    EXPECT_EQ(device->allocRead("data.bin", pool, 8, 0, buffer, 5001, 0, VoFilePriority::high, 0, past, ~0u), VO_ERANGE);
+    EXPECT_EQ(device->allocRead("none.bin", pool, 8, 0, buffer, 0, 0, VoFilePriority::high, 0, absent, ~0u), VO_ENOENT);
 
     // Nothing is written and no listing exists; every operation still ends.
     VoStorageOpRef write = newOp(pool), listing = newOp(pool);
@@ -373,7 +373,7 @@ TEST_F(LoadedBigfileDevice, ThreadsReadAtOnce) {
                 unsigned char memory[100];
                 VoBuffer buffer{memory, sizeof memory};
                 VoStorageOpRef op = newOp(shared);
-                device->read(name.c_str(), buffer, 0, 0, VoFilePriority::Normal, false, op, ~0u);
+                device->read(name.c_str(), buffer, 0, 0, VoFilePriority::normal, false, op, ~0u);
                 Bytes got(memory, memory + 100);
                 VoStorageOpRef next = newOp(shared);
                 // A slot may have gone to another thread's read: then the

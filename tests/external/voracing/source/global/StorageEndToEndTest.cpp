@@ -132,12 +132,12 @@ TEST_F(StorageEndToEnd, TheGamesMountsReadListWriteAndRemove) {
         // The worker map, by a relative path, whole and into allocated memory.
         std::vector<std::uint8_t> bytes(workerMap.size() + 100);
         VoBuffer buffer{bytes.data(), bytes.size()};
-        VoStorageOpRef op = storage.read("system/workerMap.xml", buffer, 0, 0, VoFilePriority::Normal, true, ~0u);
+        VoStorageOpRef op = storage.read("system/workerMap.xml", buffer, 0, 0, VoFilePriority::normal, true, ~0u);
         ASSERT_EQ(finish(op), VO_EOK);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes.data()), op->m_byteCount), workerMap);
         VoBuffer allocated;
         op = storage.allocRead("system/workerMap.xml", pool("STORAGE_TEMPORARY"), allocated, 0, 0,
-                               VoFilePriority::High, 1, 16, ~0u);
+                               VoFilePriority::high, 1, 16, ~0u);
         ASSERT_EQ(finish(op), VO_EOK);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(allocated.data), op->m_byteCount), workerMap);
         pool("STORAGE_TEMPORARY").deallocate(allocated.data);
@@ -159,15 +159,15 @@ TEST_F(StorageEndToEnd, TheGamesMountsReadListWriteAndRemove) {
         alignas(16) std::uint8_t out[8192];
         std::memcpy(out, saved.data(), saved.size());
         VoBuffer outBuffer{out, saved.size()};
-        ASSERT_EQ(finish(storage.write("saved.bin", outBuffer, saved.size(), VoFilePriority::Normal, true, ~0u)),
+        ASSERT_EQ(finish(storage.write("saved.bin", outBuffer, saved.size(), VoFilePriority::normal, true, ~0u)),
                   VO_EOK);
         EXPECT_EQ(readFile(Native("data/saved.bin")), saved);
-        ASSERT_EQ(finish(storage.write("/video/cut.bin", outBuffer, 100, VoFilePriority::Normal, true, ~0u)),
+        ASSERT_EQ(finish(storage.write("/video/cut.bin", outBuffer, 100, VoFilePriority::normal, true, ~0u)),
                   VO_EOK);
         EXPECT_EQ(readFile(Native("video/cut.bin")), saved.substr(0, 100));
-        ASSERT_EQ(finish(storage.write("/ramdisc/Note.TXT", outBuffer, 10, VoFilePriority::Normal, true, ~0u)),
+        ASSERT_EQ(finish(storage.write("/ramdisc/Note.TXT", outBuffer, 10, VoFilePriority::normal, true, ~0u)),
                   VO_EOK);
-        ASSERT_EQ(finish(storage.read("/ramdisc/note.txt", buffer, 0, 0, VoFilePriority::Normal, true, ~0u)),
+        ASSERT_EQ(finish(storage.read("/ramdisc/note.txt", buffer, 0, 0, VoFilePriority::normal, true, ~0u)),
                   VO_EOK);
 
         // Removals: "/data/" is read-only; the others are not.

@@ -123,7 +123,7 @@ TEST_F(ContentDevice, ReadsSizesAndReadNextChains) {
     std::uint8_t bytes[100];
     VoBuffer buffer{bytes, sizeof bytes};
     VoStorageOpRef first = newOp(*device);
-    device->read(at("data/file.bin").c_str(), buffer, 0, 0, VoFilePriority::Normal, false, first, ~0u);
+    device->read(at("data/file.bin").c_str(), buffer, 0, 0, VoFilePriority::normal, false, first, ~0u);
     EXPECT_EQ(waited(first), VO_EFBIG) << "200 bytes are left";
     EXPECT_EQ(first->m_byteCount, 100u);
     EXPECT_EQ(text(buffer, 100), pattern(300).substr(0, 100));
@@ -144,14 +144,14 @@ TEST_F(ContentDevice, ReadsSizesAndReadNextChains) {
 
     // An absolute readNext, and one whose buffer is smaller than what came before.
     VoStorageOpRef partial = newOp(*device);
-    device->read(at("data/file.bin").c_str(), buffer, 10, 0, VoFilePriority::Normal, false, partial, ~0u);
+    device->read(at("data/file.bin").c_str(), buffer, 10, 0, VoFilePriority::normal, false, partial, ~0u);
     EXPECT_EQ(waited(partial), VO_EFBIG);
     VoBuffer small{bytes, 50};
     VoStorageOpRef refused = newOp(*device);
     device->readNext(partial, small, 0, 0, false, false, refused, ~0u);
     EXPECT_EQ(waited(refused), VO_EINVAL);
     VoStorageOpRef again = newOp(*device);
-    device->read(at("data/file.bin").c_str(), buffer, 10, 0, VoFilePriority::Normal, false, again, ~0u);
+    device->read(at("data/file.bin").c_str(), buffer, 10, 0, VoFilePriority::normal, false, again, ~0u);
     VoStorageOpRef absolute = newOp(*device);
     device->readNext(again, buffer, 250, 20, false, true, absolute, ~0u);
     EXPECT_EQ(waited(absolute), VO_EOK);
@@ -166,7 +166,7 @@ TEST_F(ContentDevice, ReadsSizesAndReadNextChains) {
                  {~0ull, 0, VO_ERANGE, 0}};
     for (const auto& r : reads) {
         VoStorageOpRef one = newOp(*device);
-        device->read(at("data/file.bin").c_str(), buffer, r.offset, r.length, VoFilePriority::Normal, true, one, ~0u);
+        device->read(at("data/file.bin").c_str(), buffer, r.offset, r.length, VoFilePriority::normal, true, one, ~0u);
         EXPECT_EQ(waited(one), r.result) << r.offset;
         EXPECT_EQ(one->m_byteCount, r.bytes) << r.offset;
         if (r.bytes) {
@@ -192,7 +192,7 @@ TEST_F(ContentDevice, AllocatedReadsPastFourGigabytesAndOverflowingSums) {
 
     VoBuffer block;
     VoStorageOpRef high = newOp(*device);
-    device->allocRead(at("big.bin").c_str(), target, 16, 0x8000, block, 4294967300ull, 8, VoFilePriority::Normal, 4,
+    device->allocRead(at("big.bin").c_str(), target, 16, 0x8000, block, 4294967300ull, 8, VoFilePriority::normal, 4,
                       high, ~0u);
     ASSERT_EQ(waited(high), VO_EOK);
     // The padded length is read: the count is what arrived (within the block).
@@ -204,7 +204,7 @@ TEST_F(ContentDevice, AllocatedReadsPastFourGigabytesAndOverflowingSums) {
 
     // The whole file, padded: the count is the file's size.
     VoStorageOpRef whole = newOp(*device);
-    device->allocRead(at("small.bin").c_str(), target, 4, 0x8000, block, 0, 0, VoFilePriority::Normal, 0, whole, ~0u);
+    device->allocRead(at("small.bin").c_str(), target, 4, 0x8000, block, 0, 0, VoFilePriority::normal, 0, whole, ~0u);
     ASSERT_EQ(waited(whole), VO_EOK);
     EXPECT_EQ(whole->m_byteCount, 1000u);
     EXPECT_EQ(block.size, 0x8000u);
@@ -225,14 +225,14 @@ TEST_F(ContentDevice, AllocatedReadsPastFourGigabytesAndOverflowingSums) {
         VoBuffer untouched;
         VoStorageOpRef op = newOp(*device);
         device->allocRead(at("small.bin").c_str(), target, 4, r.granularity, untouched, r.offset, r.length,
-                          VoFilePriority::Normal, r.extra, op, ~0u);
+                          VoFilePriority::normal, r.extra, op, ~0u);
         EXPECT_EQ(waited(op), r.result) << r.offset << " " << r.extra;
         EXPECT_EQ(untouched.data, nullptr);
     }
     // The target pool refuses the block.
     target.failAfter(0);
     VoStorageOpRef starved = newOp(*device);
-    device->allocRead(at("small.bin").c_str(), target, 4, 0x8000, block, 0, 0, VoFilePriority::Normal, 0, starved, ~0u);
+    device->allocRead(at("small.bin").c_str(), target, 4, 0x8000, block, 0, 0, VoFilePriority::normal, 0, starved, ~0u);
     EXPECT_EQ(waited(starved), VO_ENOMEM);
 }
 
@@ -270,11 +270,11 @@ TEST_F(ContentDevice, PathsExistsAndUnsupportedRequests) {
     for (auto& op : ops) op = newOp(*device);
     device->mkdir("a", ops[0], 0);
     device->freeSpace("a", space, ops[1], 0);
-    device->write("a", buffer, 0, VoFilePriority::Normal, true, ops[2], 0);
+    device->write("a", buffer, 0, VoFilePriority::normal, true, ops[2], 0);
     device->writeNext(ops[2], buffer, 0, true, ops[3], 0);
     device->resize("a", 1, ops[4], 0);
     device->rm("a", ops[5], 0);
-    device->open("a", false, VoFilePriority::Normal, ops[6], 0);
+    device->open("a", false, VoFilePriority::normal, ops[6], 0);
     device->close(ops[6], ops[7], 0);
     device->getFileFlags("a", flags, ops[8], 0);
     device->setFileFlags("a", 1, ops[9], 0);
@@ -284,7 +284,7 @@ TEST_F(ContentDevice, PathsExistsAndUnsupportedRequests) {
     }
     EXPECT_EQ(space, 77u);
     EXPECT_EQ(flags, 77u);
-    EXPECT_EQ(device->updatePriority(ops[0], VoFilePriority::High), VO_ENOSYS);
+    EXPECT_EQ(device->updatePriority(ops[0], VoFilePriority::high), VO_ENOSYS);
     EXPECT_EQ(device->cancel(ops[0], 0), VO_EOK) << "an ended operation";
     EXPECT_EQ(device->cancelAll(0), VO_EOK) << "nothing queued";
 }
@@ -341,14 +341,14 @@ TEST_F(ContentDevice, QueuedJobsCancelAndEndWithTheDevice) {
     VoStorageOpRef ops[3];
     for (int i = 0; i < 3; ++i) {
         ops[i] = newOp(*device);
-        device->read(at("f.bin").c_str(), buffers[i], 0, 0, VoFilePriority::Normal, true, ops[i], ~0u);
+        device->read(at("f.bin").c_str(), buffers[i], 0, 0, VoFilePriority::normal, true, ops[i], ~0u);
     }
     EXPECT_EQ(device->getQueuedCount(), 3u);
     EXPECT_EQ(device->cancel(ops[0], 0), VO_EINPROGRESS);
     EXPECT_EQ(ops[0]->wait(0), VO_ETIMEDOUT);
     EXPECT_EQ(device->cancelAll(0), VO_EINPROGRESS);
     VoStorageOpRef late = newOp(*device);
-    device->read(at("f.bin").c_str(), buffers[0], 0, 0, VoFilePriority::Normal, true, late, ~0u);
+    device->read(at("f.bin").c_str(), buffers[0], 0, 0, VoFilePriority::normal, true, late, ~0u);
 
     ASSERT_EQ(runner.worker.start(runner.thread), VO_EOK);
     for (auto& op : ops) EXPECT_EQ(waited(op), VO_ECANCELED);
@@ -368,7 +368,7 @@ TEST_F(ContentDevice, QueuedJobsCancelAndEndWithTheDevice) {
     VoStorageOpRef orphans[2];
     for (auto& orphan : orphans) {
         orphan = newOp(*doomed);
-        doomed->read(at("f.bin").c_str(), buffers[1], 0, 0, VoFilePriority::Normal, true, orphan, ~0u);
+        doomed->read(at("f.bin").c_str(), buffers[1], 0, 0, VoFilePriority::normal, true, orphan, ~0u);
     }
     std::thread ender([&] { doomed.reset(); });
     for (auto& orphan : orphans) EXPECT_EQ(waited(orphan), VO_ECANCELED);
@@ -390,7 +390,7 @@ TEST_F(ContentDevice, RefusedAllocationsEndTheOperationWithoutALeak) {
         std::uint8_t bytes[10];
         VoBuffer buffer{bytes, 10};
         VoStorageOpRef op = newOp(device);
-        device.read(at("f.bin").c_str(), buffer, 0, 0, VoFilePriority::Normal, true, op, ~0u);
+        device.read(at("f.bin").c_str(), buffer, 0, 0, VoFilePriority::normal, true, op, ~0u);
         EXPECT_TRUE(op->hasEnded());
         EXPECT_EQ(op->m_result, VO_ENOMEM) << allowed;
         failing.neverFail();
@@ -426,7 +426,7 @@ TEST_F(ContentDevice, RegisteredAsContent) {
     ASSERT_EQ(storage.mount("/content/", params, false, false, mount, ~0u), VO_EOK);
     std::uint8_t bytes[64] alignas(4);
     VoBuffer buffer{bytes, sizeof bytes};
-    VoStorageOpRef op = storage.read(at("/content/mounted/file.txt").c_str(), buffer, 0, 0, VoFilePriority::Normal,
+    VoStorageOpRef op = storage.read(at("/content/mounted/file.txt").c_str(), buffer, 0, 0, VoFilePriority::normal,
                                      true, ~0u);
     ASSERT_TRUE(op);
     EXPECT_EQ(waited(op), VO_EOK);
@@ -459,7 +459,7 @@ TEST_F(ContentDevice, FourWorkersServeConcurrentReads) {
                 VoBuffer buffer{bytes.data(), bytes.size()};
                 const std::uint64_t offset = static_cast<std::uint64_t>(t * 25 + round) * 1999;
                 VoStorageOpRef op = newOp(*device);
-                device->read(at("shared.bin").c_str(), buffer, offset, 5000, VoFilePriority::Normal, true, op, ~0u);
+                device->read(at("shared.bin").c_str(), buffer, offset, 5000, VoFilePriority::normal, true, op, ~0u);
                 const VOerrno waitedFor = op->wait(VO_INFINITE);
                 const std::string expected = data.substr(offset, 5000);
                 if (waitedFor != VO_EOK || op->m_result != VO_EOK || op->m_byteCount != expected.size() ||

@@ -108,7 +108,7 @@ protected:
         auto memory = std::make_shared<std::vector<std::uint8_t>>(bufferSize + 1, 0xEE);
         VoBuffer buffer{memory->data(), bufferSize};
         op = NewOp();
-        device->read(path, buffer, offset, length, VoFilePriority::Normal, close, op, ~0u);
+        device->read(path, buffer, offset, length, VoFilePriority::normal, close, op, ~0u);
         const VOerrno code = Wait(op);
         EXPECT_EQ((*memory)[bufferSize], 0xEE) << "wrote past the buffer";
         return {code, op->m_byteCount, Hex(buffer, op->m_byteCount)};
@@ -153,7 +153,7 @@ TEST_F(AsyncDevice, SetsWithoutThreadsRunJobsAtOnce) {
     VoStorageOpRef op = NewOp();
     std::vector<std::uint8_t> memory(100);
     VoBuffer buffer{memory.data(), memory.size()};
-    device->read("small.bin", buffer, 200, 0, VoFilePriority::Normal, false, op, ~0u);
+    device->read("small.bin", buffer, 200, 0, VoFilePriority::normal, false, op, ~0u);
     EXPECT_TRUE(op->hasEnded());
     EXPECT_EQ(op->m_result, VO_EOK);
     EXPECT_EQ(Hex(buffer, 100), PythonRead("small.bin", 200, 100));
@@ -179,11 +179,11 @@ TEST_F(AsyncDevice, JobsRunInQueueOrderOnOneThread) {
     for (int i = 0; i < 3; ++i) {
         VoBuffer text{reinterpret_cast<std::uint8_t*>(texts[i].data()), texts[i].size()};
         writes[i] = NewOp();
-        device->write("order.txt", text, text.size, VoFilePriority::Normal, true, writes[i], ~0u);
+        device->write("order.txt", text, text.size, VoFilePriority::normal, true, writes[i], ~0u);
         memory[i].assign(32, 0);
         outputs[i] = VoBuffer{memory[i].data(), memory[i].size()};
         reads[i] = NewOp();
-        device->read("order.txt", outputs[i], 0, 0, VoFilePriority::Normal, true, reads[i], ~0u);
+        device->read("order.txt", outputs[i], 0, 0, VoFilePriority::normal, true, reads[i], ~0u);
     }
     EXPECT_EQ(device->getPendingCount(), 6u);
     EXPECT_FALSE(reads[0]->hasEnded());
@@ -261,7 +261,7 @@ TEST_F(AsyncDevice, ReadsGiveWhatPythonReads) {
     // Allocated reads: the block is the caller's on success only.
     VoBuffer block;
     VoStorageOpRef alloc = NewOp();
-    device->allocRead("ten.bin", pool, 8, 0, block, 0, 0, VoFilePriority::Normal, 1, alloc, ~0u);
+    device->allocRead("ten.bin", pool, 8, 0, block, 0, 0, VoFilePriority::normal, 1, alloc, ~0u);
     EXPECT_EQ(Wait(alloc), VO_EOK);
     EXPECT_EQ(alloc->m_byteCount, 10u);
     EXPECT_EQ(block.size, 11u);
@@ -270,17 +270,17 @@ TEST_F(AsyncDevice, ReadsGiveWhatPythonReads) {
     for (std::uint64_t offset : {std::uint64_t(11), kBigSize + 1}) {
         VoBuffer none;
         alloc = NewOp();
-        device->allocRead(offset > 11 ? "big.bin" : "ten.bin", pool, 8, 0, none, offset, 0, VoFilePriority::Normal,
+        device->allocRead(offset > 11 ? "big.bin" : "ten.bin", pool, 8, 0, none, offset, 0, VoFilePriority::normal,
                           0, alloc, ~0u);
         EXPECT_EQ(Wait(alloc), VO_ERANGE);
         EXPECT_EQ(none.data, nullptr);
     }
     VoBuffer none;
     alloc = NewOp();
-    device->allocRead("big.bin", pool, 8, 0, none, 0, 0, VoFilePriority::Normal, ~0ull - kBigSize + 1, alloc, ~0u);
+    device->allocRead("big.bin", pool, 8, 0, none, 0, 0, VoFilePriority::normal, ~0ull - kBigSize + 1, alloc, ~0u);
     EXPECT_EQ(Wait(alloc), VO_ERANGE);
     alloc = NewOp();
-    device->allocRead("big.bin", pool, 8, 0, none, kMarker, 16, VoFilePriority::Normal, 0, alloc, ~0u);
+    device->allocRead("big.bin", pool, 8, 0, none, kMarker, 16, VoFilePriority::normal, 0, alloc, ~0u);
     EXPECT_EQ(Wait(alloc), VO_EOK);
     EXPECT_EQ(Hex(none, 16), PythonRead("big.bin", kMarker, 16));
     pool.deallocate(none.data);
@@ -291,7 +291,7 @@ TEST_F(AsyncDevice, WritesFoldersFlagsAndSizes) {
     std::string text = "written asynchronously";
     VoBuffer buffer{reinterpret_cast<std::uint8_t*>(text.data()), text.size()};
     VoStorageOpRef first = NewOp();
-    device->write("nested/out.txt", buffer, 8, VoFilePriority::Normal, false, first, ~0u);
+    device->write("nested/out.txt", buffer, 8, VoFilePriority::normal, false, first, ~0u);
     EXPECT_EQ(Wait(first), VO_EOK);
     EXPECT_EQ(first->m_byteCount, 0u);
     VoBuffer rest{buffer.data + 8, text.size() - 8};
@@ -303,7 +303,7 @@ TEST_F(AsyncDevice, WritesFoldersFlagsAndSizes) {
     device->writeNext(first, rest, rest.size, true, orphan, ~0u);
     EXPECT_EQ(Wait(orphan), VO_EIO);
     VoStorageOpRef tooLong = NewOp();
-    device->write("nested/out.txt", rest, rest.size + 1, VoFilePriority::Normal, true, tooLong, ~0u);
+    device->write("nested/out.txt", rest, rest.size + 1, VoFilePriority::normal, true, tooLong, ~0u);
     EXPECT_EQ(Wait(tooLong), VO_EINVAL);
 
     auto run = [&](auto call) {
@@ -341,13 +341,13 @@ TEST_F(AsyncDevice, WritesFoldersFlagsAndSizes) {
     // open and close are not served, and record nothing.
     VoErrnoCatch caught;
     VoStorageOpRef op = NewOp();
-    EXPECT_EQ(device->open("ten.bin", false, VoFilePriority::Normal, op, ~0u), VO_ENOSYS);
+    EXPECT_EQ(device->open("ten.bin", false, VoFilePriority::normal, op, ~0u), VO_ENOSYS);
     EXPECT_EQ(op->m_result, VO_ENOSYS);
     VoStorageOpRef closing = NewOp();
     EXPECT_EQ(device->close(op, closing, ~0u), VO_ENOSYS);
     EXPECT_EQ(closing->m_result, VO_ENOSYS);
     EXPECT_EQ(caught.m_errno, VO_EOK);
-    EXPECT_EQ(device->updatePriority(op, VoFilePriority::High), VO_ENODEV);
+    EXPECT_EQ(device->updatePriority(op, VoFilePriority::high), VO_ENODEV);
 }
 
 TEST_F(AsyncDevice, ListingsMatchScandir) {
@@ -378,7 +378,7 @@ TEST_F(AsyncDevice, CancellingQueuedRunningAndEndedJobs) {
     std::string text = "never";
     VoBuffer buffer{reinterpret_cast<std::uint8_t*>(text.data()), text.size()};
     VoStorageOpRef queued = NewOp();
-    device->write("cancelled.txt", buffer, buffer.size, VoFilePriority::Normal, true, queued, ~0u);
+    device->write("cancelled.txt", buffer, buffer.size, VoFilePriority::normal, true, queued, ~0u);
     EXPECT_EQ(device->cancel(queued, ~0u), VO_EOK);
     EXPECT_TRUE(queued->hasEnded());
     EXPECT_EQ(queued->m_result, VO_ECANCELED);
@@ -406,7 +406,7 @@ TEST_F(AsyncDevice, CancellingQueuedRunningAndEndedJobs) {
     std::vector<std::uint8_t> memory(64);
     VoBuffer into{memory.data(), memory.size()};
     VoStorageOpRef running = NewOp();
-    device->read("pipe", into, 0, 0, VoFilePriority::Normal, false, running, ~0u);
+    device->read("pipe", into, 0, 0, VoFilePriority::normal, false, running, ~0u);
     for (int i = 0; i < 2000 && device->getPendingCount() != 0; ++i) Tovrash::Sleep(1);
     ASSERT_EQ(device->getPendingCount(), 0u);
     {
@@ -422,7 +422,7 @@ TEST_F(AsyncDevice, CancellingQueuedRunningAndEndedJobs) {
     std::vector<std::uint8_t> large(64u << 20);
     VoBuffer big{large.data(), large.size()};
     VoStorageOpRef longRead = NewOp();
-    device->read("big.bin", big, 0, 0, VoFilePriority::Normal, false, longRead, ~0u);
+    device->read("big.bin", big, 0, 0, VoFilePriority::normal, false, longRead, ~0u);
     for (int i = 0; i < 2000 && device->getPendingCount() != 0; ++i) Tovrash::Sleep(0);
     const VOerrno answer = device->cancel(longRead, ~0u);
     EXPECT_TRUE(answer == VO_EINPROGRESS || answer == VO_EOK) << answer;
@@ -483,7 +483,7 @@ TEST_F(AsyncDevice, EndingWithJobsInFlight) {
     std::vector<VoStorageOpRef> queued(20);
     for (VoStorageOpRef& op : queued) {
         op = NewOp();
-        device->read("nested/deeper/deepest.bin", buffer, 0, 0, VoFilePriority::Normal, false, op, ~0u);
+        device->read("nested/deeper/deepest.bin", buffer, 0, 0, VoFilePriority::normal, false, op, ~0u);
     }
     std::thread releaser([&] {
         Tovrash::Sleep(50);
@@ -517,7 +517,7 @@ TEST_F(AsyncDevice, FourWorkersFourCallers) {
             VoStorageOpRef op = NewOp();
             if (random() % 4 == 0) {
                 // A read that keeps no file, cancelled wherever it stands.
-                device->read("nested/deeper/deepest.bin", buffer, offset, 0, VoFilePriority::Normal, true, op, ~0u);
+                device->read("nested/deeper/deepest.bin", buffer, offset, 0, VoFilePriority::normal, true, op, ~0u);
                 const VOerrno cancelled = device->cancel(op, ~0u);
                 if (cancelled != VO_EOK && cancelled != VO_EINPROGRESS && cancelled != VO_EINVAL) ++mismatches;
                 if (op->wait(kWait) != VO_EOK) ++mismatches;
@@ -529,7 +529,7 @@ TEST_F(AsyncDevice, FourWorkersFourCallers) {
                 ++done;
                 continue;
             }
-            device->read("nested/deeper/deepest.bin", buffer, offset, 0, VoFilePriority::Normal, false, op, ~0u);
+            device->read("nested/deeper/deepest.bin", buffer, offset, 0, VoFilePriority::normal, false, op, ~0u);
             if (op->wait(kWait) != VO_EOK) ++mismatches;
             VoStorageOpRef previous = op;
             std::uint64_t position = offset;

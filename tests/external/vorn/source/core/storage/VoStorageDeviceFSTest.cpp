@@ -51,7 +51,7 @@ protected:
         std::vector<std::uint8_t> memory(bufferSize + 1, 0xEE);
         VoBuffer buffer{memory.data(), bufferSize};
         op = NewOp();
-        const VOerrno returned = device.read(path, buffer, offset, length, VoFilePriority::Normal, close, op, ~0u);
+        const VOerrno returned = device.read(path, buffer, offset, length, VoFilePriority::normal, close, op, ~0u);
         EXPECT_TRUE(op->hasEnded());
         EXPECT_EQ(returned, op->m_result);
         EXPECT_EQ(memory[bufferSize], 0xEE) << "wrote past the buffer";
@@ -165,7 +165,7 @@ TEST_F(PlainDevice, ReadsPastTheEndOrOfNothingFailCleanly) {
     // A buffer without memory is refused, not written through.
     VoBuffer none{nullptr, 100};
     VoStorageOpRef op = NewOp();
-    device->read("small.bin", none, 0, 0, VoFilePriority::Normal, false, op, ~0u);
+    device->read("small.bin", none, 0, 0, VoFilePriority::normal, false, op, ~0u);
     EXPECT_EQ(op->m_result, VO_EINVAL);
     EXPECT_EQ(device->getOpenCount(), 0u);
     EXPECT_EQ(Tovrash::GetTovrashOpenFileCount(), openBefore);
@@ -237,7 +237,7 @@ TEST_F(PlainDevice, AllocatedReads) {
         pool.getStats(before);
         VoBuffer buffer;
         VoStorageOpRef op = NewOp();
-        device->allocRead(c.path, pool, 16, 0, buffer, c.offset, c.length, VoFilePriority::Normal, c.extra, op, ~0u);
+        device->allocRead(c.path, pool, 16, 0, buffer, c.offset, c.length, VoFilePriority::normal, c.extra, op, ~0u);
         EXPECT_EQ(op->m_result, c.code);
         EXPECT_EQ(op->m_byteCount, c.bytes);
         if (c.code != VO_EOK) {
@@ -257,7 +257,7 @@ TEST_F(PlainDevice, AllocatedReads) {
     VoBuffer buffer;
     VoStorageOpRef op = NewOp();
     const int openBefore = Tovrash::GetTovrashOpenFileCount();
-    device->allocRead("small.bin", tiny, 8, 0, buffer, 0, 0, VoFilePriority::Normal, 0, op, ~0u);
+    device->allocRead("small.bin", tiny, 8, 0, buffer, 0, 0, VoFilePriority::normal, 0, op, ~0u);
     EXPECT_EQ(op->m_result, VO_ENOMEM);
     EXPECT_EQ(buffer.data, nullptr);
     EXPECT_EQ(Tovrash::GetTovrashOpenFileCount(), openBefore);
@@ -270,7 +270,7 @@ TEST_F(PlainDevice, WritesContinueAndResize) {
     VoBuffer buffer{reinterpret_cast<std::uint8_t*>(text.data()), text.size()};
 
     VoStorageOpRef first = NewOp();
-    device->write("nested/New File.bin", buffer, 600, VoFilePriority::Normal, false, first, ~0u);
+    device->write("nested/New File.bin", buffer, 600, VoFilePriority::normal, false, first, ~0u);
     EXPECT_EQ(first->m_result, VO_EOK);
     EXPECT_EQ(first->m_byteCount, 600u);
     EXPECT_EQ(device->getOpenCount(), 1u);
@@ -287,12 +287,12 @@ TEST_F(PlainDevice, WritesContinueAndResize) {
     device->writeNext(first, rest, 10, true, orphan, ~0u);
     EXPECT_EQ(orphan->m_result, VO_EIO);
     VoStorageOpRef tooLong = NewOp();
-    device->write("nested/new file.bin", rest, 401, VoFilePriority::Normal, true, tooLong, ~0u);
+    device->write("nested/new file.bin", rest, 401, VoFilePriority::normal, true, tooLong, ~0u);
     EXPECT_EQ(tooLong->m_result, VO_EINVAL);
 
     // Zero bytes leave an empty file.
     VoStorageOpRef empty = NewOp();
-    device->write("empty.bin", buffer, 0, VoFilePriority::Normal, true, empty, ~0u);
+    device->write("empty.bin", buffer, 0, VoFilePriority::normal, true, empty, ~0u);
     EXPECT_EQ(empty->m_result, VO_EOK);
     EXPECT_EQ(Python("import os\nprint(os.path.getsize('empty.bin'))\n"), "0\n");
 
@@ -310,7 +310,7 @@ TEST_F(PlainDevice, WritesContinueAndResize) {
     EXPECT_EQ(resize->m_result, kOpenFailedPlain);
     // No folder to write into.
     VoStorageOpRef lost = NewOp();
-    device->write("missing/x.bin", buffer, 10, VoFilePriority::Normal, true, lost, ~0u);
+    device->write("missing/x.bin", buffer, 10, VoFilePriority::normal, true, lost, ~0u);
     EXPECT_EQ(lost->m_result, kOpenFailedPlain);
 }
 
@@ -373,7 +373,7 @@ TEST_F(PlainDevice, FoldersFlagsSizesAndExistence) {
     EXPECT_EQ(Python(writable), "False\n");
 
     VoStorageOpRef op = NewOp();
-    EXPECT_EQ(device->updatePriority(op, VoFilePriority::High), VO_ENODEV);
+    EXPECT_EQ(device->updatePriority(op, VoFilePriority::high), VO_ENODEV);
     EXPECT_EQ(device->cache(VoFileCachePriorityHigh, "ten.bin", true), VO_EOK);
 }
 
@@ -395,7 +395,7 @@ TEST_F(PlainDevice, OpenCloseCancelAndTheEndOfTheDevice) {
     const int openBefore = Tovrash::GetTovrashOpenFileCount();
     DevicePtr device = Game();
     VoStorageOpRef opened = NewOp();
-    device->open("ten.bin", false, VoFilePriority::Normal, opened, ~0u);
+    device->open("ten.bin", false, VoFilePriority::normal, opened, ~0u);
     EXPECT_EQ(opened->m_result, VO_EOK);
     EXPECT_EQ(device->getOpenCount(), 1u);
     VoStorageOpRef closing = NewOp();
@@ -406,7 +406,7 @@ TEST_F(PlainDevice, OpenCloseCancelAndTheEndOfTheDevice) {
     device->close(opened, closing, ~0u);
     EXPECT_EQ(closing->m_result, VO_EIO);
     VoStorageOpRef missing = NewOp();
-    device->open("nope", false, VoFilePriority::Normal, missing, ~0u);
+    device->open("nope", false, VoFilePriority::normal, missing, ~0u);
     EXPECT_EQ(missing->m_result, kOpenFailedPlain);
 
     // Cancelling an operation that kept a file closes it.
@@ -419,7 +419,7 @@ TEST_F(PlainDevice, OpenCloseCancelAndTheEndOfTheDevice) {
 
     VoStorageOpRef a, b = NewOp();
     DoRead(*device, "small.bin", 0, 0, 10, false, a);
-    device->open("ten.bin", false, VoFilePriority::Normal, b, ~0u);
+    device->open("ten.bin", false, VoFilePriority::normal, b, ~0u);
     EXPECT_EQ(device->cancelAll(~0u), VO_EOK);
     EXPECT_EQ(a->m_result, VO_ECANCELED);
     EXPECT_EQ(b->m_result, VO_ECANCELED);
@@ -454,10 +454,10 @@ TEST_F(PlainDevice, HostilePathsAreRefused) {
         std::vector<std::uint8_t> memory(100);
         VoBuffer buffer{memory.data(), memory.size()};
         VoStorageOpRef op = NewOp();
-        device->read(c.path.c_str(), buffer, 0, 0, VoFilePriority::Normal, true, op, ~0u);
+        device->read(c.path.c_str(), buffer, 0, 0, VoFilePriority::normal, true, op, ~0u);
         EXPECT_EQ(op->m_result, c.code);
         op = NewOp();
-        device->write(c.path.c_str(), buffer, 10, VoFilePriority::Normal, true, op, ~0u);
+        device->write(c.path.c_str(), buffer, 10, VoFilePriority::normal, true, op, ~0u);
         EXPECT_EQ(op->m_result, c.code);
         op = NewOp();
         device->rm(c.path.c_str(), op, ~0u);

@@ -46,7 +46,7 @@ protected:
     VOerrno write(const char* path, const std::string& text) {
         VoBuffer buffer{reinterpret_cast<std::uint8_t*>(const_cast<char*>(text.data())), text.size()};
         VoStorageOpRef record = op();
-        device->write(path, buffer, text.size(), VoFilePriority::Normal, false, record, ~0u);
+        device->write(path, buffer, text.size(), VoFilePriority::normal, false, record, ~0u);
         EXPECT_EQ(record->m_byteCount, done(record) == VO_EOK ? text.size() : 0u);
         return record->m_result;
     }
@@ -54,7 +54,7 @@ protected:
         std::string bytes(room, '#');
         VoBuffer buffer{reinterpret_cast<std::uint8_t*>(bytes.data()), room};
         VoStorageOpRef record = op();
-        device->read(path, buffer, offset, length, VoFilePriority::Normal, true, record, ~0u);
+        device->read(path, buffer, offset, length, VoFilePriority::normal, true, record, ~0u);
         if (done(record) != VO_EOK) return "error " + std::to_string(record->m_result) + " " + bytes;
         return bytes.substr(0, record->m_byteCount);
     }
@@ -111,7 +111,7 @@ TEST_F(RamDiscTest, ReadsCountFromTheOffsetAndStayInsideTheFile) {
 
     VoBuffer none;
     VoStorageOpRef record = op();
-    device->read("f", none, 0, 0, VoFilePriority::Normal, true, record, ~0u);
+    device->read("f", none, 0, 0, VoFilePriority::normal, true, record, ~0u);
     EXPECT_EQ(done(record), VO_EIO);
 }
 
@@ -120,7 +120,7 @@ TEST_F(RamDiscTest, AllocReadAddsTheSpareBytes) {
     VoIAllocPool& target = *VoMemorySystem::getSingleton();
     VoBuffer buffer;
     VoStorageOpRef record = op();
-    device->allocRead("ten", target, 16, 0x8000, buffer, 0, 0, VoFilePriority::High, 6, record, ~0u);
+    device->allocRead("ten", target, 16, 0x8000, buffer, 0, 0, VoFilePriority::high, 6, record, ~0u);
     ASSERT_EQ(done(record), VO_EOK);
     EXPECT_EQ(record->m_byteCount, 10u);
     EXPECT_EQ(buffer.size, 16u);
@@ -131,7 +131,7 @@ TEST_F(RamDiscTest, AllocReadAddsTheSpareBytes) {
     // A count and spare bytes past the range of a size: nothing allocated.
     buffer = VoBuffer{reinterpret_cast<std::uint8_t*>(&buffer), 1};
     record = op();
-    device->allocRead("ten", target, 4, 0, buffer, 2, 0, VoFilePriority::High, ~0ull - 3, record, ~0u);
+    device->allocRead("ten", target, 4, 0, buffer, 2, 0, VoFilePriority::high, ~0ull - 3, record, ~0u);
     EXPECT_EQ(done(record), VO_EIO);
     EXPECT_EQ(buffer.data, nullptr);
     EXPECT_EQ(buffer.size, 0u);
@@ -140,13 +140,13 @@ TEST_F(RamDiscTest, AllocReadAddsTheSpareBytes) {
     refusing.failAfter(0);
     VoBuffer untouched{reinterpret_cast<std::uint8_t*>(&buffer), 3};
     record = op();
-    device->allocRead("ten", refusing, 4, 0, untouched, 0, 0, VoFilePriority::High, 0, record, ~0u);
+    device->allocRead("ten", refusing, 4, 0, untouched, 0, 0, VoFilePriority::high, 0, record, ~0u);
     EXPECT_EQ(done(record), VO_ENOMEM);
     EXPECT_EQ(untouched.data, reinterpret_cast<std::uint8_t*>(&buffer));
     EXPECT_EQ(untouched.size, 3u);
 
     record = op();
-    device->allocRead("ten", target, 4, 0, untouched, 11, 0, VoFilePriority::High, 0, record, ~0u);
+    device->allocRead("ten", target, 4, 0, untouched, 11, 0, VoFilePriority::high, 0, record, ~0u);
     EXPECT_EQ(done(record), VO_ERANGE);
 }
 
@@ -165,11 +165,11 @@ TEST_F(RamDiscTest, FailedWritesKeepTheStoredFile) {
     char bytes[4] = {'a', 'b', 'c', 'd'};
     VoBuffer small{reinterpret_cast<std::uint8_t*>(bytes), 4};
     VoStorageOpRef record = op();
-    device->write("keep", small, 5, VoFilePriority::Normal, false, record, ~0u);
+    device->write("keep", small, 5, VoFilePriority::normal, false, record, ~0u);
     EXPECT_EQ(done(record), VO_EINVAL);
     VoBuffer none;
     record = op();
-    device->write("keep", none, 1, VoFilePriority::Normal, false, record, ~0u);
+    device->write("keep", none, 1, VoFilePriority::normal, false, record, ~0u);
     EXPECT_EQ(done(record), VO_EINVAL);
     EXPECT_EQ(read("keep"), "kept");
 }
@@ -199,7 +199,7 @@ TEST_F(RamDiscTest, EverythingElseIsNotSupported) {
     EXPECT_EQ(done(record), VO_ENOSYS);
     record = op();
     EXPECT_EQ(device->cancel(record, ~0u), VO_ENOSYS);
-    EXPECT_EQ(device->updatePriority(record, VoFilePriority::High), VO_ENOSYS);
+    EXPECT_EQ(device->updatePriority(record, VoFilePriority::high), VO_ENOSYS);
     EXPECT_EQ(device->cancelAll(~0u), VO_ENOSYS);
     EXPECT_EQ(record->m_result, VO_EINPROGRESS) << "left alone";
     record->complete(VO_EOK, 0);

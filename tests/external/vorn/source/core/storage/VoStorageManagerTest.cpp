@@ -44,7 +44,7 @@ protected:
         device.lastPath = "(none)";
         unsigned char bytes[64] alignas(4);
         VoBuffer buffer{bytes, sizeof bytes};
-        VoStorageOpRef op = manager.read(path, buffer, 0, 0, VoFilePriority::Normal, true, ~0u);
+        VoStorageOpRef op = manager.read(path, buffer, 0, 0, VoFilePriority::normal, true, ~0u);
         if (!op) return "(no record)";
         EXPECT_EQ(op->wait(0), VO_EOK);
         if (op->m_result != VO_EOK && device.lastPath == "(none)") return "error " + std::to_string(op->m_result);
@@ -140,7 +140,7 @@ TEST_F(StorageManagerTest, ALayeredMountServesOnlyTheFilesItHas) {
     ASSERT_EQ(manager.mount("/data/", layerParams, false, true, layer, ~0u), VO_EOK);
     auto readText = [&](const char* path) -> std::string {
         VoBuffer buffer;
-        VoStorageOpRef op = manager.allocRead(path, pool, buffer, 0, 0, VoFilePriority::High, 0, 4, ~0u);
+        VoStorageOpRef op = manager.allocRead(path, pool, buffer, 0, 0, VoFilePriority::high, 0, 4, ~0u);
         if (!op) return "(no record)";
         if (op->m_result != VO_EOK) return "error " + std::to_string(op->m_result);
         std::string text(reinterpret_cast<char*>(buffer.data), op->m_byteCount);
@@ -171,7 +171,7 @@ TEST_F(StorageManagerTest, AllocReadRaisesTheAlignmentAndKeepsTheSpareBytes) {
     TestStorageDevice& device = mountData();
     for (std::uint64_t alignment : {0u, 1u, 2u, 3u, 4u, 16u}) {
         VoBuffer buffer;
-        VoStorageOpRef op = manager.allocRead("/data/y.xml", pool, buffer, 0, 0, VoFilePriority::High, 1, alignment, ~0u);
+        VoStorageOpRef op = manager.allocRead("/data/y.xml", pool, buffer, 0, 0, VoFilePriority::high, 1, alignment, ~0u);
         ASSERT_TRUE(op);
         ASSERT_EQ(op->wait(0xFFFFFFFF), VO_EOK);
         EXPECT_EQ(op->m_result, VO_EOK);
@@ -183,7 +183,7 @@ TEST_F(StorageManagerTest, AllocReadRaisesTheAlignmentAndKeepsTheSpareBytes) {
         pool.deallocate(buffer.data);
     }
     VoBuffer buffer;
-    VoStorageOpRef missing = manager.allocRead("/elsewhere/y.xml", pool, buffer, 0, 0, VoFilePriority::High, 1, 16, ~0u);
+    VoStorageOpRef missing = manager.allocRead("/elsewhere/y.xml", pool, buffer, 0, 0, VoFilePriority::high, 1, 16, ~0u);
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->m_result, VO_ENOENT);
     EXPECT_EQ(buffer.data, nullptr);
@@ -194,7 +194,7 @@ TEST_F(StorageManagerTest, MisalignedReadsNeverReachTheDevice) {
     alignas(4) unsigned char bytes[16];
     VoBuffer odd{bytes + 1, 8};
     device.lastPath = "(none)";
-    VoStorageOpRef op = manager.read("/data/x", odd, 0, 0, VoFilePriority::Normal, true, ~0u);
+    VoStorageOpRef op = manager.read("/data/x", odd, 0, 0, VoFilePriority::normal, true, ~0u);
     ASSERT_TRUE(op);
     EXPECT_EQ(op->m_result, VO_EFAULT);
     EXPECT_EQ(device.lastPath, "(none)");
@@ -243,12 +243,12 @@ protected:
         alignas(4) char bytes[64];
         std::memcpy(bytes, text.data(), text.size());
         VoBuffer buffer{reinterpret_cast<std::uint8_t*>(bytes), text.size()};
-        return result(manager.write(path, buffer, text.size(), VoFilePriority::Normal, true, ~0u));
+        return result(manager.write(path, buffer, text.size(), VoFilePriority::normal, true, ~0u));
     }
     std::string read(const char* path) {
         alignas(4) char bytes[64];
         VoBuffer buffer{reinterpret_cast<std::uint8_t*>(bytes), sizeof bytes};
-        VoStorageOpRef op = manager.read(path, buffer, 0, 0, VoFilePriority::Normal, true, ~0u);
+        VoStorageOpRef op = manager.read(path, buffer, 0, 0, VoFilePriority::normal, true, ~0u);
         if (VOerrno error = result(op)) return "error " + std::to_string(error);
         return std::string(bytes, op->m_byteCount);
     }
@@ -282,7 +282,7 @@ TEST_F(StorageChainTest, WritesPassOverAReadOnlyLayerAndRemovalsNeedAWritableMou
     alignas(4) char bytes[8] = {};
     VoBuffer odd{reinterpret_cast<std::uint8_t*>(bytes + 1), 4};
     device(base).seen.clear();
-    EXPECT_EQ(result(manager.write("/data/x", odd, 4, VoFilePriority::Normal, true, ~0u)), VO_EFAULT);
+    EXPECT_EQ(result(manager.write("/data/x", odd, 4, VoFilePriority::normal, true, ~0u)), VO_EFAULT);
     EXPECT_TRUE(device(base).seen.empty());
 }
 
@@ -328,11 +328,11 @@ TEST_F(StorageChainTest, FollowUpsGoToTheDeviceOfThePreviousRecord) {
     EXPECT_EQ(result(manager.readNext(orphan, buffer, 0, 1, false, false, ~0u)), VO_EINVAL);
     EXPECT_EQ(result(manager.writeNext(VoStorageOpRef(), buffer, 1, false, ~0u)), VO_EINVAL);
     EXPECT_EQ(result(manager.close(orphan, ~0u)), VO_EINVAL);
-    EXPECT_EQ(manager.updatePriority(orphan, VoFilePriority::High), VO_EINVAL);
+    EXPECT_EQ(manager.updatePriority(orphan, VoFilePriority::high), VO_EINVAL);
     ASSERT_EQ(manager.unmount(network, ~0u), VO_EOK);
     EXPECT_EQ(result(manager.readNext(first, buffer, 0, 1, false, false, ~0u)), VO_EINVAL);
     EXPECT_EQ(manager.cancel(first, ~0u), VO_EDOOFUS);
-    EXPECT_EQ(manager.updatePriority(first, VoFilePriority::High), VO_EINVAL);
+    EXPECT_EQ(manager.updatePriority(first, VoFilePriority::high), VO_EINVAL);
 }
 
 // Whatever a path holds, no device is handed a ".." component or a path
@@ -365,11 +365,11 @@ TEST_F(StorageChainTest, HostilePaths) {
         for (const auto* mount : {base, layer}) device(mount).seen.clear();
         alignas(4) char into[64];
         VoBuffer buffer{reinterpret_cast<std::uint8_t*>(into), sizeof into};
-        EXPECT_EQ(result(manager.read(c.path.c_str(), buffer, 0, 0, VoFilePriority::Normal, true, ~0u)), c.read)
+        EXPECT_EQ(result(manager.read(c.path.c_str(), buffer, 0, 0, VoFilePriority::normal, true, ~0u)), c.read)
             << c.path;
         EXPECT_EQ(result(manager.dir(c.path.c_str(), directory, ~0u)), c.dir) << c.path;
         EXPECT_EQ(result(manager.rm(c.path.c_str(), ~0u)), c.rm) << c.path;
-        manager.write(c.path.c_str(), empty, 0, VoFilePriority::Normal, true, ~0u);
+        manager.write(c.path.c_str(), empty, 0, VoFilePriority::normal, true, ~0u);
         manager.mkdir(c.path.c_str(), ~0u);
         manager.exists(c.path.c_str(), ~0u);
         for (const auto* mount : {base, layer}) {

@@ -186,7 +186,7 @@ TEST(StorageManagerThreads, EightThreadsOnLayeredMounts) {
                 const int pick = (t + i) % 5;
                 alignas(4) char bytes[32];
                 VoBuffer buffer{reinterpret_cast<std::uint8_t*>(bytes), sizeof bytes};
-                VoStorageOpRef op = manager.read(names[pick], buffer, 0, 0, VoFilePriority::Normal, false, ~0u);
+                VoStorageOpRef op = manager.read(names[pick], buffer, 0, 0, VoFilePriority::normal, false, ~0u);
                 const VOerrno result = wait(op);
                 if (expected[pick] ? result != VO_EOK || std::string(bytes, op->m_byteCount) != expected[pick]
                                    : result != VO_ENOENT)
@@ -205,11 +205,11 @@ TEST(StorageManagerThreads, EightThreadsOnLayeredMounts) {
                 alignas(4) char out[32];
                 std::memcpy(out, text.data(), text.size());
                 VoBuffer written{reinterpret_cast<std::uint8_t*>(out), text.size()};
-                if (wait(manager.write(own.c_str(), written, text.size(), VoFilePriority::Normal, true, ~0u)) != VO_EOK)
+                if (wait(manager.write(own.c_str(), written, text.size(), VoFilePriority::normal, true, ~0u)) != VO_EOK)
                     fail("write");
                 std::string lower = own;
                 for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-                VoStorageOpRef back = manager.read(lower.c_str(), buffer, 0, 0, VoFilePriority::Normal, true, ~0u);
+                VoStorageOpRef back = manager.read(lower.c_str(), buffer, 0, 0, VoFilePriority::normal, true, ~0u);
                 if (wait(back) != VO_EOK || std::string(bytes, back->m_byteCount) != text) fail("read back");
                 if (i % 3 == 0 && wait(manager.rm(own.c_str(), ~0u)) != VO_EOK) fail("rm");
             }
