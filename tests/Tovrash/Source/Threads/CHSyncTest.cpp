@@ -161,9 +161,12 @@ TEST(CHSemaphore, WithoutConditionVariableFailsWithWin32Codes) {
     EXPECT_FALSE(broken->Wait(0));
     broken->Release();
 
-    // The Win32 function hands out no such semaphore.
-    Tovrash::_FailNextConditionForTesting();
+    // The Win32 function hands out no such semaphore. A first semaphore
+    // builds what the function itself sets up once, so the failure lands
+    // on the semaphore's own condition.
+    CloseHandle(CreateSemaphoreW(nullptr, 1, 5, nullptr));
     SetLastError(0);
+    Tovrash::_FailNextConditionForTesting();
     EXPECT_EQ(CreateSemaphoreW(nullptr, 1, 5, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
 }
