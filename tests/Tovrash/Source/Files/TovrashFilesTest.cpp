@@ -469,7 +469,9 @@ TEST_F(TovrashFilesTest, WaitingWithoutAnEventWaitsForTheTransfer) {
         DWORD transferred = 0;
         EXPECT_TRUE(GetOverlappedResult(h, overlapped, &transferred, TRUE)) << "round " << round;
         EXPECT_EQ(transferred, content.size()) << "round " << round;
-        if (!write) EXPECT_EQ(std::string(buffer, 8), round == 0 ? "qqqqqqqq" : "wwwwwwww");
+        if (!write) {
+            EXPECT_EQ(std::string(buffer, 8), round == 0 ? "qqqqqqqq" : "wwwwwwww");
+        }
         delete overlapped;
         delete[] buffer;
     }

@@ -390,7 +390,7 @@ TEST_F(Win32RegistryTest, DeletingKeysAndValues) {
 // function answers 1011 and nothing reads through the handle.
 TEST_F(Win32RegistryTest, HandlesOfDeletedKeysAreRefused) {
     HKEY parent = Create(HKEY_CURRENT_USER, u"Gone");
-    HKEY child = Create(parent, u"Child\Grandchild");
+    HKEY child = Create(parent, u"Child\\Grandchild");
     ASSERT_EQ(RegSetValueExW(child, u"V", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"v"), 4), 0);
     HKEY kept = Create(HKEY_CURRENT_USER, u"Kept");
     ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Gone"), 0);
@@ -425,9 +425,9 @@ TEST_F(Win32RegistryTest, HandlesOfDeletedKeysAreRefused) {
     // Live keys keep working, also after the store forgot what it had checked.
     EXPECT_EQ(RegSetValueExW(kept, u"K", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"k"), 4), 0);
     EXPECT_TRUE(HaveRegistryValue(kept, nullptr, "K"));
-    HKEY again = Create(HKEY_CURRENT_USER, u"Gone\Child");
+    HKEY again = Create(HKEY_CURRENT_USER, u"Gone\\Child");
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(LocateKey(again, CString()), LocateKey(HKEY_CURRENT_USER, CString("Gone\Child")));
+    EXPECT_EQ(LocateKey(again, CString()), LocateKey(HKEY_CURRENT_USER, CString("Gone\\Child")));
 }
 
 TEST_F(Win32RegistryTest, NarrowAccessors) {
