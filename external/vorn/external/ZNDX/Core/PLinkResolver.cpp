@@ -219,7 +219,17 @@ PResult PLinkResolver::walk(PDatabase*& database, unsigned id, DatabaseCallback 
             if (databaseOf(node)->getId() == id) database = databaseOf(node);
         if (!database) return finish(PRESULT_NOT_FOUND);
     }
-    if (waitForLoad && !database->isLoaded()) PEventFlag::wait(database->getLoadEvent());
+    if (waitForLoad && !database->isLoaded()) {
+        // Not under the list lock: a load may need to list databases.
+        PListElement* event = database->getLoadEvent();
+        releaseReadLockDatabaseList();
+        PEventFlag::wait(event);
+        readLockDatabaseList();
+        bool listed = false;
+        n = 0;
+        for (PListNode* node = list.getHead(); node; node = node->next, ++n) listed |= databaseOf(node) == database;
+        if (!listed) return finish(PRESULT_NOT_FOUND);
+    }
 
     constexpr unsigned kStack = 64;
     PDatabase* stackDatabases[kStack];
@@ -416,11 +426,3 @@ const char* PLinkResolver::shareDatabaseDirectory(const char* directory) {
 
 }  // namespace ZNDX
 
-namespace ZNDX {
-
-// Link requests arrive with the request lists.
-PResult PLinkResolver::initializeRequestLists() { return PRESULT_OK; }
-void PLinkResolver::terminateRequestLists() {}
-void PLinkResolver::removeRequestsOfDatabase(PDatabase&) {}
-
-}  // namespace ZNDX

@@ -3,14 +3,21 @@
 // locks on databases (a read lock covers everything the database depends
 // on), the walks over the dependency graph, and unloading.
 
+#include <atomic>
+
 #include "ZNDX/Core/PList.h"
 #include "ZNDX/Core/PResult.h"
+#include "ZNDX/Core/PSemaphore.h"
 
 namespace ZNDX {
 
 class PDatabase;
+class PDatabaseRequest;
+class PLinkProxyBase;
+class PLinkRequestBase;
+class PLinkRequestTraversal;
+class PObject;
 class PRwLock;
-struct PListElement;
 
 struct PDatabaseListNode : PListNode {
     PDatabase* database;
@@ -76,6 +83,44 @@ public:
     static void fullyLinkedDatabaseCallback(PDatabase& database, void* result);
 
     static void clearDatabaseDirectoryList(PListHead*& list);
+    // Links (the text "database#object"; "#object" for the holder's own
+    // database; up to four databases separated by '|').
+    // Links now, or queues a request until the named database loads; 1 for
+    // no holder or text, 13 when it cannot be queued, 17 for more than four
+    // alternatives.
+    static PResult addLinkRequest(PObject* holder, const char* text, const PLinkProxyBase& proxy);
+    // Links now: 0, 5, 19 or 25 (no database found); 1 and 17 as above.
+    static PResult resolveLink(PObject* holder, const char* text, const PLinkProxyBase& proxy, bool record);
+    static PResult makeLink(PDatabase& database, const char* objectPart, PObject& holder, const PLinkProxyBase& proxy,
+                            PObject*& target);
+    static PResult createLink(const PLinkProxyBase& proxy, PObject* holder, PObject* target);
+    static PResult releaseLink(PObject* holder, const PLinkProxyBase& proxy);
+    static PResult moveLink(const PLinkProxyBase& from, const PLinkProxyBase& to);
+    using RequestList = PSemaphoreProtectedSimpleList<PLinkRequestBase>;
+    static void removeLinkRequests(RequestList& list, const PDatabase* database);
+    static void removeLinkRequestsByObject(RequestList& list, const PObject* holder);
+    // Completes the list's requests that name the database; a request whose
+    // object is missing moves to the unresolvable list, the walk goes on,
+    // and the answer is 5.
+    static PResult resolveLinksInListToDatabase(RequestList& list, PDatabase& database);
+    static void traverseAllRequests(PLinkRequestTraversal& traversal);
+    // The text of the pending request for that member: 5 without text, 17
+    // when it does not fit, 19 when none is pending.
+    static PResult getLinkString(char* out, unsigned outSize, const PLinkProxyBase& proxy);
+    static PResult countLinksToObject(unsigned& count, const PObject& object);
+    static bool validateNoLinks(PObject& object);
+    static PResult addDatabaseRequest(PDatabaseRequest*& request, const char* name, PDatabase* requester);
+    static unsigned countRequests(RequestList& list);
+    // Destroys the pending requests the object holds, as releaseLink does.
+    static void releaseRequestsHeldBy(const PObject& holder);
+
+    static RequestList s_toResolveList;
+    static RequestList s_inResolutionList;
+    static RequestList s_unresolvableList;
+    static PSemaphoreProtectedSimpleList<PDatabaseRequest> s_databaseRequestList;
+    static PListElement* s_waitingRequestsSemaphore;
+    static std::atomic<bool> s_allLinkRequestsSaved;
+
     // The shared copy of a directory string that databases point at.
     static const char* shareDatabaseDirectory(const char* directory);
 
@@ -87,6 +132,8 @@ private:
     static PResult initializeRequestLists();
     static void terminateRequestLists();
     static void removeRequestsOfDatabase(PDatabase& database);
+    static void signalWaitingRequests();
+    static void waitWaitingRequests();
     static PListHead& getInternalDatabaseList();
     static PRwLock& getInternalDatabaseListRwLock();
     static PResult walk(PDatabase*& database, unsigned id, DatabaseCallback callback, void* data, bool waitForLoad,

@@ -45,6 +45,8 @@ PObject::PObject(PDatabase& database, const char* name) : m_database(&database) 
 
 PObject::~PObject() {
     releaseLinks();
+    // Requests it still waits for would outlive it.
+    PLinkResolver::releaseRequestsHeldBy(*this);
     m_database->removeObject(*this);
     freeName();
 }
@@ -102,17 +104,6 @@ PUserDataNode* PObject::appendUserDataNode() {
     while (*link) link = &(*link)->next;
     *link = node;
     return node;
-}
-
-}  // namespace ZNDX
-
-namespace ZNDX {
-
-void PObject::releaseLinks() {
-    while (PUserDataNode* node = m_userData) {
-        m_userData = node->next;
-        PFree(node);
-    }
 }
 
 }  // namespace ZNDX

@@ -73,8 +73,20 @@ public:
     PObject* getUserData(const PElement& element) const;
     PObject* getFirstUserData() const;
     PObject* getNextUserData(const PObject& previous) const;
+    // Appends a user-data link to `target` made through the handler.
+    PResult addUserData(PObject& target, PLinkHandler& handler);
+    // 19 when no user data links `target`.
+    PResult removeUserData(PObject& target);
+
+    // Copies the user-data links into the clone through the handler.
+    PResult cloneContent(PObject& clone, PLinkHandler& handler) const;
+    virtual PResult cloneHier(PObject* clone, PLinkHandler& handler) const;
     // Releases every user-data link.
     virtual void releaseLinks();
+    // A copy in `target` (the object's own database when null) under a name
+    // unique there; null with the result on failure.
+    virtual PObject* clone(PDatabase* target, PLinkHandler& handler, PResult* result);
+    PObject* clone(PDatabase* target, PResult* result);
     // Called once every link of the object is made.
     virtual PResult fullyLinked() { return PRESULT_OK; }
 

@@ -23,3 +23,38 @@ void PResourceType::unregisterResourceType(PResourceType& type) {
 }
 
 }  // namespace ZNDX
+
+#include <cstring>
+
+#include "ZNDX/Core/PStream.h"
+
+namespace ZNDX {
+
+PStream* PResourceType::getStream(const char* name, const char* path, bool filter) {
+    if (!path) return nullptr;
+    PStream* stream = nullptr;
+    for (PResourceType* type = s_list; type; type = type->m_next)
+        if (type->m_name && type->m_open && std::strncmp(path, type->m_name, std::strlen(type->m_name)) == 0) {
+            stream = type->m_open(name, path, filter);
+            break;
+        }
+    if (!stream || !filter || !stream->isOpen()) return stream;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (PResourceType* type = s_list; type; type = type->m_next) {
+            if (type->m_name || !type->m_filter) continue;
+            PStream* replaced = type->m_filter(stream);
+            if (!replaced) {
+                PStream::closeAndDestroy(stream);
+                return nullptr;
+            }
+            if (replaced != stream) {
+                stream = replaced;
+                changed = true;
+            }
+        }
+    }
+    return stream;
+}
+
+}  // namespace ZNDX

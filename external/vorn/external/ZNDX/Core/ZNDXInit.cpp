@@ -1,14 +1,19 @@
 #include "ZNDX/Core/ZNDXInit.h"
 
+#include "Tovrash/WinSysInfo.h"
 #include "Tovrash/WinTime.h"
 #include "ZNDX/Core/PDataType.h"
 #include "ZNDX/Core/PDatabase.h"
 #include "ZNDX/Core/PElement.h"
+#include "ZNDX/Core/PFileStream.h"
+#include "ZNDX/Core/PMemoryStream.h"
+#include "ZNDX/Core/PLink.h"
 #include "ZNDX/Core/PNode.h"
 #include "ZNDX/Core/PRenderInterface.h"
 #include "ZNDX/Core/PResourceType.h"
 #include "ZNDX/Core/PSegmentSet.h"
 #include "ZNDX/Core/PShader.h"
+#include "ZNDX/Core/PThreadPool.h"
 #include "ZNDX/Core/PUtility.h"
 #include "ZNDX/Core/ZNDXStandIns.h"
 
@@ -23,6 +28,34 @@ unsigned PRenderInstanceSorter::s_allocGeneration = 0;
 namespace {
 
 unsigned char s_init = 0;
+
+// The modifier networks' pool and its job records.
+PThreadPoolQueued* s_threadPool = nullptr;
+PFreeList* s_jobsFreeList = nullptr;
+
+PResult startThreadPool() {
+    Tovrash::SYSTEM_INFO info{};
+    Tovrash::GetSystemInfo(&info);
+    PThreadPoolBase::s_preferredWorkspaceSize = 262144;
+    // Below the platform's 16 KiB stack floor, which applies instead.
+    PThreadPoolBase::s_preferredStackSize = 10240;
+    PThreadPoolBase::s_preferredMaxJobCount = 2048;
+    PThreadPoolBase::s_preferredThreadCount = info.dwNumberOfProcessors > 1 ? info.dwNumberOfProcessors : 0;
+    s_threadPool = PThreadPoolQueued::getSingleton();
+    if (!s_threadPool || s_jobsFreeList) return PRESULT_OK;
+    void* memory = PMALLOC(sizeof(PFreeList));
+    if (!memory) return PRESULT_OUT_OF_MEMORY;
+    s_jobsFreeList = new (memory) PFreeList(sizeof(PThreadPoolJob), 128, "MNIThreadPoolJobs");
+    return PRESULT_OK;
+}
+
+void stopThreadPool() {
+    s_threadPool = nullptr;
+    if (!s_jobsFreeList) return;
+    s_jobsFreeList->~PFreeList();
+    PFree(s_jobsFreeList);
+    s_jobsFreeList = nullptr;
+}
 
 void registerCoreElements() {
     PElement* core[] = {
@@ -45,6 +78,8 @@ void closeSorterSemaphores() {
 
 bool ZNDXIsInitialised() { return s_init != 0; }
 
+PThreadPoolQueued* ZNDXGetThreadPool() { return s_threadPool; }
+
 PResult ZNDXInit() {
     if (s_init) return PRESULT_OK;
     registerCoreElements();
@@ -52,7 +87,8 @@ PResult ZNDXInit() {
     if (result != PRESULT_OK) return result;
     PRenderDataType::registerBuiltInTypes();
     StandIn::addSkinningModifiers();
-    if ((result = StandIn::initializeLinkRequests()) != PRESULT_OK) return result;
+    if ((result = PLinkRequestBase::initialize(100)) != PRESULT_OK) return result;
+    if ((result = PCloneLinkRequestBase::initialize(100)) != PRESULT_OK) return result;
     if ((result = PLinkResolver::initialize()) != PRESULT_OK) return result;
     if ((result = PElement::assignPrimes()) != PRESULT_OK) return result;
     if ((result = PElement::sortDatabaseListables()) != PRESULT_OK) return result;
@@ -72,15 +108,19 @@ PResult ZNDXInit() {
     Tovrash::QueryPerformanceFrequency(&frequency);
     Tovrash::QueryPerformanceCounter(&counter);
     PTimer::s_startTime = frequency.QuadPart ? double(counter.QuadPart) / double(frequency.QuadPart) : 0.0;
-    StandIn::orderResourceTypes();
-    if ((result = StandIn::startThreadPool()) != PRESULT_OK) return result;
+    // Memory streams first, then files, then what registered before.
+    PResourceType::unregisterResourceType(PFileStream::s_resourceType);
+    PResourceType::unregisterResourceType(PMemoryStream::s_resourceType);
+    PResourceType::registerResourceType(PFileStream::s_resourceType);
+    PResourceType::registerResourceType(PMemoryStream::s_resourceType);
+    if ((result = startThreadPool()) != PRESULT_OK) return result;
     s_init = 1;
     return PRESULT_OK;
 }
 
 void ZNDXExit() {
     if (s_init != 1) return;
-    StandIn::stopThreadPool();
+    stopThreadPool();
     for (PUtility* utility = PUtility::s_utilities; utility; utility = utility->getNext()) utility->terminate();
     StandIn::clearStandardNetworks();
     StandIn::deleteAllocatedLayers();
@@ -89,7 +129,8 @@ void ZNDXExit() {
     PElement::freeAttributeTable();
     PElement::freeDatabaseListables();
     PLinkResolver::terminate();
-    StandIn::terminateLinkRequests();
+    PLinkRequestBase::terminate();
+    PCloneLinkRequestBase::terminate();
     StandIn::freeModifierMemory();
     s_init = 0;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Start-up and shut-down steps whose subjects (skinning modifiers, modifier
-// networks, layers, texture image block types, the link-request free lists
-// and the worker pool) are not built yet. Each does nothing and answers 0;
-// ZNDXInit and ZNDXExit already call them in their places.
+// networks, layers, texture image block types) are not built yet. Each does
+// nothing and answers 0; ZNDXInit and ZNDXExit already call them in their
+// places.
 
 #include "ZNDX/Core/PResult.h"
 
@@ -10,16 +10,11 @@ namespace ZNDX {
 namespace StandIn {
 
 PResult addSkinningModifiers();
-PResult initializeLinkRequests();
-void terminateLinkRequests();
 PResult addStandardNetworks();
 void clearStandardNetworks();
 void deleteAllocatedLayers();
 void freeDynamicTextureImageBlockTypes();
 void freeModifierMemory();
-void orderResourceTypes();
-PResult startThreadPool();
-void stopThreadPool();
 
 }  // namespace StandIn
 }  // namespace ZNDX
