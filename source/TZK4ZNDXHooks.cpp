@@ -1,0 +1,34 @@
+// The scene graph leaves its memory to the program: the game serves it from
+// the engine's aligned allocator, which is safe on every thread, the scene
+// graph's workers included.
+
+#include "ZNDX/Core/PMemory.h"
+#include "core/memory/VoAllocPoolBase.h"
+
+namespace ZNDX {
+
+void* PMalloc(std::size_t size, std::size_t alignment, const char*, int) {
+    // Small blocks keep their own alignment; larger ones get at least 16.
+    const std::size_t used = size < 16 ? alignment : (alignment > 16 ? alignment : 16);
+    return vorn::voAllocAligned(size, used);
+}
+
+void* PMalloc(std::size_t size, const char*, int) { return vorn::voAllocAligned(size, 16); }
+
+void PFree(void* address) {
+    if (address) vorn::voFreeAligned(address);
+}
+
+void* PMallocName(std::size_t size) { return vorn::voAllocAligned(size, 1); }
+
+void PFreeName(void* address) {
+    if (address) vorn::voFreeAligned(address);
+}
+
+void* PMallocObject(std::size_t size) { return vorn::voAllocAligned(size, 16); }
+
+void PFreeObject(void* address) {
+    if (address) vorn::voFreeAligned(address);
+}
+
+}  // namespace ZNDX
