@@ -124,9 +124,27 @@ VOerrno voZlibInitialiseDecoder(VoZlibDecodeContext*& context, VoIAllocPool& poo
     context->stream.zalloc = &VoZlibContext::alloc;
     context->stream.zfree = &VoZlibContext::free;
     context->stream.opaque = &pool;
-    const int result = inflateInit2(&context->stream, bits);
+    int result = inflateInit2(&context->stream, bits);
     if (result != Z_OK) {
         freeContext(context);
+        context = nullptr;
+        return voErrnoSilent(result == Z_MEM_ERROR ? VO_ENOMEM : VO_EINVAL);
+    }
+    // zlib takes its window on the first output; decoding one byte now keeps
+    // that allocation out of the requests (resets keep the window).
+    static const Bytef kOneByte[] = {0x4B, 0x04, 0x00};  // raw deflate of "a"
+    Bytef byte = 0;
+    result = inflateReset2(&context->stream, -windowBits);
+    if (result == Z_OK) {
+        context->stream.next_in = const_cast<Bytef*>(kOneByte);
+        context->stream.avail_in = sizeof kOneByte;
+        context->stream.next_out = &byte;
+        context->stream.avail_out = 1;
+        result = inflate(&context->stream, Z_NO_FLUSH);  // Z_FINISH would skip the window
+        if (result == Z_STREAM_END) result = inflateReset2(&context->stream, bits);
+    }
+    if (result != Z_OK) {
+        voZlibDeinitialiseDecoder(*context);
         context = nullptr;
         return voErrnoSilent(result == Z_MEM_ERROR ? VO_ENOMEM : VO_EINVAL);
     }

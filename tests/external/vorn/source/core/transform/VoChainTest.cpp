@@ -226,6 +226,25 @@ TEST_F(ChainFixture, EveryAllocationFailureGivesNoMemoryAndLeaksNothing) {
     EXPECT_EQ(0u, failing.getSizeUsed());
 }
 
+TEST_F(ChainFixture, RequestsAllocateNothing) {
+    test::FailingPool counting;
+    VoChainTransformOptions o = options();
+    o.pool = &counting;
+    const std::uint32_t sizes[9] = {0, 4096, 0, 4096, 0, 0, 0, 65536, 0};
+    const Bytes data = transformtest::SampleData(20000, 6);
+    // The LZMA encoder is the exception: each call is a stream of its own,
+    // with an encoder made and freed inside it.
+    for (const char* description : {"\x01", "\x02\x03", "\x04\x05", "\x08\x09", "\x07", "\x09"}) {
+        SCOPED_TRACE(int(description[0]));
+        VoChain chain(description, sizes, 2, counting, o);
+        ASSERT_EQ(VO_EOK, chain.getError());
+        const int before = counting.allocations();
+        Bytes out;
+        for (int i = 0; i < 3; ++i) run(chain, data, out, data.size() + 64);  // the decoders' results do not matter
+        EXPECT_EQ(before, counting.allocations());
+    }
+}
+
 TEST_F(ChainFixture, CodecWithoutContextFailsEachRequestButNotTheChain) {
     VoChainTransformOptions o = options();
     o.zlibWindowBits = 16;  // out of range: the step is left without a decoder
