@@ -295,22 +295,20 @@ PObject* PDatabase::getObject(const char* name) const {
 }
 
 PObject* PDatabase::link(const char* text) {
+    // Links are made under read locks, several threads at once: the row is
+    // only read, never reordered.
     if (!text) return nullptr;
     const char* open = std::strchr(text, '(');
-    if (!open) return m_rows[rowOf(text)].getAndMoveToStart(text, 0);
+    if (!open) return getObject(text);
     const char* close = std::strrchr(open, ')');
     if (!close) return nullptr;
-    if (close == open + 1) {
-        const char* rest = open + 1;
-        return m_rows[rowOf(rest)].getAndMoveToStart(rest, 0);
-    }
-    // The row of the name between the brackets, hashed over its length.
+    if (close == open + 1) return getObject(open + 1);
     const unsigned length = unsigned(close - open - 1);
     char name[4096];
     if (length >= sizeof name) return nullptr;
     std::memcpy(name, open + 1, length);
     name[length] = '\0';
-    return m_rows[rowOf(name)].getAndMoveToStart(name, 0);
+    return getObject(name);
 }
 
 PResult PDatabase::generateUniqueName(char* out, const char* name, unsigned outSize, unsigned attempts) const {

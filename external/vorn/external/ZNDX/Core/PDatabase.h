@@ -72,7 +72,8 @@ public:
     // name was not in the table.
     PResult removeObject(PObject& object);
     PObject* getObject(const char* name) const;
-    // The object a link's object part names: "a(b)" names b.
+    // The object a link's object part names: "a(b)" names b. Safe under a
+    // read lock: nothing is reordered.
     PObject* link(const char* text);
     // A name not in use: `name`, or `name` followed by the shared counter.
     PResult generateUniqueName(char* out, const char* name, unsigned outSize, unsigned attempts) const;
