@@ -17,12 +17,18 @@ class VoIDataSetDataPackage;
 class VoIDataSetDataProcessor {
 public:
     // A null manager (none initialised yet) or a name already taken leaves
-    // the processor unregistered.
+    // the processor unregistered. It can be called as soon as this base is
+    // built: construct processors before loading data sets that name them.
     VoIDataSetDataProcessor(VoDataSetManager* manager, const char* name);
     VoIDataSetDataProcessor(const VoIDataSetDataProcessor&) = delete;
     VoIDataSetDataProcessor& operator=(const VoIDataSetDataProcessor&) = delete;
     // Must not run on the processing thread inside this processor's own call.
     virtual ~VoIDataSetDataProcessor();
+
+    // Leaves the registry and waits for calls under way to return; the
+    // destructor does so too, but a derived processor whose calls use its
+    // own members calls it first in its own destructor, before they go.
+    void leave();
 
     // 0 done, VO_EINPROGRESS call again, anything else failed. Called on
     // the processing thread, or on the monitor's thread with an error
@@ -42,8 +48,6 @@ public:
 
 private:
     friend class VoDataSetManager;
-    // Leaves the registry at once; the destructor does so too.
-    void leave();
 
     std::atomic<VoDataSetManager*> m_manager{nullptr};
     // Calls in progress, taken under the manager's lock by the elements.

@@ -52,6 +52,8 @@ class Recorder : public VoIDataSetDataProcessor {
 public:
     Recorder(VoDataSetManager* manager, const char* name, int inProgressAnswers = 0)
         : VoIDataSetDataProcessor(manager, name), m_inProgress(inProgressAnswers) {}
+    // Out of the registry before the members the calls use go.
+    ~Recorder() override { leave(); }
 
     VOerrno process(VoIDataSetDataPackage& package) override {
         calls.fetch_add(1);
@@ -168,9 +170,16 @@ protected:
             "<memorymap name='DATASET'>"
             "<memorypool name='DATA' type='HEAP' size='16mb' align='16' shared='1'/>"
             "<memorypool name='TEMP' type='HEAP' size='16mb' align='16' shared='1'/>"
+            "<memorypool name='WORKING' type='HEAP' size='16mb' align='16' shared='1'/>"
+            "<memorypool name='APP_TEMPORARY' type='HEAP' size='16mb' align='16' shared='1'/>"
             "</memorymap>";
         ASSERT_EQ(map->parseDocument(text.data(), text.size()), VO_EOK);
         ASSERT_NE(map->getPoolByName("DATA"), nullptr);
+        // The pipeline's threads share these: pools that take a lock.
+        working = map->getPoolByName("WORKING");
+        temporary = map->getPoolByName("APP_TEMPORARY");
+        ASSERT_NE(working, nullptr);
+        ASSERT_NE(temporary, nullptr);
 
         storage = std::make_unique<VoStorageManager>(storagePool, false);
         VoStorageDeviceParamsFS params;
@@ -180,11 +189,11 @@ protected:
         const VoStorageManager::Mount* mount = nullptr;
         ASSERT_EQ(storage->mount("/data/", params, false, false, mount, ~0u), VO_EOK);
 
-        manager = std::make_unique<VoDataSetManager>(working, temporary, nullptr, nullptr);
+        manager = std::make_unique<VoDataSetManager>(*working, *temporary, nullptr, nullptr);
         manager->registerStorageManager(*storage);
         manager->registerMemoryMap(*map);
         manager->setDataSetTracker(&tracker);
-        monitor = std::make_unique<VoDataSetMonitor>(working);
+        monitor = std::make_unique<VoDataSetMonitor>(*working);
         ASSERT_EQ(manager->registerMonitor(*monitor), VO_EOK);
         taskThread = std::make_unique<VoThread>("Data Set Monitor", 0);
         ASSERT_EQ(taskThread->start(&VoTask::threadFunction, monitor.get()), VO_EOK);
@@ -243,8 +252,8 @@ protected:
 
     VoMemorySystem objects{VoAllocInitialiser(0, "dataset_map_objects", nullptr)};
     VoMemorySystem storagePool{VoAllocInitialiser(0, "dataset_storage", nullptr)};
-    VoMemorySystem working{VoAllocInitialiser(0, "dataset_working", nullptr)};
-    VoMemorySystem temporary{VoAllocInitialiser(0, "dataset_temporary", nullptr)};
+    VoIAllocPool* working = nullptr;
+    VoIAllocPool* temporary = nullptr;
     VoMemoryMapDirectory* map = nullptr;
     std::unique_ptr<VoStorageManager> storage;
     RecordingTracker tracker;

@@ -62,7 +62,9 @@ TEST_F(Maps, TokensAreSubstitutedIntoAttributeValues) {
     for (const Case& c : cases) {
         char out[VoDataSetElementAttributeMap::kValueCapacity];
         EXPECT_EQ(VoDataSetElementAttributeMap::substitute(c.value, &tokens, out), c.result) << c.value;
-        if (c.result == VO_EOK) EXPECT_STREQ(out, c.out) << c.value;
+        if (c.result == VO_EOK) {
+            EXPECT_STREQ(out, c.out) << c.value;
+        }
     }
     char out[VoDataSetElementAttributeMap::kValueCapacity];
     EXPECT_EQ(VoDataSetElementAttributeMap::substitute("%track%", nullptr, out), VO_EIO) << "no token map";
@@ -142,7 +144,9 @@ TEST_F(Maps, MappingFailuresNameTheirCause) {
         map.declare(c.type, "a", buffer, c.capacity, c.required);
         std::uint32_t found = 0xDEAD;
         EXPECT_EQ(map.map(&found), c.result) << c.document << " type " << c.type;
-        if (c.result != VO_EOK && c.result != VO_ENOATTR) EXPECT_EQ(found, 0xDEADu) << "not stored on failure";
+        if (c.result != VO_EOK && c.result != VO_ENOATTR) {
+            EXPECT_EQ(found, 0xDEADu) << "not stored on failure";
+        }
     }
     // Room for 32 declarations; the 33rd is refused.
     ElementReader read(pool, "<e/>");

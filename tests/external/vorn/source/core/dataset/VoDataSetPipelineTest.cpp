@@ -85,10 +85,10 @@ TEST_F(DataSetFixture, PackagesMatchWhatTheDefinitionHolds) {
     const std::vector<std::string> expected = Lines(Python(kWriter));
     ASSERT_EQ(expected.size(), 11u);
     Recorder recorder(manager.get(), "Rec");
-    VoDataSetTokenMap tokens(working, 8, 65535, 4.0f, true);
+    VoDataSetTokenMap tokens(*working, 8, 65535, 4.0f, true);
     tokens.insert({VoStringStatic<32u>("dir"), VoStringStatic<32u>("blobs")});
     tokens.insert({VoStringStatic<32u>("off"), VoStringStatic<32u>("0")});
-    VoDataSetParameterMap parameters(working, 8, 65535, 4.0f, true);
+    VoDataSetParameterMap parameters(*working, 8, 65535, 4.0f, true);
     parameters.insert({VoStringStatic<32u>("vehicleIndex"), 3ul});
     parameters.insert({VoStringStatic<32u>("isHuman"), 1ul});
     const std::size_t dataUsed = Pool("DATA").getSizeUsed();
@@ -238,6 +238,7 @@ TEST_F(DataSetFixture, OrderedDataSetsAreProcessedInLoadOrder) {
            "processor='Fast' userdata='B'/></dataset>\")\n");
     struct Ordered : Recorder {
         using Recorder::Recorder;
+        ~Ordered() override { leave(); }
         VOerrno process(VoIDataSetDataPackage& package) override {
             std::lock_guard<std::mutex> hold(*lock);
             order->push_back(package.getUserData());
