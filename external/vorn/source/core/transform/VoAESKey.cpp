@@ -6,7 +6,7 @@ namespace vorn::Transform {
 
 namespace {
 
-int hexDigit(char c) {
+int keyHexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -28,8 +28,8 @@ VOerrno VoAESKey::makeKey(std::uint64_t bits, const char* text) {
     for (std::uint64_t j = i; j <= kMaxKeyText; ++j) keyText[j] = 0;
     std::uint8_t key[32];
     for (std::uint64_t k = 0; k < bits / 8; ++k) {
-        const int high = hexDigit(keyText[2 * k]);
-        const int low = hexDigit(keyText[2 * k + 1]);
+        const int high = keyHexDigit(keyText[2 * k]);
+        const int low = keyHexDigit(keyText[2 * k + 1]);
         if (high < 0 || low < 0) return m_error = voErrnoSilent(VO_EFTYPE);
         key[k] = static_cast<std::uint8_t>(high << 4 | low);
     }

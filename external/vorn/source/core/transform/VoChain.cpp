@@ -38,26 +38,26 @@ public:
 namespace {
 
 template <class T, class... Args>
-T* create(VoIAllocPool& pool, Args&&... args) {
+T* chainCreate(VoIAllocPool& pool, Args&&... args) {
     void* memory = pool.allocate(sizeof(T), alignof(T));
     return memory ? new (memory) T(static_cast<Args&&>(args)...) : nullptr;
 }
 
 template <class T>
-void destroy(VoIAllocPool& pool, T* object) {
+void chainDestroy(VoIAllocPool& pool, T* object) {
     if (!object) return;
     object->~T();
     pool.deallocate(object);
 }
 
 template <class T>
-T* allocateArray(VoIAllocPool& pool, std::uint32_t count) {
+T* chainArray(VoIAllocPool& pool, std::uint32_t count) {
     void* memory = pool.allocate(sizeof(T) * (count ? count : 1), alignof(T));
     if (memory) std::memset(memory, 0, sizeof(T) * (count ? count : 1));
     return static_cast<T*>(memory);
 }
 
-bool isPowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+bool isChainDictionarySize(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
 }  // namespace
 
@@ -99,7 +99,7 @@ VoChain::VoChain(const char* description, const std::uint32_t* bufferSizes, std:
 VOerrno VoChain::initialise(const VoChainTransformOptions& options) {
     if (m_description.getLength() != m_stepCount) return VO_ENOMEM;
     if (m_jobCount == 0) return VO_EINVAL;
-    m_ops = allocateArray<VoChainOp*>(m_pool, m_jobCount);
+    m_ops = chainArray<VoChainOp*>(m_pool, m_jobCount);
     m_jobs = static_cast<TransformJob*>(m_pool.allocate(sizeof(TransformJob) * m_jobCount, alignof(TransformJob)));
     if (!m_ops || !m_jobs) {
         m_pool.deallocate(m_jobs);
@@ -108,7 +108,7 @@ VOerrno VoChain::initialise(const VoChainTransformOptions& options) {
     }
     for (std::uint32_t i = 0; i < m_jobCount; ++i) new (&m_jobs[i]) TransformJob;
     for (std::uint32_t i = 0; i < m_jobCount; ++i) {
-        m_ops[i] = create<VoChainOp>(m_pool);
+        m_ops[i] = chainCreate<VoChainOp>(m_pool);
         if (!m_ops[i]) return VO_ENOMEM;
         m_ops[i]->m_chain = this;
         m_ops[i]->m_pool = &m_pool;
@@ -120,8 +120,8 @@ VOerrno VoChain::initialise(const VoChainTransformOptions& options) {
     const char* codes = m_description.c_str();
     for (std::uint32_t i = 0; i < m_jobCount; ++i) {
         TransformJob& job = m_jobs[i];
-        job.steps = allocateArray<VoTransformSource*>(m_pool, m_stepCount);
-        job.buffers = allocateArray<std::uint8_t*>(m_pool, m_stepCount);
+        job.steps = chainArray<VoTransformSource*>(m_pool, m_stepCount);
+        job.buffers = chainArray<std::uint8_t*>(m_pool, m_stepCount);
         if (!job.steps || !job.buffers) return VO_ENOMEM;
         job.stepCount = m_stepCount;
         for (std::uint32_t j = 0; j < m_stepCount; ++j) {
@@ -146,9 +146,9 @@ VoTransformSource* VoChain::makeStep(char code, const VoChainTransformOptions& o
     VoTransformSource* step = nullptr;
     error = VO_ENOMEM;
     switch (code) {
-        case kStepCopy: step = create<VoCopy<VoTransformSource>>(m_pool); break;
-        case kStepLZSSCompress: step = create<VoLZSSCompress<VoTransformSource>>(m_pool); break;
-        case kStepLZSSDecompress: step = create<VoLZSSDecompress<VoTransformSource>>(m_pool); break;
+        case kStepCopy: step = chainCreate<VoCopy<VoTransformSource>>(m_pool); break;
+        case kStepLZSSCompress: step = chainCreate<VoLZSSCompress<VoTransformSource>>(m_pool); break;
+        case kStepLZSSDecompress: step = chainCreate<VoLZSSDecompress<VoTransformSource>>(m_pool); break;
         case kStepAESEncrypt:
         case kStepAESDecrypt:
             // A key whose text was refused is no key at all.
@@ -157,24 +157,24 @@ VoTransformSource* VoChain::makeStep(char code, const VoChainTransformOptions& o
                 return nullptr;
             }
             if (code == kStepAESEncrypt)
-                step = create<VoAESEncrypt<VoTransformSource>>(m_pool, options.aesKey);
+                step = chainCreate<VoAESEncrypt<VoTransformSource>>(m_pool, options.aesKey);
             else
-                step = create<VoAESDecrypt<VoTransformSource>>(m_pool, options.aesKey);
+                step = chainCreate<VoAESDecrypt<VoTransformSource>>(m_pool, options.aesKey);
             break;
         case kStepLZMACompress: {
             VoLZMAEncodeContext* context = nullptr;
-            if (!isPowerOfTwo(options.lzmaDictionarySize))
+            if (!isChainDictionarySize(options.lzmaDictionarySize))
                 voErrnoSilent(VO_EINVAL);
             else
                 voLZMAInitialiseEncoder(context, contextPool, options.lzmaDictionarySize);
-            step = create<VoLZMACompress<VoTransformSource>>(m_pool, context);
+            step = chainCreate<VoLZMACompress<VoTransformSource>>(m_pool, context);
             if (!step && context) voLZMADeinitialiseEncoder(*context);
             break;
         }
         case kStepLZMADecompress: {
             VoLZMADecodeContext* context = nullptr;
             voLZMAInitialiseDecoder(context, contextPool, options.lzmaDictionarySize);
-            step = create<VoLZMADecompress<VoTransformSource>>(m_pool, context);
+            step = chainCreate<VoLZMADecompress<VoTransformSource>>(m_pool, context);
             if (!step && context) voLZMADeinitialiseDecoder(*context);
             break;
         }
@@ -182,14 +182,14 @@ VoTransformSource* VoChain::makeStep(char code, const VoChainTransformOptions& o
             VoZlibEncodeContext* context = nullptr;
             voZlibInitialiseEncoder(context, contextPool, options.zlibLevel, options.zlibWindowBits,
                                     options.zlibMemoryLevel, ZLIB_COMPRESSION_RAW);
-            step = create<VoZlibCompress<VoTransformSource>>(m_pool, context);
+            step = chainCreate<VoZlibCompress<VoTransformSource>>(m_pool, context);
             if (!step && context) voZlibDeinitialiseEncoder(*context);
             break;
         }
         case kStepZlibDecompress: {
             VoZlibDecodeContext* context = nullptr;
             voZlibInitialiseDecoder(context, contextPool, options.zlibWindowBits, ZLIB_COMPRESSION_RAW);
-            step = create<VoZlibDecompress<VoTransformSource>>(m_pool, context);
+            step = chainCreate<VoZlibDecompress<VoTransformSource>>(m_pool, context);
             if (!step && context) voZlibDeinitialiseDecoder(*context);
             break;
         }
@@ -218,14 +218,14 @@ VoChain::~VoChain() {
                 op->m_chain = nullptr;
                 op->m_job = nullptr;
             } else {
-                destroy(m_pool, op);
+                chainDestroy(m_pool, op);
             }
         }
     }
     if (m_jobs) {
         for (std::uint32_t i = 0; i < m_jobCount; ++i) {
             TransformJob& job = m_jobs[i];
-            for (std::uint32_t j = 0; job.steps && j < job.stepCount; ++j) destroy(m_pool, job.steps[j]);
+            for (std::uint32_t j = 0; job.steps && j < job.stepCount; ++j) chainDestroy(m_pool, job.steps[j]);
             for (std::uint32_t j = 0; job.buffers && j < job.stepCount; ++j) m_pool.deallocate(job.buffers[j]);
             if (job.steps) m_pool.deallocate(job.steps);
             if (job.buffers) m_pool.deallocate(job.buffers);

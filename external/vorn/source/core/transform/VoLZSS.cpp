@@ -9,10 +9,10 @@ namespace vorn::Transform {
 
 namespace {
 
-constexpr std::uint32_t kWindowMask = kLZSSWindow - 1;
-constexpr std::uint32_t kStart = kLZSSWindow - kLZSSMaxMatch;  // 4078
-constexpr std::uint32_t kThreshold = 2;                        // longer matches become references
-constexpr std::uint32_t kMirror = kLZSSMaxMatch - 1;           // ring bytes repeated past the end
+constexpr std::uint32_t kLZSSWindowMask = kLZSSWindow - 1;
+constexpr std::uint32_t kLZSSStart = kLZSSWindow - kLZSSMaxMatch;  // 4078
+constexpr std::uint32_t kLZSSThreshold = 2;                        // longer matches become references
+constexpr std::uint32_t kLZSSMirror = kLZSSMaxMatch - 1;           // ring bytes repeated past the end
 
 }  // namespace
 
@@ -21,7 +21,7 @@ constexpr std::uint32_t kMirror = kLZSSMaxMatch - 1;           // ring bytes rep
 template <class Base>
 void VoLZSSDecompress<Base>::resetState() {
     std::memset(m_ring, ' ', sizeof m_ring);
-    m_writePosition = kStart;
+    m_writePosition = kLZSSStart;
     m_flags = 0;
     m_heldByte = 0;
     m_held = false;
@@ -44,8 +44,8 @@ VOerrno VoLZSSDecompress<Base>::decompressSegment(const std::uint8_t*& input, st
             *output++ = c;
             --outputSize;
             m_ring[m_writePosition] = c;
-            m_writePosition = (m_writePosition + 1) & kWindowMask;
-            m_copyPosition = (m_copyPosition + 1) & kWindowMask;
+            m_writePosition = (m_writePosition + 1) & kLZSSWindowMask;
+            m_copyPosition = (m_copyPosition + 1) & kLZSSWindowMask;
             --m_copyCount;
             continue;
         }
@@ -58,14 +58,14 @@ VOerrno VoLZSSDecompress<Base>::decompressSegment(const std::uint8_t*& input, st
             *output++ = c;
             --outputSize;
             m_ring[m_writePosition] = c;
-            m_writePosition = (m_writePosition + 1) & kWindowMask;
+            m_writePosition = (m_writePosition + 1) & kLZSSWindowMask;
             m_flags >>= 1;
         } else if (!m_held) {
             m_heldByte = c;
             m_held = true;
         } else {
             m_copyPosition = m_heldByte | ((c & 0xF0u) << 4);
-            m_copyCount = (c & 0x0Fu) + kThreshold + 1;
+            m_copyCount = (c & 0x0Fu) + kLZSSThreshold + 1;
             m_held = false;
             m_flags >>= 1;
         }
@@ -107,7 +107,7 @@ void VoLZSSCompress<Base>::resetState() {
     m_code[0] = 0;
     m_codeFill = 1;
     m_codeWritten = 0;
-    m_r = kStart;
+    m_r = kLZSSStart;
     m_s = 0;
     m_lookAhead = 0;
     m_gathered = 0;
@@ -118,11 +118,11 @@ void VoLZSSCompress<Base>::resetState() {
     m_owed = 0;
     for (std::uint32_t i = kLZSSWindow + 1; i <= kLZSSWindow + 256; ++i) m_right[i] = kLZSSNone;
     for (std::uint32_t i = 0; i < kLZSSWindow; ++i) m_parent[i] = kLZSSNone;
-    std::memset(m_text, ' ', kStart);
+    std::memset(m_text, ' ', kLZSSStart);
     // Bytes past the look-ahead take part in comparisons near the end of a
     // stream: give them fixed values so that the output never depends on
     // what an earlier stream left there.
-    std::memset(m_text + kStart, 0, sizeof m_text - kStart);
+    std::memset(m_text + kLZSSStart, 0, sizeof m_text - kLZSSStart);
 }
 
 template <class Base>
@@ -255,9 +255,9 @@ VOerrno VoLZSSCompress<Base>::compressSegment(const std::uint8_t*& input, std::u
                     const std::uint8_t c = *input++;
                     --inputSize;
                     m_text[m_s] = c;
-                    if (m_s < kMirror) m_text[m_s + kLZSSWindow] = c;
-                    m_s = (m_s + 1) & kWindowMask;
-                    m_r = (m_r + 1) & kWindowMask;
+                    if (m_s < kLZSSMirror) m_text[m_s + kLZSSWindow] = c;
+                    m_s = (m_s + 1) & kLZSSWindowMask;
+                    m_r = (m_r + 1) & kLZSSWindowMask;
                     insertNode(m_r, &m_matchPosition, &m_matchLength);
                     --m_owed;
                 }
@@ -265,8 +265,8 @@ VOerrno VoLZSSCompress<Base>::compressSegment(const std::uint8_t*& input, std::u
             } else {
                 while (m_owed > 0) {
                     deleteNode(m_s);
-                    m_s = (m_s + 1) & kWindowMask;
-                    m_r = (m_r + 1) & kWindowMask;
+                    m_s = (m_s + 1) & kLZSSWindowMask;
+                    m_r = (m_r + 1) & kLZSSWindowMask;
                     --m_owed;
                     if (--m_lookAhead != 0) insertNode(m_r, &m_matchPosition, &m_matchLength);
                 }
@@ -285,14 +285,14 @@ VOerrno VoLZSSCompress<Base>::compressSegment(const std::uint8_t*& input, std::u
             m_mask = 1;
         }
         if (m_matchLength > m_lookAhead) m_matchLength = m_lookAhead;
-        if (m_matchLength <= kThreshold) {
+        if (m_matchLength <= kLZSSThreshold) {
             m_matchLength = 1;
             m_code[0] = static_cast<std::uint8_t>(m_code[0] | m_mask);
             m_code[m_codeFill++] = m_text[m_r];
         } else {
             m_code[m_codeFill++] = static_cast<std::uint8_t>(m_matchPosition);
             m_code[m_codeFill++] =
-                static_cast<std::uint8_t>(((m_matchPosition >> 4) & 0xF0u) | (m_matchLength - (kThreshold + 1)));
+                static_cast<std::uint8_t>(((m_matchPosition >> 4) & 0xF0u) | (m_matchLength - (kLZSSThreshold + 1)));
         }
         m_owed = m_matchLength;
         m_mask <<= 1;

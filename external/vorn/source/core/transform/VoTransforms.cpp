@@ -79,7 +79,7 @@ void freeContext(Context* context) {
     pool->deallocate(context);
 }
 
-bool isPowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+bool isContextDictionarySize(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
 }  // namespace
 
@@ -218,7 +218,7 @@ VOerrno voZlibDecode(VoZlibDecodeContext& context, void* output, std::uint32_t& 
 }
 
 VOerrno voLZMAInitialiseDecoder(VoLZMADecodeContext*& context, VoIAllocPool& pool, std::uint32_t dictionarySize) {
-    if (!isPowerOfTwo(dictionarySize)) return voErrnoSilent(VO_EINVAL);
+    if (!isContextDictionarySize(dictionarySize)) return voErrnoSilent(VO_EINVAL);
     context = makeContext<VoLZMADecodeContext>(pool);
     if (!context) return voErrnoSilent(VO_ENOMEM);
     context->pool = &pool;
@@ -251,7 +251,7 @@ VOerrno voLZMADeinitialiseDecoder(VoLZMADecodeContext& context) {
 }
 
 VOerrno voLZMAInitialiseEncoder(VoLZMAEncodeContext*& context, VoIAllocPool& pool, std::uint32_t dictionarySize) {
-    if (!isPowerOfTwo(dictionarySize)) return voErrnoSilent(VO_EINVAL);
+    if (!isContextDictionarySize(dictionarySize)) return voErrnoSilent(VO_EINVAL);
     context = makeContext<VoLZMAEncodeContext>(pool);
     if (!context) return voErrnoSilent(VO_ENOMEM);
     context->pool = &pool;
