@@ -176,6 +176,9 @@ TEST_F(DataSetFixture, BadDefinitionsLoadNothingAndSayWhy) {
         {"<dataset><binary filename='/data/%nope%.bin' map='DATASET' pool='DATA' processor='Rec'/></dataset>",
          "binary:Unknown=EIO"},
         {"<dataset><call processor='Rec' userdata='" + std::string(256, 'u') + "'/></dataset>", "call:=ERANGE"},
+        // Content ids are read with the checked reader: eight digits first.
+        {"<dataset><library filename='lib' processor='Rec' contentID='abc'/></dataset>", "library:lib=EINVAL"},
+        {"<dataset><library filename='lib' processor='Rec'/></dataset>", "library:lib=ENOATTR"},
     };
     for (const Case& c : cases) {
         const std::size_t before = tracker.errors().size();
