@@ -41,8 +41,9 @@ VOerrno translateCompletion(DWORD error) {
 
 // root, a backslash and the path, with slashes turned into backslashes when
 // asked. A joined path that would not fit is refused rather than cut: a cut
-// path names another file.
+// path names another file. Content without a root has no path at all.
 VOerrno joinPath(const char* root, const char* path, bool convertSlashes, VoStringStatic<kPathCapacity>& out) {
+    if (!root) return voErrnoSilent(VO_EINVAL);
     out = root;
     bool fits = out.getLength() + 1 < kPathCapacity;
     if (path && path[0]) fits = out.append("\\") && out.append(path);
@@ -307,13 +308,10 @@ VOerrno VoContentFileHandlerWin32::open(const char* path, const VoContentID& id,
     if (!voContentPathStaysInside(path)) return voErrnoSilent(VO_EINVAL);
     VoIDownloadedContentHandler* downloaded = nullptr;
     if (VOerrno result = mountDownloaded(id, false, downloaded)) return result;
-    VOerrno result = VO_EOK;
     VoStringStatic<kPathCapacity> full;
-    const char* root = m_manager->getContentRootPath(id);
+    VOerrno result = joinPath(m_manager->getContentRootPath(id), path, true, full);
     VoContentFileHandleWin32* file = nullptr;
-    if (!root) {
-        result = voErrnoSilent(VO_EINVAL);
-    } else if ((result = joinPath(root, path, true, full)) == VO_EOK) {
+    if (result == VO_EOK) {
         file = m_allocator->createFileHandle(*this);
         if (!file) result = voErrnoSilent(VO_EMFILE);
     }
@@ -443,15 +441,10 @@ VOerrno VoContentFileHandlerWin32::findFirstEntry(const char* directory, const V
     if (!voContentPathStaysInside(directory)) return voErrnoSilent(VO_EINVAL);
     VoIDownloadedContentHandler* downloaded = nullptr;
     if (VOerrno result = mountDownloaded(id, true, downloaded)) return result;
-    VOerrno result = VO_EOK;
     VoStringStatic<kPathCapacity> pattern;
-    const char* root = m_manager->getContentRootPath(id);
+    VOerrno result = joinPath(m_manager->getContentRootPath(id), directory, true, pattern);
     VoContentFindHandleWin32* search = nullptr;
-    if (!root) {
-        result = voErrnoSilent(VO_EINVAL);
-    } else if ((result = joinPath(root, directory, true, pattern)) == VO_EOK) {
-        if (!pattern.append("\\*")) result = voErrnoSilent(VO_ENAMETOOLONG);
-    }
+    if (result == VO_EOK && !pattern.append("\\*")) result = voErrnoSilent(VO_ENAMETOOLONG);
     if (result == VO_EOK) {
         search = m_allocator->createFindHandle(*this, id, downloaded);
         if (!search) result = voErrnoSilent(VO_EMFILE);
@@ -502,13 +495,10 @@ VOerrno VoContentFileHandlerWin32::loadLibrary(const char* path, const VoContent
     if (!voContentPathStaysInside(path)) return voErrnoSilent(VO_EINVAL);
     VoIDownloadedContentHandler* downloaded = nullptr;
     if (VOerrno result = mountDownloaded(id, false, downloaded)) return result;
-    VOerrno result = VO_EOK;
     VoStringStatic<kPathCapacity> full;
-    const char* root = m_manager->getContentRootPath(id);
+    VOerrno result = joinPath(m_manager->getContentRootPath(id), path, false, full);
     VoContentLibraryHandleWin32* module = nullptr;
-    if (!root) {
-        result = voErrnoSilent(VO_EINVAL);
-    } else if ((result = joinPath(root, path, false, full)) == VO_EOK) {
+    if (result == VO_EOK) {
         module = m_allocator->createLibraryHandle();
         if (!module) result = voErrnoSilent(VO_EMFILE);
     }
