@@ -25,6 +25,17 @@ VOerrno end(VoStorageOpRef& op, VOerrno result, std::uint64_t bytes = 0) {
     return result;
 }
 
+// What a whole transfer comes to: a failure as the translated last error, a
+// short one as a fault of the medium.
+VOerrno transferResult(Transfer transfer, DWORD lastError) {
+    switch (transfer) {
+        case Transfer::Done: return VO_EOK;
+        case Transfer::Failed: return kPolicy.failure(lastError);
+        case Transfer::Short: break;
+    }
+    return voErrnoSilent(VO_EIO);
+}
+
 std::uint64_t sizeOf(const LARGE_INTEGER& size) { return static_cast<std::uint64_t>(size.QuadPart); }
 
 HANDLE openForReading(const Path& full) {
@@ -146,14 +157,9 @@ VOerrno VoStorageDeviceFS::transferFrom(HANDLE handle, VoBuffer& buffer, std::ui
         return end(op, voErrnoSilent(VO_EINVAL));
     }
     DWORD lastError = 0;
-    switch (fsdevice::readAll(handle, buffer.data, toRead, lastError)) {
-        case Transfer::Done: break;
-        case Transfer::Failed:
-            CloseHandle(handle);
-            return end(op, kPolicy.failure(lastError));
-        case Transfer::Short:
-            CloseHandle(handle);
-            return end(op, voErrnoSilent(VO_EIO));
+    if (VOerrno failed = transferResult(fsdevice::readAll(handle, buffer.data, toRead, lastError), lastError)) {
+        CloseHandle(handle);
+        return end(op, failed);
     }
     if (close || (!continued && toRead == remaining)) {
         CloseHandle(handle);
@@ -240,8 +246,7 @@ VOerrno VoStorageDeviceFS::allocRead(const char* path, VoIAllocPool& pool, std::
     const Transfer transfer = fsdevice::readAll(handle, buffer.data, toRead, lastError);
     CloseHandle(handle);
     // A failed read leaves the block in the caller's buffer for the caller.
-    if (transfer == Transfer::Failed) return end(op, kPolicy.failure(lastError));
-    if (transfer == Transfer::Short) return end(op, voErrnoSilent(VO_EIO));
+    if (VOerrno failed = transferResult(transfer, lastError)) return end(op, failed);
     return end(op, VO_EOK, toRead);
 }
 
@@ -257,14 +262,9 @@ bool writable(const VoBuffer& buffer, std::uint64_t length) {
 VOerrno VoStorageDeviceFS::writeOn(HANDLE handle, VoBuffer& buffer, std::uint64_t length, bool close,
                                    VoStorageOpRef& op) {
     DWORD lastError = 0;
-    switch (fsdevice::writeAll(handle, buffer.data, length, lastError)) {
-        case Transfer::Done: break;
-        case Transfer::Failed:
-            CloseHandle(handle);
-            return end(op, kPolicy.failure(lastError));
-        case Transfer::Short:
-            CloseHandle(handle);
-            return end(op, voErrnoSilent(VO_EIO));
+    if (VOerrno failed = transferResult(fsdevice::writeAll(handle, buffer.data, length, lastError), lastError)) {
+        CloseHandle(handle);
+        return end(op, failed);
     }
     if (close) {
         CloseHandle(handle);
