@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../kernel/VoCaptureLog.h"
 #include "core/kernel/VoLog.h"
 #include "core/memory/VoHeap.h"
 #include "core/memory/VoMemoryHeap.h"
@@ -353,26 +354,7 @@ TEST_F(HeapFixture, PoolCallbackAndLifecycle) {
     EXPECT_EQ(pool.getLargestFreeBlock(32), kSize - 64);
 }
 
-namespace {
-
-class CaptureLog : public VoILog {
-public:
-    bool open(const char*) override { return true; }
-    bool close() override { return true; }
-    bool printArguments(const char*, const char* format, va_list arguments) override {
-        char line[2048];
-        std::vsnprintf(line, sizeof line, format, arguments);
-        text += line;
-        return true;
-    }
-    bool write(const char* more) override {
-        text += more;
-        return true;
-    }
-    std::string text;
-};
-
-}  // namespace
+using vorn::test::CaptureLog;
 
 TEST_F(HeapFixture, StatisticsDumpOnNoMemory) {
     CaptureLog log;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "../kernel/VoCaptureLog.h"
 #include "../kernel/VoContainerTestPool.h"
 #include "core/kernel/VoErrno.h"
 #include "core/kernel/VoLog.h"
@@ -241,26 +242,7 @@ TEST_F(WorkerMapTest, GameWorkerMapFile) {
     EXPECT_GE(map->getJobChains().size(), 1u);
 }
 
-namespace {
-
-class CaptureLog : public VoILog {
-public:
-    bool open(const char*) override { return true; }
-    bool close() override { return true; }
-    bool printArguments(const char*, const char* format, va_list arguments) override {
-        char line[1024];
-        std::vsnprintf(line, sizeof line, format, arguments);
-        text += line;
-        return true;
-    }
-    bool write(const char* more) override {
-        text += more;
-        return true;
-    }
-    std::string text;
-};
-
-}  // namespace
+using vorn::test::CaptureLog;
 
 // The map's pool refuses everything from the n-th allocation on, for every
 // n: the map keeps what fitted, a worker the set lists had no room for is

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../kernel/VoCaptureLog.h"
 #include "VoXmlTestSupport.h"
 #include "core/kernel/VoLog.h"
 #include "core/kernel/VoStreamMemory.h"
@@ -68,22 +69,7 @@ Bytes toBinary(const std::string& text, VoEndianType::Type order) {
     return out.data;
 }
 
-class CapturingLog : public VoILog {
-public:
-    bool open(const char*) override { return true; }
-    bool close() override { return true; }
-    bool printArguments(const char*, const char* format, va_list arguments) override {
-        char buffer[1024];
-        std::vsnprintf(buffer, sizeof buffer, format, arguments);
-        text += buffer;
-        return true;
-    }
-    bool write(const char* t) override {
-        text += t;
-        return true;
-    }
-    std::string text;
-};
+using vorn::test::CaptureLog;
 
 const char kConfig[] =
     "<?xml version=\"1.0\"?>\n<config version=\"3\">\n  <pool name=\"main\" size=\"0x1000\" shared='true'/>\n"
@@ -220,7 +206,7 @@ TEST(VoXmlBinaryReader, CorruptDocumentsFailWithTheirCodes) {
 }
 
 TEST(VoXmlBinaryReader, StructureErrorsWriteTheErrorStack) {
-    CapturingLog log;
+    CaptureLog log;
     VoILog* previous = voGetGlobalTraceLog();
     voSetGlobalTraceLog(&log);
     Bytes data = bytesOf({1, 'B', 'X', 'M', 'L', 8, 0, 0, 0, 0, 0, 'r', 'o', 'o', 't', 4, 0, 6, 0, 0, 0});
