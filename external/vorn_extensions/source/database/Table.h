@@ -184,6 +184,9 @@ private:
     // Where an extension layer of that id goes: the layer it follows, or null
     // with VO_EDOOFUS (reported) when the table has no layer or the id exists.
     VOerrno findInsertionPoint(unsigned int extensionId, Layer*& after) const;
+    // Links a filled extension layer in after `after`, or gives it back when
+    // filling failed or it holds no rows; returns `result`.
+    VOerrno settleExtension(Layer* layer, Layer* after, VOerrno result);
     // The layer holding the row, or null.
     const Layer* layerOf(const unsigned char* row) const;
     std::uint32_t rowsBefore(const Layer* layer) const;

@@ -206,6 +206,16 @@ std::uint32_t Table::countNewRows(VoXmlTreeIterator& root, DuplicateBehaviour be
     return count;
 }
 
+VOerrno Table::settleExtension(Layer* layer, Layer* after, VOerrno result) {
+    if (result == VO_EOK && layer->count > 0) {
+        layer->next = after->next;
+        after->next = layer;
+    } else {
+        m_pool.deallocate(layer, sizeof(Layer));
+    }
+    return result;
+}
+
 VOerrno Table::addExtension(VoXmlTreeIterator& root, VoSerialiseBuffer& buffer, unsigned int extensionId,
                             DuplicateBehaviour behaviour) {
     Layer* after = nullptr;
@@ -241,13 +251,7 @@ VOerrno Table::addExtension(VoXmlTreeIterator& root, VoSerialiseBuffer& buffer, 
             result = text ? m_fields[i].process(text, buffer, *m_database) : writeZeros(buffer, m_fields[i].getSize());
         }
     }
-    if (result == VO_EOK && count > 0) {
-        layer->next = after->next;
-        after->next = layer;
-    } else {
-        m_pool.deallocate(layer, sizeof(Layer));
-    }
-    return result;
+    return settleExtension(layer, after, result);
 }
 
 VOerrno Table::addExtension(VoSerialiseBuffer& buffer, unsigned int extensionId, unsigned long stringBase) {
@@ -270,13 +274,7 @@ VOerrno Table::addExtension(VoSerialiseBuffer& buffer, unsigned int extensionId,
         }
     }
     const VOerrno result = skip(buffer, static_cast<std::uint64_t>(count) * m_stride);
-    if (result == VO_EOK && count > 0) {
-        layer->next = after->next;
-        after->next = layer;
-    } else {
-        m_pool.deallocate(layer, sizeof(Layer));
-    }
-    return result;
+    return settleExtension(layer, after, result);
 }
 
 void Table::removeLayer(unsigned int id, const unsigned char* block, std::uint64_t size) {
