@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "TestSupport/Tools.h"
+#include "Tovrash/Source/Files/TovrashFilesTestSupport.h"
+#include "ZNDX/Core/PFileStream.h"
 #include "ZNDX/Core/PInflateStream.h"
 #include "ZNDX/Core/PMemoryStream.h"
 #include "external/vorn/external/ZNDX/Core/PStreamTestSupport.h"
@@ -247,6 +249,55 @@ TEST(PInflateStream, TheUtilityRegistersTheFilterOnce) {
     for (PUtility* utility = PUtility::s_utilities; utility; utility = utility->getNext())
         listed = listed || utility == &PUtilityInflate::s_utility;
     EXPECT_TRUE(listed);
+}
+
+// Files opened for reading through the resource types pass the filter.
+class InflateFilterTest : public tovrash_test::GameFolderTest {
+protected:
+    void SetUp() override {
+        GameFolderTest::SetUp();
+        m_saved = PResourceType::s_list;
+        PResourceType::s_list = nullptr;
+        PResourceType::registerResourceType(PFileStream::s_resourceType);
+        PUtilityInflate::s_utility.initialize();
+    }
+    void TearDown() override {
+        PUtilityInflate::s_utility.terminate();
+        PResourceType::s_list = m_saved;
+        GameFolderTest::TearDown();
+    }
+    PResourceType* m_saved = nullptr;
+};
+
+TEST_F(InflateFilterTest, GzipFilesAreUnpackedAndShortOnesRefused) {
+    const std::string text = "<ZNDXFILE>\n" + std::string(50000, 'x') + "\n</ZNDXFILE>\n";
+    Put("car.xml", text);
+    bool ok = false;
+    testsupport::RunCommand("cd '" + mFolder + "' && gzip -k car.xml", &ok);
+    ASSERT_TRUE(ok);
+    Put("one.bin", "o");
+    Put("two.bin", "tw");
+
+    PStream* stream = PResourceType::getStream("car.xml.gz", "file:C:\\Game", true);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(stream->isType(PInflateStream::s_element));
+    EXPECT_TRUE(stream->isOpen());
+    std::string out(text.size() + 100, '\0');
+    EXPECT_EQ(stream->get(out.data(), unsigned(out.size())), text.size());
+    EXPECT_EQ(out.substr(0, text.size()), text);
+    PStream::closeAndDestroy(stream);
+
+    // Without filtering the file comes as it is.
+    stream = PResourceType::getStream("car.xml.gz", "file:C:\\Game", false);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(stream->isType(PInflateStream::s_element));
+    PStream::closeAndDestroy(stream);
+
+    EXPECT_EQ(PResourceType::getStream("one.bin", "file:C:\\Game", true), nullptr);
+    stream = PResourceType::getStream("two.bin", "file:C:\\Game", true);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(stream->isType(PInflateStream::s_element));
+    PStream::closeAndDestroy(stream);
 }
 
 }  // namespace
