@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "BenchDataFolder.h"
 #include "BenchRatios.h"
 #include "BenchVFS.h"
 #include "core/memory/VoMemoryShared.h"
@@ -80,16 +80,8 @@ struct Setup {
         VOerrno result = VO_EDOOFUS;
         if (manager.initialise() != VO_EOK || manager.waitForResult(result, VO_INFINITE) != VO_EOK || result)
             std::fprintf(stderr, "content manager: %d\n", result);
-        char pattern[] = "/tmp/contentbenchXXXXXX";
-        folder = mkdtemp(pattern);
-        const std::string path = folder + "/data.bin";
-        std::vector<std::uint8_t> bytes(kFileSize);
-        std::mt19937_64 random(7);
-        for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
-        FILE* out = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-        fd = open(path.c_str(), O_RDONLY);
+        folder = benchdata::MakeDataFolder("contentbench", kFileSize);
+        fd = open((folder + "/data.bin").c_str(), O_RDONLY);
         benchvfs::MountFolder(folder);
         buffer.resize(64u << 20);
         char text[64];
@@ -98,7 +90,7 @@ struct Setup {
     }
     ~Setup() {
         close(fd);
-        std::system(("rm -rf " + folder).c_str());
+        benchdata::RemoveFolder(folder);
     }
     std::uint64_t offset(std::int64_t size, std::uint64_t i) const {
         return (i * 7919 * 4096) % (kFileSize - static_cast<std::uint64_t>(size));

@@ -15,10 +15,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "BenchDataFolder.h"
 #include "BenchRatios.h"
 #include "BenchVFS.h"
 #include "core/memory/VoMemoryShared.h"
@@ -38,22 +38,14 @@ constexpr int kInFlight = 4;
 
 struct Setup {
     Setup() {
-        char pattern[] = "/tmp/fsbenchXXXXXX";
-        folder = mkdtemp(pattern);
-        const std::string path = folder + "/data.bin";
-        std::vector<std::uint8_t> bytes(kFileSize);
-        std::mt19937_64 random(7);
-        for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
-        FILE* out = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-        fd = open(path.c_str(), O_RDONLY);
+        folder = benchdata::MakeDataFolder("fsbench", kFileSize);
+        fd = open((folder + "/data.bin").c_str(), O_RDONLY);
         benchvfs::MountFolder(folder);
         for (auto& buffer : buffers) buffer.resize(64u << 20);
     }
     ~Setup() {
         close(fd);
-        std::system(("rm -rf " + folder).c_str());
+        benchdata::RemoveFolder(folder);
     }
     std::uint64_t offset(std::int64_t size, std::uint64_t i) const {
         return (i * 7919 * 4096) % (kFileSize - static_cast<std::uint64_t>(size));
