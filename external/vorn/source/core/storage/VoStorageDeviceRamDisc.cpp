@@ -12,6 +12,16 @@ VOerrno endOp(VoStorageOpRef& op, VOerrno result, std::uint64_t bytes = 0) {
     return result;
 }
 
+// The bytes of `file` from `offset`, at most `length` of them (0: all that
+// are left). Nothing lies past the end of the file to copy.
+VOerrno spanOf(const VoBuffer* file, std::uint64_t offset, std::uint64_t length, std::uint64_t& count) {
+    if (!file) return VO_ENOENT;
+    if (offset > file->size) return VO_ERANGE;
+    count = file->size - offset;
+    if (length && length < count) count = length;
+    return VO_EOK;
+}
+
 }  // namespace
 
 const char* const VoStorageDeviceParamsRamDisc::m_deviceName = "ramdisc";
@@ -49,11 +59,8 @@ VOerrno VoStorageDeviceRamDisc::read(const char* path, VoBuffer& buffer, std::ui
                                      VoFilePriority::Priority, bool, VoStorageOpRef& op, std::uint32_t) {
     VoCriticalSectionLock hold(m_lock);
     const VoBuffer* file = find(path);
-    if (!file) return endOp(op, VO_ENOENT);
-    // Nothing lies past the end of the file to copy.
-    if (offset > file->size) return endOp(op, VO_ERANGE);
-    std::uint64_t count = file->size - offset;
-    if (length && length < count) count = length;
+    std::uint64_t count = 0;
+    if (VOerrno result = spanOf(file, offset, length, count)) return endOp(op, result);
     if (!buffer.data || buffer.size < count) return endOp(op, VO_EIO);
     if (count) std::memcpy(buffer.data, file->data + offset, static_cast<std::size_t>(count));
     return endOp(op, VO_EOK, count);
@@ -65,10 +72,8 @@ VOerrno VoStorageDeviceRamDisc::allocRead(const char* path, VoIAllocPool& pool, 
                                           VoStorageOpRef& op, std::uint32_t) {
     VoCriticalSectionLock hold(m_lock);
     const VoBuffer* file = find(path);
-    if (!file) return endOp(op, VO_ENOENT);
-    if (offset > file->size) return endOp(op, VO_ERANGE);
-    std::uint64_t count = file->size - offset;
-    if (length && length < count) count = length;
+    std::uint64_t count = 0;
+    if (VOerrno result = spanOf(file, offset, length, count)) return endOp(op, result);
     if (extra > std::numeric_limits<std::size_t>::max() - count) {
         buffer = VoBuffer();
         return endOp(op, VO_EIO);
