@@ -36,7 +36,9 @@ protected:
     template <class T>
     T* make(const char* objectName) {
         auto* object = static_cast<T*>(db->createObject(T::s_element, objectName, &result));
-        if (object) EXPECT_EQ(db->postCreateObject(*object), PRESULT_OK);
+        if (object) {
+            EXPECT_EQ(db->postCreateObject(*object), PRESULT_OK);
+        }
         return object;
     }
 

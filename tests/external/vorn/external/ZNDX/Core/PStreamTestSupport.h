@@ -1,27 +1,18 @@
 #pragma once
 // What the stream tests share: memory-stream names and the switch that
 // makes the scene graph's allocations fail (the hooks of this test program
-// read it; the declaration matches theirs token for token).
+// read it).
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-namespace testsupport {
-inline std::atomic<long> g_zndxAllocationsLeft{-1};
-}  // namespace testsupport
+#include "TestSupport/ZNDXAllocationHooks.h"
 
 namespace stream_test {
 
 // Every allocation after the next `count` fails until the scope ends.
-class FailAllocationsAfter {
-public:
-    explicit FailAllocationsAfter(long count) { testsupport::g_zndxAllocationsLeft = count; }
-    ~FailAllocationsAfter() { testsupport::g_zndxAllocationsLeft = -1; }
-    FailAllocationsAfter(const FailAllocationsAfter&) = delete;
-    FailAllocationsAfter& operator=(const FailAllocationsAfter&) = delete;
-};
+using FailAllocationsAfter = testsupport::ZNDXFailAllocationsAfter;
 
 // The memory stream's name of a block: "(%x:%u)" at pointer width.
 inline std::string MemoryName(const void* address, std::size_t length) {
