@@ -200,32 +200,37 @@ void toBackslashes(Path& path) {
 
 // ---- transfers ----------------------------------------------------------------------------
 
-Transfer readAll(HANDLE file, std::uint8_t* data, std::uint64_t count, DWORD& lastError) {
+namespace {
+
+// `count` bytes in chunks a DWORD can count, through `move` (ReadFile or
+// WriteFile); a chunk that moves less ends the transfer as short.
+template <class Byte, class Move>
+Transfer transferAll(Byte* data, std::uint64_t count, DWORD& lastError, Move move) {
     for (std::uint64_t done = 0; done < count;) {
         const DWORD ask = static_cast<DWORD>(count - done < kChunk ? count - done : kChunk);
-        DWORD got = 0;
-        if (!ReadFile(file, data + done, ask, &got, nullptr)) {
+        DWORD moved = 0;
+        if (!move(data + done, ask, &moved)) {
             lastError = GetLastError();
             return Transfer::Failed;
         }
-        if (got < ask) return Transfer::Short;
-        done += got;
+        if (moved < ask) return Transfer::Short;
+        done += moved;
     }
     return Transfer::Done;
 }
 
+}  // namespace
+
+Transfer readAll(HANDLE file, std::uint8_t* data, std::uint64_t count, DWORD& lastError) {
+    return transferAll(data, count, lastError, [file](std::uint8_t* at, DWORD ask, DWORD* got) {
+        return ReadFile(file, at, ask, got, nullptr);
+    });
+}
+
 Transfer writeAll(HANDLE file, const std::uint8_t* data, std::uint64_t count, DWORD& lastError) {
-    for (std::uint64_t done = 0; done < count;) {
-        const DWORD ask = static_cast<DWORD>(count - done < kChunk ? count - done : kChunk);
-        DWORD written = 0;
-        if (!WriteFile(file, data + done, ask, &written, nullptr)) {
-            lastError = GetLastError();
-            return Transfer::Failed;
-        }
-        if (written < ask) return Transfer::Short;
-        done += written;
-    }
-    return Transfer::Done;
+    return transferAll(data, count, lastError, [file](const std::uint8_t* at, DWORD ask, DWORD* written) {
+        return WriteFile(file, at, ask, written, nullptr);
+    });
 }
 
 bool seekFromStart(HANDLE file, std::uint64_t offset) {
