@@ -60,6 +60,17 @@ VOerrno VoDataSetMonitor::queueForProcessing(VoIDataSetElement* element) {
     return VO_EOK;
 }
 
+void VoDataSetMonitor::applyPending(bool releaseWork) {
+    for (VoIDataSetElement* element : m_pendingAdd) m_active.pushBack(element);
+    m_pendingAdd.removeAll();
+    for (const Removal& removal : m_pendingRemove) {
+        removeFromActive(removal.element);
+        VoDataSetElementFactory::destroy(removal.element, *removal.pool);
+        if (releaseWork) m_workSemaphore.wait(0);
+    }
+    m_pendingRemove.removeAll();
+}
+
 void VoDataSetMonitor::removeFromActive(VoIDataSetElement* element) {
     for (auto it = m_active.begin(); it != m_active.end(); ++it) {
         if (*it == element) {
@@ -77,14 +88,7 @@ void VoDataSetMonitor::update() {
     m_updateLock.enter();
     {
         VoCriticalSectionLock pending(m_pendingLock);
-        for (VoIDataSetElement* element : m_pendingAdd) m_active.pushBack(element);
-        m_pendingAdd.removeAll();
-        for (const Removal& removal : m_pendingRemove) {
-            removeFromActive(removal.element);
-            VoDataSetElementFactory::destroy(removal.element, *removal.pool);
-            m_workSemaphore.wait(0);
-        }
-        m_pendingRemove.removeAll();
+        applyPending(true);
     }
 
     VoIDataSetElement* selected = nullptr;
@@ -188,13 +192,7 @@ VOerrno VoDataSetMonitor::terminate() {
 void VoDataSetMonitor::destroyElements() {
     VoCriticalSectionLock updating(m_updateLock);
     VoCriticalSectionLock pending(m_pendingLock);
-    for (VoIDataSetElement* element : m_pendingAdd) m_active.pushBack(element);
-    m_pendingAdd.removeAll();
-    for (const Removal& removal : m_pendingRemove) {
-        removeFromActive(removal.element);
-        VoDataSetElementFactory::destroy(removal.element, *removal.pool);
-    }
-    m_pendingRemove.removeAll();
+    applyPending(false);
     if (m_active.empty()) return;
     VoIAllocPool* pool = m_manager ? &m_manager->getWorkingPool() : nullptr;
     // Children before the sets that own their parameters.

@@ -66,6 +66,10 @@ private:
     static std::uint32_t processingFunction(VoIWaitable& stopSignal, void* monitor);
     void processingLoop();
     void removeFromActive(VoIDataSetElement* element);
+    // With m_pendingLock held: pending additions join the active list and
+    // pending removals are destroyed, each taking back its work count when
+    // `releaseWork` is set.
+    void applyPending(bool releaseWork);
 
     std::int32_t m_orderCounter = 1;
     VoThread m_processingThread;
