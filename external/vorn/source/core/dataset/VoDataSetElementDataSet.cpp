@@ -238,12 +238,7 @@ VOerrno VoDataSetElementDataSet::postLoad() {
         tracker().deferProcess(m_handle);
         return queueAndRegister();
     }
-    setBusy(false);
-    if (answer != VO_EOK) return fail(answer);
-    tracker().endProcess(m_handle);
-    setState(Complete);
-    raiseSignal();
-    return VO_EOK;
+    return endProcessed(answer);
 }
 
 VOerrno VoDataSetElementDataSet::processDefinition(const char* text, std::uint32_t size) {

@@ -344,12 +344,7 @@ VOerrno VoDataSetElementZNDX::postLoad() {
     m_errorPackage.setError(result);
     const VOerrno answer = callProcess(m_errorPackage);
     if (answer == VO_EINPROGRESS) return commonPostLoad(result);
-    setBusy(false);
-    if (answer != VO_EOK) return fail(answer);
-    tracker().endProcess(m_handle);
-    setState(Complete);
-    raiseSignal();
-    return VO_EOK;
+    return endProcessed(answer);
 }
 
 // ---------------------------------------------------------------------------

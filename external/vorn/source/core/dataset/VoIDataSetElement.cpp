@@ -205,6 +205,15 @@ VOerrno VoIDataSetElement::fail(VOerrno code) {
     return result;
 }
 
+VOerrno VoIDataSetElement::endProcessed(VOerrno answer) {
+    setBusy(false);
+    if (answer != VO_EOK) return fail(answer);
+    tracker().endProcess(m_handle);
+    setState(Complete);
+    raiseSignal();
+    return VO_EOK;
+}
+
 VOerrno VoIDataSetElement::queueForProcessing() {
     if (!m_resources.monitor) return voErrnoSilent(VO_ENXIO);
     return m_resources.monitor->queueForProcessing(this);

@@ -122,6 +122,9 @@ protected:
     // Ends the element failed: state, tracker, then the signal last (once it
     // is raised the element may be reaped by another thread).
     VOerrno fail(VOerrno code);
+    // The processor answered on this thread: no longer busy, then failed
+    // with the answer or complete, the signal last as above.
+    VOerrno endProcessed(VOerrno answer);
     // The monitor's queue of elements to process; VO_ENOBUFS when full.
     VOerrno queueForProcessing();
 
