@@ -8,10 +8,23 @@
 #include "core/xml/VoXmlTree.h"
 #include "database/Database.h"
 #include "database/Table.h"
+#include "database/VoIDatabaseTable.h"
 
 namespace vorn::database {
 
 const char* const Field::m_typeNames[5] = {"generic", "bool", "int", "string", "float"};
+
+unsigned int Field::indexIn(const Field* fields, std::uint32_t count, const char* name) {
+    if (!name) return VoIDatabaseTable::kNoIndex;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (std::strcmp(fields[i].getName(), name) == 0) return i;
+    return VoIDatabaseTable::kNoIndex;
+}
+
+unsigned int Field::indexIn(const Field* fields, std::uint32_t count, const Field* field) {
+    if (!field || !fields || field < fields || field >= fields + count) return VoIDatabaseTable::kNoIndex;
+    return static_cast<unsigned int>(field - fields);
+}
 
 namespace {
 

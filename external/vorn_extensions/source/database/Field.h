@@ -37,6 +37,11 @@ public:
     Field(const VoColumnDescription& column, unsigned long offset, const VoDynamicTable* table,
           const Database* database);
 
+    // Where a field stands among a table's `count` fields, by name or by
+    // address; VoIDatabaseTable::kNoIndex when it is not among them.
+    static unsigned int indexIn(const Field* fields, std::uint32_t count, const char* name);
+    static unsigned int indexIn(const Field* fields, std::uint32_t count, const Field* field);
+
     // Second pass of the schema: every table exists by now.
     void linkForeignKeys(VoXmlTreeIterator& element, Database* database);
 

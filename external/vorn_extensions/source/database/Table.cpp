@@ -54,16 +54,10 @@ void Table::freeLayers() {
     m_firstLayer = nullptr;
 }
 
-unsigned int Table::getFieldIndex(const char* name) const {
-    if (!name) return kNoIndex;
-    for (std::uint32_t i = 0; i < m_fieldCount; ++i)
-        if (std::strcmp(m_fields[i].getName(), name) == 0) return i;
-    return kNoIndex;
-}
+unsigned int Table::getFieldIndex(const char* name) const { return Field::indexIn(m_fields, m_fieldCount, name); }
 
 unsigned int Table::getFieldIndex(const Field* field) const {
-    if (!field || !m_fields || field < m_fields || field >= m_fields + m_fieldCount) return kNoIndex;
-    return static_cast<unsigned int>(field - m_fields);
+    return Field::indexIn(m_fields, m_fieldCount, field);
 }
 
 const Field* Table::getField(unsigned long index) const { return index < m_fieldCount ? &m_fields[index] : nullptr; }

@@ -171,16 +171,10 @@ const Field* VoDynamicTable::getField(unsigned long index) const {
     return index < m_fieldCount ? &m_fields[index] : nullptr;
 }
 
-unsigned int VoDynamicTable::getFieldIndex(const char* name) const {
-    if (!name) return kNoIndex;
-    for (std::uint32_t i = 0; i < m_fieldCount; ++i)
-        if (std::strcmp(m_fields[i].getName(), name) == 0) return i;
-    return kNoIndex;
-}
+unsigned int VoDynamicTable::getFieldIndex(const char* name) const { return Field::indexIn(m_fields, m_fieldCount, name); }
 
 unsigned int VoDynamicTable::getFieldIndex(const Field* field) const {
-    if (!field || !m_fields || field < m_fields || field >= m_fields + m_fieldCount) return kNoIndex;
-    return static_cast<unsigned int>(field - m_fields);
+    return Field::indexIn(m_fields, m_fieldCount, field);
 }
 
 const unsigned char* VoDynamicTable::getItemById(int id) const {
