@@ -14,11 +14,13 @@
 #include "core/kernel/VoStreamMemory.h"
 #include "core/memory/VoMemorySystem.h"
 #include "core/types/VoValueDictionary.h"
+#include "external/vorn_extensions/source/types/TypeTestSupport.h"
 #include "types/VoBlob.h"
 #include "types/VoUtcTimestamp.h"
 #include "types/VoValueVector.h"
 
 using namespace vorn;
+using vorn::typetest::HiddenStream;
 
 namespace {
 
@@ -34,15 +36,6 @@ public:
 
 private:
     static constexpr std::size_t kBudget = 64u << 20;
-};
-
-class HiddenStream : public VoStreamMemoryRO {
-public:
-    using VoStreamMemoryRO::VoStreamMemoryRO;
-    VoBufferRO getBuffer() const override { return {}; }
-    const std::uint8_t* getData() const override { return nullptr; }
-    const std::uint8_t* getPositionPtr() const override { return nullptr; }
-    std::uint64_t getRemainingSize() const override { return 0; }
 };
 
 VOerrno readInto(VoVariant& value, const std::uint8_t* data, std::size_t size, VoEndianType::Type order, bool hidden) {
