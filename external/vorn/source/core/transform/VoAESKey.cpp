@@ -53,28 +53,35 @@ void rijndaelDecrypt(const VoAESKey& key, const std::uint8_t input[16], std::uin
                                         input, output);
 }
 
-VOerrno voAESEncode(const VoAESKey& key, void* output, std::uint32_t& outputLength, const void* input,
-                    std::uint32_t inputLength) {
+namespace {
+
+// The whole blocks that fit both lengths, each through `cipher`; the bytes
+// done are given back in outputLength.
+VOerrno codeBlocks(const VoAESKey& key, void* output, std::uint32_t& outputLength, const void* input,
+                   std::uint32_t inputLength,
+                   void (*cipher)(const VoAESKey&, const std::uint8_t[16], std::uint8_t[16])) {
     if (!output || outputLength == 0 || !input || inputLength == 0 || !key.isValid())
         return voErrnoSilent(VO_EINVAL);
     const std::uint32_t blocks = (inputLength < outputLength ? inputLength : outputLength) / 16;
     const auto* in = static_cast<const std::uint8_t*>(input);
     auto* out = static_cast<std::uint8_t*>(output);
-    for (std::uint32_t b = 0; b < blocks; ++b) rijndaelEncrypt(key, in + 16 * b, out + 16 * b);
+    for (std::uint32_t b = 0; b < blocks; ++b) cipher(key, in + 16 * b, out + 16 * b);
     outputLength = blocks * 16;
     return VO_EOK;
 }
 
+}  // namespace
+
+VOerrno voAESEncode(const VoAESKey& key, void* output, std::uint32_t& outputLength, const void* input,
+                    std::uint32_t inputLength) {
+    return codeBlocks(key, output, outputLength, input, inputLength, &rijndaelEncrypt);
+}
+
 VOerrno voAESDecode(const VoAESKey& key, void* output, std::uint32_t& outputLength, const void* input,
                     std::uint32_t& inputLength) {
-    if (!output || outputLength == 0 || !input || inputLength == 0 || !key.isValid())
-        return voErrnoSilent(VO_EINVAL);
-    const std::uint32_t blocks = (inputLength < outputLength ? inputLength : outputLength) / 16;
-    const auto* in = static_cast<const std::uint8_t*>(input);
-    auto* out = static_cast<std::uint8_t*>(output);
-    for (std::uint32_t b = 0; b < blocks; ++b) rijndaelDecrypt(key, in + 16 * b, out + 16 * b);
-    outputLength = inputLength = blocks * 16;
-    return VO_EOK;
+    const VOerrno result = codeBlocks(key, output, outputLength, input, inputLength, &rijndaelDecrypt);
+    if (result == VO_EOK) inputLength = outputLength;
+    return result;
 }
 
 }  // namespace vorn::Transform
