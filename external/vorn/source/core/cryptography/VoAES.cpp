@@ -4,6 +4,7 @@
 
 #include "core/kernel/VoRandom.h"
 #include "core/kernel/VoStreamMemory.h"
+#include "core/kernel/VoString.h"
 
 namespace vorn {
 
@@ -109,13 +110,6 @@ inline void store32(unsigned char* p, std::uint32_t v) {
 
 inline std::uint8_t byteOf(std::uint32_t w, int shift) { return static_cast<std::uint8_t>(w >> shift); }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 constexpr unsigned long kChunk = 128;
 constexpr unsigned long kHeader = 8;
 
@@ -194,8 +188,8 @@ VOerrno VoAESKey::makeKey(VoAESKeyData* data, bool decrypt, unsigned long bits, 
     }
     unsigned char key[32];
     for (unsigned long i = 0; i < bits / 8; ++i) {
-        const int high = hexValue(data->keyText[2 * i]);
-        const int low = hexValue(data->keyText[2 * i + 1]);
+        const int high = voHexDigitValue(data->keyText[2 * i]);
+        const int low = voHexDigitValue(data->keyText[2 * i + 1]);
         if (high < 0 || low < 0) return voErrnoSilent(VO_EFTYPE);
         key[i] = static_cast<unsigned char>(high << 4 | low);
     }

@@ -234,6 +234,13 @@ unsigned long voStrToUL(const char* text, char** end, int base) { return Tovrash
 float voStrToFF(const char* text) { return std::strtof(text, nullptr); }
 double voStrToF(const char* text) { return std::atof(text); }
 
+int voHexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 char* voStrReplaceString(char* string, const char* search, const char* replacement, std::size_t capacity) {
     if (!string || !search || !*search) return nullptr;
     if (!replacement) replacement = "";

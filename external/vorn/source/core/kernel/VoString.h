@@ -47,6 +47,8 @@ long voStrToL(const char* text, char** end, int base);
 unsigned long voStrToUL(const char* text, char** end, int base);
 float voStrToFF(const char* text);
 double voStrToF(const char* text);
+// The value of a hexadecimal digit, or -1 for any other character.
+int voHexDigitValue(char c);
 
 // First occurrence only; a pointer just past the replacement, or null (string
 // unchanged) when absent or when the result would reach the capacity.

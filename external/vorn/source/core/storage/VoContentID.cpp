@@ -5,13 +5,6 @@
 namespace vorn {
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
@@ -39,7 +32,7 @@ std::int32_t VoContentID::read(const char* text, std::uint32_t length, VoContent
     }
     std::uint32_t number = 0;
     for (std::uint32_t i = 0; i < kNumberDigits; ++i) {
-        const int digit = hexValue(text[i]);
+        const int digit = voHexDigitValue(text[i]);
         if (digit < 0) {
             voErrnoSilent(VO_EINVAL);
             return -1;

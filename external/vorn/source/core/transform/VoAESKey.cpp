@@ -1,19 +1,9 @@
 #include "core/transform/VoAESKey.h"
 
 #include "core/cryptography/VoAES.h"
+#include "core/kernel/VoString.h"
 
 namespace vorn::Transform {
-
-namespace {
-
-int keyHexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 VoAESKey::VoAESKey() = default;
 
@@ -28,8 +18,8 @@ VOerrno VoAESKey::makeKey(std::uint64_t bits, const char* text) {
     for (std::uint64_t j = i; j <= kMaxKeyText; ++j) keyText[j] = 0;
     std::uint8_t key[32];
     for (std::uint64_t k = 0; k < bits / 8; ++k) {
-        const int high = keyHexDigit(keyText[2 * k]);
-        const int low = keyHexDigit(keyText[2 * k + 1]);
+        const int high = voHexDigitValue(keyText[2 * k]);
+        const int low = voHexDigitValue(keyText[2 * k + 1]);
         if (high < 0 || low < 0) return m_error = voErrnoSilent(VO_EFTYPE);
         key[k] = static_cast<std::uint8_t>(high << 4 | low);
     }
