@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Carbon/Files/CFile.h"
 #include "Carbon/Text/CString.h"
@@ -18,13 +19,20 @@ namespace Tovrash {
 
 class FileHandle : public CHObject {
 public:
+    // What the completion of a started transfer needs besides the OVERLAPPED.
+    struct AsyncTransfer;
+
     // Told at the end of every transfer started on the handle; what
     // GetOverlappedResult waits on for an OVERLAPPED without an event, as
     // Windows waits on the file handle itself. Shared with the transfers so
-    // that closing the handle during one leaves it in place.
+    // that closing the handle during one leaves it in place. Keeps ended
+    // transfer records (under the lock) for the handle's next transfers, so
+    // that steady transfers allocate nothing.
     struct CompletionSignal {
+        ~CompletionSignal();
         std::mutex lock;
         std::condition_variable ended;
+        std::vector<std::unique_ptr<AsyncTransfer>> spareTransfers;
     };
 
     FileHandle(DWORD flags, const CString& path, CFile* file, unsigned short modeBits);
@@ -51,6 +59,13 @@ private:
     CFile* mFile;
     unsigned short mModeBits;
     std::shared_ptr<CompletionSignal> mCompletion = std::make_shared<CompletionSignal>();
+};
+
+struct FileHandle::AsyncTransfer {
+    LPOVERLAPPED overlapped;
+    std::shared_ptr<CompletionSignal> signal;
+    long long asked;
+    bool read;
 };
 
 // What is made for each overlapped transfer that has a completion routine.

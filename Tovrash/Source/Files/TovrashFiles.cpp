@@ -42,22 +42,34 @@ ULONG_PTR LoadStatus(LPOVERLAPPED overlapped) {
     return std::atomic_ref<ULONG_PTR>(overlapped->Internal).load(std::memory_order_acquire);
 }
 
-// What the completion of a started transfer needs besides the OVERLAPPED.
-struct AsyncTransfer {
-    LPOVERLAPPED overlapped;
-    std::shared_ptr<FileHandle::CompletionSignal> signal;
-    long long asked;
-    bool read;
-};
+FileHandle::AsyncTransfer* TakeAsyncTransfer(const std::shared_ptr<FileHandle::CompletionSignal>& signal,
+                                             LPOVERLAPPED overlapped, long long asked, bool read) {
+    std::unique_ptr<FileHandle::AsyncTransfer> transfer;
+    {
+        std::lock_guard<std::mutex> hold(signal->lock);
+        if (!signal->spareTransfers.empty()) {
+            transfer = std::move(signal->spareTransfers.back());
+            signal->spareTransfers.pop_back();
+        }
+    }
+    if (!transfer) transfer = std::make_unique<FileHandle::AsyncTransfer>();
+    *transfer = FileHandle::AsyncTransfer{overlapped, signal, asked, read};
+    return transfer.release();
+}
 
 void AsyncTransferEnded(short status, long long count, void* context) {
-    std::unique_ptr<AsyncTransfer> transfer(static_cast<AsyncTransfer*>(context));
+    std::unique_ptr<FileHandle::AsyncTransfer> transfer(static_cast<FileHandle::AsyncTransfer*>(context));
     // A plain file reports a read that starts at or past the end as an empty
     // success; a reader looping until the result fails needs the end status.
     if (transfer->read && transfer->asked > 0 && count == 0 && status == 0) status = kFileEOFErr;
     FileHandle::OverlappedCallback(status, count, transfer->overlapped);
-    std::lock_guard<std::mutex> hold(transfer->signal->lock);
-    transfer->signal->ended.notify_all();
+    // The record lets go of the signal before the signal keeps it; this
+    // reference holds the signal (and its spares) until the end here.
+    std::shared_ptr<FileHandle::CompletionSignal> signal = std::move(transfer->signal);
+    transfer->overlapped = nullptr;
+    std::lock_guard<std::mutex> hold(signal->lock);
+    signal->spareTransfers.push_back(std::move(transfer));
+    signal->ended.notify_all();
 }
 
 // Once per process, by whichever thread opens first; the others wait until
@@ -115,7 +127,7 @@ BOOL StartAsync(HANDLE handle, bool write, void* buffer, DWORD count, LPOVERLAPP
         FileHandle::OverlappedCallback(kFileParamErr, 0, overlapped);
         return result;
     }
-    auto* transfer = new AsyncTransfer{overlapped, file->GetCompletionSignal(), count, !write};
+    FileHandle::AsyncTransfer* transfer = TakeAsyncTransfer(file->GetCompletionSignal(), overlapped, count, !write);
     if (write)
         data.WriteDataAsync(transfer, &AsyncTransferEnded, buffer, count, offset, mode, true);
     else
@@ -126,6 +138,8 @@ BOOL StartAsync(HANDLE handle, bool write, void* buffer, DWORD count, LPOVERLAPP
 }  // namespace
 
 // ---- The handle object ----------------------------------------------------------------
+
+FileHandle::CompletionSignal::~CompletionSignal() = default;
 
 FileHandle::FileHandle(DWORD flags, const CString& path, CFile* file, unsigned short modeBits)
     : CHObject(kHandleFile, NString()), mFlags(flags), mPath(path), mFile(file), mModeBits(modeBits) {}

@@ -23,7 +23,7 @@ VoFileStream::VoFileStream(VoIFileStreamDevice& device, VoIAllocPool& pool, std:
     : VoTask("VoFileStream", nullptr),
       m_device(device),
       m_pool(pool),
-      m_operationPool(VoFileStreamSlotPool::create(pool, kOperationSlots, kSlotSize)),
+      m_operationPool(VoFileStreamSlotPool::create(pool, kOperationSlots, kSlotSize, &VoFileStreamOp::destroySpare)),
       m_queues{Queue(pool), Queue(pool), Queue(pool)},
       m_thread("VoFileStream", 0x8000),
       m_blocksPerRequest(blocksPerRequest) {
@@ -123,7 +123,15 @@ VoFileStreamOpRef VoFileStream::newOp(const char* path, VoFileStreamOp::Operatio
                                       std::uint8_t* buffer, std::uint32_t bufferSize,
                                       VoFileStreamOp::TransferState state, VOerrno expected,
                                       const VoFileStreamOpRef& previous, std::uint32_t id) {
-    void* memory = m_operationPool ? m_operationPool->allocate(sizeof(VoFileStreamOp), 16) : nullptr;
+    if (!m_operationPool) return VoFileStreamOpRef();
+    // A finished record kept built (its events too) is used before a new one.
+    if (void* spare = m_operationPool->takeSpare()) {
+        auto* op = static_cast<VoFileStreamOp*>(spare);
+        op->renew(path, operation, priority, fileSize, fileBlocks, transformed, transferType, length, blockCount,
+                  offset, firstBlock, buffer, bufferSize, state, expected, previous, id, kDeviceTag);
+        return VoFileStreamOpRef(op);
+    }
+    void* memory = m_operationPool->allocate(sizeof(VoFileStreamOp), 16);
     if (!memory) return VoFileStreamOpRef();
     return VoFileStreamOpRef(new (memory) VoFileStreamOp(
         m_operationPool, path, operation, priority, fileSize, fileBlocks, transformed, transferType, length,

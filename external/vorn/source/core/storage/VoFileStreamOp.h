@@ -9,6 +9,7 @@
 #include "core/kernel/VoString.h"
 #include "core/memory/VoRefPointerShared.h"
 #include "core/parallel/VoSignal.h"
+#include "core/storage/VoFileStreamSlotPool.h"
 #include "core/storage/VoStorageDevice.h"
 
 namespace vorn {
@@ -30,31 +31,68 @@ public:
     static constexpr std::uint32_t kNoHandle = 0xFFFFFFFFu;
     static constexpr std::uint32_t kNotInOpenSet = 0xFFFFFFFFu;
 
-    VoFileStreamOp(VoIAllocPool* pool, const char* path, Operation operation, VoFilePriority::Priority priority,
-                   std::uint64_t fileSize, std::uint32_t fileBlocks, Transformed transformedFlag,
-                   TransferType transferType, std::uint64_t length, std::uint32_t blockCount, std::uint64_t offset,
-                   std::uint32_t firstBlock, std::uint8_t* buffer, std::uint32_t bufferSize,
-                   TransferState transferState, VOerrno expectedResult,
+    VoFileStreamOp(VoFileStreamSlotPool* pool, const char* path, Operation operation,
+                   VoFilePriority::Priority priority, std::uint64_t fileSize, std::uint32_t fileBlocks,
+                   Transformed transformedFlag, TransferType transferType, std::uint64_t length,
+                   std::uint32_t blockCount, std::uint64_t offset, std::uint32_t firstBlock, std::uint8_t* buffer,
+                   std::uint32_t bufferSize, TransferState transferState, VOerrno expectedResult,
                    const VoRefPointerShared<VoFileStreamOp>& previous, std::uint32_t id, std::uint32_t deviceTag)
-        : VoRefCountAlloc(pool),
-          m_path(path ? path : ""),
-          m_operation(operation),
-          m_priority(priority),
-          m_fileSize(fileSize),
-          m_fileBlocks(fileBlocks),
-          m_transformed(transformedFlag),
-          m_transferType(transferType),
-          m_length(length),
-          m_blockCount(blockCount),
-          m_offset(offset),
-          m_firstBlock(firstBlock),
-          m_buffer(buffer),
-          m_bufferSize(bufferSize),
-          m_transferState(transferState),
-          m_expectedResult(expectedResult),
-          m_previous(previous),
-          m_id(id),
-          m_deviceTag(deviceTag) {}
+        : VoRefCountAlloc(pool) {
+        renew(path, operation, priority, fileSize, fileBlocks, transformedFlag, transferType, length, blockCount,
+              offset, firstBlock, buffer, bufferSize, transferState, expectedResult, previous, id, deviceTag);
+    }
+
+    // Makes a kept record a new request, as if just built.
+    void renew(const char* path, Operation operation, VoFilePriority::Priority priority, std::uint64_t fileSize,
+               std::uint32_t fileBlocks, Transformed transformedFlag, TransferType transferType,
+               std::uint64_t length, std::uint32_t blockCount, std::uint64_t offset, std::uint32_t firstBlock,
+               std::uint8_t* buffer, std::uint32_t bufferSize, TransferState transferState,
+               VOerrno expectedResult, const VoRefPointerShared<VoFileStreamOp>& previous, std::uint32_t id,
+               std::uint32_t deviceTag) {
+        m_doneSignal.reset();
+        m_cancelSignal.reset();
+        m_result = VO_EINPROGRESS;
+        m_path = path ? path : "";
+        m_operation = operation;
+        m_priority = priority;
+        m_fileSize = fileSize;
+        m_fileBlocks = fileBlocks;
+        m_transformed = transformedFlag;
+        m_transferType = transferType;
+        m_length = length;
+        m_blockCount = blockCount;
+        m_offset = offset;
+        m_firstBlock = firstBlock;
+        m_buffer = buffer;
+        m_bufferSize = bufferSize;
+        m_transferState = transferState;
+        m_expectedResult = expectedResult;
+        m_previous = previous;
+        m_id = id;
+        m_deviceTag = deviceTag;
+        m_bytesDone = 0;
+        m_blocksDone = 0;
+        m_handle = kNoHandle;
+        m_openSlot = kNotInOpenSet;
+    }
+
+    // The last reference is gone (under the records' reference lock): the
+    // record is kept built, events and all, for the next request; it lets go
+    // of its predecessor now so that chains do not outlive their use.
+    void garbageCollect() override {
+        m_previous = nullptr;
+        auto* pool = static_cast<VoFileStreamSlotPool*>(getPool());
+        if (pool && pool->keepSpare(this)) return;
+        VoRefCountAlloc::garbageCollect();
+    }
+
+    // For the slot pool: ends a kept record.
+    static void destroySpare(void* spare) {
+        auto* op = static_cast<VoFileStreamOp*>(spare);
+        VoIAllocPool* pool = op->getPool();
+        op->~VoFileStreamOp();
+        pool->deallocate(op);
+    }
 
     // Done: the signal is raised and a result is in place.
     bool isDone() const { return m_doneSignal.wait(0) == VO_EOK && m_result != VO_EINPROGRESS; }
@@ -75,7 +113,7 @@ public:
     std::uint32_t m_blockCount;
     std::uint64_t m_offset;
     std::uint32_t m_firstBlock;
-    std::uint8_t* m_buffer;
+    std::uint8_t* m_buffer = nullptr;
     std::uint32_t m_bufferSize;
     TransferState m_transferState;
     VOerrno m_expectedResult;
