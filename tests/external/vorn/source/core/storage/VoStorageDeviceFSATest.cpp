@@ -25,9 +25,15 @@ namespace {
 
 constexpr std::uint32_t kWait = 20000;
 
-// Holds a worker until released, so that jobs queue behind it.
+// Holds a worker until released, so that jobs queue behind it. The worker
+// marks the job done after running it, so one pushed must not end before
+// that: it lets go and waits for the mark.
 class Blocker : public VoIJob {
 public:
+    ~Blocker() override {
+        release.raise();
+        for (int waited = 0; isPending() && waited < 20000; ++waited) Tovrash::Sleep(1);
+    }
     void doJob() override {
         started.raise();
         release.wait(VO_INFINITE);
