@@ -16,22 +16,11 @@
 
 #include "AllocationCounter.h"
 #include "BenchRatios.h"
+#define TZ_DEFINE_ZNDX_ALLOCATION_HOOKS
+#include "TestSupport/ZNDXAllocationHooks.h"
 #include "ZNDX/Core/PInflateStream.h"
 #include "ZNDX/Core/PMemoryStream.h"
 
-// The scene graph's allocation hooks, over the C library here.
-namespace ZNDX {
-void* PMalloc(std::size_t size, const char*, int) { return std::aligned_alloc(16, (size + 15) / 16 * 16); }
-void* PMalloc(std::size_t size, std::size_t alignment, const char*, int) {
-    if (alignment < 16) alignment = 16;
-    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-void PFree(void* memory) { std::free(memory); }
-void* PMallocObject(std::size_t size) { return PMalloc(size, nullptr, 0); }
-void PFreeObject(void* memory) { std::free(memory); }
-void* PMallocName(std::size_t size) { return std::malloc(size ? size : 1); }
-void PFreeName(void* memory) { std::free(memory); }
-}  // namespace ZNDX
 
 namespace {
 

@@ -5,3 +5,6 @@ target_link_libraries(PInflateStreamBench PRIVATE benchmark::benchmark ZNDX Tovr
 
 add_executable(PThreadPoolBench ${CMAKE_CURRENT_SOURCE_DIR}/PThreadPoolBench.cpp)
 target_link_libraries(PThreadPoolBench PRIVATE benchmark::benchmark ZNDX Tovrash)
+# The scene graph's allocation hooks come from the tests' support header.
+target_include_directories(PInflateStreamBench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_include_directories(PThreadPoolBench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
