@@ -7,7 +7,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "Carbon/Files/CFileUtilities.h"
@@ -72,17 +71,11 @@ const char* PredefinedName(HKEY key) {
 
 bool EnsureInitialised() { return gRootKey != nullptr || DoAutoInitialise() == 0; }
 
-// Keys of the open store that a handle has been checked against; emptied
-// whenever keys go, so a deleted key's handle is never taken for a key.
-std::unordered_set<const void*>& LiveKeys() {
-    static std::unordered_set<const void*> keys;
-    return keys;
-}
-
-void ForgetLiveKeys() { LiveKeys().clear(); }
-
 // Whether `handle` is the address of a key in the tree below `root`; only
-// addresses are compared, so a stale handle is never dereferenced.
+// addresses are compared, so a stale handle is never dereferenced. Asked
+// afresh on every call: keys go by more paths than RegDeleteKey (a store
+// reopened, a namesake replaced by CRegistryKey::InsertSubKey), and the tree
+// is small.
 bool IsInTree(const CRegistryKey* root, const void* handle) {
     std::vector<const CRegistryKey*> pending{root};
     while (!pending.empty()) {
@@ -100,11 +93,7 @@ CRegistryKey* StartingKey(HKEY key) {
         const char* name = PredefinedName(key);
         return name ? gRootKey->GetSubKey(FromUTF8(name)) : nullptr;
     }
-    const void* handle = key;
-    if (LiveKeys().count(handle) == 0) {
-        if (!IsInTree(gRootKey, handle)) return nullptr;
-        LiveKeys().insert(handle);
-    }
+    if (!IsInTree(gRootKey, key)) return nullptr;
     return reinterpret_cast<CRegistryKey*>(key);
 }
 
@@ -316,7 +305,6 @@ LSTATUS DeleteKey(HKEY key, const CString& subKey) {
     if (!found) return ERROR_CANTOPEN;
     CRegistryKey* parent = found->GetParent();
     if (!parent) return ERROR_REGISTRY_NO_PARENT;
-    ForgetLiveKeys();
     parent->DeleteSubKey(found->GetName());
     return ERROR_SUCCESS;
 }
@@ -385,7 +373,6 @@ int DoAutoInitialise() {
     if (int status = registry.Open(path, kCFURLPOSIXPathStyle, kUserDomain, base)) return status;
     CRegistryKey* root = registry.GetRoot();
     if (!root) return kNoMemory;
-    ForgetLiveKeys();
     for (const char* name : kTopLevelKeys) {
         if (!root->GetSubKey(FromUTF8(name))) root->CreateSubKey(FromUTF8(name));
     }
@@ -422,7 +409,6 @@ void _ResetVrashRegistryForTesting(const char* registryPath, const char* legacyB
     Hold hold(RegistryMutex());
     GetGlobalRegistry().Close();
     gRootKey = nullptr;
-    ForgetLiveKeys();
     gPathOverride = registryPath ? std::optional<std::string>(registryPath) : std::nullopt;
     gLegacyBaseOverride = legacyBase ? std::optional<std::string>(legacyBase) : std::nullopt;
 }

@@ -430,6 +430,26 @@ TEST_F(Win32RegistryTest, HandlesOfDeletedKeysAreRefused) {
     EXPECT_EQ(LocateKey(again, CString()), LocateKey(HKEY_CURRENT_USER, CString("Gone\\Child")));
 }
 
+// Keys also go when a namesake replaces them in the store itself, as a merge
+// of another store's tree does; their handles are refused too, even when they
+// were used before.
+TEST_F(Win32RegistryTest, HandlesOfKeysReplacedInTheStoreAreRefused) {
+    HKEY old = Create(HKEY_CURRENT_USER, u"Merged\\Inner");
+    ASSERT_EQ(RegSetValueExW(old, u"V", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"v"), 4), 0);
+    CRegistryKey source(nullptr, CString("Merged"));
+    source.CreateSubKey(CString("Inner"))->SetInteger(CString("W"), 2);
+    CRegistryKey* user = LocateKey(HKEY_CURRENT_USER, CString());
+    ASSERT_NE(user, nullptr);
+    ASSERT_NE(user->InsertSubKey(&source), nullptr);
+
+    DWORD type = 99, size = 99;
+    EXPECT_EQ(RegQueryValueExW(old, u"V", nullptr, &type, nullptr, &size), ERROR_CANTOPEN);
+    EXPECT_EQ(LocateKey(old, CString()), nullptr);
+    CRegistryKey* inner = LocateKey(HKEY_CURRENT_USER, CString("Merged\\Inner"));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->GetInteger(CString("W"), 0), 2);
+}
+
 TEST_F(Win32RegistryTest, NarrowAccessors) {
     EXPECT_EQ(SetRegistryDWord(HKEY_CURRENT_USER, "Software\\Game", "Count", 0xFFFFFFFEu), 0);
     EXPECT_EQ(SetRegistryFlag(HKEY_CURRENT_USER, "Software\\Game", "On", true), 0);
