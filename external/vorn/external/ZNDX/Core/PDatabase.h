@@ -87,7 +87,6 @@ public:
     PResult addSceneRoot(const PRootNode& root);
     // Nodes are PSceneRootNode, in the order the roots were added.
     const PListHead& getSceneRoots() const { return m_sceneRoots; }
-    const PListHead& getSceneRootList() const { return m_sceneRoots; }
 
     PResult setLoaded();
     bool isLoaded() const { return m_loaded; }

@@ -86,7 +86,7 @@ PResult renderDatabase(unsigned database, PRenderInterface& renderInterface, uns
     if (!found) return PRESULT_NOT_FOUND;
     if (!found->isLoaded()) return PRESULT_FAILED;
     renderInterface.beginFrame(width, height);
-    for (const PListNode* node = found->getSceneRootList().getHead(); node; node = node->next)
+    for (const PListNode* node = found->getSceneRoots().getHead(); node; node = node->next)
         drawNode(*static_cast<const PSceneRootNode*>(node)->root, renderInterface);
     return PRESULT_OK;
 }
