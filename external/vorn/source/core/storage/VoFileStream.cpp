@@ -125,17 +125,15 @@ VoFileStreamOpRef VoFileStream::newOp(const char* path, VoFileStreamOp::Operatio
                                       const VoFileStreamOpRef& previous, std::uint32_t id) {
     if (!m_operationPool) return VoFileStreamOpRef();
     // A finished record kept built (its events too) is used before a new one.
-    if (void* spare = m_operationPool->takeSpare()) {
-        auto* op = static_cast<VoFileStreamOp*>(spare);
-        op->renew(path, operation, priority, fileSize, fileBlocks, transformed, transferType, length, blockCount,
-                  offset, firstBlock, buffer, bufferSize, state, expected, previous, id, kDeviceTag);
-        return VoFileStreamOpRef(op);
+    auto* op = static_cast<VoFileStreamOp*>(m_operationPool->takeSpare());
+    if (!op) {
+        void* memory = m_operationPool->allocate(sizeof(VoFileStreamOp), 16);
+        if (!memory) return VoFileStreamOpRef();
+        op = new (memory) VoFileStreamOp(m_operationPool);
     }
-    void* memory = m_operationPool->allocate(sizeof(VoFileStreamOp), 16);
-    if (!memory) return VoFileStreamOpRef();
-    return VoFileStreamOpRef(new (memory) VoFileStreamOp(
-        m_operationPool, path, operation, priority, fileSize, fileBlocks, transformed, transferType, length,
-        blockCount, offset, firstBlock, buffer, bufferSize, state, expected, previous, id, kDeviceTag));
+    op->renew(path, operation, priority, fileSize, fileBlocks, transformed, transferType, length, blockCount, offset,
+              firstBlock, buffer, bufferSize, state, expected, previous, id, kDeviceTag);
+    return VoFileStreamOpRef(op);
 }
 
 void VoFileStream::dropFinishedPrevious(VoFileStreamOp& op) {

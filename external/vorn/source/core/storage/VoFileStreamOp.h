@@ -31,18 +31,10 @@ public:
     static constexpr std::uint32_t kNoHandle = 0xFFFFFFFFu;
     static constexpr std::uint32_t kNotInOpenSet = 0xFFFFFFFFu;
 
-    VoFileStreamOp(VoFileStreamSlotPool* pool, const char* path, Operation operation,
-                   VoFilePriority::Priority priority, std::uint64_t fileSize, std::uint32_t fileBlocks,
-                   Transformed transformedFlag, TransferType transferType, std::uint64_t length,
-                   std::uint32_t blockCount, std::uint64_t offset, std::uint32_t firstBlock, std::uint8_t* buffer,
-                   std::uint32_t bufferSize, TransferState transferState, VOerrno expectedResult,
-                   const VoRefPointerShared<VoFileStreamOp>& previous, std::uint32_t id, std::uint32_t deviceTag)
-        : VoRefCountAlloc(pool) {
-        renew(path, operation, priority, fileSize, fileBlocks, transformedFlag, transferType, length, blockCount,
-              offset, firstBlock, buffer, bufferSize, transferState, expectedResult, previous, id, deviceTag);
-    }
+    // An empty record from `pool`: renew makes it a request.
+    explicit VoFileStreamOp(VoFileStreamSlotPool* pool) : VoRefCountAlloc(pool) {}
 
-    // Makes a kept record a new request, as if just built.
+    // Makes a new or kept record a request.
     void renew(const char* path, Operation operation, VoFilePriority::Priority priority, std::uint64_t fileSize,
                std::uint32_t fileBlocks, Transformed transformedFlag, TransferType transferType,
                std::uint64_t length, std::uint32_t blockCount, std::uint64_t offset, std::uint32_t firstBlock,
