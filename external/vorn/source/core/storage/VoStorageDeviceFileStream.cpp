@@ -20,8 +20,6 @@ constexpr std::uint64_t kLargest32 = 0xFFFFFFFFu;
 constexpr std::size_t kDataSlotSize =
     (sizeof(VoStorageDeviceFileStream::FileStreamDeviceData) + 15) / 16 * 16;
 
-bool ended(const VoFileStreamOp& op) { return op.m_doneSignal.wait(0) == VO_EOK && op.m_result != VO_EINPROGRESS; }
-
 // Holds the table for a change: the device thread is told to let go of it.
 class TableHold {
 public:
@@ -144,7 +142,7 @@ VOerrno VoStorageDeviceFileStream::relay(VoStorageOpRef& op, void* slot, const V
     }
     op->m_deviceData = new (slot) FileStreamDeviceData(streamOp, path);
     op->m_deviceDataPool = m_dataPool;
-    if (!ended(*streamOp)) {
+    if (!streamOp->isDone()) {
         if (addOpInfo(op, streamOp)) return VO_EINPROGRESS;
         // No room to follow it: give it up and end now, the count of
         // pending pairs unchanged.
@@ -319,7 +317,7 @@ VOerrno VoStorageDeviceFileStream::allocRead(const char* path, VoIAllocPool& poo
     }
     const std::uint32_t requested = static_cast<std::uint32_t>(length > kLargest32 ? kLargest32 : length);
     VoFileStreamOpRef streamOp = m_fileStream->read(full.c_str(), buffer, priority, offset, requested, true, kAllOnes);
-    if (!streamOp || (ended(*streamOp) && streamOp->m_result != VO_EOK && streamOp->m_result != VO_EFBIG)) {
+    if (!streamOp || (streamOp->isDone() && streamOp->m_result != VO_EOK && streamOp->m_result != VO_EFBIG)) {
         pool.deallocate(memory);
         buffer = VoBuffer();
         releaseDataSlot(slot);
@@ -439,7 +437,7 @@ void VoStorageDeviceFileStream::update() {
         waitables[count] = &m_interrupt;
         std::uint32_t index = 0;
         if (voWaitForMultiple(waitables, count + 1, VO_INFINITE, false, &index) == VO_EOK && index < count &&
-            ended(*m_pairs[index].streamOp)) {
+            m_pairs[index].streamOp->isDone()) {
             finished = m_pairs[index].op;
             streamOp = m_pairs[index].streamOp;
             m_pairs[index] = m_pairs.back();
