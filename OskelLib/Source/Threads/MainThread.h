@@ -21,9 +21,9 @@ public:
     // (null when this one became registered).
     COskelWaitForMainThreadFunction* Register();
     // Clears the registration, whichever hook it was; returns it. Returns
-    // once no other thread is inside OnIdle of that hook or of this one, so
-    // the owner may destroy it next. A call from inside the hook's own
-    // OnIdle does not wait for that call (nor for others it encloses).
+    // once no other thread is inside any OnIdle (so also not in that hook's
+    // or this one's), so the owner may destroy it next. A call from inside a
+    // hook's OnIdle does not wait for the calls its own thread encloses.
     COskelWaitForMainThreadFunction* Unregister();
 
     static void RunIdleFunctions();
