@@ -76,4 +76,31 @@ inline std::vector<HashVector> ReadHashVectors(const std::string& path) {
     return vectors;
 }
 
+// Key, plaintext and ciphertext (hexadecimal as in the file) of one NIST
+// block-cipher test vector (.rsp); the key carries over to the vectors after.
+struct CipherVector {
+    std::string key, plain, cipher;
+};
+
+// Every vector of the file in order, encrypt and decrypt sections alike;
+// empty when it cannot be read.
+inline std::vector<CipherVector> ReadCipherVectors(const std::string& path) {
+    std::vector<CipherVector> vectors;
+    std::ifstream file(path);
+    std::string line;
+    CipherVector current;
+    auto value = [](const std::string& l) { return l.substr(l.find('=') + 2); };
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("KEY =", 0) == 0) current = CipherVector{value(line), "", ""};
+        if (line.rfind("PLAINTEXT =", 0) == 0) current.plain = value(line);
+        if (line.rfind("CIPHERTEXT =", 0) == 0) current.cipher = value(line);
+        if (!current.plain.empty() && !current.cipher.empty()) {
+            vectors.push_back(current);
+            current = CipherVector{current.key, "", ""};
+        }
+    }
+    return vectors;
+}
+
 }  // namespace testsupport

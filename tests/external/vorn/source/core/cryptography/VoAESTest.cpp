@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport/Tools.h"
 #include "core/cryptography/VoAES.h"
 #include "core/kernel/VoStreamMemory.h"
 
@@ -18,69 +19,32 @@ using namespace vorn;
 
 namespace {
 
-std::vector<unsigned char> fromHex(const std::string& hex) {
-    std::vector<unsigned char> bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
-std::string toHex(const unsigned char* data, std::size_t size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < size; ++i) {
-        text += digits[data[i] >> 4];
-        text += digits[data[i] & 15];
-    }
-    return text;
-}
-
 VoAESKey keyFrom(const std::string& hex) {
     VoAESKey key;
     EXPECT_EQ(key.setKey(hex.c_str()), VO_EOK);
     return key;
 }
 
-struct Vector {
-    std::string key, plain, cipher;
-};
+using Vector = testsupport::CipherVector;
 
 // Known-answer and multi-block tests of the AES validation suite, as shipped
 // in python3-cryptography-vectors.
 std::vector<Vector> readNistEcb256(const char* name) {
-    const std::string path = std::string("/usr/lib/python3/dist-packages/cryptography_vectors/ciphers/AES/ECB/") + name;
-    std::ifstream in(path);
-    std::vector<Vector> vectors;
-    std::string line;
-    Vector current;
-    bool encrypt = true;
-    auto value = [](const std::string& l) { return l.substr(l.find('=') + 2); };
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line == "[ENCRYPT]") encrypt = true;
-        if (line == "[DECRYPT]") encrypt = false;
-        if (line.rfind("KEY =", 0) == 0) current = Vector{value(line), "", ""};
-        if (line.rfind("PLAINTEXT =", 0) == 0) current.plain = value(line);
-        if (line.rfind("CIPHERTEXT =", 0) == 0) current.cipher = value(line);
-        if (!current.plain.empty() && !current.cipher.empty()) {
-            (void)encrypt;
-            vectors.push_back(current);
-            current = Vector{current.key, "", ""};
-        }
-    }
-    return vectors;
+    return testsupport::ReadCipherVectors(
+        std::string("/usr/lib/python3/dist-packages/cryptography_vectors/ciphers/AES/ECB/") + name);
 }
 
 void expectVector(const Vector& v) {
     const VoAESKey key = keyFrom(v.key);
-    const std::vector<unsigned char> plain = fromHex(v.plain), cipher = fromHex(v.cipher);
+    const std::vector<unsigned char> plain = testsupport::FromHex(v.plain), cipher = testsupport::FromHex(v.cipher);
     std::vector<unsigned char> out(plain.size());
     unsigned long written = 0;
     VoAESEncrypt encrypt(key);
     ASSERT_EQ(encrypt.encryptNoHeader(plain.data(), plain.size(), out.data(), out.size(), &written), VO_EOK);
-    EXPECT_EQ(toHex(out.data(), out.size()), v.cipher) << v.key;
+    EXPECT_EQ(testsupport::Hex(out.data(), out.size()), v.cipher) << v.key;
     VoAESDecrypt decrypt(key);
     ASSERT_EQ(decrypt.decryptNoHeader(cipher.size(), cipher.data(), out.size(), out.data(), &written), VO_EOK);
-    EXPECT_EQ(toHex(out.data(), out.size()), v.plain) << v.key;
+    EXPECT_EQ(testsupport::Hex(out.data(), out.size()), v.plain) << v.key;
 }
 
 }  // namespace
@@ -133,7 +97,7 @@ TEST(VoAES, RandomBlocksMatchOpenSslEcb) {
         std::string keyHex;
         std::vector<unsigned char> keyBytes(32);
         for (auto& b : keyBytes) b = static_cast<unsigned char>(random());
-        keyHex = toHex(keyBytes.data(), 32);
+        keyHex = testsupport::Hex(keyBytes.data(), 32);
         std::vector<unsigned char> plain(16 * (1 + random() % 40));
         for (auto& b : plain) b = static_cast<unsigned char>(random());
         const std::string in = std::string(folder) + "/plain", out = std::string(folder) + "/cipher";

@@ -52,29 +52,13 @@ struct ChainFixture : ::testing::Test {
     }
 };
 
-struct AesVector {
-    std::string key, plain, cipher;
-};
+using AesVector = testsupport::CipherVector;
 
-// Key, plaintext and ciphertext of a NIST AES validation file, as shipped in
-// python3-cryptography-vectors (the files the cryptography tests read).
+// A NIST AES validation file, as shipped in python3-cryptography-vectors
+// (the files the cryptography tests read).
 std::vector<AesVector> readNist(const std::string& name) {
-    std::ifstream in("/usr/lib/python3/dist-packages/cryptography_vectors/ciphers/AES/ECB/" + name);
-    std::vector<AesVector> vectors;
-    AesVector current;
-    std::string line;
-    auto value = [](const std::string& l) { return l.substr(l.find('=') + 2); };
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("KEY =", 0) == 0) current = AesVector{value(line), "", ""};
-        if (line.rfind("PLAINTEXT =", 0) == 0) current.plain = value(line);
-        if (line.rfind("CIPHERTEXT =", 0) == 0) current.cipher = value(line);
-        if (!current.plain.empty() && !current.cipher.empty()) {
-            vectors.push_back(current);
-            current = AesVector{current.key, "", ""};
-        }
-    }
-    return vectors;
+    return testsupport::ReadCipherVectors("/usr/lib/python3/dist-packages/cryptography_vectors/ciphers/AES/ECB/" +
+                                          name);
 }
 
 }  // namespace
