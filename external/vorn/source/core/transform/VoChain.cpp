@@ -57,8 +57,6 @@ T* chainArray(VoIAllocPool& pool, std::uint32_t count) {
     return static_cast<T*>(memory);
 }
 
-bool isChainDictionarySize(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
-
 }  // namespace
 
 // ---------------------------------------------------------------- op
@@ -163,10 +161,7 @@ VoTransformSource* VoChain::makeStep(char code, const VoChainTransformOptions& o
             break;
         case kStepLZMACompress: {
             VoLZMAEncodeContext* context = nullptr;
-            if (!isChainDictionarySize(options.lzmaDictionarySize))
-                voErrnoSilent(VO_EINVAL);
-            else
-                voLZMAInitialiseEncoder(context, contextPool, options.lzmaDictionarySize);
+            voLZMAInitialiseEncoder(context, contextPool, options.lzmaDictionarySize);
             step = chainCreate<VoLZMACompress<VoTransformSource>>(m_pool, context);
             if (!step && context) voLZMADeinitialiseEncoder(*context);
             break;
