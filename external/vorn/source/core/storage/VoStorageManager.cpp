@@ -3,9 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "core/memory/VoMemoryChild.h"
-#include "core/memory/VoMemoryShared.h"
-#include "core/memory/VoMemorySlot.h"
 
 namespace vorn {
 
@@ -17,119 +14,27 @@ bool holdsAny(const char* text, const char* set) { return std::strpbrk(text, set
 
 constexpr std::size_t roundUp(std::size_t size, std::size_t to) { return (size + to - 1) / to * to; }
 
+// Records outlive the manager: each pool goes with its last slot. Ended
+// records stay built for the next request.
+VoFileStreamSlotPool* recordPool(VoIAllocPool& parent, std::uint32_t count, std::size_t size,
+                                 VoFileStreamSlotPool::SpareDestroyer destroySpare = nullptr) {
+    return VoFileStreamSlotPool::create(parent, count, roundUp(size, 16), destroySpare);
+}
+
+void destroySpareOp(void* spare) {
+    auto* op = static_cast<VoStorageOp*>(spare);
+    VoIAllocPool* pool = op->getPool();
+    op->~VoStorageOp();
+    pool->deallocate(op);
+}
+
 }  // namespace
-
-// A fixed slot pool of one record type, made in the manager's pool with its
-// slot indices behind it. Operation records that end are kept built for the
-// next request. Records may outlive the manager: an orphaned pool destroys
-// itself when its last slot comes back.
-class VoStorageManager::RecordPool final : public VoMemoryChild<VoMemoryShared<VoMemorySlot>>,
-                                           public VoStorageOp::Recycler {
-public:
-    static RecordPool* create(VoIAllocPool& parent, const char* name, std::uint32_t count, std::size_t recordSize) {
-        const std::size_t bookkeeping = count * (sizeof(std::uint32_t) + sizeof(VoStorageOp*));
-        void* memory = parent.allocate(sizeof(RecordPool) + bookkeeping, alignof(RecordPool));
-        if (!memory) return nullptr;
-        auto* spares = reinterpret_cast<VoStorageOp**>(static_cast<char*>(memory) + sizeof(RecordPool));
-        auto* indices = reinterpret_cast<std::uint32_t*>(spares + count);
-        auto* pool = new (memory) RecordPool(parent, name, count, roundUp(recordSize, 16), indices, spares);
-        if (pool->getSlotCount() == count) return pool;
-        pool->~RecordPool();
-        parent.deallocate(memory);
-        return nullptr;
-    }
-
-    // A record tied to `device`, new or recycled; null when all are in use.
-    VoStorageOp* take(VoStorageDevice* device) {
-        VoStorageOp* op = nullptr;
-        {
-            VoCriticalSectionLock hold(m_lock);
-            if (m_spareCount) op = m_spares[--m_spareCount];
-        }
-        if (op) {
-            op->renew(device, kAllOnes);
-            return op;
-        }
-        void* memory = allocate(sizeof(VoStorageOp), alignof(VoStorageOp));
-        if (!memory) return nullptr;
-        op = new (memory) VoStorageOp(device, this, kAllOnes);
-        op->m_recycler = this;
-        return op;
-    }
-
-    void recycle(VoStorageOp& op) override {
-        {
-            VoCriticalSectionLock hold(m_lock);
-            if (!m_orphaned) {
-                m_spares[m_spareCount++] = &op;
-                return;
-            }
-        }
-        op.~VoStorageOp();
-        deallocate(&op);
-    }
-
-    // With no slot in use the pool goes at once; otherwise with the last one.
-    // Spare records are destroyed outside the pool's lock: a record's
-    // destructor takes the records' reference lock, which is held around
-    // recycle.
-    void release() {
-        std::uint32_t spares;
-        bool last;
-        {
-            VoCriticalSectionLock hold(m_lock);
-            m_orphaned = true;
-            spares = m_spareCount;
-            m_spareCount = 0;
-            last = spares == 0 && getSlotsInUse() == 0;
-        }
-        if (last) return destroy();
-        // The spares hold slots until the last of them: only its return may
-        // take the pool (and the array) away.
-        for (std::uint32_t i = 0; i < spares; ++i) {
-            VoStorageOp* op = m_spares[i];
-            op->~VoStorageOp();
-            deallocate(op);
-        }
-    }
-
-    VOerrno deallocate(void* address) override {
-        VOerrno result;
-        bool last;
-        {
-            VoCriticalSectionLock hold(m_lock);
-            result = VoMemorySlot::deallocate(address);
-            last = m_orphaned && getSlotsInUse() == 0;
-        }
-        if (last) destroy();
-        return result;
-    }
-
-private:
-    RecordPool(VoIAllocPool& parent, const char* name, std::uint32_t count, std::size_t slotSize,
-               std::uint32_t* indices, VoStorageOp** spares)
-        : VoMemoryChild(&parent, count * slotSize, 16,
-                        VoMemorySlot::VoSlotInitialiser(0, name, nullptr, count, slotSize, indices)),
-          m_parent(parent),
-          m_spares(spares) {}
-
-    void destroy() {
-        VoIAllocPool& parent = m_parent;
-        this->~RecordPool();
-        parent.deallocate(this);
-    }
-
-    VoIAllocPool& m_parent;
-    VoStorageOp** m_spares;
-    std::uint32_t m_spareCount = 0;
-    bool m_orphaned = false;
-};
 
 VoStorageManager::VoStorageManager(VoIAllocPool& pool, bool checkAlignment)
     : m_pool(pool),
-      m_mountPool(RecordPool::create(pool, "storage_mounts", kMountLimit, sizeof(Mount))),
-      m_opPool(RecordPool::create(pool, "storage_ops", kRecordLimit, sizeof(VoStorageOp))),
-      m_probeOpPool(RecordPool::create(pool, "storage_probe_ops", kRecordLimit, sizeof(VoStorageOp))),
+      m_mountPool(recordPool(pool, kMountLimit, sizeof(Mount))),
+      m_opPool(recordPool(pool, kRecordLimit, sizeof(VoStorageOp), &destroySpareOp)),
+      m_probeOpPool(recordPool(pool, kRecordLimit, sizeof(VoStorageOp), &destroySpareOp)),
       m_currentDirectory("/"),
       m_checkAlignment(checkAlignment) {}
 
@@ -138,8 +43,8 @@ VoStorageManager::~VoStorageManager() {
         VoCriticalSectionLock hold(m_lock);
         while (m_lastMount) destroyMount(m_lastMount);
     }
-    for (RecordPool* pool : {m_mountPool, m_opPool, m_probeOpPool})
-        if (pool) pool->release();
+    for (VoFileStreamSlotPool* pool : {m_mountPool, m_opPool, m_probeOpPool})
+        if (pool) pool->retire();
 }
 
 void VoStorageManager::destroyMount(Mount* found) {
@@ -295,8 +200,14 @@ VOerrno VoStorageManager::cd(const char* path, std::uint32_t) {
     return VO_EOK;
 }
 
-VoStorageOpRef VoStorageManager::newOp(RecordPool* pool, VoStorageDevice* device) {
-    VoStorageOp* op = pool ? pool->take(device) : nullptr;
+VoStorageOpRef VoStorageManager::newOp(VoFileStreamSlotPool* pool, VoStorageDevice* device) {
+    VoStorageOp* op = pool ? static_cast<VoStorageOp*>(pool->takeSpare()) : nullptr;
+    if (op) {
+        op->renew(device, kAllOnes);
+    } else if (void* memory = pool ? pool->allocate(sizeof(VoStorageOp), alignof(VoStorageOp)) : nullptr) {
+        op = new (memory) VoStorageOp(device, pool, kAllOnes);
+        op->m_sparePool = pool;
+    }
     if (!op) {
         voErrnoSilent(VO_ENOMEM);
         return VoStorageOpRef();

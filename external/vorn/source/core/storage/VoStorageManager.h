@@ -15,6 +15,7 @@
 #include "core/memory/VoIAllocPool.h"
 #include "core/parallel/VoCriticalSection.h"
 #include "core/storage/VoStorageDevice.h"
+#include "core/storage/VoFileStreamSlotPool.h"
 #include "core/storage/VoStorageDirectory.h"
 #include "core/storage/VoStorageOp.h"
 
@@ -101,11 +102,9 @@ public:
     int getMountCount() const { return m_mountCount; }
 
 private:
-    class RecordPool;
-
     // A fresh record from `pool` tied to `device`, or an empty reference
     // (VO_ENOMEM recorded) when none can be had.
-    VoStorageOpRef newOp(RecordPool* pool, VoStorageDevice* device);
+    VoStorageOpRef newOp(VoFileStreamSlotPool* pool, VoStorageDevice* device);
     // A fresh record completed at once with the error.
     VoStorageOpRef failedOp(VOerrno error);
     // The mount that serves a read of `path`, or null with the error the
@@ -125,12 +124,12 @@ private:
     void destroyMount(Mount* mount);
 
     VoIAllocPool& m_pool;
-    RecordPool* m_mountPool;
+    VoFileStreamSlotPool* m_mountPool;
     Mount* m_firstMount = nullptr;
     Mount* m_lastMount = nullptr;
     int m_mountCount = 0;
-    RecordPool* m_opPool;
-    RecordPool* m_probeOpPool;
+    VoFileStreamSlotPool* m_opPool;
+    VoFileStreamSlotPool* m_probeOpPool;
     Path m_currentDirectory;
     bool m_checkAlignment;
     VoCriticalSection m_lock;

@@ -1,5 +1,7 @@
 #include "core/storage/VoStorageOp.h"
 
+#include "core/storage/VoFileStreamSlotPool.h"
+
 namespace vorn {
 
 VoStorageOp::VoStorageOp(VoStorageDevice* device, VoIAllocPool* pool, std::uint32_t value,
@@ -19,10 +21,12 @@ void VoStorageOp::releaseDeviceData() {
 }
 
 void VoStorageOp::garbageCollect() {
-    if (!m_recycler) return VoRefCountAlloc::garbageCollect();
-    releaseDeviceData();
-    m_parent = nullptr;
-    m_recycler->recycle(*this);
+    if (m_sparePool) {
+        releaseDeviceData();
+        m_parent = nullptr;
+        if (m_sparePool->keepSpare(this)) return;
+    }
+    VoRefCountAlloc::garbageCollect();
 }
 
 void VoStorageOp::renew(VoStorageDevice* device, std::uint32_t value) {

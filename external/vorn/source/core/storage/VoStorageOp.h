@@ -12,6 +12,7 @@
 
 namespace vorn {
 
+class VoFileStreamSlotPool;
 class VoStorageDevice;
 
 class VoStorageOp : public VoRefCountAlloc {
@@ -22,22 +23,11 @@ public:
         virtual ~DeviceData() = default;
     };
 
-    // Keeps ended records built for the next request: building one makes a
-    // signal, which costs the system an allocation.
-    class Recycler {
-    public:
-        // The last reference to `op` went; its parent and device data are gone.
-        virtual void recycle(VoStorageOp& op) = 0;
-
-    protected:
-        ~Recycler() = default;
-    };
-
     VoStorageOp(VoStorageDevice* device, VoIAllocPool* pool, std::uint32_t value,
                 VoRefPointerShared<VoStorageOp> parent = VoRefPointerShared<VoStorageOp>());
     ~VoStorageOp() override;
 
-    // To the recycler when there is one, else destroyed into its pool.
+    // Kept by m_sparePool when it takes it, else destroyed into its pool.
     void garbageCollect() override;
     // A recycled record made as construction leaves it, without a parent.
     void renew(VoStorageDevice* device, std::uint32_t value);
@@ -58,7 +48,10 @@ public:
     VoIAllocPool* m_deviceDataPool = nullptr;
     std::uint32_t m_value;
     std::uint64_t m_byteCount = 0;
-    Recycler* m_recycler = nullptr;
+    // Set when the record comes from this slot pool: an ended record stays
+    // built there (building one makes a signal, which costs the system an
+    // allocation), without its parent and device data.
+    VoFileStreamSlotPool* m_sparePool = nullptr;
 
 private:
     void releaseDeviceData();

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/memory/VoMemorySystem.h"
+#include "core/storage/VoFileStreamSlotPool.h"
 
 using namespace vorn;
 
@@ -48,38 +49,46 @@ struct CountedData : VoStorageOp::DeviceData {
     int& destroyed;
 };
 
-struct KeepingRecycler : VoStorageOp::Recycler {
-    void recycle(VoStorageOp& op) override { kept = &op; }
-    VoStorageOp* kept = nullptr;
-};
+void destroySpare(void* spare) {
+    auto* op = static_cast<VoStorageOp*>(spare);
+    VoIAllocPool* pool = op->getPool();
+    op->~VoStorageOp();
+    pool->deallocate(op);
+}
 
-// An ended record that goes back to its recycler has let go of its parent
-// and its device data; renewed, it is what construction gives.
+// An ended record that its slot pool keeps has let go of its parent and its
+// device data; renewed, it is what construction gives. A retired pool keeps
+// nothing: the record is destroyed and the pool goes with it.
 TEST(VoStorageOpTest, ARecycledRecordStartsAfresh) {
     VoIAllocPool* pool = VoMemorySystem::getSingleton();
-    KeepingRecycler recycler;
+    VoFileStreamSlotPool* spares = VoFileStreamSlotPool::create(*pool, 2, 256, &destroySpare);
+    ASSERT_NE(spares, nullptr);
+    ASSERT_GE(spares->getSlotSize(), sizeof(VoStorageOp));
     int destroyed = 0;
     VoStorageOpRef parent = makeOp();
+    VoStorageOp* built = nullptr;
     {
-        VoStorageOpRef op(new (pool->allocate(sizeof(VoStorageOp), 8)) VoStorageOp(nullptr, pool, ~0u, parent));
-        op->m_recycler = &recycler;
+        VoStorageOpRef op(built = new (spares->allocate(sizeof(VoStorageOp), 8)) VoStorageOp(nullptr, spares, ~0u, parent));
+        op->m_sparePool = spares;
         op->m_deviceData = new (pool->allocate(sizeof(CountedData), 8)) CountedData(destroyed);
         op->m_deviceDataPool = pool;
         op->complete(VO_EFBIG, 99);
         EXPECT_EQ(parent->getRefCount(), 2);
     }
-    ASSERT_NE(recycler.kept, nullptr);
+    auto* kept = static_cast<VoStorageOp*>(spares->takeSpare());
+    ASSERT_EQ(kept, built);
+    EXPECT_EQ(spares->getSlotsInUse(), 1u) << "a kept record holds its slot";
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(parent->getRefCount(), 1);
-    VoStorageOp& op = *recycler.kept;
+    VoStorageOp& op = *kept;
     op.renew(nullptr, 7);
     EXPECT_EQ(op.m_result, VO_EINPROGRESS);
     EXPECT_EQ(op.m_byteCount, 0u);
     EXPECT_EQ(op.m_value, 7u);
     EXPECT_EQ(op.wait(0), VO_ETIMEDOUT);
     EXPECT_EQ(op.m_deviceData, nullptr);
-    op.m_recycler = nullptr;
-    { VoStorageOpRef last(&op); }  // now destroyed into its pool
+    spares->retire();
+    { VoStorageOpRef last(&op); }  // destroyed into its pool, which goes with it
 }
 
 }  // namespace
