@@ -31,7 +31,7 @@ bool VoStorageDeviceRamDisc::KeyLess::operator()(const Key& a, const Key& b) con
 }
 
 VoStorageDeviceRamDisc::VoStorageDeviceRamDisc(VoIAllocPool& pool)
-    : m_pool(&pool), m_files(KeyLess(), NodeAllocator<FileMap::value_type>(&pool)) {}
+    : m_pool(&pool), m_files(KeyLess(), VoAllocSTL<FileMap::value_type>(&pool)) {}
 
 VoStorageDeviceRamDisc::~VoStorageDeviceRamDisc() {
     VoCriticalSectionLock hold(m_lock);

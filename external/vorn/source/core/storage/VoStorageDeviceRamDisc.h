@@ -66,22 +66,8 @@ private:
         bool operator()(const Key& a, const Key& b) const;
     };
     // The map's nodes come from the device's pool; a refused node is thrown
-    // as std::bad_alloc, as the standard containers require, and caught in
-    // `write`.
-    template <class T>
-    class NodeAllocator : public VoAllocSTL<T> {
-    public:
-        using value_type = T;
-        explicit NodeAllocator(VoIAllocPool* pool) noexcept : VoAllocSTL<T>(pool) {}
-        template <class U>
-        NodeAllocator(const NodeAllocator<U>& other) noexcept : VoAllocSTL<T>(other.getPool()) {}
-        T* allocate(std::size_t count) {
-            T* block = VoAllocSTL<T>::allocate(count);
-            if (!block) throw std::bad_alloc();
-            return block;
-        }
-    };
-    using FileMap = std::map<Key, VoBuffer, KeyLess, NodeAllocator<std::pair<const Key, VoBuffer>>>;
+    // as std::bad_alloc and caught in `write`.
+    using FileMap = std::map<Key, VoBuffer, KeyLess, VoAllocSTL<std::pair<const Key, VoBuffer>>>;
 
     // The stored file for `path`, or null.
     const VoBuffer* find(const char* path) const;
