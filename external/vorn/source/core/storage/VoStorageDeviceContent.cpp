@@ -504,12 +504,8 @@ VOerrno VoStorageDeviceContent::queue(VoStorageOpRef& op, Args&&... arguments) {
     VOerrno refused = VO_EOK;
     {
         VoCriticalSectionLock hold(m_queueLock);
-        const std::uint64_t count = m_queue.size();
-        if (count == m_queue.capacity()) {
-            const std::uint64_t grown = count + 1 > count + count / 2 ? count + 1 : count + count / 2;
-            refused = m_queue.capacitySetIncrease(grown, kVoContainerUnlimited);
-        }
-        if (refused == VO_EOK && workerSet) {
+        // A full queue grows by half its capacity, at least one, in pushBack.
+        if (workerSet) {
             runner = takeRunner();
             if (!runner) refused = voErrnoSilent(VO_ENOMEM);
         }
