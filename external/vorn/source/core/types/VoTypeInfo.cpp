@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +17,22 @@ namespace vorn {
 
 VoTypeInfo* VoTypeInfo::m_firstType = nullptr;
 
-VoTypeInfo::VoTypeInfo(const VoShortname& name) : m_name(name), m_next(m_firstType) { m_firstType = this; }
+namespace {
+
+// Bumped whenever a description or a builder comes or goes; look-ups build
+// the descriptions again only after such a change, not on every call.
+constinit std::atomic<std::uint32_t> s_listChanges{1};
+constinit std::atomic<std::uint32_t> s_builtAtChange{0};
+
+}  // namespace
+
+VoTypeInfo::VoTypeInfo(const VoShortname& name) : m_name(name), m_next(m_firstType) {
+    m_firstType = this;
+    s_listChanges.fetch_add(1, std::memory_order_acq_rel);
+}
 
 VoTypeInfo::~VoTypeInfo() {
+    s_listChanges.fetch_add(1, std::memory_order_acq_rel);
     for (VoTypeInfo** link = &m_firstType; *link; link = &(*link)->m_next) {
         if (*link == this) {
             *link = m_next;
@@ -62,6 +76,27 @@ void buildEngineTypes() {
     for (std::size_t i = 0; i < s_typeBuilderCount; ++i) s_typeBuilders[i]();
 }
 
+// Every description exists, built or not yet, once this returns; the
+// answer is the change count the list was complete at.
+std::uint32_t ensureTypesBuilt() {
+    const std::uint32_t before = s_listChanges.load(std::memory_order_acquire);
+    if (s_builtAtChange.load(std::memory_order_acquire) == before) return before;
+    buildEngineTypes();
+    // Counts the descriptions this pass made, so the next look-up skips it.
+    const std::uint32_t built = s_listChanges.load(std::memory_order_acquire);
+    s_builtAtChange.store(built, std::memory_order_release);
+    return built;
+}
+
+// Streams of values mostly repeat one id: the last answer on this thread,
+// good while the list has not changed since.
+struct LastTypeFound {
+    std::uint32_t change = 0;
+    std::uint32_t guid = 0;
+    const VoTypeInfo* type = nullptr;
+};
+thread_local LastTypeFound s_lastTypeFound;
+
 }  // namespace
 
 bool VoTypeInfo::addTypeBuilder(void (*builder)()) {
@@ -70,6 +105,7 @@ bool VoTypeInfo::addTypeBuilder(void (*builder)()) {
         if (s_typeBuilders[i] == builder) return true;
     if (s_typeBuilderCount == c_maximumBuilders) return false;
     s_typeBuilders[s_typeBuilderCount++] = builder;
+    s_listChanges.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 
@@ -78,14 +114,17 @@ VoTypeNestingGuard::VoTypeNestingGuard() : m_depth(++s_nestingDepth) {}
 VoTypeNestingGuard::~VoTypeNestingGuard() { --s_nestingDepth; }
 
 const VoTypeInfo* VoTypeInfo::getTypeFromGUID(std::uint32_t guid) {
-    buildEngineTypes();
-    for (const VoTypeInfo* type = m_firstType; type; type = type->m_next)
-        if (type->getGUID() == guid) return type;
-    return nullptr;
+    const std::uint32_t change = ensureTypesBuilt();
+    LastTypeFound& last = s_lastTypeFound;
+    if (last.change == change && last.guid == guid) return last.type;
+    const VoTypeInfo* found = m_firstType;
+    while (found && found->getGUID() != guid) found = found->m_next;
+    last = {change, guid, found};
+    return found;
 }
 
 const VoTypeInfo* VoTypeInfo::getTypeFromName(const char* name) {
-    buildEngineTypes();
+    ensureTypesBuilt();
     const VoShortname wanted(name ? name : "");
     for (const VoTypeInfo* type = m_firstType; type; type = type->m_next)
         if (type->m_name == wanted) return type;

@@ -116,6 +116,24 @@ TEST(VoTypeInfo, DescriptionsAreFoundByIdAndByExactName) {
     EXPECT_EQ(VoTypeInfo::getTypeFromName(nullptr), nullptr);
 }
 
+// Look-ups remember their last answer; a description that comes or goes
+// after it must still be seen.
+TEST(VoTypeInfo, LookUpsSeeDescriptionsMadeAndGoneSinceTheLastOne) {
+    const std::uint32_t id = voTypeGUID('t', 'e', 's', 't');
+    EXPECT_EQ(VoTypeInfo::getTypeFromGUID(id), nullptr);
+    const VoTypeInfo* int32 = VoTypeInfo::getTypeFromGUID(voTypeGUID('s', 'i', '3', '2'));
+    ASSERT_NE(int32, nullptr);
+    {
+        const VoTypeInfoOf<int> local("testint", id);
+        EXPECT_EQ(VoTypeInfo::getTypeFromGUID(id), &local);
+        EXPECT_EQ(VoTypeInfo::getTypeFromGUID(id), &local) << "asked again";
+        EXPECT_EQ(VoTypeInfo::getTypeFromName("testint"), &local);
+    }
+    EXPECT_EQ(VoTypeInfo::getTypeFromGUID(id), nullptr);
+    EXPECT_EQ(VoTypeInfo::getTypeFromName("testint"), nullptr);
+    EXPECT_EQ(VoTypeInfo::getTypeFromGUID(voTypeGUID('s', 'i', '3', '2')), int32);
+}
+
 TEST_F(Variants, IdentityIsByTypeIdAcrossValuesAndReferences) {
     int number = 7;
     VoVariantValue<int> value(3);
