@@ -47,8 +47,11 @@ public:
     VoZNDXStorageInterface(const VoZNDXStorageInterface&) = delete;
     VoZNDXStorageInterface& operator=(const VoZNDXStorageInterface&) = delete;
 
-    // Loads the file into a database (reused when loaded) and writes its id
-    // through `database`. Null when no operation can be had.
+    // Meant to load the file into a database (reused when loaded) and write
+    // its id through `database`. For now the operation ends at once, before
+    // returning, with VO_ENOENT (no such file) or VO_EIO (there, but nothing
+    // reads it yet); `database` is left as it was. Null when no operation
+    // can be had.
     virtual VoZNDXStorageOpRef read(const char* path, VoIAllocPool* pool, std::uint32_t& database,
                                     std::uint32_t replaceDatabase, bool bindAfterLoad, bool bindIndicesAfterLoad,
                                     bool bindTexturesAfterLoad, VoZNDXAllocateCallback allocate,

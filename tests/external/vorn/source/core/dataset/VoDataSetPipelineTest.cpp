@@ -6,6 +6,8 @@
 
 #include "core/dataset/VoDataSet.h"
 #include "core/dataset/VoDataSetElementDataSet.h"
+#include "core/parallel/VoWorkerSet.h"
+#include "zndx_utilities/VoZNDXStorageInterface.h"
 
 using namespace vorn;
 using namespace datasettest;
@@ -298,4 +300,28 @@ TEST_F(DataSetFixture, AFullProcessingQueueRefusesTheElement) {
     EXPECT_EQ(monitor->getQueueLength(), 0);
     manager->update();
     EXPECT_EQ(recorder.calls.load(), 0);
+}
+
+// Nothing reads scene-graph files yet: a "zndx" element's load fails, and
+// says to its processor whether the file was there.
+TEST_F(DataSetFixture, SceneGraphFilesFailToLoadAndSayWhy) {
+    Python("open('scene.zndx','wb').write(b'ZNDX')\n");
+    Recorder recorder(manager.get(), "Rec");
+    const std::string text =
+        "<dataset>"
+        "<zndx filename='/data/scene.zndx' processor='Rec' userdata='there'/>"
+        "<zndx filename='/data/none.zndx' processor='Rec' userdata='gone'/>"
+        "</dataset>";
+    Finish(LoadText(text));
+    EXPECT_EQ(recorder.calls.load(), 0) << "no scene-graph interface: nothing starts";
+
+    VoWorkerSet workers(*working, 4096);
+    VoMemorySystem operations(VoAllocInitialiser(0, "zndx_operations", nullptr));
+    VoZNDXStorageInterface zndx(*storage, workers, "zndx", 65536, operations);
+    ASSERT_EQ(manager->registerZNDXStorageInterface(zndx), VO_EOK);
+    Finish(LoadText(text));
+    EXPECT_EQ(recorder.records(), (std::vector<std::string>{"error|/data/none.zndx|gone||ENOENT",
+                                                            "error|/data/scene.zndx|there||EIO"}));
+    for (int i = 0; i < 200 && manager->getDataSetCount() != 0; ++i) Tovrash::Sleep(1);
+    EXPECT_EQ(operations.getSizeUsed(), 0u) << "the operations went back to their pool";
 }
