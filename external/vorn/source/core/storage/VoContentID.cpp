@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/kernel/VoHashingFunctor.h"
+
 namespace vorn {
 namespace {
 
@@ -17,10 +19,7 @@ VoContentID VoContentID::builtIn(Content::Type kind) {
 
 VoContentID VoContentID::create(const char* name) {
     VoContentID id(name, 0);
-    std::uint32_t hash = 5381;
-    for (const char* c = id.getName(); *c; ++c)
-        hash = hash * 33u + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(*c)));
-    id.m_number = static_cast<std::int32_t>(hash);
+    id.m_number = static_cast<std::int32_t>(voHashString(id.getName()));
     return id;
 }
 
