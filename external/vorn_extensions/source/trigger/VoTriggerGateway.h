@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <new>
 
 #include "core/kernel/VoArray.h"
 #include "core/kernel/VoErrno.h"
 #include "core/kernel/VoSingleton.h"
+#include "core/memory/VoAllocSTL.h"
 #include "core/memory/VoIAllocPool.h"
 #include "core/parallel/VoCriticalSection.h"
 #include "core/parallel/VoReadWriteLock.h"
@@ -37,34 +37,10 @@ public:
     virtual void unsubscribe(std::int32_t subscriberId) = 0;
 };
 
-// Standard-container allocator over a pool that fails by throwing.
-template <class T>
-class VoTriggerNodeAllocator {
-public:
-    using value_type = T;
-    explicit VoTriggerNodeAllocator(VoIAllocPool* pool) noexcept : m_pool(pool) {}
-    template <class U>
-    VoTriggerNodeAllocator(const VoTriggerNodeAllocator<U>& other) noexcept : m_pool(other.getPool()) {}
-    T* allocate(std::size_t count) {
-        void* memory = m_pool->allocate(count * sizeof(T), alignof(T));
-        if (!memory) throw std::bad_alloc();
-        return static_cast<T*>(memory);
-    }
-    void deallocate(T* address, std::size_t) { m_pool->deallocate(address); }
-    VoIAllocPool* getPool() const noexcept { return m_pool; }
-    template <class U>
-    bool operator==(const VoTriggerNodeAllocator<U>& other) const noexcept {
-        return m_pool == other.getPool();
-    }
-
-private:
-    VoIAllocPool* m_pool;
-};
-
 class VoTriggerGatewayDirect : public VoTriggerGateway {
 public:
     using Map = std::multimap<std::int32_t, VoTriggerSubscription, std::less<std::int32_t>,
-                              VoTriggerNodeAllocator<std::pair<const std::int32_t, VoTriggerSubscription>>>;
+                              VoAllocSTL<std::pair<const std::int32_t, VoTriggerSubscription>>>;
     // Distinct data types handled per notification.
     static constexpr std::uint32_t kMaxDataTypes = 32;
 
