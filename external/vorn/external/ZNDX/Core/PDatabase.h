@@ -15,6 +15,17 @@
 namespace ZNDX {
 
 class PRootNode;
+class PStream;
+
+// Loaders of foreign XML formats, tried in list order; the game registers
+// none.
+struct PColladaLoaderRegister {
+    using LoaderFn = PResult (*)(PStream& stream, PDatabase& database);
+    PColladaLoaderRegister* next;
+    LoaderFn loader;
+
+    static PColladaLoaderRegister* s_registeredLoader;
+};
 
 struct PHashTableRow {
     PNameEntry* m_head;
@@ -87,6 +98,18 @@ public:
     PResult addSceneRoot(const PRootNode& root);
     // Nodes are PSceneRootNode, in the order the roots were added.
     const PListHead& getSceneRoots() const { return m_sceneRoots; }
+
+    // Fills this new, empty database from the stream, whose form is told by
+    // its first bytes: XML text, the binary form, or anything else (at least
+    // 8 bytes) as one binary object named "object". 11 for fewer than 8
+    // bytes; 6 or 17 for a damaged or cut file; 7 for a foreign form no
+    // loader takes; 13 when memory runs out; else the first failing
+    // object's result. Objects loaded before a failure stay: the caller
+    // unloads the database.
+    PResult load(PStream& stream);
+    // Writes the database element, then per top-level type a library of its
+    // objects with their children, in the binary form or as XML text.
+    PResult save(PStream& stream, bool binary);
 
     PResult setLoaded();
     bool isLoaded() const { return m_loaded; }

@@ -18,6 +18,7 @@ class PLinkRequestBase;
 class PLinkRequestTraversal;
 class PObject;
 class PRwLock;
+class PStream;
 
 struct PDatabaseListNode : PListNode {
     PDatabase* database;
@@ -46,6 +47,10 @@ public:
     static PResult getDatabase(unsigned* ids, unsigned maxCount, const char* name);
     // The newest listed database matching the name: 0, or 19 with id 0.
     static PResult getDatabase(unsigned& id, const char* name, PDatabase* requester, bool load);
+    // Creates a database named after the stream (its directory the stream's
+    // type string) and loads it: 18 with the existing id when the name is
+    // taken; a failed load unloads it again and sets id to 0.
+    static PResult getDatabase(unsigned& id, PStream& stream);
     static unsigned getNextDatabaseID(unsigned previous);
     static unsigned getDatabaseCount();
     // 0; 7 while other databases depend on it; 19 when none has that id.
@@ -83,6 +88,19 @@ public:
     static void fullyLinkedDatabaseCallback(PDatabase& database, void* result);
 
     static void clearDatabaseDirectoryList(PListHead*& list);
+    // Folders searched for database files, in the order added; 13 when out
+    // of memory.
+    static PResult addDirectory(const char* path, bool highPriority);
+    // Every entry equal ignoring case, low list first: 0, or 5 when none.
+    static PResult removeDirectory(const char* path);
+    // An open stream for the database file `name`: an absolute path (one
+    // holding ':'), then the high-priority folders, the requester's folder,
+    // the low-priority folders. Names never open the "memory" type: they
+    // come from files, which must not choose addresses to read.
+    static PStream* getStream(const char* name, bool filter, PDatabase* requester, bool);
+    static PResult getDatabaseFromAbsolutePath(const char* path, PStream*& stream);
+    static PResult getDatabaseFromDirectoryList(const PListHead& list, const char* fileName, const char* subDirectory,
+                                                PStream*& stream);
     // Links (the text "database#object"; "#object" for the holder's own
     // database; up to four databases separated by '|').
     // Links now, or queues a request until the named database loads; 1 for
@@ -125,6 +143,9 @@ public:
     static const char* shareDatabaseDirectory(const char* directory);
 
     static PListHead* s_databaseDirectoryList;
+    static PListHead* s_highPriorityDirectoryList;
+    static PListHead* s_lowPriorityDirectoryList;
+    static char s_fileSeparator;
     // Serialises cloning.
     static PListElement* s_semaphore;
 

@@ -15,6 +15,7 @@ namespace ZNDX {
 class PDatabase;
 class PLinkHandler;
 class PObject;
+class PParser;
 
 // One entry of a database's name table.
 struct PNameEntry {
@@ -77,6 +78,12 @@ public:
     PResult addUserData(PObject& target, PLinkHandler& handler);
     // 19 when no user data links `target`.
     PResult removeUserData(PObject& target);
+
+    // Reads the object's attributes, user data and content after the
+    // parser reported its element; leaves the parser past the object's end.
+    virtual PResult load(PParser& parser);
+    // Writes the attributes, user data and content (not the element itself).
+    virtual PResult saveContent(PParser& parser) const;
 
     // Copies the user-data links into the clone through the handler.
     PResult cloneContent(PObject& clone, PLinkHandler& handler) const;
