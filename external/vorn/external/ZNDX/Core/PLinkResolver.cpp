@@ -5,6 +5,7 @@
 #include "ZNDX/Core/PDatabase.h"
 #include "ZNDX/Core/PPrintf.h"
 #include "ZNDX/Core/PRwLock.h"
+#include "ZNDX/Core/PStream.h"
 
 namespace ZNDX {
 
@@ -131,7 +132,7 @@ PResult PLinkResolver::getDatabase(unsigned* ids, unsigned maxCount, const char*
     return PRESULT_OK;
 }
 
-PResult PLinkResolver::getDatabase(unsigned& id, const char* name, PDatabase*, bool load) {
+PResult PLinkResolver::getDatabase(unsigned& id, const char* name, PDatabase* requester, bool load) {
     id = 0;
     if (!name) return PRESULT_INVALID_ARGUMENT;
     const PResourceNameRecord record = _findResourceName(name);
@@ -141,8 +142,12 @@ PResult PLinkResolver::getDatabase(unsigned& id, const char* name, PDatabase*, b
             if (matchesAlternative(*databaseOf(node), name, record, k)) id = databaseOf(node)->getId();
     releaseReadLockDatabaseList();
     if (id) return PRESULT_OK;
-    // Files are opened once streams and loading exist.
-    return load ? PRESULT_FILE_NOT_OPENED : PRESULT_NOT_FOUND;
+    if (!load) return PRESULT_NOT_FOUND;
+    PStream* stream = getStream(name, true, requester, false);
+    if (!stream) return PRESULT_FILE_NOT_OPENED;
+    const PResult result = getDatabase(id, *stream);
+    PStream::closeAndDestroy(stream);
+    return result;
 }
 
 unsigned PLinkResolver::getNextDatabaseID(unsigned previous) {
@@ -376,6 +381,8 @@ void PLinkResolver::terminate() {
     releaseWriteLockDatabaseList();
     terminateRequestLists();
     clearDatabaseDirectoryList(s_databaseDirectoryList);
+    clearDatabaseDirectoryList(s_lowPriorityDirectoryList);
+    clearDatabaseDirectoryList(s_highPriorityDirectoryList);
     if (s_semaphore) PSemaphore::close(s_semaphore);
     s_semaphore = nullptr;
 }

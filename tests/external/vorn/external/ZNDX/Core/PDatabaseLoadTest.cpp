@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport/Tools.h"
+#include "Tovrash/Source/Files/TovrashFilesTestSupport.h"
+#include "ZNDX/Core/PBinaryObject.h"
+#include "ZNDX/Core/PBinaryParser.h"
+#include "ZNDX/Core/PDatabase.h"
+#include "ZNDX/Core/PStream.h"
+#include "ZNDX/Core/ZNDXInit.h"
+#include "external/vorn/external/ZNDX/Core/PStreamTestSupport.h"
+
+using namespace ZNDX;
+
+namespace {
+
+const std::string kScript = TZ_SOURCE_DIR "/tests/external/vorn/external/ZNDX/Core/zndx_binary.py";
+
+// Reads what it was given; appends what is written.
+class StringStream : public PStream {
+public:
+    explicit StringStream(std::string data = {}, const char* name = "memory.test")
+        : PStream(name, "test:", 2048, 0), m_data(std::move(data)) {
+        m_status = PRESULT_OK;
+    }
+    unsigned getInternal(void* destination, unsigned count) override {
+        const std::size_t n = std::min<std::size_t>(count, m_data.size() - m_position);
+        std::memcpy(destination, m_data.data() + m_position, n);
+        m_position += n;
+        return unsigned(n);
+    }
+    bool skipInternal(unsigned count) override {
+        if (m_position + count > m_data.size()) {
+            m_position = m_data.size();
+            return false;
+        }
+        m_position += count;
+        return true;
+    }
+    bool putInternal(const void* source, unsigned count) override {
+        m_data.append(static_cast<const char*>(source), count);
+        return true;
+    }
+    bool closeInternal() override { return true; }
+    bool isOpen() const override { return true; }
+    bool open(const char*, const char*, bool) override { return true; }
+
+    std::string m_data;
+    std::size_t m_position = 0;
+};
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    char digits[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x", c);
+        out += digits;
+    }
+    return out;
+}
+
+std::string bytesOf(const PBinaryObject& object) {
+    return std::string(static_cast<const char*>(object.getData()), object.getDataSize());
+}
+
+std::vector<std::string> namesIn(const PDatabase& database) {
+    std::vector<std::string> names;
+    for (unsigned row = 0; row < PDatabase::kRowCount; ++row)
+        for (PNameEntry* entry = database.getRow(row).m_head; entry; entry = entry->next) names.push_back(entry->name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class DatabaseFiles : public tovrash_test::GameFolderTest {
+protected:
+    void SetUp() override {
+        GameFolderTest::SetUp();
+        ASSERT_EQ(ZNDXInit(), PRESULT_OK);
+        bool ok = false;
+        testsupport::RunCommand("python3 " + kScript + " fixtures " + mFolder, &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(PLinkResolver::addDirectory("file:C:\\Game", false), PRESULT_OK);
+    }
+    void TearDown() override {
+        // Holders first: a database others depend on does not unload yet.
+        const unsigned internal = PDatabase::s_internalDatabase ? PDatabase::s_internalDatabase->getId() : 0;
+        for (bool unloaded = true; unloaded;) {
+            unloaded = false;
+            for (unsigned id = PLinkResolver::getNextDatabaseID(0); id; id = PLinkResolver::getNextDatabaseID(id))
+                if (id != internal && unload(id) == PRESULT_OK) unloaded = true;
+        }
+        EXPECT_EQ(PLinkResolver::removeDirectory("FILE:c:\\game"), PRESULT_OK);
+        EXPECT_EQ(PLinkResolver::countRequests(PLinkResolver::s_toResolveList), 0u);
+        GameFolderTest::TearDown();
+    }
+
+    static PDatabase& load(const char* name) {
+        unsigned id = 0;
+        const PResult result = PLinkResolver::getDatabase(id, name, nullptr, true);
+        EXPECT_EQ(result, PRESULT_OK) << name;
+        PDatabase* database = PLinkResolver::checkIfLoaded(id);
+        EXPECT_NE(database, nullptr) << name;
+        return *database;
+    }
+    static PBinaryObject& blob(PDatabase& database, const char* name) {
+        PObject* object = database.getObject(name);
+        EXPECT_NE(object, nullptr) << name;
+        EXPECT_TRUE(object && object->isType(PBinaryObject::s_element)) << name;
+        return *static_cast<PBinaryObject*>(object);
+    }
+    static std::string save(PDatabase& database) {
+        StringStream out;
+        EXPECT_EQ(database.save(out, true), PRESULT_OK);
+        EXPECT_TRUE(out.flushPending());
+        return out.m_data;
+    }
+    // The load result of bytes given as a stream; a failed load leaves no
+    // database behind, a successful one is unloaded.
+    static PResult loadBytes(const std::string& bytes) {
+        StringStream stream(bytes, "damaged");
+        unsigned id = 0;
+        const PResult result = PLinkResolver::getDatabase(id, stream);
+        // A loaded database whose own links name missing objects stays
+        // loaded with 5; any other failure leaves none.
+        if (result == PRESULT_OK || result == PRESULT_INVALID_TYPE)
+            EXPECT_EQ(unload(id), PRESULT_OK);
+        else
+            EXPECT_EQ(id, 0u) << result;
+        unsigned left = 0;
+        EXPECT_EQ(PLinkResolver::getDatabase(left, "damaged", nullptr, false), PRESULT_NOT_FOUND);
+        return result;
+    }
+};
+
+TEST_F(DatabaseFiles, AFileFromAnotherWriterLoadsToItsModelAndItsLinksComplete) {
+    PDatabase& a = load("a");
+    // MYSTERY is registered by nobody: it and every object under it are gone.
+    EXPECT_EQ(namesIn(a), (std::vector<std::string>{"b", "body", "holder", "unnamedObject"}));
+    EXPECT_EQ(bytesOf(blob(a, "b")), "hello");
+    std::string pattern;
+    for (int i = 0; i < 3 * 256; ++i) pattern += char(i & 0xFF);
+    // "id" was listed under BINARYOBJECT, though declared on its base.
+    EXPECT_EQ(bytesOf(blob(a, "body")), pattern);
+    EXPECT_EQ(blob(a, "unnamedObject").getDataSize(), 0u);
+    PBinaryObject& holder = blob(a, "holder");
+    EXPECT_EQ(bytesOf(holder), "abc");
+    unsigned remaining = 0;
+    a.getRemainingLinkCount(remaining);
+    EXPECT_EQ(remaining, 3u);  // c#b, car|car_low#body and rawfile wait for their databases
+
+    PDatabase& c = load("c");
+    PDatabase& carLow = load("car_low");
+    PDatabase& raw = load("rawfile");
+    a.getRemainingLinkCount(remaining);
+    EXPECT_EQ(remaining, 0u);
+    // A stream in no form is one binary object named "object".
+    EXPECT_EQ(bytesOf(blob(raw, "object")), std::string("\x00\x01raw bytes, no form at all\xff", 28));
+    std::vector<PObject*> userData;
+    for (PObject* o = holder.getFirstUserData(); o; o = holder.getNextUserData(*o)) userData.push_back(o);
+    const std::vector<PObject*> expected = {&blob(a, "b"), &blob(c, "b"), &blob(carLow, "body"), &blob(a, "body"),
+                                            &blob(raw, "object")};
+    EXPECT_EQ(userData, expected);
+}
+
+TEST_F(DatabaseFiles, SavedFilesReadInPythonAndLoadAndSaveAgainByteForByte) {
+    PDatabase& a = load("a");
+    load("c");
+    load("car_low");
+    load("rawfile");
+    const std::string first = save(a);
+    Put("saved", first);
+    bool ok = false;
+    const std::string dump = testsupport::RunCommand("python3 " + kScript + " dump " + Native("saved"), &ok);
+    ASSERT_TRUE(ok);
+    std::string pattern;
+    for (int i = 0; i < 3 * 256; ++i) pattern += char(i & 0xFF);
+    EXPECT_EQ(dump,
+              "ZNDXDATABASE\n"
+              " LIBRARY type='BINARYOBJECT'\n"
+              "  BINARYOBJECT binaryDataSize=5 id='b'\n"
+              "   BINARYDATA data=68656c6c6f\n"
+              "  BINARYOBJECT binaryDataSize=768 id='body'\n"
+              "   BINARYDATA data=" +
+                  hex(pattern) +
+                  "\n"
+                  "  BINARYOBJECT binaryDataSize=3 id='holder'\n"
+                  "   USERDATA object='#b'\n"
+                  "   USERDATA object='c#b'\n"
+                  "   USERDATA object='car_low#body'\n"
+                  "   USERDATA object='#body'\n"
+                  "   USERDATA object='rawfile#object'\n"
+                  "   BINARYDATA data=616263\n"
+                  "  BINARYOBJECT binaryDataSize=0 id='unnamedObject'\n"
+                  "   BINARYDATA data=\n");
+
+    StringStream again(first, "a2");
+    unsigned id = 0;
+    ASSERT_EQ(PLinkResolver::getDatabase(id, again), PRESULT_OK);
+    PDatabase& a2 = *PLinkResolver::checkIfLoaded(id);
+    EXPECT_EQ(namesIn(a2), namesIn(a));
+    EXPECT_EQ(save(a2), first);
+}
+
+TEST_F(DatabaseFiles, AnEmptyDatabaseSavesItsElementAlone) {
+    unsigned id = PDatabase::create("a2", nullptr, nullptr);
+    PDatabase& empty = *PLinkResolver::checkIfLoaded(id);
+    Put("saved", save(empty));
+    bool ok = false;
+    EXPECT_EQ(testsupport::RunCommand("python3 " + kScript + " dump " + Native("saved"), &ok), "ZNDXDATABASE\n");
+}
+
+TEST_F(DatabaseFiles, AGzipFileLoadsThroughTheInflateStream) {
+    PDatabase& zipped = load("a.gz");
+    EXPECT_EQ(bytesOf(blob(zipped, "b")), "hello");
+    EXPECT_EQ(namesIn(zipped).size(), 4u);
+}
+
+TEST_F(DatabaseFiles, DamagedFilesGiveTheirErrorAndLeaveNothing) {
+    for (const char* name : {"bad_17_attribute_count_overflows", "bad_17_attribute_id_past_count", "bad_17_block_past_node",
+                             "bad_17_data_size_past_file", "bad_17_index_past_schema", "bad_17_index_zero",
+                             "bad_17_length_past_file", "bad_17_name_1024", "bad_17_negative_data_size",
+                             "bad_17_node_past_parent", "bad_17_node_size_3", "bad_17_string_4096",
+                             "bad_6_no_data_element", "ok_plain", "ok_string_4095"}) {
+        const std::string file(name);
+        const PResult expected = file.rfind("ok_", 0) == 0 ? PRESULT_OK : PResult(std::stoul(file.substr(4)));
+        EXPECT_EQ(loadBytes(Get(file)), expected) << name;
+    }
+    // Recognition: too short, XML that names no form, a foreign form with
+    // no loader; 8 bytes of anything are one binary object.
+    EXPECT_EQ(loadBytes(std::string("ZNDX\0\0\0", 7)), PRESULT_NO_DATA);
+    EXPECT_EQ(loadBytes("<?xml version=\"1.0\"?><A/>"), PRESULT_FORMAT_ERROR);
+    EXPECT_EQ(loadBytes("<?xml version=\"1.0\"?><COLLADA><ZNDX/></COLLADA>"), PRESULT_UNSUPPORTED);
+    EXPECT_EQ(loadBytes("12345678"), PRESULT_OK);
+}
+
+TEST_F(DatabaseFiles, CutFilesNeverLoadAndFlippedOnesNeverCrash) {
+    const std::string data = Get("a");
+    for (std::size_t length = 0; length < data.size(); ++length)
+        EXPECT_NE(loadBytes(data.substr(0, length)), PRESULT_OK) << "cut at " << length;
+    // Every size field with its top bit flipped points past the file.
+    std::istringstream sizes(Get("a.sizes"));
+    unsigned sizeFields = 0;
+    for (std::size_t offset; sizes >> offset; ++sizeFields) {
+        std::string flipped = data;
+        flipped[offset] = char(flipped[offset] ^ 0x80);
+        EXPECT_NE(loadBytes(flipped), PRESULT_OK) << "size field at " << offset;
+    }
+    EXPECT_GT(sizeFields, 60u);
+    // Any other byte may change only data; loading must stay sound.
+    for (std::size_t offset = 0; offset < data.size(); ++offset) {
+        std::string flipped = data;
+        flipped[offset] = char(flipped[offset] ^ 0xFF);
+        loadBytes(flipped);
+    }
+}
+
+TEST_F(DatabaseFiles, NamesFromFilesNeverOpenProcessMemory) {
+    static const char block[] = "12345678 raw bytes in process memory";
+    const std::string name = "memory:/" + stream_test::MemoryName(block, sizeof block);
+    unsigned id = 0;
+    EXPECT_EQ(PLinkResolver::getDatabase(id, name.c_str(), nullptr, true), PRESULT_FILE_NOT_OPENED);
+    EXPECT_EQ(id, 0u);
+    ASSERT_EQ(PLinkResolver::addDirectory("memory:", true), PRESULT_OK);
+    EXPECT_EQ(PLinkResolver::getDatabase(id, stream_test::MemoryName(block, sizeof block).c_str(), nullptr, true),
+              PRESULT_FILE_NOT_OPENED);
+    EXPECT_EQ(PLinkResolver::removeDirectory("memory:"), PRESULT_OK);
+    EXPECT_EQ(PLinkResolver::removeDirectory("memory:"), PRESULT_INVALID_TYPE);
+}
+
+}  // namespace
