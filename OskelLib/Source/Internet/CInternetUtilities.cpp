@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CoreFoundation/CFURL.h"
+#include "System/OSVersion.h"
 #include "Threads/CProcessUtilities.h"
 
 std::vector<IURLLauncher*>& CInternetUtilities::URLLaunchers() {
@@ -31,4 +32,13 @@ std::int32_t CInternetUtilities::LaunchURL(const CString& url, bool systemOnly) 
     const OSStatus status = CProcessUtilities::SystemOpenURL(made);
     CFRelease(made);
     return status;
+}
+
+CString CInternetUtilities::GetUserAgent(const CString& applicationName, const CString& version) {
+    const platform::system::OSVersion os = platform::system::GetConfiguredOSVersion();
+    std::string agent = applicationName.GetUTF8();
+    if (!version.IsEmpty()) agent += "/" + std::string(version.GetUTF8());
+    agent += " (Macintosh; Intel Mac OS X " + std::to_string(os.major) + "_" + std::to_string(os.minor) + "_" +
+             std::to_string(os.patch) + ")";
+    return CString(agent.c_str(), -2, kCFStringEncodingUTF8);
 }

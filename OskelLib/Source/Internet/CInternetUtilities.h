@@ -21,6 +21,11 @@ public:
     // "http://" in front. -108 when the text makes no URL.
     static std::int32_t LaunchURL(const CString& url, bool systemOnly);
 
+    // The HTTP user agent: "<name>/<version> (Macintosh; Intel Mac OS X
+    // <major>_<minor>_<patch>)" with the Mac-shaped system version; without
+    // a version the name stands alone before the system description.
+    static CString GetUserAgent(const CString& applicationName, const CString& version);
+
     // Appends a launcher (not owned; null ignored). Start-up only.
     static void AddURLLauncher(IURLLauncher* launcher);
 
