@@ -8,6 +8,8 @@
 #include "Carbon/Text/CString.h"
 #include "System/COskelLanguage.h"
 
+class COskelInfo;
+
 class CLanguageSupportManager {
 public:
     struct SSupportCategory {
@@ -28,8 +30,9 @@ public:
 
     static CLanguageSupportManager* GetInstance();
 
-    // Groups under the titles of COskelInfo (tests may pass their own).
-    CLanguageSupportManager();
+    // Groups under the titles of the given product information (null: the
+    // process's, COskelInfo::Get).
+    explicit CLanguageSupportManager(const COskelInfo* info = nullptr);
     void Initialise();
 
     static std::vector<ISOLanguage> GetBundleSupportedLanguageCodes();
@@ -51,6 +54,9 @@ public:
     void EraseSupportCategory(const CString& title);
 
 private:
+    const COskelInfo& Info() const;
+
+    const COskelInfo* mInfo;
     std::vector<SSupportCategory> mCategories;
     std::vector<ISOLanguage> mDlcLanguages;
 };

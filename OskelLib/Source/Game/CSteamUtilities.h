@@ -60,6 +60,8 @@ public:
     // False when the screenshot was skipped (size beyond memory or address
     // range, or no memory).
     static bool CallbackSaveScreenshot(const SteamScreenshotImage_t& image);
+    // Bytes of the last screenshot handed to the platform.
+    static std::size_t GetLastWrittenScreenshotSize();
 
     // The Steam name of a language (first row), null when it has none; the
     // language of a Steam name, en_US when unknown.

@@ -102,6 +102,8 @@ void SendApplicationEvent(FEventKind kind) {
 
 }  // namespace
 
+int CProcessUtilities::GetDeliveryMethod() { return 1; }
+
 bool CProcessUtilities::GetCanPause() { return Pause().canPause.load(); }
 
 void CProcessUtilities::SetCanPause(bool canPause) { Pause().canPause.store(canPause); }

@@ -24,6 +24,11 @@ enum : unsigned {
 
 class CProcessUtilities {
 public:
+    // The build's delivery method: 0 disc, 1 direct download, 2 Mac App
+    // Store, 5 its companion edition, 6 Steam (3 and 4 read as 0). This
+    // build is a direct download.
+    static int GetDeliveryMethod();
+
     // ---- pause ----
     static bool GetCanPause();
     static void SetCanPause(bool canPause);

@@ -34,7 +34,9 @@ CFile MakeFolder(const CFile& folder, const char* relative) {
 }  // namespace
 
 void COskelVFSStartup::DefineBuiltIns(COskelVFSXMLBuilder& builder, const VFSStartupFolders& folders) {
-    const CFile local = MakeFolder(folders.preferences, "VFS/Local");
+    // "VFS/Local" is made once the description has loaded: a description
+    // that fails leaves the preferences folder untouched.
+    const CFile local = Child(folders.preferences, "VFS/Local");
     const struct {
         const char* name;
         NString value;
@@ -61,25 +63,40 @@ void COskelVFSStartup::DefineBuiltIns(COskelVFSXMLBuilder& builder, const VFSSta
 
     builder.AddImplicitMapping(NString("${VrashTemp}"), NString("${AppPreferences}/VFS/Temp"));
     builder.AddImplicitMapping(NString("${VrashUserProfile}"), NString("${AppPreferences}/VFS/User"));
-    builder.AddImplicitMapping(NString("${VrashSteamStorage}"), folders.steamStorage.IsEmpty()
-                                                                    ? NString("${AppPreferences}/VFS/Storage")
-                                                                    : folders.steamStorage);
+    builder.AddImplicitMapping(NString("${VrashSteamStorage}"), NString("${AppPreferences}/VFS/Storage"));
     builder.AddImplicitMapping(NString("${VrashAppInstall}"), NString("${AppData}"));
     builder.AddImplicitMapping(NString("${VrashAppInstallExe}"), NString("${AppLocal}/${VrashAppExe}"));
+    // Under the Steam client its user-data folder replaces the default storage.
+    if (!folders.steamStorage.IsEmpty())
+        builder.AddImplicitMapping(NString("${VrashSteamStorage}"), folders.steamStorage);
 }
 
 int COskelVFSStartup::InitialiseVFS(const VFSStartupFolders& folders) {
-    if (!folders.description.IsSpecified() || !folders.description.FileExists()) return -43;
+    COskelLog* log = COskelLog::GetDebugLog();
+    if (!folders.description.IsSpecified() || !folders.description.FileExists()) {
+        log->Log(0, kLogPriorityError, __FILE__, __func__, __LINE__,
+                 "virtual file system: no vfs-config.xml in the bundle");
+        return -43;
+    }
     COskelVFSXMLBuilder builder;
     DefineBuiltIns(builder, folders);
     COskelVFSXMLBuilder::StringMap conditions;
     conditions[NString("sku")] = folders.sku;
     const int status = builder.Load(folders.description, conditions);
-    if (status != 0) return status;
+    if (status != 0) {
+        log->Log(0, kLogPriorityError, __FILE__, __func__, __LINE__,
+                 "virtual file system: vfs-config.xml does not load (%d)", status);
+        return status;
+    }
 
     COskelVFS* vfs = COskelVFS::Create(builder);
     COskelVFS::Set(vfs);
-    if (!vfs) return -108;
+    if (!vfs) {
+        log->Log(0, kLogPriorityError, __FILE__, __func__, __LINE__, "virtual file system: no memory to build it");
+        return -108;
+    }
+    log->Log(0, kLogPriorityInfo, __FILE__, __func__, __LINE__, "virtual file system: %zu root mappings",
+             builder.GetMappings().size() + builder.GetImplicitMappings().size());
     builder.ApplyActions();  // a failed action leaves the file system usable
 
     const COskelVFSXMLBuilder::StringMap built = builder.GetBuiltValues();

@@ -23,7 +23,8 @@ struct VFSStartupFolders {
 class COskelVFSStartup {
 public:
     // The built-in values and implicit mappings every description starts
-    // from. Creates the preferences sub-folder "VFS/Local".
+    // from; a Steam storage folder maps "${VrashSteamStorage}" after the
+    // default. Creates nothing.
     static void DefineBuiltIns(COskelVFSXMLBuilder& builder, const VFSStartupFolders& folders);
 
     // Loads the description and, when that works, makes the file system the
@@ -32,7 +33,8 @@ public:
     // installation folder, creates "VFS/Local", "VFS/User" and "VFS/Temp"
     // (emptying the last) and lowers sub-paths below the data root.
     // 0 when a file system was made; -43 without a description, -10 when it
-    // fails to load, -108 when building failed. Nothing is made on failure.
+    // fails to load, -108 when building failed. Nothing is made on failure,
+    // and the failure is logged.
     static int InitialiseVFS(const VFSStartupFolders& folders);
 
     // Clears the process-wide instance and deletes it.

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "Files/CTovrashDrive.h"
 #include "Files/CTovrashLocations.h"
 #include "VFS/COskelVFS.h"
@@ -98,4 +101,49 @@ TEST_F(COskelVFSStartupTest, TheShippedDescriptionLoads) {
                                "Prefs/VFS/User/My Documents", "Prefs/VFS/User/My Pictures", "Prefs/SaveData"})
         EXPECT_TRUE(IsFolder(mRoot / folder)) << folder;
     EXPECT_TRUE(CTovrashLocations::GetLocation(kTovrash_LocationUserDataRoaming).IsDirectory());
+}
+
+TEST_F(COskelVFSStartupTest, BadDescriptionsLeaveThePreferencesFolderUntouched) {
+    const char* const descriptions[] = {
+        "<vfs version=\"1.0\"><file",                                   // not XML
+        "<vfs version=\"1.0\"/><vfs version=\"1.0\"/>",                 // two roots
+        "<vfs version=\"2.0\"/>",                                       // unknown version
+        "<vfs version=\"1.0\"><mystery/></vfs>",                        // unknown element
+        "",                                                             // empty
+    };
+    mFolders.description = PosixFile(mRoot / "Resources/vfs-config.xml");
+    for (const char* description : descriptions) {
+        WriteFile(mRoot / "Resources/vfs-config.xml", description);
+        EXPECT_NE(COskelVFSStartup::InitialiseVFS(mFolders), 0) << description;
+        EXPECT_EQ(COskelVFS::Get(), nullptr) << description;
+        for (const char* folder : {"Prefs/VFS/Local", "Prefs/VFS/User", "Prefs/SaveData"})
+            EXPECT_FALSE(IsFolder(mRoot / folder)) << description << ": " << folder;
+        EXPECT_TRUE(IsPlainFile(mRoot / "Prefs/VFS/Temp/old/leftover.tmp")) << description;
+    }
+}
+
+TEST_F(COskelVFSStartupTest, EmptyingTempRemovesLinksWithoutFollowingThem) {
+    mRoot.MakeFolder("Outside/inner");
+    WriteFile(mRoot / "Outside/inner/keep.txt", "keep");
+    mRoot.MakeFolder("Prefs/VFS/Local");
+    mRoot.MakeFolder("Prefs/VFS/User");
+    WriteFile(mRoot / "Prefs/VFS/Local/mine.txt", "local");
+    WriteFile(mRoot / "Prefs/VFS/User/mine.txt", "user");
+    WriteFile(mRoot / "Prefs/VFS/Temp/file.tmp", "x");
+    ASSERT_EQ(symlink((mRoot / "Outside").c_str(), (mRoot / "Prefs/VFS/Temp/outside").c_str()), 0);
+    WriteFile(mRoot / "Resources/vfs-config.xml", "<vfs version=\"1.0\"/>");
+    mFolders.description = PosixFile(mRoot / "Resources/vfs-config.xml");
+    mFolders.steamStorage = NString(mRoot / "Steam");
+    ASSERT_EQ(COskelVFSStartup::InitialiseVFS(mFolders), 0);
+
+    EXPECT_TRUE(IsFolder(mRoot / "Prefs/VFS/Temp"));
+    struct stat info {};
+    EXPECT_NE(lstat((mRoot / "Prefs/VFS/Temp/outside").c_str(), &info), 0);
+    EXPECT_NE(lstat((mRoot / "Prefs/VFS/Temp/file.tmp").c_str(), &info), 0);
+    EXPECT_TRUE(IsPlainFile(mRoot / "Outside/inner/keep.txt"));
+    EXPECT_TRUE(IsPlainFile(mRoot / "Prefs/VFS/Local/mine.txt"));
+    EXPECT_TRUE(IsPlainFile(mRoot / "Prefs/VFS/User/mine.txt"));
+    // A Steam user-data folder takes the storage path over from the default.
+    EXPECT_EQ(COskelVFS::Get()->GetFile(NString("C:\\Oskel\\Steam\\Storage\\x")).GetSystemPath().GetString(),
+              mRoot / "Steam/x");
 }
