@@ -15,9 +15,9 @@ PElement PBinaryParser::s_element(&PParser::s_element);
 namespace {
 
 constexpr unsigned kNodeHeaderSize = 12;
-// Header attribute counts up to this are taken from any file; larger ones
-// must not exceed the file's length (ids are dense from 1 in practice).
-constexpr unsigned kSmallAttributeCount = 65536;
+// Schema counts past this are damage, not schemas: the maps are sized by
+// them before a byte of the schema is read.
+constexpr unsigned kMostSchemaEntries = 1u << 20;
 
 std::uint32_t fromBigEndian(const unsigned char* bytes) {
     return (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) | (std::uint32_t(bytes[2]) << 8) |
@@ -116,10 +116,9 @@ PResult PBinaryParser::checkFormat() {
     if (!readWord(attributeCount) || !readWord(elementCount) || m_counter < 8) return PRESULT_BAD_DATA;
     m_counter -= 8;
     // Counts whose maps would not fit what the file can describe.
-    if (attributeCount == 0xFFFFFFFFu ||
-        (attributeCount > kSmallAttributeCount && attributeCount > std::uint64_t(m_counter)))
+    if (attributeCount > kMostSchemaEntries || elementCount > kMostSchemaEntries ||
+        elementCount > m_counter / kNodeHeaderSize)
         return PRESULT_BAD_DATA;
-    if (elementCount > m_counter / kNodeHeaderSize) return PRESULT_BAD_DATA;
     m_attributeCount = attributeCount;
     m_elementCount = elementCount;
     m_attributeMap = static_cast<const PAttribute**>(PMALLOC(sizeof(PAttribute*) * (std::size_t(attributeCount) + 1)));
