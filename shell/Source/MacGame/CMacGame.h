@@ -1,0 +1,183 @@
+#pragma once
+// The Mac form of the porting game object: its ordered start-up steps
+// (first step, toolbox, preferences, region), the standard string
+// substitutions and version answers, the languages, the error dialogs and
+// the menu bar. The product's game class derives from it.
+//
+// The step chain runs StartInitialiseSelf, InitialiseToolbox,
+// InitialisePreferences and InitialiseRegion for now; the installation
+// check, the online-services and Steam steps and the steps after the region
+// join it as they are built.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Carbon/Files/CFile.h"
+#include "Carbon/Internet/CiCloudContainer.h"
+#include "Carbon/Sound/COskelMusicPlayer.h"
+#include "Carbon/Text/CString.h"
+#include "Internet/CSocialManager.h"
+#include "Legacy/COskelGameLegacy.h"
+#include "Support/CShaderManager.h"
+
+class CUpdatingFile;
+class CUpdatingFolder;
+class IFileCollisionResolver;
+
+// Delivery methods of the build.
+enum : int {
+    kDeliveryDisc = 0,
+    kDeliveryDirect = 1,
+    kDeliveryMacAppStore = 2,
+    kDeliveryCompanion = 5,
+    kDeliverySteam = 6,
+};
+
+// The language id meaning "the system's choice".
+inline constexpr ISOLanguage kLanguageSystemChoice = 999;
+
+class CMacGame : public COskelGameLegacy,
+                 public IAchievementRemapper,
+                 public ILeaderboardRemapper,
+                 public ISocialSteamApp {
+public:
+    CMacGame();
+    ~CMacGame() override;
+
+    // The running game object as a Mac game; null before it exists.
+    static CMacGame* GetMacGame();
+
+    // ---- overrides of the porting game object ----
+    bool IsSandBoxed() override { return false; }
+    int GetDetailedDeliveryMethod() override { return GetDeliveryMethod(); }
+    void GetFileMappings(PathMap& map) override;
+    void GetExtensionMappings(PathMap& map) override;
+    // Empties the temporary location's folder; fills the map while no
+    // virtual file system exists.
+    void GetDirectoryMappings(PathMap& map) override;
+    int StartInitialiseSelf() override;
+    int ExecuteLegacyPre() override;
+    void DoMessage(NBroadcastMsg message, const void* data) override;
+    ISOLanguage GetLanguageCode() override;
+    CFile GetLocalisedOverrideStringsCache() override;
+    NString GetLanguageName() override;
+
+    // ---- version and build information ----
+    virtual CString GetFormattedVersionString();
+    virtual bool ShouldDisplayLanguageSupportHeadings();
+    virtual void FillBuildInfoStringList(const CString& prefix, std::vector<CString>* list);
+    virtual void AddFileToBuildInfoStringList(const CFile& file, std::vector<CString>* list, const CString& label);
+
+    // ---- folders and mappings ----
+    virtual CFile GetGameResources(const CString& name, bool create);
+    virtual CFile GetResourceDLL() { return CFile(); }
+    virtual std::vector<CString> GetPrefsFilesToReport(CFURLPathStyle style);
+    virtual CString GetGFxOverrideFileName(const CString& name);
+    virtual bool GetEditableDataFilesMap(CStringNoCaseMap&) { return false; }
+    virtual bool GetChangePermissionsFilesMap(CStringNoCaseMap&) { return false; }
+    virtual bool GetCloudFilesMap(CStringNoCaseMap&) { return false; }
+    CFile GetGameSharedFolder(const CString& name, bool create);
+    CFile GetSaveGameFolder(const CString& name, bool create);
+
+    // ---- start-up steps ----
+    virtual int InitialiseToolbox();
+    virtual int InitialisePreferences();
+    virtual void InitialiseMenuBar();
+    virtual int InitialiseRegion();
+    virtual bool DoOskelEventBlockThreadStart() { return true; }
+    virtual void DoOskelEventBlockThreadEnd(bool) {}
+    virtual void SetLanguageSelf(ISOLanguage) {}
+    // The last start-up step; nothing to finish yet.
+    virtual int FinishInitialiseSelf() { return 0; }
+    // Every size is accepted.
+    virtual bool ValidateResolution(unsigned, unsigned) { return true; }
+
+    int InitGameCenter();
+    int InitSocialManager();
+    static void ShowPreferencesFolderUnusableError();
+    static void BackupSpecificationFile();
+    static bool DoOskelEventBlockThreadStartCallback();
+    static void DoOskelEventBlockThreadEndCallback(bool waited);
+
+    // ---- toolbox ----
+    // The mounted volume; unspecified when nothing was mounted.
+    CFile MountDataDiskImage(const CString& name, std::uint32_t checksum);
+    // The image file of that name: in the bundle's resources or beside the
+    // application, else in the runtime data folder.
+    CFile FindDataDiskImage(const CString& name);
+    // Where a data disk image mounts: the folder followed by the image name
+    // less one trailing ".dmg"; an empty name (or one that is only ".dmg")
+    // gives an empty mount point.
+    static CString DiskImageMountPoint(const CString& folderPosixPath, const CString& imageName);
+    static bool IsiCloudSupported();
+    bool IsiCloudAvailable(bool warn);
+    int SyncWithiCloud();
+    CiCloudContainer& GetCloudContainer() { return mCloudContainer; }
+    bool IsCloudSyncPending() const { return mCloudSyncPending; }
+    const std::vector<CString>& GetMountedDataVolumes() const { return mMountedDataVolumes; }
+    void SetDiskImageVerbose(bool verbose) { mDiskImageVerbose = verbose; }
+
+    // ---- version ----
+    void SetStandardSubstitutions();
+    CString GetGameVersion(bool withSuffix);
+    std::uint32_t GetGameVersionNumber();
+    bool IsNewVersion() const { return mNewVersion; }
+
+    // ---- languages and region ----
+    ISOLanguage GetPreferredLanguageCode(bool fromBundleList);
+    void SetLanguageCode(ISOLanguage language, bool reinitialiseRegion);
+    CString GetLocalLanguageNameForCode(ISOLanguage language);
+    static std::vector<CString> GetPossibleLanguageNames();
+
+    // ---- dialogs, menus and support ----
+    int DoErrorDialog(const CString& alertName, const CString& messageArgument, const CString& explanationArgument,
+                      bool* checkbox);
+    int DoErrorDialog(const CString& alertName, const std::vector<CString>& messageArguments,
+                      const std::vector<CString>& explanationArguments, bool* checkbox);
+    static void LaunchSupportPage();
+    // The support site's address: the porting maker's support base followed
+    // by the localised "Oskel.OskelSupportURL".
+    static CString GetSupportPageURL();
+    // Replaces the first "%s" from the start, once per argument in order.
+    static CString FillPlaceholders(const CString& text, const std::vector<CString>& arguments);
+
+    // ---- update addresses and downloads (started later) ----
+    void SetSynchronousDownloadFiles() {}
+    void UpdateLocalisedOverrideStrings() {}
+    void UpdateInputDeviceConfigDirectory() {}
+    CString GetSavedUpdateURL();
+
+    CShaderManager& GetShaderManager() { return mShaderManager; }
+    bool IsStartupDialogFinished() const { return mStartupDialogFinished; }
+
+    // ---- faces for the social layer ----
+    CString RemapAchievement(const CString& identifier) override { return identifier; }
+    CString RemapLeaderboard(const CString& name) override { return name; }
+    std::int64_t ReformatLeaderboardScore(const CString& name, std::int64_t score) override;
+    std::int64_t UnformatLeaderboardScore(const CString& name, std::int64_t score) override;
+    bool IsSteamAppInstalled(std::uint32_t) override { return false; }
+
+protected:
+    // The game's registry key ('regk'), below HKEY_CURRENT_USER.
+    const char* RegistryKey();
+
+private:
+    COskelMusicPlayer mMusicPlayer;
+    COskelSocialAccount mLocalSocialAccount;
+    CiCloudContainer mCloudContainer;
+    std::unique_ptr<IFileCollisionResolver> mCollisionResolver;
+    bool mCloudSyncPending = false;
+    std::vector<CString> mMountedDataVolumes;
+    CShaderManager mShaderManager;
+    bool mCanQuitFlag = true;
+    bool mAutoPause = true;
+    bool mUseSoftwareUpdate = true;
+    bool mNewVersion = false;
+    std::unique_ptr<CUpdatingFile> mStringsUpdater;
+    std::unique_ptr<CFile> mOverrideStringsFile;
+    std::unique_ptr<CUpdatingFolder> mInputDeviceUpdater;
+    bool mStartupDialogFinished = false;
+    bool mDiskImageVerbose = false;
+    bool mRelaunchRequested = false;
+};

@@ -1,0 +1,139 @@
+// Standard string substitutions, the version answers and the
+// build-information lines of support reports.
+
+#include <map>
+#include <string>
+
+#include "Application/COskelInfo.h"
+#include "Carbon/Files/CFileUtilities.h"
+#include "Carbon/System/CVersionInfo.h"
+#include "Dizi/NCommandLine.h"
+#include "MacGame/CMacGame.h"
+#include "System/OSVersion.h"
+#include "Text/COskelStrings.h"
+
+namespace {
+
+NString PropertyText(COskelGame& game, const char (&code)[5]) {
+    const char* text = game.GetPropertyString(NFourCharCode(code));
+    return NString(text ? text : "");
+}
+
+NString StringIfPresent(COskelStrings* strings, const char* key) {
+    const NString name(key);
+    return strings->HasString(name) ? strings->GetString(name) : NString();
+}
+
+}  // namespace
+
+void CMacGame::SetStandardSubstitutions() {
+    COskelStrings* strings = COskelStrings::Get();
+    COskelInfo* info = COskelInfo::Get();
+    const NString displayName = info ? info->GetProductDisplayName() : NString();
+
+    CString baseName(displayName);
+    if (GetDeliveryMethod() == kDeliveryCompanion && baseName.EndsWith(CString(" KV")))
+        baseName = baseName.Left(baseName.GetUTF16CodeUnitCount() - 3);
+
+    const platform::system::OSVersion os = platform::system::GetConfiguredOSVersion();
+    const bool beforeMessages = os.major < 10 || (os.major == 10 && os.minor < 8);
+
+    std::map<NString, NString> values = strings->GetSubstitutions();
+    values[NString("game_name")] = displayName;
+    values[NString("game_name_base")] = NString(baseName);
+    values[NString("game_file_name")] = PropertyText(*this, "pnam");
+    values[NString("game_code")] = PropertyText(*this, "fnfu");
+    values[NString("game_code_email")] = PropertyText(*this, "fnfe");
+    values[NString("disk_type")] = NString("DVD");
+    values[NString("disk_type_plural")] = NString("DVD");
+    values[NString("original_publisher")] = StringIfPresent(strings, "GameInfo.OriginalPublisher");
+    values[NString("original_developer")] = StringIfPresent(strings, "GameInfo.OriginalDeveloper");
+    values[NString("current_year")] = NString("2015");
+    values[NString("copyright_year")] = PropertyText(*this, "crgt");
+    values[NString("sku_name")] = NString(GetSKUName());
+    values[NString("os_name")] = NString("OS X");
+    values[NString("support_email")] = strings->GetString(NString("Oskel.OskelSupportEmail"));
+    values[NString("language_code")] = NString(CString(GetLanguageName()).GetLower());
+    values[NString("update_code")] = NCommandLine::Get()->GetFlagString(NString("beta"));
+    values[NString("im_client_name")] =
+        beforeMessages ? NString("iChat") : strings->GetString(NString("Startup.MessagesAppName"));
+    values[NString("game_version")] = NString(GetGameVersion(false));
+    values[NString("game_edition")] = PropertyText(*this, "edtn");
+    values[NString("MAS_ID")] = StringIfPresent(strings, "GameInfo.MASID");
+    values[NString("right_click_key")] = StringIfPresent(strings, "StockSpecificationAlerts.MouseKeyBinding");
+    values[NString("url_access_id")] = info ? info->GetURLAccessID(NString("AccessID")) : NString();
+    strings->SetSubstitutions(values);
+}
+
+CString CMacGame::GetGameVersion(bool withSuffix) {
+    COskelInfo* info = COskelInfo::Get();
+    if (!info) return CString();
+    CString version(info->GetVersionShort());
+    // Pre-release versions never carry the suffix.
+    if (withSuffix && !version.Contains(CString("a")) && !version.Contains(CString("b")) &&
+        !version.Contains(CString("RC")))
+        version += CString(info->GetVersionSuffix());
+    return version;
+}
+
+std::uint32_t CMacGame::GetGameVersionNumber() {
+    const CString version = GetGameVersion(false);
+    if (version.IsEmpty()) return 0;
+    return CVersionInfo(version).GetAsNumber(false);
+}
+
+CString CMacGame::GetFormattedVersionString() {
+    COskelInfo* info = COskelInfo::Get();
+    CString text(info ? info->GetProductDisplayName() : NString());
+    text += CString(" v");
+    text += GetGameVersion(false);
+    return text;
+}
+
+void CMacGame::FillBuildInfoStringList(const CString& prefix, std::vector<CString>* list) {
+    if (!list) return;
+    COskelInfo* info = COskelInfo::Get();
+    list->push_back(prefix);
+    const CString label = prefix + CString(info ? info->GetVersionSuffix() : NString());
+    list->push_back(label + CString(" (") + CString(info ? info->GetVersion() : NString()) + CString(")"));
+
+    const CFile json = GetGameResources(CString("OskelInfo.json"), false);
+    if (json.FileExists())
+        AddFileToBuildInfoStringList(json, list, label);
+    else
+        AddFileToBuildInfoStringList(GetGameResources(CString("BuildTag.txt"), false), list, label);
+
+    if (const char* tagName = GetPropertyString(NFourCharCode("dbtf"))) {
+        for (const CString& volume : GetMountedDataVolumes()) {
+            CString path = volume;
+            CFileUtilities::AddTrailingSeparator(path, kCFURLPOSIXPathStyle);
+            const CFile folder(volume, kCFURLPOSIXPathStyle);
+            AddFileToBuildInfoStringList(CFile(path + CString(tagName, -2, kCFStringEncodingUTF8),
+                                               kCFURLPOSIXPathStyle),
+                                         list, folder.GetDisplayName());
+        }
+    }
+    GetShaderManager().FillBuildInfoStringList(prefix, list);
+}
+
+void CMacGame::AddFileToBuildInfoStringList(const CFile& file, std::vector<CString>* list, const CString& label) {
+    if (!list) return;
+    const CString open = label.IsEmpty() ? CString() : label + CString(" (");
+    const CString close = label.IsEmpty() ? CString() : CString(")");
+    const CString extension = file.GetExtension();
+    if (extension.EqualNoCase(CString("json"))) {
+        // The loaded product information, not the file given.
+        COskelInfo* info = COskelInfo::Get();
+        if (!info) return;
+        for (const NString& value : {info->GetDataRevision(), info->GetDate(), info->GetUser()})
+            list->push_back(open + CString(value) + close);
+    } else if (extension.EqualNoCase(CString("txt"))) {
+        CFile readable(file);
+        const CString text = CFileUtilities::ReadText(readable, kCFStringEncodingMacRoman);
+        CString whitespace(" \t\r\n");
+        for (CString part : text.Split(CString("\n"))) {
+            part.TrimAll(whitespace);
+            if (!part.IsEmpty()) list->push_back(open + part + close);
+        }
+    }
+}

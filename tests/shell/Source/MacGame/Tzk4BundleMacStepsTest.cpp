@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string kBundle = std::string(TZ_BUILD_DIR) + "/tzk4.app";
+
+struct StartResult {
+    std::string out;
+    int status = -1;
+};
+
+// A private home (preferences, registry) for one or more starts.
+class PrivateHome {
+public:
+    PrivateHome() {
+        char pattern[] = "/tmp/tzk4macXXXXXX";
+        mPath = mkdtemp(pattern) ? pattern : "";
+    }
+    ~PrivateHome() { std::system(("rm -rf '" + mPath + "'").c_str()); }
+    const std::string& Path() const { return mPath; }
+    std::string Preferences() const { return mPath + "/.local/share/Oskel/Strevanta/Preferences Data"; }
+
+    StartResult Start(const std::string& bundle, const std::string& environment = "") const {
+        const std::string command = "env HOME='" + mPath + "' XDG_CONFIG_HOME='" + mPath + "/.config' XDG_DATA_HOME='" +
+                                    mPath + "/.local/share' " + environment + " '" + bundle +
+                                    "/Contents/MacOS/tzk4' 2>&1";
+        StartResult run;
+        FILE* p = popen(command.c_str(), "r");
+        if (!p) return run;
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) run.out += buf;
+        const int status = pclose(p);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+
+private:
+    std::string mPath;
+};
+
+std::string Python(const std::string& script) {
+    const std::string command = "python3 -c '" + script + "' 2>&1";
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    return out;
+}
+
+}  // namespace
+
+// The Mac game object's four steps are logged in the porting log's line form,
+// in chain order, before start-up ends; the region step's Windows language
+// id is in the registry as Python reads it.
+TEST(Tzk4Bundle, LogsTheMacGameStepsInOrder) {
+    PrivateHome home;
+    const StartResult run = home.Start(kBundle);
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::size_t at = 0;
+    for (const char* step : {"StartInitialiseSelf", "InitialiseToolbox", "InitialisePreferences", "InitialiseRegion"}) {
+        const std::regex line(std::string(R"(\[\d\d:\d\d:\d\d:\d{6}\] \S+ I: CMacGame\.cpp:\d+, )") + step +
+                              " 0\n");
+        std::smatch match;
+        const std::string rest = run.out.substr(at);
+        ASSERT_TRUE(std::regex_search(rest, match, line)) << step << "\n" << run.out;
+        at += match.position(0) + match.length(0);
+    }
+    EXPECT_NE(run.out.find("start-up ends after InitialiseRegion", at), std::string::npos) << run.out;
+
+    // "WinLANGID": two bytes naming the game's language (English here).
+    const std::string script =
+        "import xml.etree.ElementTree as E,locale,struct\n"
+        "t=E.parse(\"" + home.Preferences() + "\")\n"
+        "v=t.find(\".//key[@name=\\\"Tovrash\\\"]/key[@name=\\\"Config\\\"]/value[@name=\\\"WinLANGID\\\"]\")\n"
+        "b=bytes.fromhex(v.text)\n"
+        "print(v.get(\"type\"),len(b),locale.windows_locale[struct.unpack(\"<H\",b)[0]])\n";
+    EXPECT_EQ(Python(script), "binary 2 en_US\n");
+}
+
+// With the user's languages French by locale but German then English by
+// LANGUAGE, and no German localisation in the bundle, the game runs in
+// English and says so in the registry.
+TEST(Tzk4Bundle, LanguageFollowsTheUsersListAmongBundleLocalisations) {
+    struct stat info {};
+    ASSERT_NE(stat((kBundle + "/Contents/Resources/de.lproj").c_str(), &info), 0);
+    PrivateHome home;
+    const StartResult run = home.Start(kBundle, "LANG=fr_FR.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE=de:en");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("language: en,"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("InitialiseRegion 0"), std::string::npos) << run.out;
+    const std::string script =
+        "import xml.etree.ElementTree as E,struct\n"
+        "t=E.parse(\"" + home.Preferences() + "\")\n"
+        "v=t.find(\".//key[@name=\\\"Tovrash\\\"]/key[@name=\\\"Config\\\"]/value[@name=\\\"WinLANGID\\\"]\")\n"
+        "print(hex(struct.unpack(\"<H\",bytes.fromhex(v.text))[0]))\n";
+    EXPECT_EQ(Python(script), "0x409\n");
+}
+
+// Without "OskelRegistryPath" the preferences folder cannot be used: the
+// alert names the folder it wanted, the first step answers -43, the chain
+// stops there and nothing is written.
+TEST(Tzk4Bundle, MissingRegistryPathStopsWithPreferencesAlert) {
+    PrivateHome home;
+    const std::string copy = home.Path() + "/copy/tzk4.app";
+    const std::string build = "mkdir -p '" + copy + "/Contents/MacOS' && cp -a '" + kBundle +
+                              "/Contents/Resources' '" + kBundle + "/Contents/Info.plist' '" + copy +
+                              "/Contents/' && (ln '" + kBundle + "/Contents/MacOS/tzk4' '" + copy +
+                              "/Contents/MacOS/tzk4' 2>/dev/null || cp '" + kBundle + "/Contents/MacOS/tzk4' '" + copy +
+                              "/Contents/MacOS/tzk4')";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    const std::string edit = "import plistlib\n"
+                             "p=\"" + copy + "/Contents/Info.plist\"\n"
+                             "d=plistlib.load(open(p,\"rb\"))\n"
+                             "del d[\"OskelRegistryPath\"]\n"
+                             "plistlib.dump(d,open(p,\"wb\"))\n"
+                             "print(\"ok\")\n";
+    ASSERT_EQ(Python(edit), "ok\n");
+
+    const StartResult run = home.Start(copy);
+    EXPECT_NE(run.out.find("StartInitialiseSelf -43"), std::string::npos) << run.out;
+    // The application-support folder followed by the (missing) registry path.
+    const std::string folder = home.Path() + "/.local/share/";
+    EXPECT_NE(run.out.find("Alert (critical)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"" + folder + "\""), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("InitialiseToolbox"), std::string::npos) << run.out;
+    struct stat info {};
+    EXPECT_NE(stat((home.Path() + "/.local/share/Oskel").c_str(), &info), 0) << run.out;
+}
