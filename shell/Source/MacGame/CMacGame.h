@@ -121,6 +121,9 @@ public:
     // ---- version ----
     void SetStandardSubstitutions();
     CString GetGameVersion(bool withSuffix);
+    // The short version, with the suffix appended when asked for and the
+    // version is no pre-release (holds no 'a', 'b' or "RC").
+    static CString ComposeGameVersion(const CString& shortVersion, const CString& suffix, bool withSuffix);
     std::uint32_t GetGameVersionNumber();
     bool IsNewVersion() const { return mNewVersion; }
 

@@ -68,11 +68,15 @@ void CMacGame::SetStandardSubstitutions() {
 CString CMacGame::GetGameVersion(bool withSuffix) {
     COskelInfo* info = COskelInfo::Get();
     if (!info) return CString();
-    CString version(info->GetVersionShort());
+    return ComposeGameVersion(CString(info->GetVersionShort()), CString(info->GetVersionSuffix()), withSuffix);
+}
+
+CString CMacGame::ComposeGameVersion(const CString& shortVersion, const CString& suffix, bool withSuffix) {
+    CString version = shortVersion;
     // Pre-release versions never carry the suffix.
     if (withSuffix && !version.Contains(CString("a")) && !version.Contains(CString("b")) &&
         !version.Contains(CString("RC")))
-        version += CString(info->GetVersionSuffix());
+        version += suffix;
     return version;
 }
 
