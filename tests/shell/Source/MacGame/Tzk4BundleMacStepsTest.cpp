@@ -139,3 +139,29 @@ TEST(Tzk4Bundle, MissingRegistryPathStopsWithPreferencesAlert) {
     struct stat info {};
     EXPECT_NE(stat((home.Path() + "/.local/share/Oskel").c_str(), &info), 0) << run.out;
 }
+
+// A second start keeps what the game left in "VFS/Local" and "VFS/User",
+// and the preferences folder's "Application" links to the bundle.
+TEST(Tzk4Bundle, SecondStartKeepsLocalAndUserFiles) {
+    PrivateHome home;
+    ASSERT_EQ(home.Start(kBundle).status, 0);
+    const std::string vfs = home.Path() + "/.local/share/Oskel/Strevanta/VFS";
+    std::ofstream(vfs + "/Local/settings.ini") << "local";
+    std::ofstream(vfs + "/User/AppData/Roaming/profile.sav") << "user";
+    const StartResult run = home.Start(kBundle);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("InitialiseRegion 0"), std::string::npos) << run.out;
+    std::ifstream local(vfs + "/Local/settings.ini"), user(vfs + "/User/AppData/Roaming/profile.sav");
+    std::string text;
+    EXPECT_TRUE(std::getline(local, text) && text == "local");
+    EXPECT_TRUE(std::getline(user, text) && text == "user");
+
+    char target[4096] = {};
+    const std::string application = home.Path() + "/.local/share/Oskel/Strevanta/Application";
+    const ssize_t length = readlink(application.c_str(), target, sizeof target - 1);
+    ASSERT_GT(length, 0) << application;
+    char resolved[4096] = {}, bundle[4096] = {};
+    ASSERT_NE(realpath(target, resolved), nullptr) << target;
+    ASSERT_NE(realpath(kBundle.c_str(), bundle), nullptr);
+    EXPECT_STREQ(resolved, bundle);
+}
