@@ -7,10 +7,11 @@
 //
 // The product defines the factory: COskelGame::CreateProductGame, in the
 // product's CStrevantaGame.cpp, allocates and constructs its game class.
-// COskelGame::Create calls it and logs the class made.
+// COskelGame::Create calls it.
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "Application/COskelApplication.h"
 #include "Carbon/Files/CFile.h"
@@ -71,6 +72,8 @@ public:
     static COskelGame* Create();
     static COskelGame* CreateProductGame();  // the product defines this
     static COskelGame* Get() { return sInstance; }
+    // The dynamic class's name, for the porting log.
+    std::string GetClassName() const;
 
     COskelEventHandler* GetWindowController() const;
     COskelGameMouseController* GetMouseController() const { return mMouseController; }

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+class CFile;
+
 // The result of one start: an index into the result table.
 enum FGameResult : int {
     kGameResultRan = 0,
@@ -15,17 +17,28 @@ class COskelMain {
 public:
     COskelMain() = delete;
 
-    // Records the process arguments. Called once, on the main thread.
+    // Records the process arguments (the kit's command line) and prepares
+    // the calling thread's OpenGL state. Called once, on the main thread.
     static void InitialiseApp(int argc, const char* const* argv);
     static const std::vector<std::string>& GetArguments();
 
-    // The start routine: runs what exists of start-up and ends the process
-    // with the exit status of its result. The returned value is that status,
-    // for the caller to exit with.
-    static int RunApp();
+    // The start routine: refuses to run beside another copy of the bundle
+    // (waiting once with "-waitrelaunch"), runs the game object and ends the
+    // process with the exit status of its result.
+    [[noreturn]] static void RunApp();
+
+    // The result of the start routine without ending the process.
+    static FGameResult RunGame();
 
     static int GetResultCode(FGameResult result);
     static void SetResultCode(FGameResult result, int status);
+
+    // True when another process runs this bundle's executable (a copy of
+    // the bundle elsewhere does not count).
+    static bool IsAppRunning();
+    // Replaces the process with `executable`, passing the current arguments
+    // with the first replaced by its path; 0 when that fails.
+    static int RelaunchApp(const CFile& executable);
 
     // One line saying how far start-up got; grows as start-up does.
     static const char* StartupEndLine();
@@ -34,5 +47,7 @@ private:
     static int sResults[kGameResultCount];
 };
 
+extern const char* const kCmdLineWaitRelaunch;  // "-waitrelaunch"
+
 // The porting shell's entry: records the arguments and runs the start routine.
-int oskel_main(int argc, const char* const* argv);
+[[noreturn]] void oskel_main(int argc, const char* const* argv);

@@ -1,5 +1,5 @@
 #include "Main/COskelMain.h"
 
 int main(int argc, char** argv) {
-    return oskel_main(argc, argv);
+    oskel_main(argc, argv);
 }
