@@ -21,12 +21,17 @@
 #include <vector>
 
 #include "TestSupport/Tools.h"
+#include "TestSupport/Tzk4Bundle.h"
 
 extern char** environ;
 
 namespace {
 
-const std::string kBundle = std::string(TZ_BUILD_DIR) + "/tzk4.app";
+// Each test process starts its own copy: one copy of a bundle runs at a time.
+const std::string& Bundle() {
+    static const std::string sBundle = testsupport::PrivateTzk4Bundle();
+    return sBundle;
+}
 
 // One start of a bundle's executable with its output on a pipe.
 class Start {
@@ -145,11 +150,11 @@ std::string RegistryByPython(const std::string& file, const std::string& key) {
 // The porting log says, in order, how start-up went, up to where it ends.
 TEST(Tzk4Bundle, StartsFromBundleAndReportsWhereStartupEnds) {
     PrivateHome home;
-    Start run(kBundle, home.Path(), {"-first", "second"});
+    Start run(Bundle(), home.Path(), {"-first", "second"});
     const int status = run.Finish();
     const std::string& out = run.Out();
     EXPECT_EQ(status, 0) << out;
-    const std::string exe = kBundle + "/Contents/MacOS/tzk4";
+    const std::string exe = Bundle() + "/Contents/MacOS/tzk4";
     const std::vector<std::string> lines = {
         "entry: " + exe + " -first second",
         "single instance: no other copy",
@@ -189,7 +194,7 @@ TEST(Tzk4Bundle, StartsFromBundleAndReportsWhereStartupEnds) {
     char target[4096] = {};
     ASSERT_GT(readlink((home.Preferences() + "/Application").c_str(), target, sizeof target - 1), 0);
     char bundle[4096];
-    ASSERT_NE(realpath(kBundle.c_str(), bundle), nullptr);
+    ASSERT_NE(realpath(Bundle().c_str(), bundle), nullptr);
     EXPECT_EQ(std::string(target), std::string(bundle));
 }
 
@@ -197,7 +202,7 @@ TEST(Tzk4Bundle, StartsFromBundleAndReportsWhereStartupEnds) {
 // registry; xmllint accepts the file.
 TEST(Tzk4Bundle, RegistryDefaultsReadByPython) {
     PrivateHome home;
-    Start run(kBundle, home.Path());
+    Start run(Bundle(), home.Path());
     ASSERT_EQ(run.Finish(), 0) << run.Out();
     bool ok = false;
     testsupport::RunCommand("xmllint --noout '" + home.Registry() + "' 2>&1", &ok);
@@ -220,7 +225,7 @@ TEST(Tzk4Bundle, CrashCounterCountsKilledRuns) {
     PrivateHome home;
     const std::string key = "Software\\Oskel\\Strevanta\\Setup";
     for (const char* expected : {"CrashCounter integer 0", "CrashCounter integer 1", "CrashCounter integer 2"}) {
-        Start run(kBundle, home.Path());
+        Start run(Bundle(), home.Path());
         // The registry is on disk once this line is out; the rest of the
         // output does not fit the pipe, so the run cannot end before the kill.
         ASSERT_TRUE(run.ReadUntil("Initialise: registry")) << run.Out();
@@ -228,7 +233,7 @@ TEST(Tzk4Bundle, CrashCounterCountsKilledRuns) {
         const std::string values = RegistryByPython(home.Registry(), key);
         EXPECT_NE(values.find(std::string(expected) + "\n"), std::string::npos) << expected << "\n" << values;
     }
-    Start clean(kBundle, home.Path());
+    Start clean(Bundle(), home.Path());
     ASSERT_EQ(clean.Finish(), 0) << clean.Out();
     EXPECT_EQ(RegistryByPython(home.Registry(), key).find("CrashCounter"), std::string::npos);
 }
@@ -237,10 +242,10 @@ TEST(Tzk4Bundle, CrashCounterCountsKilledRuns) {
 // bundle elsewhere does; "-waitrelaunch" waits once for the first to end.
 TEST(Tzk4Bundle, OneInstancePerBundle) {
     PrivateHome home;
-    Start first(kBundle, home.Path());
+    Start first(Bundle(), home.Path());
     ASSERT_TRUE(first.ReadUntil("single instance: no other copy")) << first.Out();
 
-    Start second(kBundle, home.Path());
+    Start second(Bundle(), home.Path());
     EXPECT_EQ(second.Finish(), 0) << second.Out();  // result 1's status is 0 unless set
     EXPECT_TRUE(std::regex_search(second.Out(), LogLine("start routine: result 1, exit status 0"))) << second.Out();
     EXPECT_NE(second.Out().find("single instance: another copy runs"), std::string::npos) << second.Out();
@@ -251,7 +256,7 @@ TEST(Tzk4Bundle, OneInstancePerBundle) {
     std::snprintf(pattern, sizeof pattern, "%s/tzk4-copy-XXXXXX", TZ_BUILD_DIR);
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string copyFolder = pattern;
-    ASSERT_EQ(std::system(("cp -al '" + kBundle + "' '" + copyFolder + "/tzk4.app'").c_str()), 0);
+    ASSERT_EQ(std::system(("cp -al '" + Bundle() + "' '" + copyFolder + "/tzk4.app'").c_str()), 0);
     {
         PrivateHome otherHome;
         Start copy(copyFolder + "/tzk4.app", otherHome.Path());
@@ -262,7 +267,7 @@ TEST(Tzk4Bundle, OneInstancePerBundle) {
 
     // Waiting: the first ends during the five-second sleep, so the second runs.
     const auto begin = std::chrono::steady_clock::now();
-    Start waiting(kBundle, home.Path(), {"-waitrelaunch"});
+    Start waiting(Bundle(), home.Path(), {"-waitrelaunch"});
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(first.Finish(), 0) << first.Out();
     EXPECT_EQ(waiting.Finish(), 0) << waiting.Out();
