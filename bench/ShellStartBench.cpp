@@ -1,0 +1,147 @@
+// Wall time from posix_spawn of the bundle's executable to its
+// "InitialiseRegion" line on the porting log, against spawning the same
+// executable with a main that returns at once (the process floor). Also the
+// registry's and the virtual file system's shares of the start, from the
+// log's own time stamps. Each start uses the same private home, so every
+// start after the first finds its registry and folders in place.
+
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "BenchRatios.h"
+
+namespace {
+
+const std::string kExecutable = std::string(TZ_BUILD_DIR) + "/tzk4.app/Contents/MacOS/tzk4";
+
+struct Home {
+    std::string path;
+    Home() {
+        char pattern[] = "/tmp/shellstartXXXXXX";
+        path = mkdtemp(pattern) ? pattern : "/tmp";
+    }
+    ~Home() { std::system(("rm -rf '" + path + "'").c_str()); }
+};
+
+const Home& PrivateHome() {
+    static Home home;
+    return home;
+}
+
+struct Spawned {
+    pid_t pid = -1;
+    int out = -1;
+};
+
+Spawned Spawn(bool floor) {
+    int fds[2];
+    Spawned child;
+    if (pipe(fds) != 0) return child;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const std::string& home = PrivateHome().path;
+    std::vector<std::string> env = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                                    "XDG_DATA_HOME=" + home + "/.local/share", "PATH=/usr/bin:/bin"};
+    if (floor) env.push_back(std::string("LD_PRELOAD=") + TZ_SHELL_START_FLOOR);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = kExecutable;
+    char* argv[] = {exe.data(), nullptr};
+    if (posix_spawn(&child.pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) child.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    child.out = fds[0];
+    return child;
+}
+
+// Reads until `text` has come (or the end); the text read.
+std::string ReadUntil(int fd, const char* text, std::string out = std::string()) {
+    char buffer[8192];
+    while (!text || out.find(text) == std::string::npos) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+void Reap(Spawned& child) {
+    ReadUntil(child.out, nullptr);
+    close(child.out);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+}
+
+// Microseconds of the day of the log line holding `message`; -1 when absent.
+double StampOf(const std::string& out, const std::string& message) {
+    const std::regex line(R"(\[(\d\d):(\d\d):(\d\d):(\d{6})\] [^\n]*, )" + message);
+    std::smatch match;
+    if (!std::regex_search(out, match, line)) return -1;
+    return ((std::stod(match[1]) * 60 + std::stod(match[2])) * 60 + std::stod(match[3])) * 1e6 + std::stod(match[4]);
+}
+
+void BM_StartToRegion(benchmark::State& state) {
+    double registry = 0, vfs = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        Spawned child = Spawn(false);
+        const std::string out = ReadUntil(child.out, "InitialiseRegion");
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+        if (out.find("InitialiseRegion") == std::string::npos) {
+            state.SkipWithError("no InitialiseRegion line");
+            Reap(child);
+            break;
+        }
+        const double registryFrom = StampOf(out, "Initialise: linkage"), registryTo = StampOf(out, "Initialise: registry");
+        const double vfsFrom = StampOf(out, "data root:"), vfsTo = StampOf(out, "virtual file system:");
+        if (registryFrom >= 0 && registryTo >= registryFrom) registry += registryTo - registryFrom;
+        if (vfsFrom >= 0 && vfsTo >= vfsFrom) vfs += vfsTo - vfsFrom;
+        ++runs;
+        Reap(child);
+    }
+    if (runs) {
+        state.counters["registry_ms"] = registry / runs / 1000.0;
+        state.counters["vfs_ms"] = vfs / runs / 1000.0;
+    }
+}
+BENCHMARK(BM_StartToRegion)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_ProcessFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        Spawned child = Spawn(true);
+        Reap(child);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+    }
+}
+BENCHMARK(BM_ProcessFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv, [](const bench::TimeTable& times) {
+        const double start = times["BM_StartToRegion/min_time:3.000/manual_time"];
+        const double floor = times["BM_ProcessFloor/min_time:3.000/manual_time"];
+        if (start > 0 && floor > 0)
+            std::printf("  start to InitialiseRegion / process floor: %.2f (%.1f ms over the floor)\n", start / floor,
+                        start - floor);
+    });
+}
