@@ -49,6 +49,18 @@ private:
     std::string mPath;
 };
 
+// A copy of the bundle in the home whose files a test may change; the
+// executable is linked, not copied, where the file system allows.
+std::string CopyBundle(const PrivateHome& home) {
+    const std::string copy = home.Path() + "/copy/tzk4.app";
+    const std::string build = "mkdir -p '" + copy + "/Contents/MacOS' && cp -a '" + kBundle +
+                              "/Contents/Resources' '" + kBundle + "/Contents/Info.plist' '" + copy +
+                              "/Contents/' && (ln '" + kBundle + "/Contents/MacOS/tzk4' '" + copy +
+                              "/Contents/MacOS/tzk4' 2>/dev/null || cp '" + kBundle + "/Contents/MacOS/tzk4' '" + copy +
+                              "/Contents/MacOS/tzk4')";
+    return std::system(build.c_str()) == 0 ? copy : std::string();
+}
+
 std::string Python(const std::string& script) {
     const std::string command = "python3 -c '" + script + "' 2>&1";
     std::string out;
@@ -114,13 +126,8 @@ TEST(Tzk4Bundle, LanguageFollowsTheUsersListAmongBundleLocalisations) {
 // stops there and nothing is written.
 TEST(Tzk4Bundle, MissingRegistryPathStopsWithPreferencesAlert) {
     PrivateHome home;
-    const std::string copy = home.Path() + "/copy/tzk4.app";
-    const std::string build = "mkdir -p '" + copy + "/Contents/MacOS' && cp -a '" + kBundle +
-                              "/Contents/Resources' '" + kBundle + "/Contents/Info.plist' '" + copy +
-                              "/Contents/' && (ln '" + kBundle + "/Contents/MacOS/tzk4' '" + copy +
-                              "/Contents/MacOS/tzk4' 2>/dev/null || cp '" + kBundle + "/Contents/MacOS/tzk4' '" + copy +
-                              "/Contents/MacOS/tzk4')";
-    ASSERT_EQ(std::system(build.c_str()), 0);
+    const std::string copy = CopyBundle(home);
+    ASSERT_FALSE(copy.empty());
     const std::string edit = "import plistlib\n"
                              "p=\"" + copy + "/Contents/Info.plist\"\n"
                              "d=plistlib.load(open(p,\"rb\"))\n"
@@ -164,4 +171,24 @@ TEST(Tzk4Bundle, SecondStartKeepsLocalAndUserFiles) {
     ASSERT_NE(realpath(target, resolved), nullptr) << target;
     ASSERT_NE(realpath(kBundle.c_str(), bundle), nullptr);
     EXPECT_STREQ(resolved, bundle);
+}
+
+// A virtual file system that cannot be built stops the chain at the toolbox
+// step with the description's error: no later step runs and nothing is made
+// under "VFS".
+TEST(Tzk4Bundle, BrokenVFSDescriptionStopsAtTheToolboxStep) {
+    PrivateHome home;
+    const std::string copy = CopyBundle(home);
+    ASSERT_FALSE(copy.empty());
+    std::ofstream(copy + "/Contents/Resources/vfs-config.xml") << "<vfs";
+    const StartResult run = home.Start(copy);
+    EXPECT_NE(run.out.find("StartInitialiseSelf 0"), std::string::npos) << run.out;
+    const std::regex toolbox(R"(InitialiseToolbox (-?\d+)\n)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(run.out, match, toolbox)) << run.out;
+    EXPECT_NE(match[1].str(), "0") << run.out;
+    EXPECT_EQ(run.out.find("InitialisePreferences"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("start-up ends after InitialiseRegion"), std::string::npos) << run.out;
+    struct stat info {};
+    EXPECT_NE(stat((home.Path() + "/.local/share/Oskel/Strevanta/VFS").c_str(), &info), 0) << run.out;
 }
