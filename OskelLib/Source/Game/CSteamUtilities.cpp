@@ -16,6 +16,7 @@
 #include "Carbon/Files/CFileUtilities.h"
 #include "Debugging/OskelLog.h"
 #include "Game/CLanguageSupportManager.h"
+#include "Internet/CSocialManager.h"
 #include "Linker/GlimLinker.h"
 #include "System/COskelLocation.h"
 #include "Threads/CProcessUtilities.h"
@@ -220,6 +221,9 @@ bool CSteamUtilities::SteamLocationProvider(NString& country) {
 void CSteamUtilities::CallbackGameOverlayActivated(const GlimGameOverlayActivated_t* event) {
     if (!event) return;
     gOverlayActive = event->active != 0;
+    // 'So00' opened, 'So01' closed; without a social manager nobody listens.
+    if (CSocialManager* social = CSocialManager::GetSocialManager())
+        social->GetBroadcaster().BroadcastMessage(gOverlayActive ? 0x536F3030 : 0x536F3031, nullptr);
 }
 
 void CSteamUtilities::CallbackScreenshotRequested() {
