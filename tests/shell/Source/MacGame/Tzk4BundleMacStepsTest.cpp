@@ -11,9 +11,15 @@
 #include <sstream>
 #include <string>
 
+#include "TestSupport/Tzk4Bundle.h"
+
 namespace {
 
-const std::string kBundle = std::string(TZ_BUILD_DIR) + "/tzk4.app";
+// A private copy: one copy of a bundle runs at a time, and tests run in parallel.
+const std::string& Bundle() {
+    static const std::string sBundle = testsupport::PrivateTzk4Bundle();
+    return sBundle;
+}
 
 struct StartResult {
     std::string out;
@@ -53,10 +59,10 @@ private:
 // executable is linked, not copied, where the file system allows.
 std::string CopyBundle(const PrivateHome& home) {
     const std::string copy = home.Path() + "/copy/tzk4.app";
-    const std::string build = "mkdir -p '" + copy + "/Contents/MacOS' && cp -a '" + kBundle +
-                              "/Contents/Resources' '" + kBundle + "/Contents/Info.plist' '" + copy +
-                              "/Contents/' && (ln '" + kBundle + "/Contents/MacOS/tzk4' '" + copy +
-                              "/Contents/MacOS/tzk4' 2>/dev/null || cp '" + kBundle + "/Contents/MacOS/tzk4' '" + copy +
+    const std::string build = "mkdir -p '" + copy + "/Contents/MacOS' && cp -a '" + Bundle() +
+                              "/Contents/Resources' '" + Bundle() + "/Contents/Info.plist' '" + copy +
+                              "/Contents/' && (ln '" + Bundle() + "/Contents/MacOS/tzk4' '" + copy +
+                              "/Contents/MacOS/tzk4' 2>/dev/null || cp '" + Bundle() + "/Contents/MacOS/tzk4' '" + copy +
                               "/Contents/MacOS/tzk4')";
     return std::system(build.c_str()) == 0 ? copy : std::string();
 }
@@ -79,7 +85,7 @@ std::string Python(const std::string& script) {
 // id is in the registry as Python reads it.
 TEST(Tzk4Bundle, LogsTheMacGameStepsInOrder) {
     PrivateHome home;
-    const StartResult run = home.Start(kBundle);
+    const StartResult run = home.Start(Bundle());
     EXPECT_EQ(run.status, 0) << run.out;
     std::size_t at = 0;
     for (const char* step : {"StartInitialiseSelf", "InitialiseToolbox", "InitialisePreferences", "InitialiseRegion"}) {
@@ -107,9 +113,9 @@ TEST(Tzk4Bundle, LogsTheMacGameStepsInOrder) {
 // English and says so in the registry.
 TEST(Tzk4Bundle, LanguageFollowsTheUsersListAmongBundleLocalisations) {
     struct stat info {};
-    ASSERT_NE(stat((kBundle + "/Contents/Resources/de.lproj").c_str(), &info), 0);
+    ASSERT_NE(stat((Bundle() + "/Contents/Resources/de.lproj").c_str(), &info), 0);
     PrivateHome home;
-    const StartResult run = home.Start(kBundle, "LANG=fr_FR.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE=de:en");
+    const StartResult run = home.Start(Bundle(), "LANG=fr_FR.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE=de:en");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("language: en,"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("InitialiseRegion 0"), std::string::npos) << run.out;
@@ -151,11 +157,11 @@ TEST(Tzk4Bundle, MissingRegistryPathStopsWithPreferencesAlert) {
 // and the preferences folder's "Application" links to the bundle.
 TEST(Tzk4Bundle, SecondStartKeepsLocalAndUserFiles) {
     PrivateHome home;
-    ASSERT_EQ(home.Start(kBundle).status, 0);
+    ASSERT_EQ(home.Start(Bundle()).status, 0);
     const std::string vfs = home.Path() + "/.local/share/Oskel/Strevanta/VFS";
     std::ofstream(vfs + "/Local/settings.ini") << "local";
     std::ofstream(vfs + "/User/AppData/Roaming/profile.sav") << "user";
-    const StartResult run = home.Start(kBundle);
+    const StartResult run = home.Start(Bundle());
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("InitialiseRegion 0"), std::string::npos) << run.out;
     std::ifstream local(vfs + "/Local/settings.ini"), user(vfs + "/User/AppData/Roaming/profile.sav");
@@ -169,7 +175,7 @@ TEST(Tzk4Bundle, SecondStartKeepsLocalAndUserFiles) {
     ASSERT_GT(length, 0) << application;
     char resolved[4096] = {}, bundle[4096] = {};
     ASSERT_NE(realpath(target, resolved), nullptr) << target;
-    ASSERT_NE(realpath(kBundle.c_str(), bundle), nullptr);
+    ASSERT_NE(realpath(Bundle().c_str(), bundle), nullptr);
     EXPECT_STREQ(resolved, bundle);
 }
 
