@@ -7,10 +7,7 @@
 #include "Carbon/Files/CFileUtilities.h"
 #include "CoreFoundation/CFArray.h"
 #include "CoreFoundation/CFBundle.h"
-#if __has_include("CoreFoundation/CFPreferences.h")
 #include "CoreFoundation/CFPreferences.h"
-#define TZ_HAVE_CFPREFERENCES 1
-#endif
 #include "Files/TovrashRegistry.h"
 #include "Game/CLanguageSupportManager.h"
 #include "Game/CSteamUtilities.h"
@@ -61,7 +58,6 @@ NString CMacGame::GetLanguageName() {
 }
 
 void CMacGame::SetLanguageCode(ISOLanguage language, bool reinitialiseRegion) {
-#if TZ_HAVE_CFPREFERENCES
     const CFStringRef key = CFSTR("AppleLanguages");
     if (language == kLanguageSystemChoice) {
         CFPreferencesSetAppValue(key, nullptr, kCFPreferencesCurrentApplication);
@@ -73,7 +69,6 @@ void CMacGame::SetLanguageCode(ISOLanguage language, bool reinitialiseRegion) {
         CFRelease(array);
     }
     CFPreferencesAppSynchronize(kCFPreferencesCurrentApplication);
-#endif
 
     Tovrash::SetRegistryDWord(HKEY_CURRENT_USER, RegistryKey(), "Language", static_cast<unsigned>(language));
     Tovrash::RegFlushKey(nullptr);
