@@ -63,11 +63,26 @@ NString AppRegistry() {
     return COskelGameProperties::Get()->GetPropertyString(COskelGameProperties::kFPropertyAppRegistry);
 }
 
+// A value of the application's hive with exactly the type and size asked
+// for; a value of another type reads as absent.
+bool ReadTyped(const NString& key, const NString& name, Tovrash::DWORD type, void* out, Tovrash::DWORD size) {
+    Tovrash::HKEY opened = nullptr;
+    if (Tovrash::RegOpenKeyExA(HKEY_CURRENT_USER, key.GetUTF8(), 0, Tovrash::KEY_READ, &opened) != 0) return false;
+    Tovrash::DWORD found = 0, got = size;
+    unsigned char bytes[16] = {};
+    const bool ok = Tovrash::RegQueryValueExA(opened, name.GetUTF8(), nullptr, &found, bytes, &got) == 0 &&
+                    found == type && got == size;
+    Tovrash::RegCloseKey(opened);
+    if (ok) std::memcpy(out, bytes, size);
+    return ok;
+}
+
+bool ReadDWord(const NString& key, const NString& name, std::uint32_t& value) {
+    return ReadTyped(key, name, Tovrash::REG_DWORD, &value, sizeof value);
+}
+
 bool ReadDouble(const NString& key, const NString& name, double& value) {
-    const NData data = Tovrash::GetVrashRegistryData(HKEY_CURRENT_USER, key, name);
-    if (data.GetSize() != sizeof value) return false;  // any other type reads as absent
-    std::memcpy(&value, data.GetData(), sizeof value);
-    return true;
+    return ReadTyped(key, name, Tovrash::REG_BINARY, &value, sizeof value);
 }
 
 // Until the Windows-style entry of the game exists, the hand-off builds the
@@ -274,8 +289,9 @@ void COskelGame::InitialiseRegistry() {
 
 void COskelGame::InitialiseRegistry(const NString& key) {
     if (Tovrash::HasVrashRegistryValue(HKEY_CURRENT_USER, key, kRegistryCrashCounter)) {
-        const int count = Tovrash::GetVrashRegistryInt32(HKEY_CURRENT_USER, key, kRegistryCrashCounter);
-        Tovrash::SetVrashRegistryInt32(HKEY_CURRENT_USER, key, kRegistryCrashCounter, count + 1);
+        std::uint32_t count = 0;  // unreadable: 0
+        ReadDWord(key, kRegistryCrashCounter, count);
+        Tovrash::SetVrashRegistryInt32(HKEY_CURRENT_USER, key, kRegistryCrashCounter, static_cast<int>(count + 1));
     } else {
         Tovrash::SetVrashRegistryInt32(HKEY_CURRENT_USER, key, kRegistryCrashCounter, 0);
     }
@@ -331,22 +347,16 @@ CFile COskelGame::GetGamePreferences(const CString& name, bool create) {
 int COskelGame::LoadDisplayOptions(VideoOptions& options, const CString& suffix) {
     const NString key = AppRegistry();
     const std::string tail = suffix.GetUTF8();
-    const auto has = [&](const NString& path, const char* name) {
-        return Tovrash::HasVrashRegistryValue(HKEY_CURRENT_USER, path, NString(name + tail));
-    };
-    const auto dword = [&](const NString& path, const char* name, std::uint32_t& field) {
-        if (has(path, name))
-            field = static_cast<std::uint32_t>(Tovrash::GetVrashRegistryInt32(HKEY_CURRENT_USER, path, NString(name + tail)));
-    };
-    dword(key, "ScreenW", options.width);
-    dword(key, "ScreenH", options.height);
-    dword(key, "ScreenD", options.depth);
-    dword(key, "ScreenR", options.refreshRate);
-    if (has(key, "FullScreen"))
-        options.fullScreen = Tovrash::GetVrashRegistryBoolean(HKEY_CURRENT_USER, key, NString("FullScreen" + tail));
-    double scale = 0;
-    if (ReadDouble(key, NString("BackingScaleFactor" + tail), scale)) options.backingScaleFactor = scale;
-    dword(kDirect3DConfigKey, "FSAALevel", options.fsaaLevel);
+    const auto name = [&](const char* literal) { return NString(literal + tail); };
+    // Each value read leaves its field unchanged when absent or of another type.
+    ReadDWord(key, name("ScreenW"), options.width);
+    ReadDWord(key, name("ScreenH"), options.height);
+    ReadDWord(key, name("ScreenD"), options.depth);
+    ReadDWord(key, name("ScreenR"), options.refreshRate);
+    std::uint32_t fullScreen = 0;
+    if (ReadDWord(key, name("FullScreen"), fullScreen)) options.fullScreen = fullScreen != 0;
+    ReadDouble(key, name("BackingScaleFactor"), options.backingScaleFactor);
+    ReadDWord(kDirect3DConfigKey, name("FSAALevel"), options.fsaaLevel);
     if (CSteamUtilities::IsLaunchedFromBigPicture()) options.fullScreen = true;
     if (GetPropertyNumber(NFourCharCode("stfe")) & 0x200) options.depth = 32;
     return 0;

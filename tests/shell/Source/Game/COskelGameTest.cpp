@@ -112,6 +112,10 @@ TEST_F(GameRegistry, DefaultsKeepStoredValuesAndTheCrashCounterCounts) {
     EXPECT_FALSE(Tovrash::HasVrashRegistryValue(HKEY_CURRENT_USER, kKey, NString("CrashCounter")));
     game.InitialiseRegistry();
     EXPECT_EQ(Tovrash::GetVrashRegistryInt32(HKEY_CURRENT_USER, kKey, NString("CrashCounter")), 0);
+    // A counter of another type is unreadable: it counts as 0.
+    Tovrash::SetVrashRegistryString(HKEY_CURRENT_USER, kKey, NString("CrashCounter"), NString("7"));
+    game.InitialiseRegistry();
+    EXPECT_EQ(Tovrash::GetVrashRegistryInt32(HKEY_CURRENT_USER, kKey, NString("CrashCounter")), 1);
 }
 
 TEST(COskelGameLegacy, MigratesOnlyMissingNames) {
@@ -132,6 +136,13 @@ TEST_F(GameRegistry, DisplayOptionsRoundTripAndFSAAOnlyFromTheDirect3DKey) {
     options.height = 0;  // not stored below
     EXPECT_EQ(game.LoadDisplayOptions(options, CString()), 0);
     EXPECT_EQ(options.width, 1234u);  // nothing stored: unchanged
+    // Values of another type read as absent.
+    Tovrash::SetVrashRegistryString(HKEY_CURRENT_USER, kKey, NString("ScreenW"), NString("640"));
+    Tovrash::SetVrashRegistryInt32(HKEY_CURRENT_USER, kKey, NString("BackingScaleFactor"), 3);
+    options.backingScaleFactor = 1.5;
+    EXPECT_EQ(game.LoadDisplayOptions(options, CString()), 0);
+    EXPECT_EQ(options.width, 1234u);
+    EXPECT_DOUBLE_EQ(options.backingScaleFactor, 1.5);
 
     Tovrash::SetVrashRegistryInt32(HKEY_CURRENT_USER, kKey, NString("FSAALevel"), 8);
     Tovrash::SetVrashRegistryInt32(HKEY_CURRENT_USER, kKey, NString("ScreenD"), 16);
