@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "TestSupport/Tools.h"
@@ -272,6 +274,65 @@ TEST_F(DatabaseFiles, NamesFromFilesNeverOpenProcessMemory) {
               PRESULT_FILE_NOT_OPENED);
     EXPECT_EQ(PLinkResolver::removeDirectory("memory:"), PRESULT_OK);
     EXPECT_EQ(PLinkResolver::removeDirectory("memory:"), PRESULT_INVALID_TYPE);
+}
+
+TEST_F(DatabaseFiles, FilesAreFoundInHighFoldersThenTheRequestersThenLowOnes) {
+    for (const char* folder : {"hi", "own", "low", "sub"}) mkdir(Native(folder).c_str(), 0755);
+    Put("own/x", "from own folder");
+    Put("low/x", "from low folder");
+    Put("sub/y", "in a sub-folder");
+    ASSERT_EQ(PLinkResolver::addDirectory("file:C:\\Game\\low", false), PRESULT_OK);
+    PDatabase& requester = *PLinkResolver::checkIfLoaded(PDatabase::create("requester", "file:C:\\Game\\own", nullptr));
+    auto loadedFrom = [&](const char* name, PDatabase* by) {
+        unsigned id = 0;
+        const PResult result = PLinkResolver::getDatabase(id, name, by, true);
+        if (result != PRESULT_OK) return "result " + std::to_string(result);
+        const std::string text = bytesOf(blob(*PLinkResolver::checkIfLoaded(id), "object"));
+        EXPECT_EQ(unload(id), PRESULT_OK);
+        return text;
+    };
+    EXPECT_EQ(loadedFrom("x", &requester), "from own folder");
+    EXPECT_EQ(loadedFrom("x", nullptr), "from low folder");
+    Put("hi/x", "from high folder");
+    ASSERT_EQ(PLinkResolver::addDirectory("file:C:\\Game\\hi", true), PRESULT_OK);
+    EXPECT_EQ(loadedFrom("x", &requester), "from high folder");
+    // A sub-directory joins each folder; a path with ':' is taken as it is.
+    EXPECT_EQ(loadedFrom("sub/y", nullptr), "in a sub-folder");
+    EXPECT_EQ(loadedFrom("file:C:\\Game\\own\\x", nullptr), "from own folder");
+    EXPECT_EQ(loadedFrom("missing", &requester), "result 10");
+    EXPECT_EQ(PLinkResolver::removeDirectory("file:C:\\Game\\hi"), PRESULT_OK);
+    EXPECT_EQ(PLinkResolver::removeDirectory("file:C:\\Game\\low"), PRESULT_OK);
+}
+
+TEST_F(DatabaseFiles, ThreadsLoadTheSameFilesAndTheirLinksComplete) {
+    constexpr int kThreads = 6;
+    std::vector<std::thread> threads;
+    std::vector<PResult> results(kThreads * 4, PRESULT_FAILED);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &results] {
+            const char* names[] = {"a", "c", "car_low", "rawfile"};
+            for (int k = 0; k < 4; ++k) {
+                const char* name = names[(t + k) % 4];
+                unsigned id = 0;
+                PResult result = PLinkResolver::getDatabase(id, name, nullptr, true);
+                // Another thread created it first: wait for its load.
+                if (result == PRESULT_ALREADY_EXISTS) result = PRESULT_OK;
+                PDatabase* database = result == PRESULT_OK ? PLinkResolver::readLock(id, true) : nullptr;
+                if (database) {
+                    if (!database->getObject(std::strcmp(name, "rawfile") == 0 ? "object" : (std::strcmp(name, "car_low") == 0 ? "body" : "b")))
+                        result = PRESULT_NOT_FOUND;
+                    PLinkResolver::releaseReadLock(database);
+                }
+                results[t * 4 + k] = result;
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (PResult result : results) EXPECT_EQ(result, PRESULT_OK);
+    unsigned id = 0;
+    ASSERT_EQ(PLinkResolver::getDatabase(id, "a", nullptr, false), PRESULT_OK);
+    unsigned remaining = 99;
+    PLinkResolver::checkIfLoaded(id)->getRemainingLinkCount(remaining);
+    EXPECT_EQ(remaining, 0u);
 }
 
 }  // namespace
