@@ -154,6 +154,8 @@ public:
     // archive's.
     const VoFileSystemHeader* getHeader() const { return m_header; }
     const VoAESKey& getArchiveKey() const { return m_key; }
+    // Null for a reader made without one.
+    const VoRSAPublicKey* getPublicKey() const { return m_publicKey; }
 
     // By chain-wide volume index; 0 or null past the chain.
     unsigned getNumVolumes() const;
@@ -203,28 +205,38 @@ public:
     std::uint32_t getBlockTransformationType(const Entry& entry, unsigned block) const;
 
 private:
-    struct Located;
+    void setUp(std::uint8_t* toc, std::uint8_t* writable, bool owned);
+    VOerrno checkTables(std::uint64_t readOnlySize, std::uint64_t writableSize);
+    void release();
 
-    void setUp(std::uint8_t* toc, std::uint8_t* writable);
-    VOerrno checkTables() const;
-    void clear();
-
-    bool holds(const Entry* entry) const;
+    const VoFileSystemTocEntryAttributes& attributes(const Entry* entry) const {
+        return m_attributes[entry - m_entries];
+    }
+    const VoFileSystemTocNode& node(const Entry* entry) const { return m_nodes[entry->node]; }
+    VoFileSystemTocNodeLinks& links(const Entry* entry) const { return m_nodeLinks[entry->node]; }
     std::uint32_t indexOf(const Entry* entry) const { return static_cast<std::uint32_t>(entry - m_entries); }
+    std::uint32_t entryCount() const;
+    std::uint32_t blocksOf(const Entry* entry) const;
+    bool holds(const Entry* entry) const;
+    // The archive of this chain (from this one on) that holds the entry.
     const VoFileSystem* ownerOf(const Entry* entry) const;
-    // The newest version of an entry and the archive holding it.
-    const Entry* resolve(const Entry* entry, const VoFileSystem*& owner) const;
-    const Entry* resolveIn(const Entry* entry, const VoFileSystem* holder, const VoFileSystem*& owner,
-                           std::uint32_t depth) const;
-    const Entry* byIndex(std::uint32_t index, const VoFileSystem*& owner, std::uint32_t depth) const;
+    const VoFileSystem* lastArchive() const;
+    // The entry at a chain-wide index, from this archive on; null past it.
+    const Entry* atIndex(std::uint32_t index, const VoFileSystem*& owner) const;
+    // The newest version of an entry held by holder.
+    const Entry* resolve(const Entry* entry, const VoFileSystem*& holder) const;
+    // resolve for an entry of this chain; null for a foreign one.
+    const Entry* resolved(const Entry& entry, const VoFileSystem*& holder) const;
+    // The next visible entry of the list after a resolved entry.
     const Entry* nextVisible(const Entry* entry, const VoFileSystem* holder, const VoFileSystem*& owner) const;
-    const Entry* firstChildOf(const Entry* entry, const VoFileSystem* holder) const;
-    const VoFileSystem* volumeOwner(unsigned& volume) const;
-    std::uint32_t blockCount(const Entry& entry) const;
+    const Entry* firstChild(const Entry* entry, const VoFileSystem* holder) const;
+    const VoFileSystem* volumeOwner(unsigned volume) const;
+    std::uint64_t blockStart(const Entry* entry, std::uint32_t block) const;
+    std::uint32_t blockEnd(const Entry* entry, std::uint32_t block) const;
 
     VOerrno merge(const Entry* baseList, const VoFileSystem* baseOwner, VoFileSystem& patch, const Entry* patchList,
                   bool directoriesOnly, std::uint32_t depth);
-    void restoreLinks(std::uint32_t chainEntries);
+    void restoreLinks(std::uint32_t firstRemoved, const VoFileSystem* last);
 
     std::uint8_t* m_toc = nullptr;
     std::uint8_t* m_writable = nullptr;
@@ -248,17 +260,21 @@ private:
     std::uint16_t m_chainVolumeCount = 0;
     std::uint32_t m_chainEntryCount = 0;
     const Entry* m_firstRoot = nullptr;
-    // Bounds found at load: records of the node and block tables, bytes of
-    // the string table.
+    // The archive this one is chained after (null for a base or an
+    // unchained archive), so that ending a chained archive unchains it.
+    VoFileSystem* m_previous = nullptr;
+    bool m_owned = false;
+    // Bounds found at load: records of the node and block tables.
     std::uint32_t m_nodeCount = 0;
     std::uint32_t m_blockCount = 0;
-    std::uint32_t m_stringSize = 0;
 };
 
 extern template VOerrno VoFileSystem::checkHash<false>(const void*, unsigned, const void*, unsigned);
 extern template VOerrno VoFileSystem::checkHash<true>(const void*, unsigned, const void*, unsigned);
-extern template VOerrno VoFileSystem::processToc<false>(const void*);
-extern template VOerrno VoFileSystem::processToc<true>(const void*);
+template <>
+VOerrno VoFileSystem::processToc<false>(const void* toc);
+template <>
+VOerrno VoFileSystem::processToc<true>(const void* storedToc);
 
 // Reads the TOC that starts at offset of the file open in reader and loads it
 // into archive. Reads are made at multiples of granularity into buffers of

@@ -74,6 +74,7 @@ private:
     bool m_isOpen = false;
     mutable std::uint32_t m_pendingParts = 0;
     mutable std::uint32_t m_partBytes[2] = {};
+    std::uint32_t m_partSizes[2] = {};
     mutable std::uint32_t* m_bytesRead = nullptr;
     mutable VOerrno m_result = VO_EOK;
     std::uint32_t m_defaultSplitSize;
