@@ -1,6 +1,7 @@
 #include "Threads/CHWaits.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -180,15 +181,7 @@ DWORD WaitForSingleObjectEx(HANDLE handle, DWORD milliseconds, BOOL alertable) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
-    CHThread* self = CHThread::CurrentCHThread();
-    if (self->DispatchAPCs() == 0) {
-        self->GetCallQueueEvent()->Reset();
-        return WAIT_IO_COMPLETION;
-    }
-    HANDLE both[2] = {handle, self->GetCallQueueEvent()->GetHandle()};
-    DWORD result = WaitForMultipleObjectsEx(2, both, FALSE, milliseconds, FALSE);
-    if (result == WAIT_OBJECT_0 + 1) return self->DispatchAPCs() == 0 ? WAIT_IO_COMPLETION : WAIT_TIMEOUT;
-    return result;
+    return WaitForMultipleObjectsEx(1, &handle, FALSE, milliseconds, TRUE);
 }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
@@ -209,10 +202,6 @@ DWORD WaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, BOOL waitAll,
     }
 
     CHThread* self = CHThread::CurrentCHThread();
-    if (self->DispatchAPCs() == 0) {
-        self->GetCallQueueEvent()->Reset();
-        return WAIT_IO_COMPLETION;
-    }
     // The call-queue event rides along as entry `count`, so that a queued
     // call ends the wait.
     if (count + 1 > MAXIMUM_WAIT_OBJECTS) {
@@ -222,20 +211,32 @@ DWORD WaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, BOOL waitAll,
     HANDLE withCalls[MAXIMUM_WAIT_OBJECTS];
     std::copy(handles, handles + count, withCalls);
     withCalls[count] = self->GetCallQueueEvent()->GetHandle();
-    DWORD result;
-    if (waitAll && count > 0) {
-        // All of the objects, or a queued call: never report all after one.
-        CHSyncObject* objects[MAXIMUM_WAIT_OBJECTS];
-        if (!AcquireSyncObjects(count, handles, objects, true)) return WAIT_FAILED;
-        result = WaitAll(count, objects, seconds, self->GetCallQueueEvent());
-        for (DWORD i = 0; i < count; ++i) objects[i]->Release();
-    } else {
-        result = WaitForMultipleObjectsEx(count + 1, withCalls, FALSE, milliseconds, FALSE);
+    const Deadline deadline(seconds);
+    for (;;) {
+        if (self->DispatchAPCs() == 0) {
+            self->GetCallQueueEvent()->Reset();
+            return WAIT_IO_COMPLETION;
+        }
+        const double remaining = deadline.Remaining();
+        DWORD result;
+        if (waitAll && count > 0) {
+            // All of the objects, or a queued call: never report all after one.
+            CHSyncObject* objects[MAXIMUM_WAIT_OBJECTS];
+            if (!AcquireSyncObjects(count, handles, objects, true)) return WAIT_FAILED;
+            result = WaitAll(count, objects, remaining, self->GetCallQueueEvent());
+            for (DWORD i = 0; i < count; ++i) objects[i]->Release();
+        } else {
+            const DWORD left = remaining < 0 ? INFINITE : static_cast<DWORD>(std::ceil(remaining * 1000.0));
+            result = WaitForMultipleObjectsEx(count + 1, withCalls, FALSE, left, FALSE);
+        }
+        if (result != WAIT_OBJECT_0 + count) return result;
+        if (self->DispatchAPCs() == 0) return WAIT_IO_COMPLETION;
+        // The event of a call that an earlier dispatch already ran (queued
+        // between taking the queue and raising the event): not a call, so
+        // the wait goes on for the time left.
+        self->GetCallQueueEvent()->Reset();
+        if (deadline.Remaining() == 0) return WAIT_TIMEOUT;
     }
-    if (result == WAIT_OBJECT_0 + count) {
-        return self->DispatchAPCs() == 0 ? WAIT_IO_COMPLETION : WAIT_TIMEOUT;
-    }
-    return result;
 }
 
 }  // namespace Tovrash

@@ -220,6 +220,33 @@ TEST(CHThreadAPC, AlertableWaitAllWaitsForEveryObject) {
     CloseHandle(events[1]);
 }
 
+// A call-queue event with no call behind it (a call queued while an earlier
+// dispatch took the queue, raised after that dispatch) is no call: an
+// infinite alertable wait goes on rather than report a time-out.
+TEST(CHThreadAPC, CallEventWithoutACallDoesNotEndTheWait) {
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    CHThread* self = CHThread::CurrentCHThread();
+    std::thread setter([event] {
+        Sleep(30);
+        SetEvent(event);
+    });
+    self->GetCallQueueEvent()->Set();
+    EXPECT_EQ(WaitForSingleObjectEx(event, INFINITE, TRUE), WAIT_OBJECT_0);
+    setter.join();
+    ResetEvent(event);
+    HANDLE pair[2] = {event, event};
+    self->GetCallQueueEvent()->Set();
+    EXPECT_EQ(WaitForMultipleObjectsEx(1, pair, FALSE, 30, TRUE), WAIT_TIMEOUT);
+    std::thread again([event] {
+        Sleep(30);
+        SetEvent(event);
+    });
+    self->GetCallQueueEvent()->Set();
+    EXPECT_EQ(WaitForMultipleObjectsEx(1, pair, TRUE, INFINITE, TRUE), WAIT_OBJECT_0);
+    again.join();
+    CloseHandle(event);
+}
+
 // ---- Thread-local storage ----
 
 TEST(ThreadLocalStorage, ValuesArePerThreadAndIndicesOnlyFromAlloc) {
