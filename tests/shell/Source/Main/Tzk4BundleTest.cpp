@@ -218,6 +218,14 @@ TEST(Tzk4Bundle, RegistryDefaultsReadByPython) {
         EXPECT_NE(values.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << values;
     // An orderly end deletes the crash counter.
     EXPECT_EQ(values.find("CrashCounter"), std::string::npos) << values;
+    // The product's binary default is a little-endian double.
+    const std::string direct3D = RegistryByPython(home.Registry(), "Software\\Zulcraft\\Direct3D\\Config");
+    const std::size_t at = direct3D.find("ShaderWarmerPrelinkLimit binary ");
+    ASSERT_NE(at, std::string::npos) << direct3D;
+    const std::string hex = direct3D.substr(at + 32, 16);
+    EXPECT_EQ(testsupport::RunCommand("python3 -c 'import struct; print(struct.unpack(\"<d\", bytes.fromhex(\"" + hex +
+                                      "\"))[0])'"),
+              "4.0\n");
 }
 
 // The crash counter counts starts since the last orderly end, minus one.
