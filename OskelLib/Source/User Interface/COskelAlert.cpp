@@ -1,5 +1,6 @@
 #include "User Interface/COskelAlert.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -9,6 +10,7 @@
 namespace {
 
 std::mutex gResponderLock;
+std::atomic<bool> gDisabled{false};
 COskelAlert::Responder& AlertResponder() {
     static COskelAlert::Responder* responder = new COskelAlert::Responder;
     return *responder;
@@ -31,8 +33,12 @@ void COskelAlert::SetResponder(Responder responder) {
     AlertResponder() = std::move(responder);
 }
 
+void COskelAlert::SetDisabled(bool disabled) { gDisabled.store(disabled); }
+bool COskelAlert::IsDisabled() { return gDisabled.load(); }
+
 int COskelAlert::Choose() const {
     if (mButtons.empty()) return 0;
+    if (IsDisabled()) return mButtons[GetDefaultButtonIndex()].answer;
     std::size_t index = GetDefaultButtonIndex();
     {
         std::lock_guard<std::mutex> hold(gResponderLock);
@@ -57,7 +63,8 @@ int COskelAlert::DoDialog() {
         const char* type = mType >= 0 && mType <= 2 ? kTypes[mType] : "information";
         answer = Choose();
         COskelLog::GetDebugLog()->Log(0, kLogPriorityWarning, __FILE__, __func__, __LINE__,
-                                      "Alert (%s): %s / %s;%s -> %d", type, mMessage.GetUTF8(),
+                                      "Alert (%s%s): %s / %s;%s -> %d", type, IsDisabled() ? ", suppressed" : "",
+                                      mMessage.GetUTF8(),
                                       mExplanation.GetUTF8(), buttons.GetUTF8(), answer);
     });
     return answer;

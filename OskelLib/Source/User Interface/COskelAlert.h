@@ -58,6 +58,11 @@ public:
     using Responder = std::function<std::size_t(const COskelAlert&)>;
     static void SetResponder(Responder responder);
 
+    // Process-wide: while disabled, DoDialog shows nothing (the log says the
+    // alert was suppressed) and answers the default button.
+    static void SetDisabled(bool disabled);
+    static bool IsDisabled();
+
 private:
     int Choose() const;
 

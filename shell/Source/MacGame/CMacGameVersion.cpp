@@ -24,6 +24,11 @@ NString StringIfPresent(COskelStrings* strings, const char* key) {
     return strings->HasString(name) ? strings->GetString(name) : NString();
 }
 
+// The map's key of a substitution name, as the string tables hold it.
+NString Reference(const char* name) {
+    return NString(COskelStrings::kSubstitutionStart) + NString(name) + NString(COskelStrings::kSubstitutionEnd);
+}
+
 }  // namespace
 
 void CMacGame::SetStandardSubstitutions() {
@@ -39,29 +44,29 @@ void CMacGame::SetStandardSubstitutions() {
     const bool beforeMessages = os.major < 10 || (os.major == 10 && os.minor < 8);
 
     std::map<NString, NString> values = strings->GetSubstitutions();
-    values[NString("game_name")] = displayName;
-    values[NString("game_name_base")] = NString(baseName);
-    values[NString("game_file_name")] = PropertyText(*this, "pnam");
-    values[NString("game_code")] = PropertyText(*this, "fnfu");
-    values[NString("game_code_email")] = PropertyText(*this, "fnfe");
-    values[NString("disk_type")] = NString("DVD");
-    values[NString("disk_type_plural")] = NString("DVD");
-    values[NString("original_publisher")] = StringIfPresent(strings, "GameInfo.OriginalPublisher");
-    values[NString("original_developer")] = StringIfPresent(strings, "GameInfo.OriginalDeveloper");
-    values[NString("current_year")] = NString("2015");
-    values[NString("copyright_year")] = PropertyText(*this, "crgt");
-    values[NString("sku_name")] = NString(GetSKUName());
-    values[NString("os_name")] = NString("OS X");
-    values[NString("support_email")] = strings->GetString(NString("Oskel.OskelSupportEmail"));
-    values[NString("language_code")] = NString(CString(GetLanguageName()).GetLower());
-    values[NString("update_code")] = NCommandLine::Get()->GetFlagString(NString("beta"));
-    values[NString("im_client_name")] =
+    values[Reference("game_name")] = displayName;
+    values[Reference("game_name_base")] = NString(baseName);
+    values[Reference("game_file_name")] = PropertyText(*this, "pnam");
+    values[Reference("game_code")] = PropertyText(*this, "fnfu");
+    values[Reference("game_code_email")] = PropertyText(*this, "fnfe");
+    values[Reference("disk_type")] = NString("DVD");
+    values[Reference("disk_type_plural")] = NString("DVD");
+    values[Reference("original_publisher")] = StringIfPresent(strings, "GameInfo.OriginalPublisher");
+    values[Reference("original_developer")] = StringIfPresent(strings, "GameInfo.OriginalDeveloper");
+    values[Reference("current_year")] = NString("2015");
+    values[Reference("copyright_year")] = PropertyText(*this, "crgt");
+    values[Reference("sku_name")] = NString(GetSKUName());
+    values[Reference("os_name")] = NString("OS X");
+    values[Reference("support_email")] = strings->GetString(NString("Oskel.OskelSupportEmail"));
+    values[Reference("language_code")] = NString(CString(GetLanguageName()).GetLower());
+    values[Reference("update_code")] = NCommandLine::Get()->GetFlagString(NString("beta"));
+    values[Reference("im_client_name")] =
         beforeMessages ? NString("iChat") : strings->GetString(NString("Startup.MessagesAppName"));
-    values[NString("game_version")] = NString(GetGameVersion(false));
-    values[NString("game_edition")] = PropertyText(*this, "edtn");
-    values[NString("MAS_ID")] = StringIfPresent(strings, "GameInfo.MASID");
-    values[NString("right_click_key")] = StringIfPresent(strings, "StockSpecificationAlerts.MouseKeyBinding");
-    values[NString("url_access_id")] = info ? info->GetURLAccessID(NString("AccessID")) : NString();
+    values[Reference("game_version")] = NString(GetGameVersion(false));
+    values[Reference("game_edition")] = PropertyText(*this, "edtn");
+    values[Reference("MAS_ID")] = StringIfPresent(strings, "GameInfo.MASID");
+    values[Reference("right_click_key")] = StringIfPresent(strings, "StockSpecificationAlerts.MouseKeyBinding");
+    values[Reference("url_access_id")] = info ? info->GetURLAccessID(NString("AccessID")) : NString();
     strings->SetSubstitutions(values);
 }
 

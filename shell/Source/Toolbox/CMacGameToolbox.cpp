@@ -156,6 +156,8 @@ int CMacGame::InitialiseToolbox() {
         if (syncing != 0 && IsiCloudAvailable(true) && mCloudSyncPending && mCloudContainer.Syncronise() == 0)
             mCloudSyncPending = false;
     }
+
+    COskelAlert::SetDisabled(Tovrash::GetRegistryFlag(HKEY_CURRENT_USER, RegistryKey(), "DisableOskelAlerts"));
     return 0;
 }
 

@@ -4,10 +4,14 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "CStrevantaGame.h"
 #include "Debugging/OskelLog.h"
+#include "Dizi/NCommandLine.h"
+#include "Text/COskelStrings.h"
 #include "MacGame/CMacGame.h"
 
 namespace {
@@ -137,4 +141,37 @@ TEST(CMacGame, OffersLanguagesInFixedOrder) {
     const std::vector<std::string> expected = {"en_GB", "fr", "de", "it", "nl",  "sv", "es", "es_MX", "es_419", "pt",
                                                "pt_BR", "en", "da", "ja", "ru", "pl", "cs", "ko",    "zh_TW",  "ar"};
     EXPECT_EQ(Texts(CMacGame::GetPossibleLanguageNames()), expected);
+}
+
+// The standard substitutions replace their own names and keep every other
+// one; "update_code" is the value of "-beta".
+TEST(CMacGame, StandardSubstitutionsKeepOthers) {
+    COskelStrings* strings = COskelStrings::Get();
+    const std::map<NString, NString> saved = strings->GetSubstitutions();
+    strings->AddSubstitution(NString("dlc_code"), NString("pack1"), true);
+    strings->AddSubstitution(NString("disk_type"), NString("CD"), true);
+    const std::vector<NString> arguments = NCommandLine::Get()->GetArguments();
+    NCommandLine::Get()->SetArguments(std::vector<NString>{NString("tzk4"), NString("-beta=b7")});
+    {
+        CStrevantaGame game;
+        game.SetStandardSubstitutions();
+    }
+    NCommandLine::Get()->SetArguments(arguments);
+    std::map<NString, NString> values = strings->GetSubstitutions();
+    strings->SetSubstitutions(saved);
+
+    const struct {
+        const char* name;
+        const char* value;
+    } expected[] = {{"dlc_code", "pack1"},     {"disk_type", "DVD"},          {"disk_type_plural", "DVD"},
+                    {"current_year", "2015"},  {"os_name", "OS X"},           {"game_file_name", "Strevanta"},
+                    {"game_code", "strevanta"}, {"game_code_email", "strevanta"}, {"update_code", "b7"}};
+    for (const auto& e : expected) EXPECT_EQ(values[NString("#{") + NString(e.name) + NString("}")].GetString(), e.value) << e.name;
+    const std::string language = values[NString("#{language_code}")].GetString();
+    EXPECT_FALSE(language.empty());
+    for (char c : language) EXPECT_FALSE(c >= 'A' && c <= 'Z') << language;
+    for (const char* name : {"game_name", "game_name_base", "original_publisher", "original_developer",
+                             "copyright_year", "sku_name", "support_email", "im_client_name", "game_version",
+                             "game_edition", "MAS_ID", "right_click_key", "url_access_id"})
+        EXPECT_EQ(values.count(NString("#{") + NString(name) + NString("}")), 1u) << name;
 }
