@@ -219,7 +219,7 @@ CFile CMacGame::MountDataDiskImage(const CString& name, std::uint32_t checksum) 
         CFURLRef mount = CFileServer::GetFileServer()->CreateAndMountArchive(image, nullptr);
         if (!mount) return CFile();
         CFile volume;
-        volume.SetCFURL(mount, true);
+        volume.SetCFURL(mount, false);  // the mounted file system owns it
         mMountedDataVolumes.push_back(volume.GetFullPath(kCFURLPOSIXPathStyle));
         CMacFilePath::AddDataDMGVolumeName(volume.GetFullPath(kCFURLHFSPathStyle));
         return volume;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "MacGame/CMacGame.h"
@@ -28,4 +31,53 @@ TEST(CMacGameToolbox, DiskImageMountPointRemovesOneDmgExtension) {
     }
     // A trailing separator of the folder is not doubled.
     EXPECT_STREQ(CMacGame::DiskImageMountPoint(CString("/prefs/"), CString("Data.dmg")).GetUTF8(), "/prefs/Data");
+}
+
+namespace {
+
+// A game whose data image is an archive ('dzip').
+class ArchiveGame : public CMacGame {
+public:
+    std::int32_t GetPropertyNumber(FPropertyCode code) override {
+        if (code == NFourCharCode("dzip")) return 1;
+        return CMacGame::GetPropertyNumber(code);
+    }
+};
+
+}  // namespace
+
+// An image found in the runtime data folder: a zip archive (made by the zip
+// tool) mounts beside itself and is listed; a disk image cannot be mounted
+// here (no disk-image tool) and adds nothing; a missing or unnamed image
+// mounts nothing.
+TEST(CMacGameToolbox, MountsDataArchivesFromTheRuntimeFolder) {
+    char pattern[] = "/tmp/mountdataXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "/src' && echo r42 > '" + folder + "/src/BuildTag.txt' && cd '" +
+                           folder + "/src' && zip -q ../Data.zip BuildTag.txt && cp ../Data.zip ../Data.dmg")
+                              .c_str()),
+              0);
+    const char* old = std::getenv("OSKEL_RUNTIME_DATA_FOLDER");
+    const std::string saved = old ? old : "";
+    setenv("OSKEL_RUNTIME_DATA_FOLDER", folder.c_str(), 1);
+    {
+        ArchiveGame game;
+        EXPECT_FALSE(game.MountDataDiskImage(CString(""), 0).IsSpecified());
+        EXPECT_FALSE(game.MountDataDiskImage(CString("Missing.zip"), 0).IsSpecified());
+        EXPECT_TRUE(game.GetMountedDataVolumes().empty());
+
+        const CFile volume = game.MountDataDiskImage(CString("Data.zip"), 0);
+        ASSERT_TRUE(volume.IsSpecified());
+        ASSERT_EQ(game.GetMountedDataVolumes().size(), 1u);
+        EXPECT_EQ(std::string(game.GetMountedDataVolumes()[0].GetUTF8()).rfind(folder + "/Data", 0), 0u)
+            << game.GetMountedDataVolumes()[0].GetUTF8();
+        EXPECT_TRUE(volume.GetChild(CString("BuildTag.txt")).Exists());
+
+        EXPECT_FALSE(game.MountDataDiskImage(CString("Data.dmg"), 0).IsSpecified());
+        EXPECT_EQ(game.GetMountedDataVolumes().size(), 1u);
+    }
+    if (old) setenv("OSKEL_RUNTIME_DATA_FOLDER", saved.c_str(), 1);
+    else unsetenv("OSKEL_RUNTIME_DATA_FOLDER");
+    std::system(("rm -rf '" + folder + "'").c_str());
 }
