@@ -66,9 +66,18 @@ const char* PriorityName(vorn::VoThread::Priority priority) {
 }
 
 // A data file through the file functions; false when it cannot be read.
+// The bundle's resources hold the data root "Data", whose names the build
+// lower-cases (as the virtual file system looks them up); any other folder
+// is read as it is.
 bool ReadDataFile(const CFile& dataFolder, const char* relativePath, NData& data) {
-    CFile file = dataFolder;
+    CFile file = dataFolder.GetChild(CString("Data"));
     std::string path = relativePath;
+    if (file.DirectoryExists()) {
+        for (char& c : path)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    } else {
+        file = dataFolder;
+    }
     for (std::size_t start = 0; start <= path.size();) {
         const std::size_t slash = path.find('/', start);
         const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
