@@ -12,6 +12,8 @@
 #include "CStrevantaGame.h"
 #include "Carbon/Files/CFileUtilities.h"
 #include "Files/TovrashRegistry.h"
+#include "Game/COskelGameProperties.h"
+#include "User Interface/COskelAlert.h"
 #include "MacGame/CMacGame.h"
 #include "Tovrash/WinReg.h"
 
@@ -184,4 +186,43 @@ TEST_F(MacGameStartup, ReportsThePreferencesFile) {
     const std::vector<CString> files = game.GetPrefsFilesToReport(kCFURLPOSIXPathStyle);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(std::string(files[0].GetUTF8()), mPreferences.string() + "/Preferences Data");
+}
+
+namespace {
+
+// A game that lets the user choose where its data lie ('data').
+class ChoosingGame : public CStrevantaGame {
+public:
+    std::int32_t GetPropertyNumber(FPropertyCode code) override {
+        if (code == NFourCharCode("data")) return 1;
+        return CStrevantaGame::GetPropertyNumber(code);
+    }
+};
+
+}  // namespace
+
+// A data folder found while another location is stored: the "Data location
+// has changed" alert names both once and the stored location is cleared, so
+// the next start shows nothing.
+TEST_F(MacGameStartup, ToolboxTellsOnceThatTheDataLocationChanged) {
+    fs::create_directories(mPreferences / "StrevantaData");
+    COskelGameProperties* properties = COskelGameProperties::Get();
+    properties->SetProperty(COskelGameProperties::kFPropertyAppRegistry, kGameKey);
+    properties->SetRegistryValue(NString("SelectedDataLocation"), "/old/place");
+    std::vector<std::string> alerts;
+    COskelAlert::SetResponder([&alerts](const COskelAlert& alert) {
+        alerts.push_back(std::string(alert.GetMessage().GetString()) + " / " + alert.GetExplanation().GetString());
+        return std::size_t{0};
+    });
+    for (int start = 0; start < 2; ++start) {
+        ChoosingGame game;
+        game.InitialiseToolbox();  // no virtual file system description here: its status is not the point
+    }
+    COskelAlert::SetResponder(nullptr);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "Data location has changed / The last time this app was launched, it used data found at "
+                         "\"/old/place\" but now it is using data found at \"" +
+                             (mPreferences / "StrevantaData").string() + "\"");
+    EXPECT_TRUE(properties->HasRegistryValue(NString("SelectedDataLocation")));
+    EXPECT_EQ(properties->GetRegistryString(NString("SelectedDataLocation")).GetString(), "");
 }
