@@ -94,7 +94,7 @@ bool CMacGame::ShouldDisplayLanguageSupportHeadings() {
 
 int CMacGame::InitialiseRegion() {
     const ISOLanguage game = GetLanguageCode();
-    if (GetDeliveryMethod() == kDeliverySteam) {
+    if (GetDetailedDeliveryMethod() == kDeliverySteam) {
         ISOLanguage steam = 0;
         const CFile steamLanguage = GetGameResources(CString("steam_language"), false);
         if (steamLanguage.FileExists()) {

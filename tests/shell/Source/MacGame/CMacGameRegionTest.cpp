@@ -12,6 +12,8 @@
 #include "CoreFoundation/CFArray.h"
 #include "CoreFoundation/CFPreferences.h"
 #include "Files/TovrashRegistry.h"
+#include "Game/CLanguageSupportManager.h"
+#include "User Interface/COskelAlert.h"
 #include "Tovrash/WinReg.h"
 
 namespace fs = std::filesystem;
@@ -126,4 +128,59 @@ TEST_F(MacGameRegion, LanguageHeadingsShownUnlessIgnored) {
     EXPECT_TRUE(game.ShouldDisplayLanguageSupportHeadings());
     Tovrash::SetRegistryFlag(HKEY_CURRENT_USER, kGameKey, "IgnoreLanguageHeadings", true);
     EXPECT_FALSE(game.ShouldDisplayLanguageSupportHeadings());
+}
+
+namespace {
+
+// A Steam build in English whose "steam_language" file the test writes.
+class SteamGame : public CStrevantaGame {
+public:
+    explicit SteamGame(fs::path resources) : mResources(std::move(resources)) {}
+    int GetDetailedDeliveryMethod() override { return kDeliverySteam; }
+    ISOLanguage GetLanguageCode() override { return 1; }
+    CFile GetGameResources(const CString& name, bool) override {
+        return CFile(CString((mResources / name.GetUTF8()).c_str()), kCFURLPOSIXPathStyle);
+    }
+
+private:
+    fs::path mResources;
+};
+
+}  // namespace
+
+// The Steam build follows the language Steam runs in: another language of
+// the supported ones becomes the game's language, the relaunch alert is shown
+// and the step answers 229; a dialect of the game's own language, an
+// unsupported or an unknown language change nothing and the step writes
+// "WinLANGID".
+TEST_F(MacGameRegion, SteamLanguageDecidesTheGameLanguage) {
+    CLanguageSupportManager* support = CLanguageSupportManager::GetInstance();
+    support->UseLanguages({1, 2, 37});  // en, en_GB, fr
+    std::vector<std::string> alerts;
+    COskelAlert::SetResponder([&alerts](const COskelAlert& alert) {
+        alerts.push_back(alert.GetMessage().GetString());
+        return std::size_t{0};
+    });
+    const struct {
+        const char* steamLanguage;
+        int status;
+        unsigned language;  // "Language" afterwards; 0: not written
+    } cases[] = {{"en_GB", 0, 0}, {"de", 0, 0}, {"xx", 0, 0}, {"fr\n", 229, 37}};
+    for (const auto& c : cases) {
+        Tovrash::DeleteRegistryValue(HKEY_CURRENT_USER, kGameKey, "Language");
+        Tovrash::DeleteRegistryValue(HKEY_CURRENT_USER, "Software\\Tovrash\\Config", "WinLANGID");
+        alerts.clear();
+        std::ofstream(mHome / "steam_language") << c.steamLanguage;
+        SteamGame game(mHome);
+        EXPECT_EQ(game.InitialiseRegion(), c.status) << c.steamLanguage;
+        EXPECT_EQ(Tovrash::GetRegistryDWord(HKEY_CURRENT_USER, kGameKey, "Language"), c.language) << c.steamLanguage;
+        const bool relaunch = c.status == 229;
+        EXPECT_EQ(alerts, relaunch ? std::vector<std::string>{"kErrorChangeRequiresManualRelaunch"}
+                                   : std::vector<std::string>{})
+            << c.steamLanguage;
+        EXPECT_EQ(Tovrash::HaveRegistryValue(HKEY_CURRENT_USER, "Software\\Tovrash\\Config", "WinLANGID"), !relaunch)
+            << c.steamLanguage;
+    }
+    COskelAlert::SetResponder(nullptr);
+    support->Initialise();
 }

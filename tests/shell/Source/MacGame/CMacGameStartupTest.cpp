@@ -13,6 +13,7 @@
 #include "Carbon/Files/CFileUtilities.h"
 #include "Files/TovrashRegistry.h"
 #include "Game/COskelGameProperties.h"
+#include "Internet/CClientHTTP.h"
 #include "User Interface/COskelAlert.h"
 #include "MacGame/CMacGame.h"
 #include "Tovrash/WinReg.h"
@@ -121,6 +122,11 @@ TEST_F(MacGameStartup, FirstStepClearsPreferencesWithoutFollowingLinks) {
     EXPECT_TRUE(Tovrash::GetRegistryFlag(HKEY_CURRENT_USER, kGameKey, "EnableiCloud"));
     // The cloud container got its resolver.
     EXPECT_NE(game.GetCloudContainer().GetCollisionResolver(), nullptr);
+    // The porting layer's HTTP requests name the program, version, SKU and build.
+    const std::string agent = CClientHTTP::GetDefaultUserAgent().GetUTF8();
+    EXPECT_EQ(agent.rfind("shell_tests/", 0), 0u) << agent;
+    EXPECT_NE(agent.find("-" + std::string(game.GetSKUName().GetUpper().GetUTF8()) + "/"), std::string::npos) << agent;
+    EXPECT_NE(agent.find(" (Macintosh; Intel Mac OS X "), std::string::npos) << agent;
 }
 
 // A stored "GameVersionNew" equal to the version leaves the new-version flag
