@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Application/COskelInfo.h"
+#include "Application/COskelState.h"
 #include "Documentation/COskelDocumentationManager.h"
 #include "Internet/CInternetUtilities.h"
 #include "MacGame/CMacGame.h"
@@ -41,8 +42,14 @@ int CMacGame::DoErrorDialog(const CString& alertName, const std::vector<CString>
     alert.SetMessage(NString(FillPlaceholders(CString(alert.GetMessage()), messageArguments)));
     alert.SetExplanation(NString(FillPlaceholders(CString(alert.GetExplanation()), explanationArguments)));
     // The pre-game dialog, which would show the alert in its page, does not
-    // exist yet: every alert is shown natively and waited for.
+    // exist yet: every alert is shown natively and waited for. The game
+    // thread, whose input would be paused, starts after start-up.
+    COskelState& state = COskelState::Get();
+    state.AddAppState(kAppStateAlertShowing);
+    state.StartPause();
     const int button = alert.Show();
+    state.RemoveAppState(kAppStateAlertShowing);
+    state.EndPause();
     if (checkbox) *checkbox = alert.GetCheckboxValue();
     return button;
 }

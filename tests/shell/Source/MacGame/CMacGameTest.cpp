@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "Application/COskelState.h"
 #include "CStrevantaGame.h"
 #include "Debugging/OskelLog.h"
 #include "Dizi/NCommandLine.h"
 #include "Text/COskelStrings.h"
+#include "User Interface/COskelAlert.h"
 #include "MacGame/CMacGame.h"
 
 namespace {
@@ -174,4 +176,41 @@ TEST(CMacGame, StandardSubstitutionsKeepOthers) {
                              "copyright_year", "sku_name", "support_email", "im_client_name", "game_version",
                              "game_edition", "MAS_ID", "right_click_key", "url_access_id"})
         EXPECT_EQ(values.count(NString("#{") + NString(name) + NString("}")), 1u) << name;
+}
+
+// An error dialog names its alert, fills the message's places, and while it
+// is up the application is paused with the alert state set.
+TEST(CMacGame, ErrorDialogPausesWhileShowing) {
+    struct Seen {
+        std::string message;
+        bool alertState = false;
+        int pauses = 0;
+    } seen;
+    COskelAlert::SetResponder([&seen](const COskelAlert& alert) {
+        seen.message = alert.GetMessage().GetString();
+        seen.alertState = COskelState::Get().HaveAppState(kAppStateAlertShowing);
+        seen.pauses = COskelState::Get().GetPauseCount();
+        return std::size_t{0};
+    });
+    ChainGame game;
+    bool checkbox = true;
+    const int pausesBefore = COskelState::Get().GetPauseCount();
+    EXPECT_EQ(game.DoErrorDialog(CString("kErroriCloudStorageNotAvailable"), CString("x"), CString("y"), &checkbox),
+              5);
+    COskelAlert::SetResponder(nullptr);
+    EXPECT_EQ(seen.message, "kErroriCloudStorageNotAvailable");
+    EXPECT_TRUE(seen.alertState);
+    EXPECT_EQ(seen.pauses, pausesBefore + 1);
+    EXPECT_FALSE(COskelState::Get().HaveAppState(kAppStateAlertShowing));
+    EXPECT_EQ(COskelState::Get().GetPauseCount(), pausesBefore);
+    EXPECT_FALSE(checkbox);
+}
+
+// Without a social manager Game Center is switched off, whatever it was.
+TEST(CMacGame, GameCenterOffWithoutSocialManager) {
+    ChainGame game;
+    CGameCenter::SetAvailability(true);
+    EXPECT_EQ(game.InitGameCenter(), 0);
+    EXPECT_FALSE(CGameCenter::GetAvailability());
+    EXPECT_EQ(game.InitSocialManager(), 0);
 }
