@@ -232,3 +232,16 @@ TEST_F(MacGameStartup, ToolboxTellsOnceThatTheDataLocationChanged) {
     EXPECT_TRUE(properties->HasRegistryValue(NString("SelectedDataLocation")));
     EXPECT_EQ(properties->GetRegistryString(NString("SelectedDataLocation")).GetString(), "");
 }
+
+// Whether the cloud container may be used is decided once per process;
+// without it nothing is pending and synchronising does nothing.
+TEST_F(MacGameStartup, CloudSupportIsDecidedOnce) {
+    COskelGameProperties::Get()->SetProperty(COskelGameProperties::kFPropertyAppRegistry, kGameKey);
+    const bool first = CMacGame::IsiCloudSupported();
+    Tovrash::SetRegistryFlag(HKEY_CURRENT_USER, kGameKey, "EnableiCloud", !first);
+    EXPECT_EQ(CMacGame::IsiCloudSupported(), first);
+    CStrevantaGame game;
+    if (!first) EXPECT_FALSE(game.IsiCloudAvailable(true));
+    EXPECT_FALSE(game.IsCloudSyncPending());
+    EXPECT_EQ(game.SyncWithiCloud(), 0);
+}
