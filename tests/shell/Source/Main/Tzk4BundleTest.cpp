@@ -273,14 +273,47 @@ TEST(Tzk4Bundle, OneInstancePerBundle) {
     }
     std::system(("rm -rf '" + copyFolder + "'").c_str());
 
-    // Waiting: the first ends during the five-second sleep, so the second runs.
-    const auto begin = std::chrono::steady_clock::now();
+    // Waiting while the first stays: one five-second sleep, then result 1.
+    auto begin = std::chrono::steady_clock::now();
+    Start refused(Bundle(), home.Path(), {"-waitrelaunch"});
+    EXPECT_EQ(refused.Finish(), 0) << refused.Out();
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_GE(waited, 5.0);
+    EXPECT_LT(waited, 10.0);  // no second sleep
+    EXPECT_NE(refused.Out().find("start routine: result 1"), std::string::npos) << refused.Out();
+
+    // The first ends during the sleep: the waiting start runs the game.
+    begin = std::chrono::steady_clock::now();
     Start waiting(Bundle(), home.Path(), {"-waitrelaunch"});
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(first.Finish(), 0) << first.Out();
     EXPECT_EQ(waiting.Finish(), 0) << waiting.Out();
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     EXPECT_GE(waited, 5.0);
     EXPECT_NE(waiting.Out().find("start routine: result 0"), std::string::npos) << waiting.Out();
     EXPECT_NE(waiting.Out().find("game object: CStrevantaGame"), std::string::npos) << waiting.Out();
+}
+
+// What a previous run left in "VFS/Temp" is gone after the start, links
+// removed without being followed; "VFS/Local" and "VFS/User" keep theirs.
+TEST(Tzk4Bundle, TemporaryFolderIsEmptiedWithoutFollowingLinks) {
+    PrivateHome home;
+    const std::string vfs = home.Preferences() + "/VFS";
+    ASSERT_EQ(std::system(("mkdir -p '" + vfs + "/Temp' '" + vfs + "/Local' '" + vfs + "/User' '" + home.Path() +
+                           "/outside/inner'").c_str()), 0);
+    std::ofstream(vfs + "/Temp/left.tmp") << "x";
+    std::ofstream(vfs + "/Local/mine.txt") << "local";
+    std::ofstream(vfs + "/User/mine.txt") << "user";
+    std::ofstream(home.Path() + "/outside/inner/keep.txt") << "keep";
+    ASSERT_EQ(symlink((home.Path() + "/outside").c_str(), (vfs + "/Temp/outside").c_str()), 0);
+
+    Start run(Bundle(), home.Path());
+    ASSERT_EQ(run.Finish(), 0) << run.Out();
+    struct stat info {};
+    EXPECT_EQ(stat((vfs + "/Temp").c_str(), &info), 0);
+    EXPECT_NE(lstat((vfs + "/Temp/left.tmp").c_str(), &info), 0);
+    EXPECT_NE(lstat((vfs + "/Temp/outside").c_str(), &info), 0);
+    EXPECT_EQ(stat((home.Path() + "/outside/inner/keep.txt").c_str(), &info), 0);
+    EXPECT_EQ(stat((vfs + "/Local/mine.txt").c_str(), &info), 0);
+    EXPECT_EQ(stat((vfs + "/User/mine.txt").c_str(), &info), 0);
 }
