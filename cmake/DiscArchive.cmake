@@ -70,6 +70,10 @@ set_source_files_properties("${TZ_DISC_DIR}/DiscBlobs.S" PROPERTIES
 add_dependencies(tz_disc_blobs tz_disc_pack)
 
 if(TZ_TESTS)
+  # The engine's tests mount the packed archive as the game will.
+  if(TARGET vorn_tests)
+    add_dependencies(vorn_tests tz_disc_pack)
+  endif()
   add_test(NAME shell.disc_symbols
            COMMAND sh "${CMAKE_SOURCE_DIR}/tests/shell/disc_symbols_test.sh" "$<TARGET_FILE:tzk4>" "${TZ_DISC_DIR}")
 endif()
