@@ -78,6 +78,13 @@ int COskelVFSStartup::InitialiseVFS(const VFSStartupFolders& folders) {
                  "virtual file system: no vfs-config.xml in the bundle");
         return -43;
     }
+    // Without a preferences folder its children would land at the root of
+    // the disk, and "VFS/Temp" there would be emptied.
+    if (!folders.preferences.IsSpecified() || PosixPath(folders.preferences).GetString().size() <= 1) {
+        log->Log(0, kLogPriorityError, __FILE__, __func__, __LINE__,
+                 "virtual file system: no preferences folder to map it into");
+        return -43;
+    }
     COskelVFSXMLBuilder builder;
     DefineBuiltIns(builder, folders);
     COskelVFSXMLBuilder::StringMap conditions;

@@ -32,7 +32,8 @@ public:
     // emulated locations, moves the emulated current directory to the
     // installation folder, creates "VFS/Local", "VFS/User" and "VFS/Temp"
     // (emptying the last) and lowers sub-paths below the data root.
-    // 0 when a file system was made; -43 without a description, -10 when it
+    // 0 when a file system was made; -43 without a description or a
+    // preferences folder (the root of the disk does not count), -10 when it
     // fails to load, -108 when building failed. Nothing is made on failure,
     // and the failure is logged.
     static int InitialiseVFS(const VFSStartupFolders& folders);

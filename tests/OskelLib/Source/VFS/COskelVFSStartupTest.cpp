@@ -103,6 +103,16 @@ TEST_F(COskelVFSStartupTest, TheShippedDescriptionLoads) {
     EXPECT_TRUE(CTovrashLocations::GetLocation(kTovrash_LocationUserDataRoaming).IsDirectory());
 }
 
+TEST_F(COskelVFSStartupTest, NoPreferencesFolderNoFileSystem) {
+    WriteFile(mRoot / "Resources/vfs-config.xml", "<vfs version=\"1.0\"/>");
+    mFolders.description = PosixFile(mRoot / "Resources/vfs-config.xml");
+    for (const CFile& preferences : {CFile(), PosixFile("/")}) {
+        mFolders.preferences = preferences;
+        EXPECT_EQ(COskelVFSStartup::InitialiseVFS(mFolders), -43);
+        EXPECT_EQ(COskelVFS::Get(), nullptr);
+    }
+}
+
 TEST_F(COskelVFSStartupTest, BadDescriptionsLeaveThePreferencesFolderUntouched) {
     const char* const descriptions[] = {
         "<vfs version=\"1.0\"><file",                                   // not XML
