@@ -90,7 +90,7 @@ bool VoTextureViewer::createDatabase(PRenderInterface&, VoShaderPack& shaders, P
 
     auto* root = makeObject<PRootNode>(*database, "root");
     if (!root || database->addSceneRoot(*root) != PRESULT_OK) return fail("Failed to create the scene graph.");
-    PCamera* camera = Extra::simpleAddCamera(*root, 0.0f, 10.0f, 10.0f);
+    PCameraNode* camera = Extra::simpleAddCamera(*root, 0.0f, 10.0f, 10.0f);
     if (!camera) return fail("Failed to create the scene graph.");
     camera->setLookat(Point3(0, 50, 50), Point3(0, 0, 0), Vector3(0, 1, 0));
 

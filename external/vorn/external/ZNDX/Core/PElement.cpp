@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ZNDX/Core/PSchema.h"
+
 namespace ZNDX {
 
 PElement* PElement::s_first = nullptr;
@@ -40,16 +42,24 @@ PElement::PElement(const char* name, CreateFn create, const PElement* parent, co
       m_attributes(attributes),
       m_attributeCount(attributes ? attributeCount : 0),
       m_flags(flags) {
-    for (int i = 0; i < m_attributeCount; ++i) {
-        if (m_attributes[i].id) *m_attributes[i].id = s_curAttribID;
-        ++s_curAttribID;
-        ++m_attributeTableSize;
+    PSchema::assignLibraryIds();
+    if (const PSchema::Row* row = PSchema::findRow(*this)) {
+        m_attributes = row->attributes;
+        m_attributeCount = row->attributeCount;
+        m_flags = row->flags;
+    } else {
+        for (int i = 0; i < m_attributeCount; ++i) {
+            if (m_attributes[i].id) *m_attributes[i].id = s_curAttribID;
+            ++s_curAttribID;
+            ++m_attributeTableSize;
+        }
     }
     registerElement(*this);
 }
 
 PElement::PElement(const PElement* parent)
     : m_name(nullptr), m_parent(parent), m_create(nullptr), m_attributes(nullptr), m_attributeCount(0), m_flags(0) {
+    PSchema::assignLibraryIds();
     registerElement(*this);
 }
 

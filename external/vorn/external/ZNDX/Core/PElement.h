@@ -14,6 +14,10 @@ namespace ZNDX {
 class PDatabase;
 class PObject;
 
+namespace PSchema {
+void orderLibraryElements();
+}
+
 // The scene graph's name hash: h = h * 33 + (c & 0x1f), from 1973 for table
 // positions and from 3677 for the full 32-bit hash.
 std::uint32_t PHashBucket(const char* name);
@@ -48,6 +52,8 @@ public:
         std::uint32_t hash;
     };
 
+    // A record of the library's own table (PSchema.h) takes the table's
+    // attributes and flags; the arguments' are ignored.
     PElement(const char* name, CreateFn create, const PElement* parent, const PAttribute* attributes,
              int attributeCount, unsigned flags);
     // Anonymous: only for type tests.
@@ -104,6 +110,8 @@ public:
     static NameEntry** getHashTable();
 
 private:
+    friend void PSchema::orderLibraryElements();
+
     PElement* m_next = nullptr;
     const char* m_name;
     const PElement* m_parent;

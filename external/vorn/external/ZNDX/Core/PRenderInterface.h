@@ -27,6 +27,12 @@ struct PRenderInterfaceBoundData {
 class PRenderInterfaceBound : public PObject {
 public:
     static PElement s_element;
+    static unsigned s_localDataAttributeIndex;
+    static unsigned s_isRenderTargetAttributeIndex;
+    static unsigned s_allocateSystemAttributeIndex;
+    static unsigned s_prioritizeReadAttributeIndex;
+    static unsigned s_automaticBindAttributeIndex;
+    static unsigned s_discardLocalAfterBindAttributeIndex;
     enum : std::uint32_t { kLocalData = 1u << 0, kPrioritizeRead = 1u << 3, kAutomaticBind = 1u << 4, kDynamic = 1u << 6 };
 
     PRenderInterfaceBound(PDatabase& database, const char* name) : PObject(database, name) {}
@@ -54,6 +60,15 @@ struct PDataBlockStreamDefinition {
 class PDataBlock : public PRenderInterfaceBound {
 public:
     static PElement s_element;
+    static unsigned s_streamCountAttributeIndex;
+    static unsigned s_sizeAttributeIndex;
+    static unsigned s_elementCountAttributeIndex;
+    static PElement s_streamElement;
+    static unsigned s_dataTypeAttributeIndex;
+    static unsigned s_renderTypeAttributeIndex;
+    static unsigned s_strideAttributeIndex;
+    static unsigned s_offsetAttributeIndex;
+    static PElement s_dataElement;
     PDataBlock(PDatabase& database, const char* name) : PRenderInterfaceBound(database, name) {}
     ~PDataBlock() override;
     const PElement& getType() const override { return s_element; }
@@ -103,6 +118,32 @@ public:
 class PTexture : public PRenderInterfaceBound {
 public:
     static PElement s_element;
+    static unsigned s_widthAttributeIndex;
+    static unsigned s_heightAttributeIndex;
+    static unsigned s_depthAttributeIndex;
+    static unsigned s_texelFormatAttributeIndex;
+    static unsigned s_transientAttributeIndex;
+    static unsigned s_wrapSAttributeIndex;
+    static unsigned s_wrapTAttributeIndex;
+    static unsigned s_wrapRAttributeIndex;
+    static unsigned s_minFilterAttributeIndex;
+    static unsigned s_magFilterAttributeIndex;
+    static unsigned s_automipmapAttributeIndex;
+    static unsigned s_numberMipMapLevelsAttributeIndex;
+    static unsigned s_msaaTypeAttributeIndex;
+    static unsigned s_gammaRemapRAttributeIndex;
+    static unsigned s_gammaRemapGAttributeIndex;
+    static unsigned s_gammaRemapBAttributeIndex;
+    static unsigned s_gammaRemapAAttributeIndex;
+    static unsigned s_enableCompareAttributeIndex;
+    static unsigned s_maxAnisotropyAttributeIndex;
+    static unsigned s_lodBiasAttributeIndex;
+    static unsigned s_enableVertexTextureAttributeIndex;
+    static unsigned s_borderColorAttributeIndex;
+    static unsigned s_imageBlockCountAttributeIndex;
+    static unsigned s_mipZeroAbsentAttributeIndex;
+    static PElement s_imageElement;
+    static PElement s_mipmapElement;
     PTexture(PDatabase& database, const char* name) : PRenderInterfaceBound(database, name) {}
     const PElement& getType() const override { return s_element; }
 };
@@ -116,6 +157,7 @@ public:
 
 class PRenderInterface {
 public:
+    static PElement s_element;
     PRenderInterface() = default;
     virtual ~PRenderInterface();
     PRenderInterface(const PRenderInterface&) = delete;

@@ -10,6 +10,7 @@ class PDataBlock;
 class PSegmentSet : public PObject {
 public:
     static PElement s_element;
+    static unsigned s_segmentCountAttributeIndex;
     PSegmentSet(PDatabase& database, const char* name) : PObject(database, name) {}
     const PElement& getType() const override { return s_element; }
 

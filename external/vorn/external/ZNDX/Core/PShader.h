@@ -17,6 +17,15 @@ class PTexture;
 class PShaderGroup : public PObject {
 public:
     static PElement s_element;
+    static unsigned s_parameterCountAttributeIndex;
+    static unsigned s_parameterSavedCountAttributeIndex;
+    static unsigned s_parameterStreamCountAttributeIndex;
+    static unsigned s_instancesRequireSortingAttributeIndex;
+    static unsigned s_defaultRenderSortPriorityAttributeIndex;
+    static unsigned s_passCountAttributeIndex;
+    static PElement s_shaderStreamElement;
+    static unsigned s_renderTypeNameAttributeIndex;
+    static unsigned s_nameAttributeIndex;
     PShaderGroup(PDatabase& database, const char* name) : PObject(database, name) {}
     const PElement& getType() const override { return s_element; }
 
@@ -46,6 +55,10 @@ protected:
 class PShaderInstance : public PObject, public PShaderParameterGroup {
 public:
     static PElement s_element;
+    static unsigned s_shaderGroupAttributeIndex;
+    static unsigned s_parameterCountAttributeIndex;
+    static unsigned s_parameterSavedCountAttributeIndex;
+    static unsigned s_renderSortPriorityAttributeIndex;
     PShaderInstance(PDatabase& database, const char* name) : PObject(database, name) {}
     const PElement& getType() const override { return s_element; }
 

@@ -6,7 +6,9 @@ PUtility* PUtility::s_utilities = nullptr;
 
 PUtility::PUtility(int priority) : m_priority(priority) {
     PUtility** link = &s_utilities;
-    while (*link && (*link)->m_priority <= priority) link = &(*link)->m_next;
+    // Before the first of equal or greater priority: among equals the
+    // later registration comes first.
+    while (*link && (*link)->m_priority < priority) link = &(*link)->m_next;
     m_next = *link;
     *link = this;
 }

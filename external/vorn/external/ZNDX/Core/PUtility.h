@@ -8,7 +8,8 @@ namespace ZNDX {
 
 class PUtility {
 public:
-    // Registers itself; a lower priority comes first.
+    // Registers itself; a lower priority comes first, and among equal
+    // priorities the later registration.
     explicit PUtility(int priority = 0);
     virtual ~PUtility();
     PUtility(const PUtility&) = delete;

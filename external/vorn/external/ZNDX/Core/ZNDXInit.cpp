@@ -2,6 +2,8 @@
 
 #include "Tovrash/WinSysInfo.h"
 #include "Tovrash/WinTime.h"
+#include "ZNDX/Core/PBinaryObject.h"
+#include "ZNDX/Core/PBinaryParser.h"
 #include "ZNDX/Core/PDataType.h"
 #include "ZNDX/Core/PDatabase.h"
 #include "ZNDX/Core/PElement.h"
@@ -9,8 +11,10 @@
 #include "ZNDX/Core/PMemoryStream.h"
 #include "ZNDX/Core/PLink.h"
 #include "ZNDX/Core/PNode.h"
+#include "ZNDX/Core/PParser.h"
 #include "ZNDX/Core/PRenderInterface.h"
 #include "ZNDX/Core/PResourceType.h"
+#include "ZNDX/Core/PSchema.h"
 #include "ZNDX/Core/PSegmentSet.h"
 #include "ZNDX/Core/PShader.h"
 #include "ZNDX/Core/PThreadPool.h"
@@ -58,13 +62,23 @@ void stopThreadPool() {
 }
 
 void registerCoreElements() {
-    PElement* core[] = {
-        &PDatabase::s_element, &PNode::s_element,  &PObject::s_element,   &PRenderInterfaceBound::s_element,
-        &PDataBlock::s_element, &PRootNode::s_element, &PRenderNode::s_element, &PSegmentSet::s_element,
-        &PShaderGroup::s_element, &PShaderInstance::s_element, &PTexture::s_element, &PCubeMapTexture::s_element,
-        &PCamera::s_element, &PDataBlockBuffered::s_element,
+    const PElement* core[] = {
+        &PBinaryObject::s_element, &PBinaryParser::s_element, &PCameraNode::s_element, &PDatabase::s_element,
+        &PFileStream::s_element, &PParser::s_element, &PJointNode::s_element, &PBundleNode::s_element,
+        &PSkeleton::s_element, &PDatabaseRequest::s_element, &PMemoryStream::s_element, &PModifierNetwork::s_element,
+        &PModifierNetworkInstance::s_element, &PNode::s_element, &PObject::s_element, &PRenderStream::s_element,
+        &PRenderIndexSource::s_element, &PRenderDataSource::s_element, &PRenderInstance::s_element,
+        &PRenderStreamInstance::s_element, &PRenderInterface::s_element, &PVisibleRenderNode::s_element,
+        &PRenderNode::s_element, &PRootNode::s_element, &PSegmentSet::s_element, &PShader::s_element,
+        &PShaderGroup::s_element, &PShaderInstance::s_element, &PSkinNode::s_element, &PStream::s_element,
+        &PTexture::s_element, &PCubeMapTexture::s_element, &PXMLParser::s_element, &PRenderInterfaceBound::s_element,
+        &PDataBlock::s_element, &PRenderStream::s_element, &PRenderIndexSource::s_element,
+        &PRenderIndexSourceBuffered::s_element, &PDataBlockBuffered::s_element,
     };
-    for (PElement* element : core) PElement::registerElement(*element);
+    for (const PElement* element : core) PElement::registerElement(*const_cast<PElement*>(element));
+    // Whatever order the files started in, the registry lists the library's
+    // own elements as registered first, in table order.
+    PSchema::orderLibraryElements();
 }
 
 void closeSorterSemaphores() {

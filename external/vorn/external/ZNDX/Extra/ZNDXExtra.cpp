@@ -1,5 +1,6 @@
 #include "ZNDX/Extra/ZNDXExtra.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -41,22 +42,25 @@ PSegmentSet* createSegmentSet(PDatabase& database, const char* name, unsigned ve
     return set;
 }
 
-PCamera* simpleAddCamera(PNode& node, float nearPlane, float farPlane, float zoom) {
+PCameraNode* simpleAddCamera(PNode& node, float nearPlane, float farPlane, float zoom) {
     PDatabase& database = node.getDatabase();
     char name[64];
     for (unsigned i = 0;; ++i) {
         std::snprintf(name, sizeof name, "%s_camera%u", node.getName(), i);
         if (!database.getObject(name)) break;
     }
-    auto* camera = static_cast<PCamera*>(database.createObject(PCamera::s_element, name, nullptr));
+    auto* camera = static_cast<PCameraNode*>(database.createObject(PCameraNode::s_element, name, nullptr));
     if (!camera) return nullptr;
     if (database.postCreateObject(*camera) != PRESULT_OK || node.addChild(*camera) != PRESULT_OK) {
         delete camera;
         return nullptr;
     }
-    camera->m_near = nearPlane;
-    camera->m_far = farPlane;
-    camera->m_zoom = zoom;
+    // 0 keeps the camera's own setting; the zoom is the cotangent of half
+    // the vertical field of view.
+    if (nearPlane > 0.0f) camera->setNearPlane(nearPlane);
+    if (farPlane > 0.0f) camera->setFarPlane(farPlane);
+    if (zoom > 0.0f) camera->setFOV(2.0f * std::atan(1.0f / zoom) * 57.29577951308232f);
+    camera->updateProjectionMatrix();
     return camera;
 }
 
@@ -75,7 +79,7 @@ void drawNode(const PNode& node, PRenderInterface& renderInterface) {
             for (const PRenderNode::Instance& instance : renderNode.getInstances())
                 renderInterface.drawInstance(renderNode, *instance.segmentSet, *instance.shaderInstance);
     }
-    for (const PNode* child : node.getChildren()) drawNode(*child, renderInterface);
+    for (const PNode* child = node.getFirstChild(); child; child = child->getNextSibling()) drawNode(*child, renderInterface);
 }
 
 }  // namespace

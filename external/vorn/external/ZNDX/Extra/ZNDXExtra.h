@@ -8,7 +8,7 @@ namespace ZNDX {
 
 class PDatabase;
 class PNode;
-class PCamera;
+class PCameraNode;
 class PRenderInterface;
 class PRenderNode;
 class PSegmentSet;
@@ -24,7 +24,7 @@ PSegmentSet* createSegmentSet(PDatabase& database, const char* name, unsigned ve
                               const PRenderStreamDefinition* streams, PResult* result = nullptr);
 
 // A camera child of `node` with near plane, far plane and zoom as given.
-PCamera* simpleAddCamera(PNode& node, float nearPlane, float farPlane, float zoom);
+PCameraNode* simpleAddCamera(PNode& node, float nearPlane, float farPlane, float zoom);
 
 PResult instanceSegments(PRenderNode& renderNode, PSegmentSet& segmentSet, PShaderInstance& shaderInstance);
 

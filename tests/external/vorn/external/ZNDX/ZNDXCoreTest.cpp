@@ -118,14 +118,14 @@ TEST(ZNDXExtra, RenderDrawsTheVisibleInstancesUnderTheSceneRoots) {
     database->addSceneRoot(*root);
     root->addChild(*shown);
     shown->addChild(*hidden);
-    EXPECT_EQ(root->addChild(*hidden), PRESULT_INVALID_ARGUMENT);  // it has a parent
+    EXPECT_EQ(hidden->addChild(*root), PRESULT_INVALID_ARGUMENT);  // a cycle
     shown->setVisible(true);
     Extra::instanceSegments(*shown, *segments, *shader);
     Extra::instanceSegments(*shown, *segments, *shader);
     Extra::instanceSegments(*hidden, *segments, *shader);
-    PCamera* camera = Extra::simpleAddCamera(*root, 0, 0, 2.4142137f);
+    PCameraNode* camera = Extra::simpleAddCamera(*root, 0, 0, 2.4142137f);
     ASSERT_NE(camera, nullptr);
-    EXPECT_FLOAT_EQ(camera->m_zoom, 2.4142137f);
+    EXPECT_NEAR(camera->getFOV(), 45.0f, 1e-4f);
     camera->setLookat(Vectormath::Aos::Point3(0, 50, 50), Vectormath::Aos::Point3(0, 0, 0),
                       Vectormath::Aos::Vector3(0, 1, 0));
     EXPECT_FLOAT_EQ(camera->getLocalMatrix().getTranslation().getZ(), 50.0f);
