@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/stat.h>
+
+#include "Carbon/Files/CFileUtilities.h"
+#include "Carbon/Files/CMacFilePath.h"
 #include "MacGame/CMacGame.h"
 
 // A data disk image mounts in the preferences folder under its name less one
@@ -79,5 +83,48 @@ TEST(CMacGameToolbox, MountsDataArchivesFromTheRuntimeFolder) {
     }
     if (old) setenv("OSKEL_RUNTIME_DATA_FOLDER", saved.c_str(), 1);
     else unsetenv("OSKEL_RUNTIME_DATA_FOLDER");
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+namespace {
+
+class SharedGame : public CMacGame {
+public:
+    const char* GetPropertyString(FPropertyCode code) override {
+        if (code == NFourCharCode("anam")) return "Strevanta";
+        return CMacGame::GetPropertyString(code);
+    }
+};
+
+unsigned OthersAccess(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07) : 0;
+}
+
+}  // namespace
+
+// The game's folder in the machine-wide shared folder, and its children,
+// are made when missing and open to every user.
+TEST(CMacGameToolbox, SharedFolderIsOpenToEveryone) {
+    char pattern[] = "/tmp/sharedXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const CString saved = CMacFilePath::GetMasterSharedFolderPath();
+    CMacFilePath::SetMasterSharedFolderPath(
+        CFile(CString((folder + "/Oskel").c_str()), kCFURLPOSIXPathStyle).GetFullPath(kCFURLHFSPathStyle));
+    {
+        SharedGame game;
+        const CFile gameFolder = game.GetGameSharedFolder(CString(), false);
+        EXPECT_EQ(CFileUtilities::PosixPathOf(gameFolder).rfind(folder + "/Oskel/Strevanta", 0), 0u);
+        EXPECT_EQ(OthersAccess(folder + "/Oskel"), 07u);
+        EXPECT_EQ(OthersAccess(folder + "/Oskel/Strevanta"), 07u);
+
+        const CFile absent = game.GetGameSharedFolder(CString("Saves"), false);
+        EXPECT_FALSE(absent.Exists());
+        const CFile made = game.GetGameSharedFolder(CString("Saves"), true);
+        EXPECT_TRUE(made.DirectoryExists());
+        EXPECT_EQ(OthersAccess(folder + "/Oskel/Strevanta/Saves"), 07u);
+    }
+    CMacFilePath::SetMasterSharedFolderPath(saved);
     std::system(("rm -rf '" + folder + "'").c_str());
 }
