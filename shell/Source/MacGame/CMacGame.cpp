@@ -21,14 +21,10 @@
 
 namespace {
 
-constexpr const char* kTovrashConfigKey = "Software\\Tovrash\\Config";
+constexpr const char* kMacGameConfigKey = "Software\\Tovrash\\Config";
 constexpr const char* kGameCenterDebugKey = "Software\\GameCenterDebug\\Config";
 
-CString Utf8(const std::string& text) { return CString(text.c_str(), -2, kCFStringEncodingUTF8); }
-
-void LogLine(LogPriority priority, const char* file, const char* function, unsigned line, const char* text) {
-    COskelLog::GetDebugLog()->Log(0, priority, file, function, line, "%s", text);
-}
+CString MacGameText(const std::string& text) { return CString(text.c_str(), -2, kCFStringEncodingUTF8); }
 
 }  // namespace
 
@@ -84,7 +80,7 @@ int CMacGame::StartInitialiseSelf() {
         CString executable;
         const CString program = CFileUtilities::GetProgramBinary();
         CFileUtilities::GetFileNameFromPath(program, executable, kCFURLPOSIXPathStyle);
-        CClientHTTP::SetDefaultUserAgent(CInternetUtilities::GetUserAgent(executable, Utf8(version)));
+        CClientHTTP::SetDefaultUserAgent(CInternetUtilities::GetUserAgent(executable, MacGameText(version)));
     }
 
     SetStandardSubstitutions();
@@ -97,7 +93,7 @@ int CMacGame::StartInitialiseSelf() {
         return kStartupPrefsUnusable;
     }
 
-    if (Tovrash::GetRegistryFlag(HKEY_CURRENT_USER, kTovrashConfigKey, "ClearPreferencesFolderOnLaunch"))
+    if (Tovrash::GetRegistryFlag(HKEY_CURRENT_USER, kMacGameConfigKey, "ClearPreferencesFolderOnLaunch"))
         preferences.DeleteDirectoryContents();
 
     SetSynchronousDownloadFiles();
@@ -175,13 +171,13 @@ int CMacGame::InitSocialManager() {
     if (!manager) return 0;
     manager->GetBroadcaster().AddListener(this);
     const char* metadata = GetPropertyString(NFourCharCode("fgcd"));
-    manager->SetMetadataFolder(GetGamePreferences(CString(), false).GetChild(Utf8(metadata ? metadata : "")));
+    manager->SetMetadataFolder(GetGamePreferences(CString(), false).GetChild(MacGameText(metadata ? metadata : "")));
     if (CSocialLocalUserStats* stats = CSocialLocalUserStats::GetLocalUserStats()) {
         const char* statsFile = GetPropertyString(NFourCharCode("fust"));
-        stats->SetStatsFileName(Utf8(statsFile ? statsFile : ""));
+        stats->SetStatsFileName(MacGameText(statsFile ? statsFile : ""));
     }
     const char* achievements = GetPropertyString(NFourCharCode("ofla"));
-    manager->SetAchievementManagerProperties(Utf8(achievements ? achievements : ""), this);
+    manager->SetAchievementManagerProperties(MacGameText(achievements ? achievements : ""), this);
     manager->SetLeaderboardManagerProperties(this);
     manager->SetSteamApp(this);
     return 0;
@@ -199,7 +195,7 @@ void CMacGame::ShowPreferencesFolderUnusableError() {
     for (const char* conversion : {"%@", "%ls", "%S", "%s"}) {
         const long at = explanation.Find(CString(conversion), 0);
         if (at < 0) continue;
-        explanation.Replace(at, static_cast<long>(std::strlen(conversion)), Utf8(folder));
+        explanation.Replace(at, static_cast<long>(std::strlen(conversion)), MacGameText(folder));
         break;
     }
     COskelAlert alert;

@@ -14,18 +14,18 @@
 
 namespace {
 
-NString PropertyText(COskelGame& game, const char (&code)[5]) {
+NString SubstitutionProperty(COskelGame& game, const char (&code)[5]) {
     const char* text = game.GetPropertyString(NFourCharCode(code));
     return NString(text ? text : "");
 }
 
-NString StringIfPresent(COskelStrings* strings, const char* key) {
+NString SubstitutionStringIfPresent(COskelStrings* strings, const char* key) {
     const NString name(key);
     return strings->HasString(name) ? strings->GetString(name) : NString();
 }
 
 // The map's key of a substitution name, as the string tables hold it.
-NString Reference(const char* name) {
+NString SubstitutionKey(const char* name) {
     return NString(COskelStrings::kSubstitutionStart) + NString(name) + NString(COskelStrings::kSubstitutionEnd);
 }
 
@@ -44,29 +44,29 @@ void CMacGame::SetStandardSubstitutions() {
     const bool beforeMessages = os.major < 10 || (os.major == 10 && os.minor < 8);
 
     std::map<NString, NString> values = strings->GetSubstitutions();
-    values[Reference("game_name")] = displayName;
-    values[Reference("game_name_base")] = NString(baseName);
-    values[Reference("game_file_name")] = PropertyText(*this, "pnam");
-    values[Reference("game_code")] = PropertyText(*this, "fnfu");
-    values[Reference("game_code_email")] = PropertyText(*this, "fnfe");
-    values[Reference("disk_type")] = NString("DVD");
-    values[Reference("disk_type_plural")] = NString("DVD");
-    values[Reference("original_publisher")] = StringIfPresent(strings, "GameInfo.OriginalPublisher");
-    values[Reference("original_developer")] = StringIfPresent(strings, "GameInfo.OriginalDeveloper");
-    values[Reference("current_year")] = NString("2015");
-    values[Reference("copyright_year")] = PropertyText(*this, "crgt");
-    values[Reference("sku_name")] = NString(GetSKUName());
-    values[Reference("os_name")] = NString("OS X");
-    values[Reference("support_email")] = strings->GetString(NString("Oskel.OskelSupportEmail"));
-    values[Reference("language_code")] = NString(CString(GetLanguageName()).GetLower());
-    values[Reference("update_code")] = NCommandLine::Get()->GetFlagString(NString("beta"));
-    values[Reference("im_client_name")] =
+    values[SubstitutionKey("game_name")] = displayName;
+    values[SubstitutionKey("game_name_base")] = NString(baseName);
+    values[SubstitutionKey("game_file_name")] = SubstitutionProperty(*this, "pnam");
+    values[SubstitutionKey("game_code")] = SubstitutionProperty(*this, "fnfu");
+    values[SubstitutionKey("game_code_email")] = SubstitutionProperty(*this, "fnfe");
+    values[SubstitutionKey("disk_type")] = NString("DVD");
+    values[SubstitutionKey("disk_type_plural")] = NString("DVD");
+    values[SubstitutionKey("original_publisher")] = SubstitutionStringIfPresent(strings, "GameInfo.OriginalPublisher");
+    values[SubstitutionKey("original_developer")] = SubstitutionStringIfPresent(strings, "GameInfo.OriginalDeveloper");
+    values[SubstitutionKey("current_year")] = NString("2015");
+    values[SubstitutionKey("copyright_year")] = SubstitutionProperty(*this, "crgt");
+    values[SubstitutionKey("sku_name")] = NString(GetSKUName());
+    values[SubstitutionKey("os_name")] = NString("OS X");
+    values[SubstitutionKey("support_email")] = strings->GetString(NString("Oskel.OskelSupportEmail"));
+    values[SubstitutionKey("language_code")] = NString(CString(GetLanguageName()).GetLower());
+    values[SubstitutionKey("update_code")] = NCommandLine::Get()->GetFlagString(NString("beta"));
+    values[SubstitutionKey("im_client_name")] =
         beforeMessages ? NString("iChat") : strings->GetString(NString("Startup.MessagesAppName"));
-    values[Reference("game_version")] = NString(GetGameVersion(false));
-    values[Reference("game_edition")] = PropertyText(*this, "edtn");
-    values[Reference("MAS_ID")] = StringIfPresent(strings, "GameInfo.MASID");
-    values[Reference("right_click_key")] = StringIfPresent(strings, "StockSpecificationAlerts.MouseKeyBinding");
-    values[Reference("url_access_id")] = info ? info->GetURLAccessID(NString("AccessID")) : NString();
+    values[SubstitutionKey("game_version")] = NString(GetGameVersion(false));
+    values[SubstitutionKey("game_edition")] = SubstitutionProperty(*this, "edtn");
+    values[SubstitutionKey("MAS_ID")] = SubstitutionStringIfPresent(strings, "GameInfo.MASID");
+    values[SubstitutionKey("right_click_key")] = SubstitutionStringIfPresent(strings, "StockSpecificationAlerts.MouseKeyBinding");
+    values[SubstitutionKey("url_access_id")] = info ? info->GetURLAccessID(NString("AccessID")) : NString();
     strings->SetSubstitutions(values);
 }
 

@@ -18,14 +18,14 @@
 
 namespace {
 
-constexpr const char* kTovrashConfigKey = "Software\\Tovrash\\Config";
+constexpr const char* kRegionConfigKey = "Software\\Tovrash\\Config";
 
 // The languages offered for choice, in this order.
 const char* const kPossibleLanguages[] = {"en_GB", "fr", "de", "it",  "nl", "sv", "es", "es_MX", "es_419", "pt",
                                           "pt_BR", "en", "da", "ja", "ru", "pl", "cs", "ko",    "zh_TW",  "ar"};
 
 // The first entry of a localisation array as a language id; 0 when empty.
-ISOLanguage FirstLanguage(CFArrayRef localisations) {
+ISOLanguage RegionFirstLanguage(CFArrayRef localisations) {
     if (!localisations || CFArrayGetCount(localisations) == 0) return 0;
     const auto first = static_cast<CFStringRef>(CFArrayGetValueAtIndex(localisations, 0));
     return COskelLanguage::GetISOCodeFromISOCharacterCode(CString(first));
@@ -41,7 +41,7 @@ ISOLanguage CMacGame::GetPreferredLanguageCode(bool /*fromBundleList*/) {
     ISOLanguage language = 0;
     if (CFArrayGetCount(localisations) > 0) {
         CFArrayRef preferred = CFBundleCopyPreferredLocalizationsFromArray(localisations);
-        language = FirstLanguage(preferred);
+        language = RegionFirstLanguage(preferred);
         if (preferred) CFRelease(preferred);
     }
     CFRelease(localisations);
@@ -122,7 +122,7 @@ int CMacGame::InitialiseRegion() {
         }
     }
     const Tovrash::LANGID windows = Tovrash::WinLangIDFromISOLanguageCode(game);
-    Tovrash::SetRegistryData(HKEY_CURRENT_USER, kTovrashConfigKey, "WinLANGID", &windows, sizeof windows,
+    Tovrash::SetRegistryData(HKEY_CURRENT_USER, kRegionConfigKey, "WinLANGID", &windows, sizeof windows,
                               Tovrash::REG_BINARY);
     return 0;
 }

@@ -23,23 +23,23 @@
 
 namespace {
 
-CString Utf8(const std::string& text) { return CString(text.c_str(), -2, kCFStringEncodingUTF8); }
+CString ToolboxText(const std::string& text) { return CString(text.c_str(), -2, kCFStringEncodingUTF8); }
 
-CString PropertyText(COskelGame& game, const char (&code)[5]) {
+CString ToolboxProperty(COskelGame& game, const char (&code)[5]) {
     const char* text = game.GetPropertyString(NFourCharCode(code));
     return CString(text ? text : "", -2, kCFStringEncodingUTF8);
 }
 
-bool PropertySet(COskelGame& game, const char (&code)[5]) { return game.GetPropertyNumber(NFourCharCode(code)) != 0; }
+bool ToolboxFlag(COskelGame& game, const char (&code)[5]) { return game.GetPropertyNumber(NFourCharCode(code)) != 0; }
 
 // Everyone may read, write and enter the machine-wide folders.
-void GrantEveryone(const CFile& folder) {
+void ToolboxGrantEveryone(const CFile& folder) {
     const AccessClass keep{kAccessUnchanged, kAccessUnchanged, kAccessUnchanged};
     const AccessClass all{kAccessGrant, kAccessGrant, kAccessGrant};
     CFileUtilities::SetPermissionsOfFile(folder, keep, keep, all);
 }
 
-bool IsReadableFolder(const CFile& folder) {
+bool ToolboxIsReadableFolder(const CFile& folder) {
     return folder.IsSpecified() && folder.DirectoryExists();
 }
 
@@ -55,19 +55,19 @@ int CMacGame::InitialiseToolbox() {
     }
 
     COskelRuntime::SearchInfo search;
-    search.resourceFolderName = PropertyText(*this, "dfan");
-    search.runtimeFolderName = PropertyText(*this, "afan");
+    search.resourceFolderName = ToolboxProperty(*this, "dfan");
+    search.runtimeFolderName = ToolboxProperty(*this, "afan");
     search.preferencesFolder = preferences;
     CFile dataRoot = COskelRuntime::FindDataRoot(search);
-    const CString subpath = PropertyText(*this, "asub");
+    const CString subpath = ToolboxProperty(*this, "asub");
 
     // A sandboxed game may choose only with user-selected read-write access,
     // which no build here has.
-    if (PropertySet(*this, "data") && !PropertySet(*this, "ifpn") && !IsSandBoxed()) {
+    if (ToolboxFlag(*this, "data") && !ToolboxFlag(*this, "ifpn") && !IsSandBoxed()) {
         COskelGameProperties* properties = COskelGameProperties::Get();
         const NString selectedKey("SelectedDataLocation");
         const CString stored(properties ? properties->GetRegistryString(selectedKey) : NString());
-        if (!IsReadableFolder(dataRoot)) {
+        if (!ToolboxIsReadableFolder(dataRoot)) {
             // No folder panel can be shown here: taken as cancelled.
             COskelLog::GetDebugLog()->Log(0, kLogPriorityWarning, __FILE__, __func__, __LINE__,
                                           "the game's data folder was not found");
@@ -103,8 +103,8 @@ int CMacGame::InitialiseToolbox() {
     const CString application = CFileUtilities::GetApplicationFile().GetFullPath(kCFURLHFSPathStyle);
     const CString data = dataRoot.IsSpecified() ? dataRoot.GetFullPath(kCFURLHFSPathStyle) : CString();
 
-    const CString diskImage = PropertyText(*this, "edmg");
-    if (!PropertySet(*this, "iued") && !PropertySet(*this, "dpfm") && !diskImage.IsEmpty())
+    const CString diskImage = ToolboxProperty(*this, "edmg");
+    if (!ToolboxFlag(*this, "iued") && !ToolboxFlag(*this, "dpfm") && !diskImage.IsEmpty())
         MountDataDiskImage(diskImage, static_cast<std::uint32_t>(GetPropertyNumber(NFourCharCode("ecrc"))));
 
     const CString preferencesHFS =
@@ -117,7 +117,7 @@ int CMacGame::InitialiseToolbox() {
         CMacFilePath::SetCurrentDir(data, false, kConvertPath);
         CMacFilePath::AddShieldedFolder(data);
     }
-    const CString cdPath = PropertyText(*this, "cdpt");
+    const CString cdPath = ToolboxProperty(*this, "cdpt");
     if (!cdPath.IsEmpty()) CMacFilePath::AddAbsolutePath(cdPath);
 
     PathMap files, extensions, directories;
@@ -147,7 +147,7 @@ int CMacGame::InitialiseToolbox() {
     InitialiseMenuBar();
 
     if (IsiCloudSupported()) {
-        mCloudContainer.SetContainerID(PropertyText(*this, "cllf"));
+        mCloudContainer.SetContainerID(ToolboxProperty(*this, "cllf"));
         mCloudSyncPending = true;
         CStringNoCaseMap cloudFiles;
         if (GetCloudFilesMap(cloudFiles)) mCloudContainer.SetLocalSyncFilesMap(cloudFiles);
@@ -200,7 +200,7 @@ CFile CMacGame::FindDataDiskImage(const CString& name) {
         if (image.Exists()) return image;
     }
     const char* runtime = std::getenv("OSKEL_RUNTIME_DATA_FOLDER");
-    CString folder = runtime && *runtime ? Utf8(runtime) : CString("/") + PropertyText(*this, "afan");
+    CString folder = runtime && *runtime ? ToolboxText(runtime) : CString("/") + ToolboxProperty(*this, "afan");
     CFileUtilities::AddTrailingSeparator(folder, kCFURLPOSIXPathStyle);
     image = CFile(folder + name, kCFURLPOSIXPathStyle);
     if (image.Exists()) {
@@ -215,7 +215,7 @@ CFile CMacGame::MountDataDiskImage(const CString& name, std::uint32_t checksum) 
     const CFile image = FindDataDiskImage(name);
     if (!image.IsSpecified() || !image.Exists()) return CFile();
 
-    if (!image.GetExtension().EqualNoCase(CString("dmg")) && PropertySet(*this, "dzip")) {
+    if (!image.GetExtension().EqualNoCase(CString("dmg")) && ToolboxFlag(*this, "dzip")) {
         CFURLRef mount = CFileServer::GetFileServer()->CreateAndMountArchive(image, nullptr);
         if (!mount) return CFile();
         CFile volume;
@@ -252,21 +252,21 @@ CFile CMacGame::GetGameSharedFolder(const CString& name, bool create) {
     CFile master(CMacFilePath::GetMasterSharedFolderPath(), kCFURLHFSPathStyle);
     if (!master.IsSpecified()) return CFile();
     if (!master.DirectoryExists()) CFileUtilities::CreateFullPath(master);
-    GrantEveryone(master);
-    CFile game = master.GetChild(PropertyText(*this, "anam"));
+    ToolboxGrantEveryone(master);
+    CFile game = master.GetChild(ToolboxProperty(*this, "anam"));
     if (!game.DirectoryExists()) game.CreateNewDirectory();
-    GrantEveryone(game);
+    ToolboxGrantEveryone(game);
     if (name.IsEmpty()) return game;
     CFile child = game.GetChild(name);
     if (create && !child.Exists()) {
         child.CreateNewDirectory();
-        GrantEveryone(child);
+        ToolboxGrantEveryone(child);
     }
     return child;
 }
 
 CFile CMacGame::GetSaveGameFolder(const CString& name, bool create) {
-    CFile folder = GetGamePreferences(PropertyText(*this, "sfnm"), create);
+    CFile folder = GetGamePreferences(ToolboxProperty(*this, "sfnm"), create);
     if (name.IsEmpty() || !folder.IsSpecified()) return folder;
     CFile child = folder.GetChild(name);
     if (create && !child.Exists()) CFileUtilities::CreateFullPath(child);
