@@ -123,8 +123,13 @@ PResult PElement::unregisterElement(PElement& element) {
 const PElement* PElement::tokeniseElement(const char* name) {
     if (!name) return nullptr;
     if (name[0] == '/') return &s_terminator;
-    const std::uint32_t hash = PHashFull(name);
-    for (NameEntry* entry = getHashTable()[PHashBucket(name) % kElementBuckets]; entry; entry = entry->next)
+    // Both hashes in one pass over the name.
+    std::uint32_t bucket = 1973u, hash = 3677u;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c) {
+        bucket = bucket * 33u + (*c & 0x1fu);
+        hash = hash * 33u + (*c & 0x1fu);
+    }
+    for (NameEntry* entry = getHashTable()[bucket % kElementBuckets]; entry; entry = entry->next)
         if (entry->hash == hash && std::strcmp(entry->name, name) == 0) return entry->element;
     return nullptr;
 }

@@ -133,6 +133,26 @@ TEST_F(Nodes, ChildrenGoFirstAndMoveBetweenParents) {
     EXPECT_EQ(db->getObject("d"), d);
 }
 
+TEST_F(Nodes, DestroyingASubtreeReleasesTheLinksWithinIt) {
+    PNode* top = make<PNode>("top");
+    PNode* middle = make<PNode>("middle");
+    PNode* leaf = make<PNode>("leaf");
+    PNode* outside = make<PNode>("outside");
+    ASSERT_TRUE(top && middle && leaf && outside);
+    top->addChild(*middle);
+    middle->addChild(*leaf);
+    // Links up, down and out of the subtree, and from outside into it.
+    ASSERT_EQ(leaf->addUserData(*top, PLinkHandlerLinkResolver::s_singleton), PRESULT_OK);
+    ASSERT_EQ(top->addUserData(*leaf, PLinkHandlerLinkResolver::s_singleton), PRESULT_OK);
+    ASSERT_EQ(middle->addUserData(*outside, PLinkHandlerLinkResolver::s_singleton), PRESULT_OK);
+    ASSERT_EQ(outside->addUserData(*outside, PLinkHandlerLinkResolver::s_singleton), PRESULT_OK);
+    EXPECT_EQ(leaf->getFirstUserData(), top);
+    delete top;
+    EXPECT_EQ(db->getObject("leaf"), nullptr);
+    EXPECT_EQ(db->getObject("outside"), outside);
+    EXPECT_EQ(outside->getFirstUserData(), outside);
+}
+
 TEST_F(Nodes, GlobalTransformsAndCameraMatricesMatchNumPy) {
     char folder[] = "/tmp/zndx_nodesXXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
