@@ -28,7 +28,8 @@ PRenderDataType kRenderTypes[] = {
     PRenderDataType{"Vertex"}, PRenderDataType{"Normal"}, PRenderDataType{"ST"}, PRenderDataType{"Color"},
     PRenderDataType{"Tangent"}, PRenderDataType{"Binormal"}, PRenderDataType{"TriangleVertexIndex"},
     PRenderDataType{"TriangleEdgeIndex"}, PRenderDataType{"EdgeVertexIndex"}, PRenderDataType{"EdgeFaceIndex"},
-    PRenderDataType{"BoundaryTriangleVertexIndex"}, PRenderDataType{"Instanced0", true},
+    PRenderDataType{"BoundaryTriangleVertexIndex"}, PRenderDataType{"Face"}, PRenderDataType{"ScreenPos"},
+    PRenderDataType{"Instanced0", true},
     PRenderDataType{"Instanced1", true}, PRenderDataType{"Instanced2", true}, PRenderDataType{"Instanced3", true},
     PRenderDataType{"Instanced4", true}, PRenderDataType{"Instanced5", true}, PRenderDataType{"Instanced6", true},
 };

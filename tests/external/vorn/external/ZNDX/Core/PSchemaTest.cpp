@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ZNDX/Core/PBinaryObject.h"
+#include "ZNDX/Core/PDataType.h"
 #include "ZNDX/Core/PDatabase.h"
 #include "ZNDX/Core/PElement.h"
 #include "ZNDX/Core/PNode.h"
@@ -147,6 +148,13 @@ TEST(PSchema, StartUpListsTheLibraryAsRegisteredFirst) {
     EXPECT_TRUE(PLODSkinNode::s_element.isA(PVisibleRenderNode::s_element));
     EXPECT_FALSE(PSkeleton::s_element.isA(PNode::s_element));
     EXPECT_TRUE(PCoreDX11Shader::s_element.isA(PShader::s_element));
+
+    // Every stream meaning the library constructs is there by name.
+    for (const char* name : {"WorldVertex", "WorldNormal", "ScreenVertex", "SkinnableVertex", "SkinnableNormal",
+                             "SkinnableTangent", "SkinnableBinormal", "SkinWeights", "SkinIndices", "Vertex", "Normal",
+                             "ST", "Color", "Tangent", "Binormal", "TriangleVertexIndex", "TriangleEdgeIndex",
+                             "EdgeVertexIndex", "EdgeFaceIndex", "BoundaryTriangleVertexIndex", "Face", "ScreenPos"})
+        EXPECT_NE(PRenderDataType::find(name), nullptr) << name;
 }
 
 TEST(PSchema, UtilitiesRunByPriorityLaterRegistrationsFirst) {
