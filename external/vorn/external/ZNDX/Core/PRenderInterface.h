@@ -60,6 +60,8 @@ struct PDataBlockStreamDefinition {
 class PDataBlock : public PRenderInterfaceBound {
 public:
     static PElement s_element;
+    // Where blocks bind while they load; null: they do not.
+    static PRenderInterface* s_targetRenderInterface;
     static unsigned s_streamCountAttributeIndex;
     static unsigned s_sizeAttributeIndex;
     static unsigned s_elementCountAttributeIndex;
@@ -118,6 +120,11 @@ public:
 class PTexture : public PRenderInterfaceBound {
 public:
     static PElement s_element;
+    // Load-wide options the engine's storage adapter sets around a load.
+    static void* (*s_allocCallback)(unsigned, unsigned, unsigned);
+    static void (*s_deallocCallback)(void*);
+    static bool s_bindTexturesAfterLoad;
+    static PDatabase* s_overwriteTextureDatabase;
     static unsigned s_widthAttributeIndex;
     static unsigned s_heightAttributeIndex;
     static unsigned s_depthAttributeIndex;

@@ -7,7 +7,9 @@
 #include "core/dataset/VoDataSet.h"
 #include "core/dataset/VoDataSetElementDataSet.h"
 #include "core/parallel/VoWorkerSet.h"
+#include "core/memory/VoMemoryShared.h"
 #include "zndx_utilities/VoZNDXStorageInterface.h"
+#include "zndx_utilities/VoZNDXStorageRegister.h"
 
 using namespace vorn;
 using namespace datasettest;
@@ -302,8 +304,8 @@ TEST_F(DataSetFixture, AFullProcessingQueueRefusesTheElement) {
     EXPECT_EQ(recorder.calls.load(), 0);
 }
 
-// Nothing reads scene-graph files yet: a "zndx" element's load fails, and
-// says to its processor whether the file was there.
+// A "zndx" element whose file is missing or no scene-graph file fails to
+// load, and says why to its processor.
 TEST_F(DataSetFixture, SceneGraphFilesFailToLoadAndSayWhy) {
     Python("open('scene.zndx','wb').write(b'ZNDX')\n");
     Recorder recorder(manager.get(), "Rec");
@@ -315,13 +317,20 @@ TEST_F(DataSetFixture, SceneGraphFilesFailToLoadAndSayWhy) {
     Finish(LoadText(text));
     EXPECT_EQ(recorder.calls.load(), 0) << "no scene-graph interface: nothing starts";
 
+    // The game initialises the register at start-up; it lives as long as
+    // the process.
+    static auto* registerPool =
+        new VoMemoryShared<VoMemorySystem>(VoAllocInitialiser(0, "ZNDX_STORAGE_REGISTER", nullptr));
+    const VOerrno initialised = VoZNDXStorageRegister::it().initialise(*registerPool);
+    ASSERT_TRUE(initialised == VO_EOK || initialised == VO_EALREADY);
     VoWorkerSet workers(*working, 4096);
-    VoMemorySystem operations(VoAllocInitialiser(0, "zndx_operations", nullptr));
+    VoMemoryShared<VoMemorySystem> operations(VoAllocInitialiser(0, "zndx_operations", nullptr));
     VoZNDXStorageInterface zndx(*storage, workers, "zndx", 65536, operations);
+    const std::size_t interfaceUsed = operations.getSizeUsed();
     ASSERT_EQ(manager->registerZNDXStorageInterface(zndx), VO_EOK);
     Finish(LoadText(text));
     EXPECT_EQ(recorder.records(), (std::vector<std::string>{"error|/data/none.zndx|gone||ENOENT",
                                                             "error|/data/scene.zndx|there||EIO"}));
     for (int i = 0; i < 200 && manager->getDataSetCount() != 0; ++i) Tovrash::Sleep(1);
-    EXPECT_EQ(operations.getSizeUsed(), 0u) << "the operations went back to their pool";
+    EXPECT_EQ(operations.getSizeUsed(), interfaceUsed) << "the operations went back to their pool";
 }
