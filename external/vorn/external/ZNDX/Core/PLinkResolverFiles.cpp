@@ -190,9 +190,14 @@ PResult PLinkResolver::getDatabase(unsigned& id, PStream& stream) {
         return result;
     }
     database->setLoaded();
+    // Completing a link can make this database a dependency of a holder
+    // that is read-locked, which read-locks this one too: under its write
+    // lock that waited on itself. It is loaded now; a read lock keeps it.
+    database->getLock().releaseWriteLock();
+    database->getLock().getReadLock();
     result = resolveLinksInListToDatabase(s_toResolveList, *database);
     if (result == PRESULT_OK) result = resolveLinksInListToDatabase(s_unresolvableList, *database);
-    releaseWriteLock(database);
+    database->getLock().releaseReadLock();
     return result;
 }
 

@@ -304,6 +304,19 @@ TEST_F(DatabaseFiles, FilesAreFoundInHighFoldersThenTheRequestersThenLowOnes) {
     EXPECT_EQ(PLinkResolver::removeDirectory("file:C:\\Game\\low"), PRESULT_OK);
 }
 
+TEST_F(DatabaseFiles, ALinkCompletesIntoADatabaseLoadedWhileItsHolderIsReadLocked) {
+    PDatabase& a = load("a");
+    // The new dependency takes the holder's read lock count: a load on this
+    // very thread must not wait on its own database.
+    PDatabase* locked = PLinkResolver::readLock(a.getId(), false);
+    ASSERT_EQ(locked, &a);
+    PDatabase& c = load("c");
+    EXPECT_EQ(blob(a, "holder").getNextUserData(blob(a, "b")), &blob(c, "b"));
+    EXPECT_EQ(PLinkResolver::releaseReadLock(locked), PRESULT_OK);
+    EXPECT_NE(PLinkResolver::writeLock(c.getId(), false), nullptr);  // no read lock left behind
+    PLinkResolver::releaseWriteLock(&c);
+}
+
 TEST_F(DatabaseFiles, ThreadsLoadTheSameFilesAndTheirLinksComplete) {
     constexpr int kThreads = 6;
     std::vector<std::thread> threads;
