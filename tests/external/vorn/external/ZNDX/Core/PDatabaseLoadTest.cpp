@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include "ZNDX/Core/PBinaryObject.h"
 #include "ZNDX/Core/PBinaryParser.h"
 #include "ZNDX/Core/PDatabase.h"
+#include "ZNDX/Core/PLink.h"
+#include "ZNDX/Core/PNode.h"
 #include "ZNDX/Core/PStream.h"
 #include "ZNDX/Core/ZNDXInit.h"
 #include "external/vorn/external/ZNDX/Core/PStreamTestSupport.h"
@@ -346,6 +349,93 @@ TEST_F(DatabaseFiles, ThreadsLoadTheSameFilesAndTheirLinksComplete) {
     unsigned remaining = 99;
     PLinkResolver::checkIfLoaded(id)->getRemainingLinkCount(remaining);
     EXPECT_EQ(remaining, 0u);
+}
+
+// Node trees, cameras and skeletons: saved with their subtrees, loaded
+// back to the same model, and saved again to the same bytes.
+TEST_F(DatabaseFiles, NodeTreesCamerasAndSkeletonsRoundTrip) {
+    using namespace Vectormath::Aos;
+    PDatabase& source = *PLinkResolver::checkIfLoaded(PDatabase::create("a2", nullptr, nullptr));
+    auto make = [&](const PElement& element, const char* name) {
+        PObject* object = source.createObject(element, name, nullptr);
+        source.postCreateObject(*object);
+        return object;
+    };
+    auto* root = static_cast<PRootNode*>(make(PRootNode::s_element, "root"));
+    auto* first = static_cast<PNode*>(make(PNode::s_element, "first"));
+    auto* camera = static_cast<PCameraNode*>(make(PCameraNode::s_element, "camera"));
+    auto* joint = static_cast<PJointNode*>(make(PJointNode::s_element, "joint"));
+    auto* leaf = static_cast<PNode*>(make(PNode::s_element, "leaf"));
+    auto* skeleton = static_cast<PSkeleton*>(make(PSkeleton::s_element, "skeleton"));
+    auto* data = static_cast<PBinaryObject*>(make(PBinaryObject::s_element, "data"));
+    // Children are listed joint, camera, first (each added goes first).
+    root->addChild(*first);
+    root->addChild(*camera);
+    root->addChild(*joint);
+    joint->addChild(*leaf);
+    first->setNickname("lefty");
+    first->setStopTraversal(true);
+    first->setLocalMatrix(Matrix4::translation(Vector3(1.5f, -2.0f, 3.25f)));
+    leaf->setBoundingBox(Vector3(-1, -2, -3), Vector3(4, 5, 6));
+    camera->setIsPerspective(false);
+    camera->setOrthographicBounds(2, -2, -3, 3);
+    camera->setNearPlane(0.5f);
+    skeleton->setMatrixCount(2);
+    skeleton->getInverseBindMatrices()[1] = Matrix4::rotationZ(0.25f);
+    ASSERT_EQ(root->addUserData(*skeleton, PLinkHandlerLinkResolver::s_singleton), PRESULT_OK);
+    ASSERT_EQ(data->addUserData(*leaf, PLinkHandlerLinkResolver::s_singleton), PRESULT_OK);
+    ASSERT_EQ(source.addSceneRoot(*root), PRESULT_OK);
+    source.setLoaded();
+
+    const std::string saved = save(source);
+    Put("nodes", saved);
+    bool ok = false;
+    const std::string dump = testsupport::RunCommand("python3 " + kScript + " dump " + Native("nodes"), &ok);
+    ASSERT_TRUE(ok);
+    // Only the subtree's shape is checked here: element lines, in order.
+    std::string shape;
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t end = line.find(' ', line.find_first_not_of(' '));
+        const std::string head = line.substr(0, end);
+        if (head.find("TRANSFORM") == std::string::npos && head.find("BOUNDINGBOX") == std::string::npos &&
+            head.find("BINARYDATA") == std::string::npos && head.find("INVERSEBINDMATRIX") == std::string::npos)
+            shape += head + "\n";
+    }
+    EXPECT_NE(shape.find("  ROOTNODE\n   USERDATA\n   NODE\n   CAMERANODE\n   JOINTNODE\n    NODE\n"),
+              std::string::npos)
+        << shape;
+    EXPECT_NE(shape.find("  SKELETON\n"), std::string::npos) << shape;
+    EXPECT_NE(shape.find("  BINARYOBJECT\n   USERDATA\n"), std::string::npos) << shape;
+
+    StringStream again(saved, "nodes2");
+    unsigned id = 0;
+    ASSERT_EQ(PLinkResolver::getDatabase(id, again), PRESULT_OK);
+    PDatabase& loaded = *PLinkResolver::checkIfLoaded(id);
+    auto* root2 = static_cast<PRootNode*>(loaded.getObject("root"));
+    ASSERT_NE(root2, nullptr);
+    ASSERT_NE(loaded.getSceneRoots().getHead(), nullptr);
+    EXPECT_EQ(static_cast<PSceneRootNode*>(loaded.getSceneRoots().getHead())->root, root2);
+    std::string children;
+    for (PNode* child : root2->getChildren()) children += std::string(child->getName()) + " ";
+    EXPECT_EQ(children, "joint camera first ");
+    auto* first2 = static_cast<PNode*>(loaded.getObject("first"));
+    EXPECT_STREQ(first2->getNickname(), "lefty");
+    EXPECT_TRUE(first2->getStopTraversal());
+    EXPECT_FLOAT_EQ(first2->getLocalMatrix().getTranslation().getZ(), 3.25f);
+    auto* leaf2 = static_cast<PNode*>(loaded.getObject("leaf"));
+    EXPECT_EQ(leaf2->getParent(), loaded.getObject("joint"));
+    EXPECT_FLOAT_EQ(leaf2->getBoundingBoxMax().getZ(), 6.0f);
+    auto* camera2 = static_cast<PCameraNode*>(loaded.getObject("camera"));
+    EXPECT_FALSE(camera2->isPerspective());
+    EXPECT_FLOAT_EQ(camera2->getLeft(), -3.0f);
+    EXPECT_FLOAT_EQ(camera2->getNearPlane(), 0.5f);
+    auto* skeleton2 = static_cast<PSkeleton*>(loaded.getObject("skeleton"));
+    ASSERT_EQ(skeleton2->getMatrixCount(), 2u);
+    EXPECT_FLOAT_EQ(skeleton2->getInverseBindMatrices()[1].getElem(0, 1), std::sin(0.25f));
+    EXPECT_EQ(root2->getFirstUserData(), skeleton2);
+    EXPECT_EQ(blob(loaded, "data").getFirstUserData(), leaf2);
+    EXPECT_EQ(save(loaded), saved);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ import os
 import struct
 import sys
 
-DATA_ELEMENTS = {"BINARYDATA"}
+DATA_ELEMENTS = {"BINARYDATA", "TRANSFORM", "BOUNDINGBOX", "INVERSEBINDMATRIX"}
 
 
 def u32(value):
