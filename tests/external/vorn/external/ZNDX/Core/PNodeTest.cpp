@@ -535,3 +535,19 @@ TEST_F(NodeFiles, DamagedTreesFailWithTheirCode) {
         EXPECT_EQ(result, c.expected) << c.file;
     }
 }
+
+TEST_F(NodeFiles, CutOrFlippedTreesNeverCrashAndCutOnesNeverLoad) {
+    const std::string tree = read("tree");
+    ASSERT_GT(tree.size(), 100u);
+    PResult result = PRESULT_OK;
+    for (std::size_t size = 0; size < tree.size(); ++size) {
+        EXPECT_EQ(load(tree.substr(0, size), result), nullptr) << size;
+        EXPECT_NE(result, PRESULT_OK) << size;
+    }
+    for (std::size_t at = 0; at < tree.size(); ++at)
+        for (unsigned char mask : {0x01, 0x80, 0xFF}) {
+            std::string flipped = tree;
+            flipped[at] = char(flipped[at] ^ mask);
+            if (PDatabase* database = load(flipped, result)) EXPECT_EQ(unload(database->getId()), PRESULT_OK);
+        }
+}
