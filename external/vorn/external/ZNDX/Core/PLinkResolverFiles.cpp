@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <strings.h>
 
 #include "ZNDX/Core/PDatabase.h"
 #include "ZNDX/Core/PLinkResolver.h"
@@ -28,6 +27,16 @@ struct SearchDirectoryNode : PListNode {
 std::mutex& searchListLock() {
     static std::mutex s_lock;
     return s_lock;
+}
+
+bool sameTextIgnoringCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+        if (!x) return true;
+    }
 }
 
 const char* lastSeparator(const char* text) {
@@ -92,7 +101,7 @@ PResult PLinkResolver::removeDirectory(const char* path) {
         for (PListNode* node = list->getHead(); node;) {
             PListNode* next = node->next;
             auto* entry = static_cast<SearchDirectoryNode*>(node);
-            if (strcasecmp(entry->directory, path) == 0) {
+            if (sameTextIgnoringCase(entry->directory, path)) {
                 list->remove(*node);
                 PFree(entry->directory);
                 PListHead::freeNode(node);
