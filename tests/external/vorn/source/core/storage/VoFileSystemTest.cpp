@@ -585,6 +585,53 @@ TEST_F(VofsArchive, MalformedTablesAreRefusedAtLoad) {
     EXPECT_EQ(pool.live, 1);
 }
 
+// Every single-byte change of a small TOC, sealed again, either loads or is
+// refused with VO_EINVAL; what loads can be walked. Truncated stored TOCs
+// are refused. (ASan watches the reads.)
+TEST_F(VofsArchive, EveryByteChangeLoadsSafelyOrIsRefused) {
+    write("src/a.txt", "a");
+    write("src/d/b.bin", std::string(40000, 'b'));
+    write("src/d/e/c", "c");
+    pack("src", "a.vofs", "--toc-apart --duplicate 'd/b.bin=2' --block-units 1 --hash-units 1");
+    const auto good = bytes("a.vofs");
+    int loaded = 0;
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        if (at >= 4 && at < 36) continue;  // the digest itself
+        for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
+            std::vector<std::uint8_t> toc = good;
+            toc[at] ^= flip;
+            if (Get32(toc, 100) > toc.size()) continue;  // the caller vouches for the size
+            Reseal(toc);
+            VoFileSystem fs(pool);
+            const VOerrno result = fs.processToc<false>(toc.data());
+            ASSERT_TRUE(result == VO_EOK || result == VO_EINVAL) << at << " " << int(flip) << " " << result;
+            if (result != VO_EOK) continue;
+            ++loaded;
+            int budget = 500;
+            std::vector<const Entry*> pending{fs.getFirstRootEntry()};
+            while (!pending.empty() && budget > 0) {
+                const Entry* e = pending.back();
+                pending.pop_back();
+                for (; e && budget > 0; e = fs.getNextSiblingEntry(*e), --budget) {
+                    fs.getEntryByPath(fs.getName(*e));
+                    fs.findClosestDuplicateEntry(*e, 0, 0, fs.getVolume(*e));
+                    fs.getBlockRangeSize(*e, 0, fs.getNumBlocks(*e));
+                    if (const Entry* child = fs.getFirstChildEntry(*e)) pending.push_back(child);
+                }
+            }
+        }
+    }
+    EXPECT_GT(loaded, 0);
+    for (std::size_t size = 0; size < good.size(); size += 7) {
+        MemoryReader cut(std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(size)));
+        CountingPool buffers;
+        VoFileSystem fs(pool);
+        EXPECT_NE(voReadFileSystem(fs, cut, buffers, 0, 512, 4, nullptr), VO_EOK) << size;
+        EXPECT_EQ(buffers.live, 0);
+    }
+    EXPECT_EQ(pool.live, 0);
+}
+
 // Lists and chains that loop are legal to load (their links are in range);
 // every walk over them ends.
 TEST_F(VofsArchive, LoopingListsAndChainsEnd) {
