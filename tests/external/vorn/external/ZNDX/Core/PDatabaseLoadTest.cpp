@@ -83,6 +83,19 @@ std::vector<std::string> namesIn(const PDatabase& database) {
     return names;
 }
 
+// An object whose load asks to be dropped.
+class DroppedObject : public PObject {
+public:
+    static PElement s_element;
+    DroppedObject(PDatabase& database, const char* name) : PObject(database, name) {}
+    const PElement& getType() const override { return s_element; }
+    PResult load(PParser& parser) override {
+        const PResult result = PObject::load(parser);
+        return result != PRESULT_OK ? result : PRESULT_DISCARD_OBJECT;
+    }
+};
+PElement DroppedObject::s_element("DROPPEDOBJECT", &createInstance<DroppedObject>, &PObject::s_element, nullptr, 0, 0);
+
 class DatabaseFiles : public tovrash_test::GameFolderTest {
 protected:
     void SetUp() override {
@@ -436,6 +449,56 @@ TEST_F(DatabaseFiles, NodeTreesCamerasAndSkeletonsRoundTrip) {
     EXPECT_EQ(root2->getFirstUserData(), skeleton2);
     EXPECT_EQ(blob(loaded, "data").getFirstUserData(), leaf2);
     EXPECT_EQ(save(loaded), saved);
+}
+
+TEST_F(DatabaseFiles, DroppedObjectsRootOrderAndLibrariesInRegistryOrder) {
+    PDatabase& source = *PLinkResolver::checkIfLoaded(PDatabase::create("a2", nullptr, nullptr));
+    for (const char* name : {"x", "y"}) source.postCreateObject(*source.createObject(PBinaryObject::s_element, name, nullptr));
+    source.postCreateObject(*source.createObject(DroppedObject::s_element, "gone", nullptr));
+    for (const char* name : {"r1", "r2"}) source.postCreateObject(*source.createObject(PRootNode::s_element, name, nullptr));
+    source.addSceneRoot(*static_cast<PRootNode*>(source.getObject("r2")));
+    source.addSceneRoot(*static_cast<PRootNode*>(source.getObject("r1")));
+    const std::string saved = save(source);
+
+    // One library per top-level type that has objects, in registry-list order.
+    Put("saved", saved);
+    bool ok = false;
+    std::istringstream lines(testsupport::RunCommand("python3 " + kScript + " dump " + Native("saved"), &ok));
+    std::string libraries, expected;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(" LIBRARY ", 0) == 0) libraries += line.substr(9) + " ";
+    for (const PElement* type = PElement::s_first; type; type = type->getNext())
+        if (type->getParent() == &PObject::s_element && type->getName() &&
+            (type == &PBinaryObject::s_element || type == &DroppedObject::s_element || type == &PNode::s_element))
+            expected += std::string("type='") + type->getName() + "' ";
+    EXPECT_EQ(libraries, expected);
+
+    StringStream again(saved, "nodes2");
+    unsigned id = 0;
+    ASSERT_EQ(PLinkResolver::getDatabase(id, again), PRESULT_OK);
+    PDatabase& loaded = *PLinkResolver::checkIfLoaded(id);
+    // The dropped object is gone; what came before and after it stays.
+    EXPECT_EQ(namesIn(loaded), (std::vector<std::string>{"r1", "r2", "x", "y"}));
+    std::string roots;
+    for (PListNode* node = loaded.getSceneRoots().getHead(); node; node = node->next)
+        roots += std::string(static_cast<PSceneRootNode*>(node)->root->getName()) + " ";
+    EXPECT_EQ(roots, "r2 r1 ");
+}
+
+TEST_F(DatabaseFiles, ForeignXmlGoesToTheRegisteredLoaders) {
+    static int calls = 0;
+    static PResult answer = PRESULT_OK;
+    PColladaLoaderRegister loader{nullptr, [](PStream&, PDatabase&) {
+                                      ++calls;
+                                      return answer;
+                                  }};
+    PColladaLoaderRegister::s_registeredLoader = &loader;
+    const std::string text = "\xEF\xBB\xBF<?xml version=\"1.0\"?><COLLADA/> ZNDX later";
+    EXPECT_EQ(loadBytes(text), PRESULT_OK);
+    answer = PRESULT_FAILED;
+    EXPECT_EQ(loadBytes(text), PRESULT_FORMAT_ERROR);
+    EXPECT_EQ(calls, 2);
+    PColladaLoaderRegister::s_registeredLoader = nullptr;
 }
 
 }  // namespace
