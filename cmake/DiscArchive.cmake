@@ -1,10 +1,12 @@
-# The built-in disc archive: data/ packed at build time into a two-part table
-# of contents and its volume, with an RSA key pair made in the build tree (the
-# private key never enters the repository). The two parts and the "PUBK" block
+# The built-in disc archive: the bundle's data root (TZ_DATA_ROOT, assembled
+# from data/ by cmake/DataRoot.cmake, which comes first) packed at build time
+# into a two-part table of contents and its volume, with an RSA key pair made
+# in the build tree (the private key never enters the repository). The two parts and the "PUBK" block
 # are assembled into tz_disc_blobs as binary_disc_vofs_ro_data,
 # binary_disc_vofs_rw_data (writable: patching writes it) and
 # binary_rsa_key_ro_data, each with a u32 <name>_size beside it.
-# Repacking runs only when a file under data/ (or the packer) changes.
+# Repacking runs only when the data root is assembled anew (or the packer
+# changes).
 
 enable_language(ASM)
 
@@ -17,8 +19,6 @@ set(TZ_DISC_VOLUME "${TZ_DISC_DIR}/disc_000.vol")
 set(TZ_DISC_PACKER "${CMAKE_SOURCE_DIR}/scripts/vofs-pack")
 file(MAKE_DIRECTORY "${TZ_DISC_DIR}")
 
-file(GLOB_RECURSE tz_disc_inputs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/data/*")
-
 add_custom_command(OUTPUT "${TZ_DISC_KEY}"
   COMMAND openssl genrsa -out "${TZ_DISC_KEY}" 1024
   COMMENT "Making the disc archive's RSA key pair"
@@ -30,10 +30,10 @@ add_custom_command(OUTPUT "${TZ_DISC_PUBK}"
 # Every file deflated (one that does not shrink stays stored); 131072-byte
 # blocks and 8 MiB hash blocks as the compiled-in archive uses.
 add_custom_command(OUTPUT "${TZ_DISC_RO}" "${TZ_DISC_RW}" "${TZ_DISC_VOLUME}"
-  COMMAND /usr/bin/python3 "${TZ_DISC_PACKER}" pack "${CMAKE_SOURCE_DIR}/data" "${TZ_DISC_DIR}/disc.vofs"
+  COMMAND /usr/bin/python3 "${TZ_DISC_PACKER}" pack "${TZ_DATA_ROOT}" "${TZ_DISC_DIR}/disc.vofs"
           --two-part "${TZ_DISC_RO}" "${TZ_DISC_RW}" --block-units 4 --hash-units 256 --type "*=7"
-  DEPENDS ${tz_disc_inputs} "${TZ_DISC_PACKER}"
-  COMMENT "Packing data/ into the disc archive"
+  DEPENDS "${TZ_RESOURCES_STAMP}" "${TZ_DISC_PACKER}"
+  COMMENT "Packing the data root into the disc archive"
   VERBATIM)
 add_custom_target(tz_disc_pack DEPENDS "${TZ_DISC_RO}" "${TZ_DISC_RW}" "${TZ_DISC_VOLUME}" "${TZ_DISC_PUBK}")
 

@@ -1,8 +1,9 @@
-// The disc archive the build packs from data/ (cmake/DiscArchive.cmake),
-// mounted as the game's storage set-up mounts it: the archive device over
-// the two table-of-contents parts and the key block, a file stream over it,
-// an overlay on "/data/" and a mount at "/data/network/". Every file of
-// data/ reads back equal, and the integrity verification finds it clean.
+// The disc archive the build packs from the bundle's data root (assembled
+// from data/; cmake/DiscArchive.cmake), mounted as the game's storage set-up
+// mounts it: the archive device over the two table-of-contents parts and the
+// key block, a file stream over it, an overlay on "/data/" and a mount at
+// "/data/network/". Every file of the data root reads back equal, and the
+// integrity verification finds it clean.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ using namespace vorn;
 namespace {
 
 const std::string kDisc = TZ_BUILD_DIR "/disc/";
+const std::string kDataRoot = TZ_BUILD_DIR "/tzk4.app/Contents/Resources/Data";
 const auto kNormal = VoFilePriority::Priority(1);
 
 VOerrno finish(const VoStorageOpRef& op) {
@@ -81,14 +83,20 @@ TEST_F(DiscArchive, MountedOverDataEveryPackedFileReadsBackAndVerifiesClean) {
               VO_EOK);
     stream = std::make_unique<VoFileStream>(*device, pool, 3, 4);
 
+    std::vector<std::string> files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(kDataRoot))
+        if (item.is_regular_file())
+            files.push_back(std::filesystem::relative(item.path(), kDataRoot).generic_string());
+    ASSERT_GT(files.size(), 3u);
+
     // The plain "/data/" beneath: a RAM disc with a file of its own and one
-    // the archive also has.
+    // the archive also has, which the overlay hides.
     VoStorageDeviceParamsRamDisc ram(&pool);
     ASSERT_EQ(storage.mount("/data/", ram, true, false, base, ~0u), VO_EOK);
     alignas(16) std::uint8_t mine[] = "only beneath";
     VoBuffer below{mine, sizeof mine - 1};
     ASSERT_EQ(finish(storage.write("/data/beneath.txt", below, below.size, kNormal, true, ~0u)), VO_EOK);
-    ASSERT_EQ(finish(storage.write("/data/README.md", below, below.size, kNormal, true, ~0u)), VO_EOK);
+    ASSERT_EQ(finish(storage.write(("/data/" + files[0]).c_str(), below, below.size, kNormal, true, ~0u)), VO_EOK);
 
     VoStorageDeviceParamsFileStream params;
     params.pool = &pool;
@@ -100,32 +108,28 @@ TEST_F(DiscArchive, MountedOverDataEveryPackedFileReadsBackAndVerifiesClean) {
     params.thread = &networkThread;
     ASSERT_EQ(storage.mount("/data/network/", params, false, false, network, ~0u), VO_EOK);
 
-    int files = 0;
-    for (const auto& item : std::filesystem::recursive_directory_iterator(TZ_DATA_DIR)) {
-        if (!item.is_regular_file()) continue;
-        const std::string relative = std::filesystem::relative(item.path(), TZ_DATA_DIR).generic_string();
-        const std::string expected = archivetest::ReadWhole(item.path().string());
+    for (const std::string& relative : files) {
+        const std::string expected = archivetest::ReadWhole(kDataRoot + "/" + relative);
         SCOPED_TRACE(relative);
         std::uint64_t size = 0, stored = 0, padded = 0;
         ASSERT_EQ(finish(storage.getFileSize(("/data/" + relative).c_str(), size, stored, padded, ~0u)), VO_EOK);
         ASSERT_EQ(size, expected.size());
+        if (expected.empty()) continue;  // the stream has no block of it to read
         std::vector<std::uint8_t> bytes(padded + 16);
         VoBuffer buffer{bytes.data(), bytes.size()};
         VoStorageOpRef read = storage.read(("/data/" + relative).c_str(), buffer, 0, 0, kNormal, true, ~0u);
         ASSERT_EQ(finish(read), VO_EOK);
         ASSERT_EQ(read->m_byteCount, expected.size());
         EXPECT_TRUE(std::string(reinterpret_cast<char*>(bytes.data()), expected.size()) == expected);
-        ++files;
     }
-    EXPECT_GT(files, 3);
     // Beneath the overlay: what the archive lacks.
-    std::uint8_t bytes[64] = {};
+    alignas(16) std::uint8_t bytes[64] = {};
     VoBuffer buffer{bytes, sizeof bytes};
     VoStorageOpRef read = storage.read("/data/beneath.txt", buffer, 0, 0, kNormal, true, ~0u);
     ASSERT_EQ(finish(read), VO_EOK);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), read->m_byteCount), "only beneath");
-    // "/data/network/" reads the archive's "network" folder, which data/ does not have.
-    EXPECT_NE(finish(storage.exists("/data/network/README.md", ~0u)), VO_EOK);
+    // "/data/network/" reads the archive's "network" folder, which the data root does not have.
+    EXPECT_NE(finish(storage.exists(("/data/network/" + files[0]).c_str(), ~0u)), VO_EOK);
 
     // The integrity verification reads the volume on a worker and finds every
     // hash block as the table holds it.
