@@ -8,6 +8,7 @@
 #include "ZNDX/Core/PLink.h"
 #include "ZNDX/Core/PLinkResolver.h"
 #include "ZNDX/Core/PRenderInterface.h"
+#include "ZNDX/Core/PSchema.h"
 #include "ZNDX/Core/PSemaphore.h"
 #include "core/parallel/VoWorkerSet.h"
 #include "core/storage/VoStorageManager.h"
@@ -179,6 +180,7 @@ VOerrno VoZNDXStorageJob::loadByFullPath(bool applyTextureOptions, std::uint32_t
     {
         VoCriticalSectionLock hold(loadSettingsLock());
         if (m_bindDataBlocks) ZNDX::PDataBlock::s_targetRenderInterface = s_targetRenderInterface;
+        if (m_bindIndexSources) ZNDX::PRenderIndexSource::s_targetRenderInterface = s_targetRenderInterface;
         if (applyTextureOptions) {
             const bool both = m_textureAllocate && m_textureRelease;
             ZNDX::PTexture::s_allocCallback = both ? m_textureAllocate : nullptr;
@@ -193,9 +195,13 @@ VOerrno VoZNDXStorageJob::loadByFullPath(bool applyTextureOptions, std::uint32_t
         result = ZNDX::PLinkResolver::getDatabase(id, name.c_str(), nullptr, true);
         ZNDX::PTexture::s_overwriteTextureDatabase = nullptr;
         ZNDX::PDataBlock::s_targetRenderInterface = nullptr;
+        ZNDX::PRenderIndexSource::s_targetRenderInterface = nullptr;
     }
     if (result != ZNDX::PRESULT_OK) {
         id = 0;
+        // A stream that failed may leave nothing to open: its reason wins.
+        const VOerrno streamResult = m_operation->m_streamResult;
+        if (streamResult != VO_EOK && !m_operation->isCancelled()) return voErrnoSilent(VO_EIO);
         return voErrnoSilent(loadError(result, *m_operation));
     }
     // Parsed from data that was cut, damaged or cancelled: not kept.

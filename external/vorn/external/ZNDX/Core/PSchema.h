@@ -34,6 +34,8 @@ void orderLibraryElements();
 
 }  // namespace PSchema
 
+class PRenderInterface;
+
 class PLayerUser {
 public:
     static PElement s_layerElement;
@@ -115,6 +117,8 @@ public:
 class PRenderIndexSource {
 public:
     static PElement s_element;
+    // Where index sources bind while they load; null: they do not.
+    static PRenderInterface* s_targetRenderInterface;
     static unsigned s_primitiveAttributeIndex;
     static unsigned s_minimumIndexAttributeIndex;
     static unsigned s_maximumIndexAttributeIndex;
