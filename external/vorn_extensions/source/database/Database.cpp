@@ -21,7 +21,8 @@ Database::Database(VoIAllocPool& pool, VoXmlTreeIterator& schema, unsigned int)
       m_extensions(pool),
       m_tableMap(pool, 0, ~0ull, 1.0f, false),
       m_dynamicTables(pool),
-      m_strings(pool) {
+      m_strings(pool),
+      m_queries(pool) {
     VoXmlTreeIterator version = schema.enumChildren(VoXmlTreeNodeType::Element, "schemaVersion");
     if (version.isValid()) {
         if (const char* text = version.getAttribute("version"))
@@ -82,6 +83,8 @@ void Database::releaseExtension(Layer* layer) {
 }
 
 void Database::uninitialise() {
+    // Queries read the tables: they go first.
+    m_queries.clear();
     for (std::uint32_t i = 0; i < m_tableCount; ++i) m_tables[i]->freeLayers();
     for (Layer* layer : m_extensions) releaseExtension(layer);
     m_extensions.clear();

@@ -10,6 +10,7 @@
 #include "core/kernel/VoHashMap.h"
 #include "core/memory/VoIAllocPool.h"
 #include "database/Table.h"
+#include "database/VoQuery.h"
 #include "database/VoDatabaseStrings.h"
 
 namespace vorn {
@@ -98,6 +99,14 @@ public:
     VoDynamicTable* getDynamicTable(std::uint64_t index) const;
     VoDynamicTable* getDynamicTable(const char* name) const;
 
+    // Named queries, from the query document's "query" elements (after the
+    // dynamic tables, which queries may name).
+    void loadQueries(VoXmlTreeIterator& root);
+    // The query stored under exactly that name, the one loaded last of
+    // equal names; null when none.
+    VoQuery* findQuery(const char* name) const;
+    std::uint32_t getQueryCount() const { return m_queries.size(); }
+
 private:
     using TableMap = VoHashMap<const char*, Table*, NameHash>;
 
@@ -119,6 +128,7 @@ private:
     // The latest patch's string block; earlier ones stay in the chain.
     const char* m_patchStrings = nullptr;
     std::uint64_t m_patchStringsSize = 0;
+    VoQueryMap m_queries;
 };
 
 }  // namespace vorn::database
