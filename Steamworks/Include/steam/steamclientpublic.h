@@ -58,6 +58,18 @@ private:
     uint64 mBits = 0;
 };
 
+// A game's id: the application id in the low 24 bits.
+class CGameID {
+public:
+    CGameID() = default;
+    explicit CGameID(uint64 id) : m_ulGameID(id) {}
+    uint64 ToUint64() const { return m_ulGameID; }
+    AppId_t AppID() const { return AppId_t(m_ulGameID & 0xFFFFFFu); }
+
+private:
+    uint64 m_ulGameID = 0;
+};
+
 constexpr int k_iSteamUserCallbacks = 100;
 constexpr int k_iSteamFriendsCallbacks = 300;
 constexpr int k_iSteamUtilsCallbacks = 700;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -61,8 +62,8 @@ private:
     CFakeCallbacks() = default;
     static void* CopyRecord(const void* record, std::size_t size);
     void Append(const FakeCallback& record);
-    bool DeliverCallResult(const FakeCallback& record);
-    bool DeliverCallback(const FakeCallback& record);
+    bool DeliverCallResult(const FakeCallback& record, std::size_t index);
+    bool DeliverCallback(const FakeCallback& record, std::size_t index);
     void RunFrameAll();
 
     // Guards the queue and the listener maps; listeners run under it, so a
@@ -74,7 +75,7 @@ private:
     std::unordered_map<SteamAPICall_t, std::vector<CCallbackBase*>> mCallResultsByHandle;
     std::unordered_map<CCallbackBase*, SteamAPICall_t> mCallResultHandles;
     // Listener sets are visited over a copy kept here between deliveries.
-    std::vector<std::vector<CCallbackBase*>> mScratch;
+    std::deque<std::vector<CCallbackBase*>> mScratch;  // one per nesting level; deque keeps them in place
 
     int mInCallbacks = 0;
     static std::atomic<SteamAPICall_t> sNext;

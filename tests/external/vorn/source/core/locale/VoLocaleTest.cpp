@@ -9,13 +9,14 @@
 #include <set>
 #include <string>
 
+#include "Fake/Stubs/IStubUtils.h"
 #include "Linker/GlimLinker.h"
 
 using namespace vorn;
 
 namespace {
 
-struct FakeUtils : ISteamUtils {
+struct FakeUtils : IStubUtils {
     const char* GetIPCountry() override { return country; }
     AppId_t GetAppID() override { return 0; }
     const char* country = nullptr;

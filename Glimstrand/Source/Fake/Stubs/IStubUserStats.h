@@ -1,0 +1,21 @@
+#pragma once
+// Answers every operation of ISteamUserStats with zero of its type (or the
+// fixed answer the service gives without a client) and does nothing else.
+
+#include "steam/isteamuserstats.h"
+#include "Fake/Stubs/IFakeBase.h"
+
+class IStubUserStats : public ISteamUserStats, public IFakeBase {
+public:
+    bool RequestCurrentStats() override { return false; }
+    bool GetStat(const char*, int32*) override { return false; }
+    bool SetStat(const char*, int32) override { return false; }
+    bool GetAchievement(const char*, bool*) override { return false; }
+    bool SetAchievement(const char*) override { return false; }
+    bool ClearAchievement(const char*) override { return false; }
+    bool StoreStats() override { return false; }
+    bool IndicateAchievementProgress(const char*, uint32, uint32) override { return false; }
+    SteamAPICall_t FindLeaderboard(const char*) override { return 0; }
+    SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t, int, int32, const int32*, int) override { return 0; }
+    bool ResetAllStats(bool) override { return false; }
+};

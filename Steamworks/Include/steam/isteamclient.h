@@ -1,0 +1,49 @@
+#pragma once
+// Client interface of the online services: the operations the porting layer and
+// the game name, in the SDK's relative order.
+
+#include "steam/steamclientpublic.h"
+#include "steam/isteamutils.h"
+
+class ISteamUser;
+class ISteamGameServer;
+class ISteamFriends;
+class ISteamUtils;
+class ISteamMatchmaking;
+class ISteamMatchmakingServers;
+class ISteamUserStats;
+class ISteamGameServerStats;
+class ISteamApps;
+class ISteamNetworking;
+class ISteamRemoteStorage;
+class ISteamScreenshots;
+
+class ISteamClient {
+public:
+    virtual HSteamPipe CreateSteamPipe() = 0;
+    virtual bool BReleaseSteamPipe(HSteamPipe pipe) = 0;
+    virtual HSteamUser ConnectToGlobalUser(HSteamPipe pipe) = 0;
+    virtual HSteamUser CreateLocalUser(HSteamPipe* pipe, int accountType) = 0;
+    virtual void ReleaseUser(HSteamPipe pipe, HSteamUser user) = 0;
+    virtual ISteamUser* GetISteamUser(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamGameServer* GetISteamGameServer(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual void SetLocalIPBinding(uint32 ip, uint16 port) = 0;
+    virtual ISteamFriends* GetISteamFriends(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamUtils* GetISteamUtils(HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamMatchmaking* GetISteamMatchmaking(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamMatchmakingServers* GetISteamMatchmakingServers(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual void* GetISteamGenericInterface(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamUserStats* GetISteamUserStats(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamGameServerStats* GetISteamGameServerStats(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamApps* GetISteamApps(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamNetworking* GetISteamNetworking(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamRemoteStorage* GetISteamRemoteStorage(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamScreenshots* GetISteamScreenshots(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual void RunFrame() = 0;
+    virtual uint32 GetIPCCallCount() = 0;
+    virtual void SetWarningMessageHook(SteamAPIWarningMessageHook_t function) = 0;
+    virtual bool BShutdownIfAllPipesClosed() = 0;
+
+protected:
+    ~ISteamClient() = default;
+};

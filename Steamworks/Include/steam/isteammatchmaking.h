@@ -1,0 +1,25 @@
+#pragma once
+// Matchmaking (lobby) interface of the online services: the operations the porting layer and
+// the game name, in the SDK's relative order.
+
+#include "steam/steamclientpublic.h"
+
+
+class ISteamMatchmaking {
+public:
+    virtual SteamAPICall_t RequestLobbyList() = 0;
+    virtual SteamAPICall_t CreateLobby(int lobbyType, int maxMembers) = 0;
+    virtual SteamAPICall_t JoinLobby(CSteamID lobby) = 0;
+    virtual void LeaveLobby(CSteamID lobby) = 0;
+    virtual bool InviteUserToLobby(CSteamID lobby, CSteamID invitee) = 0;
+    virtual int GetNumLobbyMembers(CSteamID lobby) = 0;
+    virtual CSteamID GetLobbyMemberByIndex(CSteamID lobby, int member) = 0;
+    virtual const char* GetLobbyData(CSteamID lobby, const char* key) = 0;
+    virtual bool SetLobbyData(CSteamID lobby, const char* key, const char* value) = 0;
+    virtual const char* GetLobbyMemberData(CSteamID lobby, CSteamID user, const char* key) = 0;
+    virtual bool RequestLobbyData(CSteamID lobby) = 0;
+    virtual CSteamID GetLobbyOwner(CSteamID lobby) = 0;
+
+protected:
+    ~ISteamMatchmaking() = default;
+};
