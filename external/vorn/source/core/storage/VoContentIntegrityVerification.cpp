@@ -241,7 +241,11 @@ void Private::VerificationJob::doJob() {
             const char* directory = entry->directory.c_str();
             const std::size_t length = std::strlen(directory);
             const char* name = archive.getUnpatchedVolumeName(m_volume);
-            const bool fits = voStrCopy(path, directory, sizeof path) &&
+            // Each volume name is one path component: one that could lead
+            // out of the archive's folder is not opened.
+            const bool plain = name && *name && !std::strchr(name, '/') && !std::strchr(name, '\\') &&
+                               !std::strstr(name, "..");
+            const bool fits = plain && voStrCopy(path, directory, sizeof path) &&
                               (length == 0 || directory[length - 1] == '\\' || voStrConcat(path, "\\", sizeof path)) &&
                               name && voStrConcat(path, name, sizeof path);
             if (!fits || m_reader->open(path, 0) != VO_EOK) {
