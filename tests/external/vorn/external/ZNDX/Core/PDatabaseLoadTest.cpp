@@ -501,4 +501,33 @@ TEST_F(DatabaseFiles, ForeignXmlGoesToTheRegisteredLoaders) {
     PColladaLoaderRegister::s_registeredLoader = nullptr;
 }
 
+TEST_F(DatabaseFiles, NodesCamerasAndSkeletonsFromAnotherWriterLoadToTheirModel) {
+    PDatabase& nodes = load("nodes");
+    auto* root = static_cast<PRootNode*>(nodes.getObject("root"));
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(root->isType(PRootNode::s_element));
+    EXPECT_EQ(static_cast<PSceneRootNode*>(nodes.getSceneRoots().getHead())->root, root);
+    EXPECT_STREQ(root->getNickname(), "top");
+    EXPECT_FLOAT_EQ(root->getLocalMatrix().getTranslation().getY(), 2.0f);
+    EXPECT_FLOAT_EQ(root->getBoundingBoxMin().getZ(), -3.0f);
+    std::string children;
+    for (PNode* child : root->getChildren()) children += std::string(child->getName()) + " ";
+    EXPECT_EQ(children, "cam child1 ");  // each loaded child goes first
+    auto* child = static_cast<PNode*>(nodes.getObject("child1"));
+    EXPECT_TRUE(child->getStopTraversal());
+    EXPECT_FLOAT_EQ(child->getLocalMatrix().getTranslation().getY(), 0.5f);
+    auto* camera = static_cast<PCameraNode*>(nodes.getObject("cam"));
+    ASSERT_TRUE(camera->isType(PCameraNode::s_element));
+    EXPECT_TRUE(camera->isPerspective());
+    EXPECT_FLOAT_EQ(camera->getNearPlane(), 0.25f);
+    EXPECT_FLOAT_EQ(camera->getFarPlane(), 500.0f);
+    EXPECT_FLOAT_EQ(camera->getFOV(), 60.0f);
+    EXPECT_FLOAT_EQ(camera->getAspect(), 1.5f);
+    auto* skeleton = static_cast<PSkeleton*>(nodes.getObject("skel"));
+    ASSERT_EQ(skeleton->getMatrixCount(), 2u);
+    EXPECT_FLOAT_EQ(skeleton->getInverseBindMatrices()[0].getElem(1, 1), 2.0f);
+    EXPECT_FLOAT_EQ(skeleton->getInverseBindMatrices()[1].getTranslation().getZ(), 6.0f);
+    EXPECT_EQ(namesIn(nodes), (std::vector<std::string>{"cam", "child1", "root", "skel"}));
+}
+
 }  // namespace

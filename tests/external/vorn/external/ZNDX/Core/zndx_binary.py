@@ -205,6 +205,7 @@ def fixtures(folder):
         "rawfile": b"\x00\x01raw bytes, no form at all\xff",
     }
     files.update(bad_files())
+    files["nodes"] = node_file()
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)
@@ -212,6 +213,50 @@ def fixtures(folder):
         out.write(gzip.compress(scene))
     with open(os.path.join(folder, "a.sizes"), "w") as out:
         out.write(" ".join(str(offset) for offset in size_field_offsets(scene)) + "\n")
+
+
+def floats(*values):
+    return struct.pack(">%df" % len(values), *values)
+
+
+def matrix(translation=(0.0, 0.0, 0.0), scale=1.0):
+    """16 floats, column by column."""
+    x, y, z = translation
+    return floats(scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, scale, 0, x, y, z, 1)
+
+
+def node_file():
+    """A root node with a plain child and a camera, and a skeleton; ids and
+    indices numbered unlike ours."""
+    f = File(60, [
+        (1, "CAMERANODE", [(40, "isPerspective"), (41, "nearPlane"), (42, "farPlane"), (43, "FOV"), (44, "aspect")]),
+        (2, "TRANSFORM", []),
+        (3, "SKELETON", [(50, "matrixCount")]),
+        (4, "NODE", [(30, "stopTraversal"), (31, "nickname")]),
+        (5, "BOUNDINGBOX", []),
+        (6, "ROOTNODE", []),
+        (7, "INVERSEBINDMATRIX", []),
+        (8, "XXX", [(2, "id")]),
+        (9, "LIBRARY", [(20, "type")]),
+        (10, "ZNDXDATABASE", []),
+    ])
+
+    def node(element, name, attributes=(), translation=(0.0, 0.0, 0.0), children=()):
+        content = [f.node("TRANSFORM", content=matrix(translation)),
+                   f.node("BOUNDINGBOX", content=floats(-1, -2, -3, 1, 2, 3))]
+        return f.node(element, [("id", text(name))] + list(attributes), children=content + list(children))
+
+    camera = node("CAMERANODE", "cam", [("isPerspective", integer(1)), ("nearPlane", floats(0.25)),
+                                        ("farPlane", floats(500)), ("FOV", floats(60)), ("aspect", floats(1.5))])
+    child = node("NODE", "child1", [("stopTraversal", integer(1))], translation=(0.0, 0.5, 0.0))
+    root = node("ROOTNODE", "root", [("nickname", text("top"))], translation=(1.0, 2.0, 3.0), children=[child, camera])
+    skeleton = f.node("SKELETON", [("matrixCount", integer(2)), ("id", text("skel"))],
+                      children=[f.node("INVERSEBINDMATRIX", content=matrix(scale=2.0)),
+                                f.node("INVERSEBINDMATRIX", content=matrix((4.0, 5.0, 6.0)))])
+    return f.build([f.node("ZNDXDATABASE", children=[
+        f.node("LIBRARY", [("type", text("NODE"))], children=[root]),
+        f.node("LIBRARY", [("type", text("SKELETON"))], children=[skeleton]),
+    ])])
 
 
 def bad_files():
