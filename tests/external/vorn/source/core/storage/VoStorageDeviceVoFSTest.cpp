@@ -12,6 +12,7 @@
 #include "core/storage/VoStorageDirectory.h"
 #include "core/storage/VoStorageManager.h"
 #include "external/vorn/source/core/storage/ArchiveDeviceTestSupport.h"
+#include "external/vorn/source/core/storage/TestStorageDevice.h"
 
 using namespace vorn;
 using archivetest::Random;
@@ -186,6 +187,88 @@ TEST_F(VoFSDevice, AnArchiveThatIsNotOneIsNotMounted) {
     put("/ramdisc/a.vofs", archive);
     EXPECT_NE(mountArchive(), VO_EOK);
     EXPECT_EQ(readied, nullptr);
+}
+
+// Serves files from memory like the test device, but keeps reads in progress
+// while `hold` is set, for the test to end them.
+class HoldingDevice : public tztest::TestStorageDevice {
+public:
+    struct Held {
+        VoStorageOpRef op;
+        std::uint8_t* destination;
+        std::string bytes;
+    };
+    using TestStorageDevice::TestStorageDevice;
+
+    VOerrno read(const char* path, VoBuffer& buffer, std::uint64_t offset, std::uint64_t length,
+                 VoFilePriority::Priority priority, bool flag, VoStorageOpRef& op, std::uint32_t value) override {
+        if (!hold) return TestStorageDevice::read(path, buffer, offset, length, priority, flag, op, value);
+        held.push_back({op, buffer.data, files().at(path).substr(offset, length)});
+        return VO_EINPROGRESS;
+    }
+    void release(std::size_t index) {
+        Held& h = held[index];
+        std::memcpy(h.destination, h.bytes.data(), h.bytes.size());
+        h.op->complete(VO_EOK, h.bytes.size());
+    }
+
+    static inline bool hold = false;
+    std::vector<Held> held;
+};
+
+class HoldingRegister : public VoStorageDeviceRegister {
+public:
+    HoldingRegister() : VoStorageDeviceRegister("vofsholding", true) {}
+    VoStorageDevice* deviceCreateImp(const VoStorageDeviceParams& params) override {
+        void* memory = params.pool->allocate(sizeof(HoldingDevice), alignof(HoldingDevice));
+        return memory ? new (memory) HoldingDevice(static_cast<const tztest::TestStorageParams&>(params)) : nullptr;
+    }
+} g_holdingRegister;
+
+TEST_F(VoFSDevice, ReadsLongerThanTheirCallEndOnTheDeviceThreadSixtyThreeAtATime) {
+    const std::string archive = pack({{"a.bin", Random(1000, 3)}});
+    tztest::TestStorageParams source(&pool, "vofsholding");
+    source.files["a.vofs"] = archive;
+    const VoStorageManager::Mount* sourceMount = nullptr;
+    ASSERT_EQ(storage.mount("/src/", source, false, false, sourceMount, ~0u), VO_EOK);
+    ASSERT_EQ(mountArchive("/src/a.vofs"), VO_EOK);
+    auto& holding = *static_cast<HoldingDevice*>(sourceMount->device);
+    auto& held = holding.held;
+    auto& vofs = *static_cast<VoStorageDeviceVoFS*>(arcMount->device);
+
+    HoldingDevice::hold = true;
+    constexpr int kReads = 70;
+    std::vector<std::vector<std::uint8_t>> buffers(kReads, std::vector<std::uint8_t>(64));
+    std::vector<VoStorageOpRef> ops;
+    for (int i = 0; i < kReads; ++i) {
+        VoBuffer buffer{buffers[i].data(), 64};
+        ops.push_back(storage.read("/arc/a.bin", buffer, i, 10, kNormal, false, ~0u));
+        ASSERT_TRUE(ops.back());
+    }
+    HoldingDevice::hold = false;
+    ASSERT_EQ(held.size(), static_cast<std::size_t>(kReads));
+    EXPECT_EQ(vofs.getPendingCount(), static_cast<std::uint64_t>(kReads));
+
+    // Cancelled while relayed: it ends at once, the pair stays until the
+    // relayed read ends.
+    EXPECT_EQ(storage.cancel(ops[5], ~0u), VO_EOK);
+    EXPECT_EQ(finish(ops[5]), VO_ECANCELED);
+    // The reads past the first 63 end only once earlier ones made room.
+    for (int i = 63; i < kReads; ++i) holding.release(i);
+    for (int i = 63; i < kReads; ++i) EXPECT_EQ(ops[i]->wait(20), VO_ETIMEDOUT) << i;
+    for (int i = 0; i < 63; ++i) holding.release(i);
+    const std::string bytes = archivetest::ReadWhole(folder + "/src/a.bin");
+    for (int i = 0; i < kReads; ++i) {
+        ASSERT_EQ(ops[i]->wait(20000), VO_EOK) << i;
+        if (i == 5) continue;
+        EXPECT_EQ(ops[i]->m_result, VO_EOK) << i;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffers[i].data()), 10), bytes.substr(i, 10)) << i;
+    }
+    EXPECT_EQ(ops[5]->m_result, VO_ECANCELED);
+    EXPECT_EQ(vofs.getPendingCount(), 0u);
+    storage.unmount(arcMount, ~0u);
+    arcMount = nullptr;
+    storage.unmount(sourceMount, ~0u);
 }
 
 }  // namespace
