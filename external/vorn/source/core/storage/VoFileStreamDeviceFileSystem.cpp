@@ -174,6 +174,7 @@ VOerrno VoFileStreamDeviceFileSystem::initialiseFromVolume(const std::uint8_t* r
         split = m_fileSystem.getSplitSize();
     }
     if (split != 0) flags |= kSplit;
+    m_splitSize = split;
     result = openVolumes(m_fileSystem, directory, contentId, openFlags, split, flags);
     if (result != VO_EOK) return failed(result);
     return VO_EOK;
@@ -739,10 +740,15 @@ VOerrno VoFileStreamDeviceFileSystem::read(std::uint32_t handle, std::uint8_t* b
     dataOffset = static_cast<std::uint32_t>(P - A);
     const std::uint64_t E = A + L;
     const bool aheadPossible = P + S + U - 1 < realVolumeSize(V);
+    // A split volume's reader takes at most one split size at a time.
+    const VolumeRecord& volume = m_volumes[V];
+    const std::uint64_t most = !(volume.flags & kSplit) ? ~std::uint64_t(0)
+                               : (volume.flags & kSplitFromArchive) ? volume.archive->getSplitSize()
+                                                                    : m_splitSize;
     // A read placed at bufferOffset grows to whole read units when it may.
     auto ahead = [&](std::uint64_t bufferOffset, std::uint64_t length) {
         const std::uint64_t grown = roundUp(length, U);
-        return aheadPossible && bufferOffset + grown <= bufferSize ? grown : length;
+        return aheadPossible && bufferOffset + grown <= bufferSize && grown <= most ? grown : length;
     };
 
     std::uint8_t* readInto = buffer;
@@ -799,7 +805,7 @@ VOerrno VoFileStreamDeviceFileSystem::read(std::uint32_t handle, std::uint8_t* b
     bufferTag = newTag();
     dataSize = static_cast<std::uint32_t>(S);
     if (!copyOnly) {
-        VoIFileReader* reader = m_volumes[V].reader;
+        VoIFileReader* reader = volume.reader;
         m_inFlight.store(reader);
         m_bytesRead = 0;
         // Bytes the request needs from this transfer; a volume shorter than

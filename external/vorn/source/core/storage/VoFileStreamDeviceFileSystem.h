@@ -181,6 +181,7 @@ private:
     std::uint32_t m_headVolume = 0;
     std::uint32_t m_granulesPerBlock = 0;
     std::uint32_t m_blockSize = 0;
+    std::uint32_t m_splitSize = 0;  // the base archive's volumes', when split
     VoArray<std::uint32_t> m_freeHandles;
     // By handle; null where the handle is free.
     VoArray<const Entry*> m_openFiles;
