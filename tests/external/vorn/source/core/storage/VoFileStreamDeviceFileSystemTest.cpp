@@ -123,7 +123,7 @@ TEST_F(ArchiveDevice, StoredEncryptedAndDeflatedBlocksReadBackEqualThroughTheStr
 
 TEST_F(ArchiveDevice, DuplicatesAndSplitVolumesReadBackEqual) {
     const Tree files = mixedTree();
-    for (const std::string options : {std::string("--duplicate 'aes/*=3' --type '*=7' --volume-size ") +
+    for (const std::string& options : {std::string("--duplicate 'aes/*=3' --type '*=7' --volume-size ") +
                                           std::to_string(6 * kUnit),
                                       std::string("--block-units 1 --split-units 4 --volume-size ") + std::to_string(6 * kUnit) +
                                           " --type '*.txt=7'"}) {
