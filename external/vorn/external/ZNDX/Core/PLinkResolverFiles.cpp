@@ -134,9 +134,9 @@ PResult PLinkResolver::getDatabaseFromDirectoryList(const PListHead& list, const
     for (PListNode* node = list.getHead(); node && !stream; node = node->next) {
         // A drive or type prefix in the sub-directory is dropped, one more
         // for each folder tried.
-        if (subDirectory) {
+        if (subDirectory && subDirectory[0]) {
             const char* colon = std::strchr(subDirectory + 1, ':');
-            if (colon && subDirectory[0]) subDirectory = colon + 1;
+            if (colon) subDirectory = colon + 1;
         }
         char* path = joinFolder(static_cast<SearchDirectoryNode*>(node)->directory, subDirectory);
         if (!path) return PRESULT_OUT_OF_MEMORY;
