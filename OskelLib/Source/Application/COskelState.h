@@ -1,37 +1,54 @@
 #pragma once
 // The process-wide application states (paused, live window resize, an alert
-// showing, ...) and the count of pauses under way. Any thread may ask and
-// change them.
+// or an overlay showing, in the background) and the count of pauses under
+// way. Any thread may ask and change them: both words are atomics, and the
+// process-wide pause starts and ends exactly at the counter's 0→1 and 1→0
+// transitions as the atomic operation reports them.
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 
 using FAppState = std::uint32_t;
 
 enum : FAppState {
-    kAppStatePaused = 1,
-    kAppStateLiveResize = 2,
-    kAppStateAlertShowing = 4,
+    kOskelAppStatePaused = 1,
+    kOskelAppStateResizing = 2,
+    kOskelAppStateAlert = 4,
+    kOskelAppStateOverlay = 8,
+    kOskelAppStateInactive = 16,
+    // Older names.
+    kAppStatePaused = kOskelAppStatePaused,
+    kAppStateLiveResize = kOskelAppStateResizing,
+    kAppStateAlertShowing = kOskelAppStateAlert,
 };
 
 class COskelState {
 public:
     static COskelState& Get();
+    virtual ~COskelState() = default;
 
-    bool HaveAppState(FAppState state) const;
-    void AddAppState(FAppState state);
-    void RemoveAppState(FAppState state);
+    // Mask 0: true when no state is set; else true when any bit of the
+    // mask is set.
+    virtual bool HaveAppState(FAppState mask) const;
+    virtual void AddAppState(FAppState bits);
+    virtual void RemoveAppState(FAppState bits);
 
-    // Pauses nest: the application is paused while at least one is under way.
-    // An end without a start is ignored.
-    void StartPause();
-    void EndPause();
-    int GetPauseCount() const;
+    // Pauses nest: the process-wide pause starts with the first and ends
+    // with the last. The counter saturates; an end without a start does
+    // nothing.
+    virtual void StartPause();
+    virtual void EndPause();
+    virtual std::uint32_t GetPausedCount() const;
+    int GetPauseCount() const { return static_cast<int>(GetPausedCount()); }
 
-private:
+    // What the transitions call (the process utilities' pause by default);
+    // tests install their own. Null restores the default.
+    static void SetPauseHooks(void (*pause)(), void (*resume)());
+
+protected:
     COskelState() = default;
 
-    mutable std::mutex mLock;
-    std::uint64_t mStates = 0;  // bit n set: state n present (0 to 63)
-    int mPauses = 0;
+private:
+    std::atomic<std::uint32_t> mFlags{0};
+    std::atomic<std::uint32_t> mPausedCount{0};
 };

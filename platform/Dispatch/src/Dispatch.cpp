@@ -270,6 +270,12 @@ MainQueue& TheMainQueue() {
     return *main;
 }
 
+std::atomic<void (*)()> sMainWakeHook{nullptr};
+
+void CallMainWakeHook() {
+    if (void (*hook)() = sMainWakeHook.load(std::memory_order_acquire)) hook();
+}
+
 void Retain(dispatch_queue_t queue) {
     if (queue->kind == Kind::Serial || queue->kind == Kind::Concurrent) queue->references.fetch_add(1);
 }
@@ -329,9 +335,12 @@ void Enqueue(dispatch_queue_t queue, dispatch_block_t work) {
             });
             break;
         case Kind::Main: {
-            Guard guard(queue->lock);
-            queue->items.push_back(std::move(work));
-            queue->lock.NotifyAll();
+            {
+                Guard guard(queue->lock);
+                queue->items.push_back(std::move(work));
+                queue->lock.NotifyAll();
+            }
+            CallMainWakeHook();
             break;
         }
         case Kind::Serial: {
@@ -687,7 +696,12 @@ bool dispatch_main_queue_wait(dispatch_time_t deadline) {
 
 void dispatch_main_queue_wake() {
     MainQueue& main = TheMainQueue();
-    Guard guard(main.queue.lock);
-    main.wake = true;
-    main.queue.lock.NotifyAll();
+    {
+        Guard guard(main.queue.lock);
+        main.wake = true;
+        main.queue.lock.NotifyAll();
+    }
+    CallMainWakeHook();
 }
+
+void dispatch_main_queue_set_wake_hook(void (*hook)()) { sMainWakeHook.store(hook, std::memory_order_release); }

@@ -107,3 +107,6 @@ unsigned long dispatch_main_queue_drain();
 bool dispatch_main_queue_wait(dispatch_time_t deadline);
 // Wakes a dispatch_main_queue_wait (other main-thread event sources use it).
 void dispatch_main_queue_wake();
+// A main loop that waits elsewhere (the application's run loop) is told of
+// every item queued for the main thread and every wake. Null removes it.
+void dispatch_main_queue_set_wake_hook(void (*hook)());

@@ -1,27 +1,79 @@
-#include <gtest/gtest.h>
-
 #include "Application/COskelState.h"
 
-// States come and go independently; pauses nest and an unmatched end is
-// ignored; a state beyond the set's range is never present.
-TEST(COskelState, StatesAndNestedPauses) {
-    COskelState& state = COskelState::Get();
-    state.AddAppState(kAppStatePaused);
-    state.AddAppState(kAppStateAlertShowing);
-    state.RemoveAppState(kAppStatePaused);
-    EXPECT_FALSE(state.HaveAppState(kAppStatePaused));
-    EXPECT_TRUE(state.HaveAppState(kAppStateAlertShowing));
-    EXPECT_FALSE(state.HaveAppState(kAppStateLiveResize));
-    state.RemoveAppState(kAppStateAlertShowing);
-    state.AddAppState(200);
-    EXPECT_FALSE(state.HaveAppState(200));
+#include <gtest/gtest.h>
 
-    const int before = state.GetPauseCount();
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::atomic<int> sPauses{0};
+std::atomic<int> sResumes{0};
+
+struct CountingHooks {
+    CountingHooks() {
+        sPauses = 0;
+        sResumes = 0;
+        COskelState::SetPauseHooks([] { ++sPauses; }, [] { ++sResumes; });
+    }
+    ~CountingHooks() { COskelState::SetPauseHooks(nullptr, nullptr); }
+};
+
+}  // namespace
+
+TEST(COskelState, FlagsAreMasks) {
+    COskelState& state = COskelState::Get();
+    state.RemoveAppState(0xFFFFFFFFu);
+    EXPECT_TRUE(state.HaveAppState(0));  // nothing set
+    state.AddAppState(kOskelAppStateAlert);
+    EXPECT_FALSE(state.HaveAppState(0));
+    EXPECT_TRUE(state.HaveAppState(5));   // paused or alert
+    EXPECT_TRUE(state.HaveAppState(7));
+    EXPECT_FALSE(state.HaveAppState(kOskelAppStatePaused | kOskelAppStateResizing));
+    state.AddAppState(kOskelAppStateInactive);
+    EXPECT_FALSE(state.HaveAppState(kOskelAppStateOverlay));
+    state.RemoveAppState(kOskelAppStateAlert | kOskelAppStateInactive);
+    EXPECT_TRUE(state.HaveAppState(0));
+}
+
+TEST(COskelState, PauseStartsAndEndsAtTheOuterTransitionsOnly) {
+    CountingHooks hooks;
+    COskelState& state = COskelState::Get();
+    ASSERT_EQ(state.GetPausedCount(), 0u);
     state.StartPause();
     state.StartPause();
     state.EndPause();
-    EXPECT_EQ(state.GetPauseCount(), before + 1);
+    EXPECT_EQ(state.GetPausedCount(), 1u);
+    EXPECT_EQ(sPauses.load(), 1);
+    EXPECT_EQ(sResumes.load(), 0);
     state.EndPause();
-    state.EndPause();
-    EXPECT_EQ(state.GetPauseCount(), before > 0 ? before - 1 : 0);
+    state.EndPause();  // no pause under way: nothing
+    EXPECT_EQ(state.GetPausedCount(), 0u);
+    EXPECT_EQ(sPauses.load(), 1);
+    EXPECT_EQ(sResumes.load(), 1);
+}
+
+// Threads pausing and resuming at once lose no update: every start is matched
+// by an end, and the process-wide pause starts as often as it ends.
+TEST(COskelState, ConcurrentPausesAndFlagsLoseNoUpdate) {
+    CountingHooks hooks;
+    COskelState& state = COskelState::Get();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&state, t] {
+            const FAppState bit = t % 2 ? kOskelAppStateOverlay : kOskelAppStateResizing;
+            for (int i = 0; i < 20000; ++i) {
+                state.StartPause();
+                state.AddAppState(bit);
+                state.EndPause();
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(state.GetPausedCount(), 0u);
+    EXPECT_EQ(sPauses.load(), sResumes.load());
+    EXPECT_GE(sPauses.load(), 1);
+    EXPECT_TRUE(state.HaveAppState(kOskelAppStateOverlay));
+    EXPECT_TRUE(state.HaveAppState(kOskelAppStateResizing));
+    state.RemoveAppState(0xFFFFFFFFu);
 }
