@@ -72,9 +72,4 @@ BOOL EndDialog(HWND, INT_PTR) {
     return FALSE;
 }
 
-BOOL PostMessageA(HWND, UINT, WPARAM, LPARAM) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-}
-
 }  // namespace Tovrash

@@ -1,0 +1,133 @@
+#pragma once
+// Per-thread message queues: posted messages in order (with a way to jump
+// the line) and pending cross-thread sends, which the owner delivers first.
+// The event manager finds or creates each thread's queue and keeps the
+// porting-layer events messages were made from.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "Application/COskelEvent.h"
+#include "Tovrash/WinUser.h"
+
+namespace Tovrash {
+
+using SendMessageCallback = void (*)(HWND window, UINT message, ULONG_PTR data, LRESULT result);
+
+struct TovrashSendMessageQueueItem {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    SendMessageCallback callback;
+    ULONG_PTR data;
+    bool wide;
+    bool force;
+};
+
+class CMessageQueue {
+public:
+    explicit CMessageQueue(DWORD threadID);
+    virtual ~CMessageQueue();
+    CMessageQueue(const CMessageQueue&) = delete;
+    CMessageQueue& operator=(const CMessageQueue&) = delete;
+
+    void LockQueue();
+    void UnlockQueue();
+    DWORD GetThreadID() const { return mThreadID; }
+    std::uint32_t GetMessageCount() const;  // caller holds the lock or accepts a snapshot
+
+    // Caller holds the lock.
+    bool GetMessageA(std::uint32_t index, tagMSG& out, bool mark) const;
+    void RemoveMessage(std::uint32_t index);
+
+    void AddMessage(bool front, const tagMSG& record);
+    void AddMessage(bool front, HWND window, UINT message, WPARAM wParam, LPARAM lParam, const COskelEvent& event,
+                    DWORD flags);
+    // False (nothing queued) once the owning thread has ended.
+    bool SendMessageA(bool front, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                      SendMessageCallback callback, ULONG_PTR data, bool wide, bool force);
+    // The owning thread ends: pending sends are answered 0 and later ones
+    // refused. Reading the queue again from a thread of its id re-opens it.
+    void OwnerEnded();
+    void OwnerStarted();
+    void ProcessSends();
+    bool HasPendingSends() const;
+
+    // Removes every posted message for the window (any thread).
+    void RemoveMessagesFor(HWND window);
+
+    tagMSG GetCurrentMessage() const;
+    void SetCurrentMessage(const tagMSG& record);
+
+    // Waits until a send is pending, `ready()` holds or the time-out passes;
+    // `ready` is read under the queue lock.
+    template <typename Ready>
+    void WaitForSends(Ready ready, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mMutex);
+        mCondition.wait_for(lock, timeout, [&] { return !mSends.empty() || ready(); });
+    }
+    // Wakes a waiter of this queue (a reply to its send has come).
+    void Wake();
+
+    HANDLE GetArrivedEvent() const { return mArrived; }
+
+private:
+    DWORD mThreadID;
+    bool mHeld = false;
+    mutable std::mutex mMutex;
+    std::condition_variable mCondition;
+    std::deque<tagMSG> mMessages;
+    std::deque<TovrashSendMessageQueueItem> mSends;
+    tagMSG mCurrent{};
+    HANDLE mArrived = nullptr;
+    bool mOwnerEnded = false;
+};
+
+class CEventManager : public COskelEventHandler {
+public:
+    static CEventManager& Get();
+    // Thread id 0 is the calling thread; the queue is made on first use.
+    static bool GetQueue(CMessageQueue*& queue, DWORD threadID);
+
+    std::uint32_t SaveEvent(const COskelEvent& event);
+    COskelEvent FindEvent(std::uint32_t id) const;
+    // Forgets saved events whose time is 8 s or more in the past; runs at
+    // most every 8 s from the saves and look-ups themselves.
+    void FlushEvents();
+    void FlushEventsOlderThan(double upTime);
+
+    std::int32_t DoEventCommandUpdateStatus(COskelEvent& event) override;
+    std::int32_t DoEventCommandProcess(COskelEvent& event) override;
+    static bool IgnoresActivateMessages();
+
+    // Test access: the next id handed out.
+    void SetNextEventID(std::uint32_t next);
+
+private:
+    CEventManager();
+    ~CEventManager() override = default;
+    void FlushWhenDue();
+
+    mutable std::mutex mEventLock;
+    std::uint32_t mCounter = 0;
+    std::map<std::uint32_t, COskelEvent> mEvents;
+    double mNextFlush = 0;
+};
+
+// The emulation's own message entry points.
+BOOL SendMessageCallbackAW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, SendMessageCallback callback,
+                           ULONG_PTR data, bool wide, bool force);
+LRESULT SendMessageAW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool wide, bool force);
+BOOL PostVrashMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const COskelEvent& event,
+                      DWORD flags);
+COskelEvent GetVrashMessageEvent(const tagMSG* record);
+void FlushMessages(HWND window);
+// Delivers the calling thread's pending sends (the wait hook).
+void ProcessCurrentThreadSends();
+
+}  // namespace Tovrash

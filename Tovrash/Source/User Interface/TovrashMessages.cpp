@@ -1,0 +1,446 @@
+// Sending, posting, reading, translating and dispatching window messages,
+// and the default window procedure.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+
+#include "Application/COskelApplication.h"
+#include "Dispatch/Dispatch.h"
+#include "Text/TovrashMultiByte.h"
+#include "Threads/CHEventCallWait.h"
+#include "Threads/MainThread.h"
+#include "Tovrash/WinBase.h"
+#include "Tovrash/WinError.h"
+#include "User Interface/CHWindow.h"
+#include "User Interface/CMessageQueue.h"
+#include "User Interface/CMouseUtilities.h"
+#include "User Interface/COskelWindow.h"
+
+namespace Tovrash {
+
+namespace {
+
+bool IsBroadcast(HWND window) { return window == HWND_BROADCAST; }
+
+// Installs the hook through which a thread waiting for the main thread
+// delivers the sends made to it meanwhile.
+struct SendsHookInstaller {
+    SendsHookInstaller() { SetProcessSendsFunction(&ProcessCurrentThreadSends); }
+};
+SendsHookInstaller gInstallSendsHook;
+
+// The reply of one synchronous send.
+struct SendWait {
+    std::atomic<bool> done{false};
+    LRESULT result = 0;
+    CMessageQueue* waiterQueue = nullptr;  // null on the main thread
+};
+
+void StoreReply(HWND, UINT, ULONG_PTR data, LRESULT result) {
+    auto* wait = reinterpret_cast<SendWait*>(data);
+    wait->result = result;
+    CMessageQueue* queue = wait->waiterQueue;
+    wait->done.store(true, std::memory_order_release);
+    // `wait` may be gone from here on; the queue lives for the process.
+    if (queue) {
+        queue->Wake();
+    } else {
+        RunOnMainThreadAsync([] {});  // wakes the main thread's loop
+    }
+}
+
+}  // namespace
+
+void ProcessCurrentThreadSends() {
+    CMessageQueue* queue = nullptr;
+    if (CEventManager::GetQueue(queue, 0)) queue->ProcessSends();
+}
+
+BOOL SendMessageCallbackAW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, SendMessageCallback callback,
+                           ULONG_PTR data, bool wide, bool force) {
+    if (!window) return 0;
+    if (IsBroadcast(window)) {
+        BOOL all = 1;
+        for (CHWindow* each : CWindowManager::Get().GetWindows()) {
+            if (!SendMessageCallbackAW(each->GetHWND(), message, wParam, lParam, callback, data, wide, force)) all = 0;
+        }
+        return all;
+    }
+    CHRef<CHWindow> held(CHWindow::RetainWindow(window));
+    // The window's own destruction sends reach it after its handle is gone.
+    CHWindow* target = held ? held.get() : (force ? reinterpret_cast<CHWindow*>(reinterpret_cast<CHObject*>(window))
+                                                  : nullptr);
+    if (!target) return 0;
+    if (target->IsBeingDestroyed() && !force) return 0;
+    auto* procedure = reinterpret_cast<WNDPROC>(target->GetValue(GWLP_WNDPROC));
+    if (!procedure) return 0;
+    if (!dispatch_is_main_thread() && GetCurrentThreadId() == target->GetWindowThreadID()) {
+        const LRESULT result = wide ? CallWindowProcW(procedure, window, message, wParam, lParam)
+                                    : CallWindowProcA(procedure, window, message, wParam, lParam);
+        if (callback) callback(window, message, data, result);
+        return 1;
+    }
+    CMessageQueue* queue = nullptr;
+    if (!CEventManager::GetQueue(queue, target->GetWindowThreadID())) return 0;
+    // A window whose thread has ended has no one to answer: refused rather
+    // than leaving the sender waiting for ever.
+    return queue->SendMessageA(false, window, message, wParam, lParam, callback, data, wide, force) ? 1 : 0;
+}
+
+LRESULT SendMessageAW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool wide, bool force) {
+    if (!window) return 0;
+    if (IsBroadcast(window)) {
+        for (CHWindow* each : CWindowManager::Get().GetWindows())
+            SendMessageAW(each->GetHWND(), message, wParam, lParam, wide, force);
+        return 0;
+    }
+    if (!force) {
+        CHRef<CHWindow> target(CHWindow::RetainWindow(window));
+        if (!target || target->IsBeingDestroyed()) return 0;
+    }
+    SendWait wait;
+    const bool onMain = dispatch_is_main_thread();
+    if (!onMain) CEventManager::GetQueue(wait.waiterQueue, 0);
+    if (!SendMessageCallbackAW(window, message, wParam, lParam, &StoreReply, reinterpret_cast<ULONG_PTR>(&wait), wide,
+                               force))
+        return 0;
+    while (!wait.done.load(std::memory_order_acquire)) {
+        if (onMain) {
+            COskelApplication::RunEventLoopUntilTimeout(0.002);
+        } else {
+            // Sends made to this thread wake it, and so does the reply.
+            wait.waiterQueue->ProcessSends();
+            wait.waiterQueue->WaitForSends([&] { return wait.done.load(std::memory_order_acquire); },
+                                           std::chrono::milliseconds(20));
+        }
+    }
+    return wait.result;
+}
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return SendMessageAW(window, message, wParam, lParam, false, false);
+}
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return SendMessageAW(window, message, wParam, lParam, true, false);
+}
+
+// ---- Posting ----------------------------------------------------------------------
+
+BOOL PostVrashMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const COskelEvent& event,
+                      DWORD flags) {
+    if (!window) return PostThreadMessageW(GetCurrentThreadId(), message, wParam, lParam);
+    if (IsBroadcast(window)) {
+        const auto windows = CWindowManager::Get().GetWindows();
+        if (windows.empty()) return 0;
+        for (CHWindow* each : windows)
+            if (!PostMessageA(each->GetHWND(), message, wParam, lParam)) return 0;
+        return 1;
+    }
+    CHRef<CHWindow> target(CHWindow::RetainWindow(window));
+    if (!target) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    // No keyboard, mouse or message hooks are installed (timers and hooks
+    // are not built), so nothing drops the message here.
+    const DWORD thread = target->GetWindowThreadID();
+    if (thread == 0) return 0;
+    CMessageQueue* queue = nullptr;
+    if (!CEventManager::GetQueue(queue, thread)) return 0;
+    queue->AddMessage(false, window, message, wParam, lParam, event, flags);
+    return 1;
+}
+
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return PostVrashMessage(window, message, wParam, lParam, COskelEvent(), 0);
+}
+
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return PostVrashMessage(window, message, wParam, lParam, COskelEvent(), 0);
+}
+
+BOOL PostThreadMessageW(DWORD thread, UINT message, WPARAM wParam, LPARAM lParam) {
+    CMessageQueue* queue = nullptr;
+    if (!CEventManager::GetQueue(queue, thread)) return 0;
+    queue->AddMessage(false, nullptr, message, wParam, lParam, COskelEvent(), 0);
+    return 1;
+}
+
+BOOL PostThreadMessageA(DWORD thread, UINT message, WPARAM wParam, LPARAM lParam) {
+    return PostThreadMessageW(thread, message, wParam, lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+    PostThreadMessageW(GetCurrentThreadId(), WM_QUIT, static_cast<WPARAM>(exitCode), 0);
+}
+
+// ---- Reading ------------------------------------------------------------------------
+
+BOOL PeekMessageA(LPMSG out, HWND window, UINT first, UINT last, UINT remove) {
+    CMessageQueue* queue = nullptr;
+    if (!CEventManager::GetQueue(queue, 0)) return 0;
+    queue->ProcessSends();
+    queue->LockQueue();
+    const bool anyRange = first == 0 && last == 0;
+    tagMSG record{};
+    for (std::uint32_t index = 0; queue->GetMessageA(index, record, true); ++index) {
+        bool matches = window == nullptr || (window == HWND_MESSAGE_FILTER && record.hwnd == nullptr) ||
+                       record.hwnd == window;
+        // first > last selects nothing but WM_QUIT.
+        if (matches && !anyRange) matches = first <= record.message && record.message <= last;
+        if (record.message == WM_QUIT) matches = true;
+        if (!matches) continue;
+        if (out) *out = record;
+        queue->SetCurrentMessage(record);
+        if (remove & PM_REMOVE) queue->RemoveMessage(index);
+        queue->UnlockQueue();
+        return 1;
+    }
+    queue->UnlockQueue();
+    return 0;
+}
+
+BOOL PeekMessageW(LPMSG out, HWND window, UINT first, UINT last, UINT remove) {
+    return PeekMessageA(out, window, first, last, remove);
+}
+
+COskelEvent GetVrashMessageEvent(const tagMSG* record) {
+    if (record) return CEventManager::Get().FindEvent(record->eventID);
+    CMessageQueue* queue = nullptr;
+    if (!CEventManager::GetQueue(queue, 0)) return COskelEvent();
+    return CEventManager::Get().FindEvent(queue->GetCurrentMessage().eventID);
+}
+
+void FlushMessages(HWND window) {
+    auto* target = reinterpret_cast<CHWindow*>(reinterpret_cast<CHObject*>(window));
+    if (!target) return;
+    CMessageQueue* queue = nullptr;
+    if (CEventManager::GetQueue(queue, target->GetWindowThreadID())) queue->RemoveMessagesFor(window);
+}
+
+// ---- Translating and dispatching ---------------------------------------------------
+
+int ToAscii(UINT virtualKey, UINT, const BYTE* keyState, LPWORD character, UINT) {
+    if (!character) return 0;
+    const bool shift = keyState && ((keyState[0x10] | keyState[0xA0] | keyState[0xA1]) & 0x80);
+    const bool caps = keyState && (keyState[0x14] & 1);
+    if (virtualKey >= 'A' && virtualKey <= 'Z') {
+        *character = static_cast<WORD>((shift != caps) ? virtualKey : virtualKey + 32);
+        return 1;
+    }
+    if (virtualKey >= '0' && virtualKey <= '9' && !shift) {
+        *character = static_cast<WORD>(virtualKey);
+        return 1;
+    }
+    switch (virtualKey) {
+        case 0x08: case 0x09: case 0x0D: case 0x1B: case 0x20:
+            *character = static_cast<WORD>(virtualKey);
+            return 1;
+        default: return 0;
+    }
+}
+
+BOOL TranslateMessage(const MSG* message) {
+    if (!message) return 0;
+    const UINT kind = message->message;
+    const BOOL result = (kind == WM_KEYDOWN || kind == WM_KEYUP || kind == WM_SYSKEYDOWN || kind == WM_SYSKEYUP);
+    const WPARAM key = message->wParam;
+    if (kind == WM_KEYDOWN && (key == 8 || key == 9 || key == 13 || key == 27))
+        PostMessageA(message->hwnd, WM_CHAR, key, message->lParam);
+    if ((message->flags & 2) || (kind != WM_KEYDOWN && kind != WM_SYSKEYDOWN)) return result;
+    if (key == 0x14 || (key >= 0x21 && key <= 0x28) || key == 0x2E || key == 0x5B || key == 0x5C ||
+        (key >= 0x70 && key <= 0x87) || key == 0x90 || (key >= 0xA0 && key <= 0xA3))
+        return result;
+    const std::uint32_t modifiers = GetVrashMessageEvent(message).GetKeyModifiers();
+    DWORD remap = 0;
+    if ((modifiers & kKeyModifierCommand) && ReadVrashConfigValue("RemapCommandToControl", remap) && remap == 1)
+        return result;
+    BYTE state[256] = {};
+    if (modifiers & kKeyModifierShift) state[0xA0] = 0x80;
+    if (modifiers & kKeyModifierCapsLock) state[0x14] = 1;
+    WORD character = 0;
+    const int produced = ToAscii(static_cast<UINT>(key & 0xFFFFFFFF), 0, state, &character, 0);
+    tagMSG charMessage = *message;
+    charMessage.message = WM_CHAR;
+    charMessage.wParam = produced == 1 ? character : 0;
+    charMessage.flags &= ~1u;
+    CMessageQueue* queue = nullptr;
+    if (CEventManager::GetQueue(queue, 0)) queue->AddMessage(true, charMessage);
+    return result;
+}
+
+LRESULT DispatchMessageW(const MSG* message) {
+    if (!message) return 0;
+    if (message->message == WM_TIMER && message->lParam != 0)
+        return CallWindowProcW(reinterpret_cast<WNDPROC>(message->lParam), message->hwnd, WM_TIMER, message->wParam,
+                               message->lParam);
+    CHRef<CHWindow> window(CHWindow::RetainWindow(message->hwnd));
+    if (!window || window->IsBeingDestroyed()) return 0;
+    auto* procedure = reinterpret_cast<WNDPROC>(window->GetValue(GWLP_WNDPROC));
+    if (!procedure) return 0;
+    return CallWindowProcW(procedure, message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+// ---- Calling procedures across character sets -------------------------------------
+
+namespace {
+
+std::string Narrow(const char16_t* units, std::size_t count) {
+    std::string out;
+    AppendInEncoding(out, units, count, GetVrashMultiByteEncodingCF());
+    return out;
+}
+
+LRESULT CallProcedure(bool callerWide, WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!procedure) return 0;
+    if (!CWindowProcedure::IsRecord(reinterpret_cast<const void*>(procedure)))
+        return procedure(window, message, wParam, lParam);
+    const auto* record = reinterpret_cast<const CWindowProcedure*>(procedure);
+    const bool procedureWide = record->IsUnicode();
+    if (callerWide == procedureWide) return record->Execute(window, message, wParam, lParam);
+
+    if (message == WM_GETTEXT) {
+        if (wParam == 0 || lParam == 0) return 0;  // no room: nothing written
+        if (!callerWide) {
+            // "A" caller, "W" procedure: at most wParam bytes, whole characters, terminated.
+            std::u16string wide(wParam, u'\0');
+            LRESULT got = record->Execute(window, message, wParam, reinterpret_cast<LPARAM>(wide.data()));
+            got = std::clamp<LRESULT>(got, 0, static_cast<LRESULT>(wParam));
+            wide.resize(static_cast<std::size_t>(got));
+            auto* out = reinterpret_cast<char*>(lParam);
+            const std::string narrow = Narrow(wide.data(), wide.size());
+            const std::size_t cut = MultiByteCutLength(narrow.data(), narrow.size(), static_cast<std::size_t>(wParam) - 1,
+                                                       GetVrashMultiByteEncodingCF());
+            std::memcpy(out, narrow.data(), cut);
+            out[cut] = '\0';
+            return static_cast<LRESULT>(cut);
+        }
+        // "W" caller, "A" procedure: at most wParam units, terminated.
+        std::string narrow(wParam, '\0');
+        LRESULT got = record->Execute(window, message, wParam, reinterpret_cast<LPARAM>(narrow.data()));
+        got = std::clamp<LRESULT>(got, 0, static_cast<LRESULT>(wParam));
+        narrow.resize(static_cast<std::size_t>(got));
+        const std::u16string wide = DecodeVrashMultiByte(narrow.c_str()).GetUTF16();
+        std::size_t units = std::min(wide.size(), static_cast<std::size_t>(wParam) - 1);
+        if (units > 0 && units < wide.size() && (wide[units] & 0xFC00) == 0xDC00) --units;  // keep pairs whole
+        auto* out = reinterpret_cast<char16_t*>(lParam);
+        std::memcpy(out, wide.data(), units * sizeof(char16_t));
+        out[units] = u'\0';
+        return static_cast<LRESULT>(units);
+    }
+    if (message == WM_SETTEXT && lParam != 0) {
+        if (!callerWide) {
+            const std::u16string wide = DecodeVrashMultiByte(reinterpret_cast<const char*>(lParam)).GetUTF16();
+            return record->Execute(window, message, wParam, reinterpret_cast<LPARAM>(wide.c_str()));
+        }
+        const std::u16string text(reinterpret_cast<const char16_t*>(lParam));
+        const std::string narrow = Narrow(text.data(), text.size());
+        return record->Execute(window, message, wParam, reinterpret_cast<LPARAM>(narrow.c_str()));
+    }
+    return record->Execute(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return CallProcedure(false, procedure, window, message, wParam, lParam);
+}
+
+LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return CallProcedure(true, procedure, window, message, wParam, lParam);
+}
+
+// ---- Default handling ------------------------------------------------------------------
+
+LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    CHRef<CHWindow> window(CHWindow::RetainWindow(handle));
+    switch (message) {
+        case WM_ACTIVATE:
+            if (window && window->IsRoot()) {
+                const bool active = (wParam & 0xFFFF) != 0;
+                SetFocus(active ? handle : nullptr);
+                SetCapture(active ? handle : nullptr);
+            }
+            return 0;
+        case WM_SETTEXT:
+            if (window) {
+                const auto* text = reinterpret_cast<const char16_t*>(lParam);
+                window->SetTitle(text ? std::u16string(text) : std::u16string());
+            }
+            return 1;
+        case WM_GETTEXT: {
+            if (!window || wParam == 0 || lParam == 0) return 0;  // no room: nothing written
+            const std::u16string title = window->GetTitle();
+            std::size_t units = std::min<std::size_t>(title.size(), static_cast<std::size_t>(wParam) - 1);
+            auto* out = reinterpret_cast<char16_t*>(lParam);
+            std::memcpy(out, title.data(), units * sizeof(char16_t));
+            out[units] = u'\0';
+            return static_cast<LRESULT>(units + 1);
+        }
+        case WM_GETTEXTLENGTH: return window ? static_cast<LRESULT>(window->GetTitle().size()) : 0;
+        case WM_PAINT: return 1;
+        case WM_CLOSE: DestroyWindow(handle); return 0;
+        case WM_CANCELMODE: ReleaseCapture(); return 0;
+        case WM_SETFONT:
+            if (window) window->SetFont(reinterpret_cast<HFONT>(wParam));
+            if (window && (lParam & 0xFFFF)) SendMessageAW(handle, WM_PAINT, 0, 0, false, false);
+            return 0;
+        case WM_GETFONT: return window ? reinterpret_cast<LRESULT>(window->GetFont()) : 0;
+        case WM_WINDOWPOSCHANGED: {
+            if (!window || !lParam) return 0;
+            const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
+            const NRectangle frame = window->GetFrame(true);
+            const auto pack = [](float low, float high) {
+                return static_cast<LPARAM>((static_cast<std::uint32_t>(static_cast<std::int32_t>(low)) & 0xFFFF) |
+                                           ((static_cast<std::uint32_t>(static_cast<std::int32_t>(high)) & 0xFFFF) << 16));
+            };
+            if (!(position->flags & SWP_NOSIZE))
+                SendMessageAW(handle, WM_SIZE, 0, pack(frame.size.width, frame.size.height), true, false);
+            if (!(position->flags & SWP_NOMOVE))
+                SendMessageAW(handle, WM_MOVE, 0, pack(frame.origin.x, frame.origin.y), true, false);
+            return 0;
+        }
+        case WM_CONTEXTMENU:
+            if (window && window->GetParent() && window->GetParent() != window.get())
+                return SendMessageAW(window->GetParent()->GetHWND(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle),
+                                     lParam, true, false);
+            return 0;
+        case WM_NCCREATE: return 1;
+        case WM_NCHITTEST: {
+            if (!window) return 0;
+            NPoint point{static_cast<float>(static_cast<std::int16_t>(lParam & 0xFFFF)),
+                         static_cast<float>(static_cast<std::int16_t>((lParam >> 16) & 0xFFFF))};
+            point = CHWindow::ConvertPoint(point, nullptr, window.get());
+            return window->FindWindowFromPoint(point, 1000) ? 1 : 0;
+        }
+        case WM_NCLBUTTONDOWN:
+            if (wParam == 20) SendMessageAW(handle, WM_SYSCOMMAND, SC_CLOSE, -1, true, false);
+            return 0;
+        case WM_SYSCOMMAND:
+            if (wParam == SC_CLOSE) SendMessageAW(handle, WM_CLOSE, 0, 0, true, false);
+            return 0;
+        case WM_MOUSEMOVE:
+            if (!COskelCursor::Get() && !CMouseUtilities::IsCursorHidden()) COskelCursor::SetDefault();
+            return 0;
+        case WM_RBUTTONUP: {
+            if (!window) return 0;
+            if (GetFocus() != handle) SetFocus(handle);
+            const NRectangle frame = window->GetRoot()->GetFrame();
+            const LPARAM point =
+                static_cast<LPARAM>(((static_cast<std::int16_t>(lParam & 0xFFFF) + static_cast<int>(frame.origin.x)) & 0xFFFF) |
+                                    (((static_cast<std::int16_t>((lParam >> 16) & 0xFFFF) + static_cast<int>(frame.origin.y)) & 0xFFFF) << 16));
+            return SendMessageAW(handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle), point, true, false);
+        }
+        default:
+            if (message >= 306 && message <= 312)
+                return window && window->GetWindowClass()
+                           ? reinterpret_cast<LRESULT>(window->GetWindowClass()->GetBackgroundBrush())
+                           : 0;
+            return 0;
+    }
+}
+
+}  // namespace Tovrash
