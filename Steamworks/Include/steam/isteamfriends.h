@@ -9,6 +9,8 @@ class ISteamFriends {
 public:
     virtual const char* GetPersonaName() = 0;
     virtual int GetFriendCount(int friendFlags) = 0;
+    virtual CSteamID GetFriendByIndex(int index, int friendFlags) = 0;
+    virtual int GetPersonaState() = 0;
     virtual int GetFriendRelationship(CSteamID user) = 0;
     virtual const char* GetFriendPersonaName(CSteamID user) = 0;
     virtual const char* GetFriendPersonaNameHistory(CSteamID user, int index) = 0;

@@ -15,6 +15,7 @@ public:
     virtual int32 GetFileSize(const char* file) = 0;
     virtual uint32 GetSyncPlatforms(const char* file) = 0;
     virtual int32 GetFileCount() = 0;
+    virtual const char* GetFileNameAndSize(int index, int32* size) = 0;
     virtual bool GetQuota(int32* totalBytes, int32* availableBytes) = 0;
     virtual bool IsCloudEnabledForAccount() = 0;
     virtual bool IsCloudEnabledForApp() = 0;

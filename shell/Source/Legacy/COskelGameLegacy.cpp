@@ -89,14 +89,14 @@ const char* COskelGameLegacy::GetPropertyString(FPropertyCode code) {
         case Code("pbby"): return "GenericUI.PublishedByOskel";
         case Code("pnam"): return GetPropertyString(Code("gfsn"));
         case Code("regk"):
-            if (mRegistryKey[0] == '\0') {
+            if (mRegistryKey.empty()) {
                 const char* company = GetPropertyString(Code("cnam"));
                 const char* product = GetPropertyString(Code("pnam"));
-                // A key beyond 255 characters is cut there.
-                std::snprintf(mRegistryKey, sizeof mRegistryKey, "Software\\%s\\%s\\Setup", company ? company : "",
-                              product ? product : "");
+                // Kept whole however long: a key cut short would name another key.
+                mRegistryKey = std::string("Software\\") + (company ? company : "") + "\\" + (product ? product : "") +
+                               "\\Setup";
             }
-            return mRegistryKey;
+            return mRegistryKey.c_str();
         case Code("rtdf"): return "OSKEL_RUNTIME_DATA_FOLDER";
         case Code("sdcd"): return GetPropertyString(Code("gfsn"));
         case Code("sfnm"): return "SaveData";

@@ -2,6 +2,8 @@
 // The defaults of the product questions for codes the product does not
 // answer, the migration of the named game properties and the delivery method.
 
+#include <string>
+
 #include "Game/COskelGame.h"
 
 class COskelGameLegacy : public COskelGame {
@@ -24,5 +26,5 @@ public:
     void SetGameFlag(const NString& name, std::uint32_t value);
 
 private:
-    char mRegistryKey[256] = {};  // 'regk', built on first look-up
+    std::string mRegistryKey;  // 'regk', built on first look-up, never cut
 };

@@ -9,6 +9,8 @@ class IStubFriends : public ISteamFriends, public IFakeBase {
 public:
     const char* GetPersonaName() override { return ""; }
     int GetFriendCount(int) override { return 0; }
+    CSteamID GetFriendByIndex(int, int) override { return CSteamID(); }
+    int GetPersonaState() override { return 0; }
     int GetFriendRelationship(CSteamID) override { return 0; }
     const char* GetFriendPersonaName(CSteamID) override { return ""; }
     const char* GetFriendPersonaNameHistory(CSteamID, int) override { return ""; }

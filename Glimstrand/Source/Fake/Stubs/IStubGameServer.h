@@ -9,6 +9,7 @@ class IStubGameServer : public ISteamGameServer, public IFakeBase {
 public:
     bool InitGameServer(uint32, uint16, uint16, uint32, AppId_t, const char*) override { return true; }
     void LogOnAnonymous() override {}
+    void LogOn(const char*) override {}
     void LogOff() override {}
     bool BLoggedOn() override { return false; }
     bool BSecure() override { return false; }

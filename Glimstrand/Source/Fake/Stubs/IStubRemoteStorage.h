@@ -15,6 +15,7 @@ public:
     int32 GetFileSize(const char*) override { return 0; }
     uint32 GetSyncPlatforms(const char*) override { return 1; }
     int32 GetFileCount() override { return 0; }
+    const char* GetFileNameAndSize(int, int32*) override { return nullptr; }
     bool GetQuota(int32*, int32*) override { return false; }
     bool IsCloudEnabledForAccount() override { return false; }
     bool IsCloudEnabledForApp() override { return false; }

@@ -14,8 +14,18 @@ public:
     bool SetAchievement(const char*) override { return false; }
     bool ClearAchievement(const char*) override { return false; }
     bool StoreStats() override { return false; }
+    const char* GetAchievementDisplayAttribute(const char*, const char*) override { return nullptr; }
     bool IndicateAchievementProgress(const char*, uint32, uint32) override { return false; }
+    SteamAPICall_t GetNumberOfCurrentPlayers() override { return 0; }
+    SteamAPICall_t FindOrCreateLeaderboard(const char*, int, int) override { return 0; }
     SteamAPICall_t FindLeaderboard(const char*) override { return 0; }
+    const char* GetLeaderboardName(SteamLeaderboard_t) override { return nullptr; }
+    int GetLeaderboardEntryCount(SteamLeaderboard_t) override { return 0; }
+    int GetLeaderboardSortMethod(SteamLeaderboard_t) override { return 0; }
+    int GetLeaderboardDisplayType(SteamLeaderboard_t) override { return 0; }
+    SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t, int, int, int) override { return 0; }
+    SteamAPICall_t DownloadLeaderboardEntriesForUsers(SteamLeaderboard_t, CSteamID*, int) override { return 0; }
+    bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t, int, LeaderboardEntry_t*, int32*, int) override { return false; }
     SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t, int, int32, const int32*, int) override { return 0; }
     bool ResetAllStats(bool) override { return false; }
 };
