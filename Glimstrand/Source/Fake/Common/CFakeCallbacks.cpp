@@ -48,6 +48,7 @@ void CFakeCallbacks::UnregisterCallback(CCallbackBase* object) {
     if (record == mCallbackIds.end()) return;
     auto set = mCallbacksById.find(record->second);
     if (set != mCallbacksById.end() && Remove(set->second, object)) {
+        ++mRemovals;
         object->m_nCallbackFlags &= ~CCallbackBase::k_ECallbackFlagsRegistered;
         if (set->second.empty()) mCallbacksById.erase(set);
     }
@@ -68,7 +69,7 @@ void CFakeCallbacks::UnregisterCallResult(CCallbackBase* object, SteamAPICall_t)
     if (record == mCallResultHandles.end()) return;
     auto set = mCallResultsByHandle.find(record->second);
     if (set != mCallResultsByHandle.end()) {
-        Remove(set->second, object);
+        if (Remove(set->second, object)) ++mRemovals;
         if (set->second.empty()) mCallResultsByHandle.erase(set);
     }
     object->m_nCallbackFlags &= ~CCallbackBase::k_ECallbackFlagsRegistered;
@@ -141,11 +142,14 @@ bool CFakeCallbacks::DeliverCallResult(const FakeCallback& record, std::size_t i
     // the live set is called; one that left it meanwhile is skipped.
     std::vector<CCallbackBase*>& visit = mScratch[std::size_t(mInCallbacks - 1)];
     visit.assign(set->second.begin(), set->second.end());
+    const std::uint64_t removals = mRemovals;
     for (CCallbackBase* object : visit) {
-        auto live = mCallResultsByHandle.find(record.handle);
-        if (live == mCallResultsByHandle.end() ||
-            std::find(live->second.begin(), live->second.end(), object) == live->second.end())
-            continue;
+        if (mRemovals != removals) {
+            auto live = mCallResultsByHandle.find(record.handle);
+            if (live == mCallResultsByHandle.end() ||
+                std::find(live->second.begin(), live->second.end(), object) == live->second.end())
+                continue;
+        }
         if (object->GetICallback() == record.callbackId) object->Run(record.payload, record.ioFailure != 0, record.handle);
     }
     // A call result fires once.
@@ -162,11 +166,15 @@ bool CFakeCallbacks::DeliverCallback(const FakeCallback& record, std::size_t ind
     mQueue[index].delivered = 1;
     std::vector<CCallbackBase*>& visit = mScratch[std::size_t(mInCallbacks - 1)];
     visit.assign(set->second.begin(), set->second.end());
+    const std::uint64_t removals = mRemovals;
     for (CCallbackBase* object : visit) {
-        auto live = mCallbacksById.find(record.callbackId);
-        if (live == mCallbacksById.end() ||
-            std::find(live->second.begin(), live->second.end(), object) == live->second.end())
-            continue;
+        // Only after a removal can a copied listener have left the set.
+        if (mRemovals != removals) {
+            auto live = mCallbacksById.find(record.callbackId);
+            if (live == mCallbacksById.end() ||
+                std::find(live->second.begin(), live->second.end(), object) == live->second.end())
+                continue;
+        }
         object->Run(record.payload);
     }
     return true;

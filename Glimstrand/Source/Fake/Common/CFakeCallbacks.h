@@ -7,6 +7,7 @@
 // registry after delivery. Producers may queue from any thread.
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -77,6 +78,7 @@ private:
     // Listener sets are visited over a copy kept here between deliveries.
     std::deque<std::vector<CCallbackBase*>> mScratch;  // one per nesting level; deque keeps them in place
 
+    std::uint64_t mRemovals = 0;  // listeners removed so far
     int mInCallbacks = 0;
     static std::atomic<SteamAPICall_t> sNext;
 };
