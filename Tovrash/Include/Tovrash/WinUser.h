@@ -350,6 +350,12 @@ void VrashTerminate();
 
 }  // namespace Tovrash
 
+// The command line split by VrashWinMain (the porting layer's own
+// arguments left out).
+extern int __argc;
+extern char** __argv;
+extern char16_t** __wargv;
+
 // The game's entry, run by VrashWinMain.
 int WINAPI WinMain(Tovrash::HINSTANCE instance, Tovrash::HINSTANCE previous, Tovrash::LPSTR commandLine,
                    int showCommand);
