@@ -35,9 +35,15 @@ PResult PObject::saveContent(PParser& parser) const {
     PResult result = parser.putString(s_objectIDAttributeIndex, m_name);
     for (PUserDataNode* node = m_userData; node && result == PRESULT_OK; node = node->next) {
         result = parser.openElement(s_userDataElement);
-        if (result == PRESULT_OK)
-            result = parser.putAttributeFn(int(s_userDataObjectAttributeIndex), PAttribute::PATTRIBUTE_LINK,
-                                           PLinkProxy<PObject>(&node->object));
+        const PLinkProxy<PObject> proxy(&node->object);
+        char probe[1];
+        // A link to nothing that waits for nothing (an empty text in the
+        // file) is written as it was read, not refused.
+        if (result == PRESULT_OK && !node->object &&
+            PLinkResolver::getLinkString(probe, sizeof probe, proxy) == PRESULT_NOT_FOUND)
+            result = parser.putString(s_userDataObjectAttributeIndex, "");
+        else if (result == PRESULT_OK)
+            result = parser.putAttributeFn(int(s_userDataObjectAttributeIndex), PAttribute::PATTRIBUTE_LINK, proxy);
         if (result == PRESULT_OK) result = parser.closeElement();
     }
     return result;

@@ -250,6 +250,19 @@ TEST_F(DatabaseFiles, DamagedFilesGiveTheirErrorAndLeaveNothing) {
         const PResult expected = file.rfind("ok_", 0) == 0 ? PRESULT_OK : PResult(std::stoul(file.substr(4)));
         EXPECT_EQ(loadBytes(Get(file)), expected) << name;
     }
+    // A link to nothing saves as it was read.
+    StringStream emptyLink(Get("ok_empty_link"), "a2");
+    unsigned id = 0;
+    ASSERT_EQ(PLinkResolver::getDatabase(id, emptyLink), PRESULT_OK);
+    const std::string saved = save(*PLinkResolver::checkIfLoaded(id));
+    Put("saved", saved);
+    bool ok = false;
+    EXPECT_NE(testsupport::RunCommand("python3 " + kScript + " dump " + Native("saved"), &ok).find("USERDATA object=0"),
+              std::string::npos);
+    EXPECT_EQ(unload(id), PRESULT_OK);
+    StringStream reloaded(saved, "a2");
+    ASSERT_EQ(PLinkResolver::getDatabase(id, reloaded), PRESULT_OK);
+    EXPECT_EQ(save(*PLinkResolver::checkIfLoaded(id)), saved);
     // Recognition: too short, XML that names no form, a foreign form with
     // no loader; 8 bytes of anything are one binary object.
     EXPECT_EQ(loadBytes(std::string("ZNDX\0\0\0", 7)), PRESULT_NO_DATA);

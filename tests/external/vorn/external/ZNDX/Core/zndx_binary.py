@@ -281,9 +281,14 @@ def bad_files():
         return f.build([f.node(1, children=[node])])
 
     cut = scene()
+    # A user-data link with an empty text: a link to nothing.
+    g = File(4, schema + [(4, "USERDATA", [(1, "object")])])
+    empty_link = g.build([g.node(1, children=[
+        g.node(2, [(3, integer(0)), (4, text("e"))], children=[g.node(4, [(1, text(""))]), g.node(3)])])])
     long_name = File(4, [(1, "Z" * 1024, [])]).build([])
     return {
         "ok_plain": scene(),
+        "ok_empty_link": empty_link,
         "ok_string_4095": scene(name="s" * 4095),
         "bad_17_string_4096": scene(name="s" * 4096),
         "bad_17_index_zero": scene(element=0),
