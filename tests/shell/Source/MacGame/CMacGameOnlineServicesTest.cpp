@@ -1,0 +1,82 @@
+#include "MacGame/CMacGameOnlineServices.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Files/TovrashRegistry.h"
+#include "Tovrash/WinReg.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CFile PosixFile(const fs::path& path) {
+    return CFile(CString(path.c_str(), -2, kCFStringEncodingUTF8), kCFURLPOSIXPathStyle);
+}
+
+class OnlineServicesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/onlineXXXXXX";
+        mHome = mkdtemp(pattern);
+        if (const char* old = std::getenv("XDG_DATA_HOME")) mOld = old;
+        setenv("XDG_DATA_HOME", (mHome / "share").c_str(), 1);
+        Tovrash::_ResetVrashRegistryForTesting("Vendor/Test/registry.xml", (mHome / "legacy").c_str());
+    }
+    void TearDown() override {
+        Tovrash::_ResetVrashRegistryForTesting(nullptr, nullptr);
+        if (mOld.empty()) unsetenv("XDG_DATA_HOME");
+        else setenv("XDG_DATA_HOME", mOld.c_str(), 1);
+        fs::remove_all(mHome);
+    }
+    fs::path mHome;
+    std::string mOld;
+};
+
+TEST_F(OnlineServicesTest, TheTestServerFollowsTheRegistryElseTesterMode) {
+    const NString key("Software\\Oskel\\Test\\Setup");
+    EXPECT_EQ(CMacGameOnlineServices::ServerType(key, 0), 0);
+    EXPECT_EQ(CMacGameOnlineServices::ServerType(key, 1), 1);  // absent: tester mode decides
+    Tovrash::SetVrashRegistryBoolean(HKEY_CURRENT_USER, key, NString("UseTestOskelNetServer"), false);
+    EXPECT_EQ(CMacGameOnlineServices::ServerType(key, 1), 0);
+    Tovrash::SetVrashRegistryBoolean(HKEY_CURRENT_USER, key, NString("UseTestOskelNetServer"), true);
+    EXPECT_EQ(CMacGameOnlineServices::ServerType(key, 0), 1);
+}
+
+TEST_F(OnlineServicesTest, AnAliasToTheCloudFolderIsKeptAndAWrongOrBrokenOneReplaced) {
+    const fs::path cloud = mHome / "cloud";
+    const fs::path other = mHome / "other";
+    fs::create_directories(cloud);
+    fs::create_directories(other);
+    const fs::path alias = mHome / "Steam Cloud";
+    // Missing: made.
+    ASSERT_TRUE(CMacGameOnlineServices::EnsureAlias(PosixFile(alias), PosixFile(cloud)));
+    EXPECT_EQ(fs::canonical(alias), fs::canonical(cloud));
+    // Right already: left as it is (the same link, not remade).
+    const auto before = fs::symlink_status(alias).type();
+    const std::string text = fs::read_symlink(alias).string();
+    EXPECT_TRUE(CMacGameOnlineServices::EnsureAlias(PosixFile(alias), PosixFile(cloud)));
+    EXPECT_EQ(fs::symlink_status(alias).type(), before);
+    EXPECT_EQ(fs::read_symlink(alias).string(), text);
+    // Pointing elsewhere: replaced.
+    fs::remove(alias);
+    fs::create_directory_symlink(other, alias);
+    EXPECT_TRUE(CMacGameOnlineServices::EnsureAlias(PosixFile(alias), PosixFile(cloud)));
+    EXPECT_EQ(fs::canonical(alias), fs::canonical(cloud));
+    // Broken: replaced.
+    fs::remove(alias);
+    fs::create_directory_symlink(mHome / "gone", alias);
+    EXPECT_TRUE(CMacGameOnlineServices::EnsureAlias(PosixFile(alias), PosixFile(cloud)));
+    EXPECT_EQ(fs::canonical(alias), fs::canonical(cloud));
+    // No target folder: no alias, nothing else touched.
+    const fs::path lonely = mHome / "lonely";
+    EXPECT_FALSE(CMacGameOnlineServices::EnsureAlias(PosixFile(lonely), PosixFile(mHome / "missing")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lonely)));
+}
+
+}  // namespace
