@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Debugging/OskelLog.h"
 #include "Dizi/NCommandLine.h"
 #include "Files/TovrashRegistry.h"
 #include "TestSupport/Tools.h"
@@ -162,8 +163,16 @@ TEST_F(CmdLineArgsTest, BadFormsWriteNothingButAreStillRemoved) {
         R"(-setreg_key="Software\Bad"value="1")",                      // no name
         R"(-setreg_name="NoKey"value="1")",                             // no game object: no application key
     };
-    for (const std::string& argument : bad)
+    COskelLog* log = COskelLog::GetDebugLog();
+    const unsigned outputs = log->GetLogOutputs();
+    log->SetLogOutputs(kLogOutputStdout);
+    for (const std::string& argument : bad) {
+        testing::internal::CaptureStdout();
         EXPECT_FALSE(COskelCmdLineArgsChecker::ApplyOskelCmdLineArg(argument)) << argument;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("nothing written"), std::string::npos) << argument << " logged: " << out;
+    }
+    log->SetLogOutputs(outputs);
     unsigned out = 0;
     for (const char* name : {"Open", "Big", "BigHex", "Junk"})
         EXPECT_FALSE(Tovrash::GetRegistryDWord(HKEY_CURRENT_USER, "Software\\Bad", name, out)) << name;
