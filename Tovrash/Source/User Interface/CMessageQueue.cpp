@@ -42,7 +42,10 @@ bool CMessageQueue::GetMessageA(std::uint32_t index, tagMSG& out, bool mark) con
 }
 
 void CMessageQueue::RemoveMessage(std::uint32_t index) {
-    if (index < mMessages.size()) mMessages.erase(mMessages.begin() + index);
+    if (index == 0 && !mMessages.empty())
+        mMessages.pop_front();
+    else if (index < mMessages.size())
+        mMessages.erase(mMessages.begin() + index);
 }
 
 void CMessageQueue::AddMessage(bool front, const tagMSG& record) {
@@ -87,6 +90,7 @@ bool CMessageQueue::SendMessageA(bool front, HWND window, UINT message, WPARAM w
             mSends.push_front(item);
         else
             mSends.push_back(item);
+        mPendingSends.fetch_add(1, std::memory_order_release);
     }
     mCondition.notify_all();
     return true;
@@ -98,6 +102,7 @@ void CMessageQueue::OwnerEnded() {
         std::lock_guard lock(mMutex);
         mOwnerEnded = true;
         unanswered.swap(mSends);
+        mPendingSends.store(0, std::memory_order_relaxed);
     }
     for (const TovrashSendMessageQueueItem& item : unanswered)
         if (item.callback) item.callback(item.window, item.message, item.data, 0);
@@ -109,13 +114,14 @@ void CMessageQueue::OwnerStarted() {
 }
 
 void CMessageQueue::ProcessSends() {
-    for (;;) {
+    while (mPendingSends.load(std::memory_order_acquire) > 0) {
         TovrashSendMessageQueueItem item;
         {
             std::lock_guard lock(mMutex);
             if (mSends.empty()) return;
             item = mSends.front();
             mSends.pop_front();
+            mPendingSends.fetch_sub(1, std::memory_order_relaxed);
         }
         SendMessageCallbackAW(item.window, item.message, item.wParam, item.lParam, item.callback, item.data,
                               item.wide, item.force);
@@ -180,6 +186,9 @@ struct QueueOwner {
     }
 };
 thread_local QueueOwner tQueueOwner;
+// The queue this thread last looked up for another thread: queues live for
+// the process, so the pointer stays good.
+thread_local CMessageQueue* tLastQueue = nullptr;
 }  // namespace
 
 bool CEventManager::GetQueue(CMessageQueue*& queue, DWORD threadID) {
@@ -196,15 +205,19 @@ bool CEventManager::GetQueue(CMessageQueue*& queue, DWORD threadID) {
         queue = own;
         return true;
     }
+    if (tLastQueue && tLastQueue->GetThreadID() == threadID) {
+        queue = tLastQueue;
+        return true;
+    }
     QueueList& list = GetMessageQueueList();
     std::lock_guard lock(list.mutex);
     for (CMessageQueue* candidate : list.mQueues) {
         if (candidate->GetThreadID() == threadID) {
-            queue = candidate;
+            queue = tLastQueue = candidate;
             return true;
         }
     }
-    queue = new CMessageQueue(threadID);
+    queue = tLastQueue = new CMessageQueue(threadID);
     list.mQueues.push_back(queue);
     return true;
 }

@@ -4,6 +4,7 @@
 // The event manager finds or creates each thread's queue and keeps the
 // porting-layer events messages were made from.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -86,6 +87,7 @@ private:
     tagMSG mCurrent{};
     HANDLE mArrived = nullptr;
     bool mOwnerEnded = false;
+    std::atomic<int> mPendingSends{0};  // lets a read skip the lock when none wait
 };
 
 class CEventManager : public COskelEventHandler {

@@ -24,6 +24,12 @@ namespace {
 
 bool IsBroadcast(HWND window) { return window == HWND_BROADCAST; }
 
+// Posts without an event share one empty event: making one reads the clock.
+const COskelEvent& NoEvent() {
+    static const COskelEvent empty;
+    return empty;
+}
+
 // Installs the hook through which a thread waiting for the main thread
 // delivers the sends made to it meanwhile.
 struct SendsHookInstaller {
@@ -155,17 +161,17 @@ BOOL PostVrashMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, c
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PostVrashMessage(window, message, wParam, lParam, COskelEvent(), 0);
+    return PostVrashMessage(window, message, wParam, lParam, NoEvent(), 0);
 }
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PostVrashMessage(window, message, wParam, lParam, COskelEvent(), 0);
+    return PostVrashMessage(window, message, wParam, lParam, NoEvent(), 0);
 }
 
 BOOL PostThreadMessageW(DWORD thread, UINT message, WPARAM wParam, LPARAM lParam) {
     CMessageQueue* queue = nullptr;
     if (!CEventManager::GetQueue(queue, thread)) return 0;
-    queue->AddMessage(false, nullptr, message, wParam, lParam, COskelEvent(), 0);
+    queue->AddMessage(false, nullptr, message, wParam, lParam, NoEvent(), 0);
     return 1;
 }
 

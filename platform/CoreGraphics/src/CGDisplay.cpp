@@ -1,17 +1,22 @@
 #include "CoreGraphics/CGDisplay.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace {
 struct HeadlessDisplay {
-    std::mutex lock;
+    std::mutex lock;  // writers; readers of the pointer and scale use the copies below
     CGFloat width = 1920;
     CGFloat height = 1080;
     CGFloat scale = 1;
     CGPoint pointer{960, 540};
     bool associated = true;
     double suppression = 0.25;
+    // Every posted message reads the pointer and the scale: lock-free copies.
+    std::atomic<CGFloat> pointerX{960};
+    std::atomic<CGFloat> pointerY{540};
+    std::atomic<CGFloat> scaleCopy{1};
 };
 
 HeadlessDisplay& Display() {
@@ -22,6 +27,8 @@ HeadlessDisplay& Display() {
 void ClampPointer(HeadlessDisplay& display) {
     display.pointer.x = std::clamp(display.pointer.x, CGFloat(0), std::max(CGFloat(0), display.width - 1));
     display.pointer.y = std::clamp(display.pointer.y, CGFloat(0), std::max(CGFloat(0), display.height - 1));
+    display.pointerX.store(display.pointer.x, std::memory_order_relaxed);
+    display.pointerY.store(display.pointer.y, std::memory_order_relaxed);
 }
 }  // namespace
 
@@ -50,9 +57,8 @@ CGError CGSetLocalEventsSuppressionInterval(double seconds) {
 }
 
 CGPoint CGHeadlessGetCursorPosition(void) {
-    HeadlessDisplay& display = Display();
-    std::lock_guard lock(display.lock);
-    return display.pointer;
+    const HeadlessDisplay& display = Display();
+    return CGPoint{display.pointerX.load(std::memory_order_relaxed), display.pointerY.load(std::memory_order_relaxed)};
 }
 
 int CGHeadlessIsMouseAssociated(void) {
@@ -73,11 +79,7 @@ CGRect CGHeadlessMainDisplayBounds(void) {
     return CGRect{{0, 0}, {display.width, display.height}};
 }
 
-CGFloat CGHeadlessMainDisplayScale(void) {
-    HeadlessDisplay& display = Display();
-    std::lock_guard lock(display.lock);
-    return display.scale;
-}
+CGFloat CGHeadlessMainDisplayScale(void) { return Display().scaleCopy.load(std::memory_order_relaxed); }
 
 void CGHeadlessSetMainDisplay(CGFloat width, CGFloat height, CGFloat scale) {
     if (!(width > 0) || !(height > 0) || !(scale > 0)) return;
@@ -86,5 +88,6 @@ void CGHeadlessSetMainDisplay(CGFloat width, CGFloat height, CGFloat scale) {
     display.width = width;
     display.height = height;
     display.scale = scale;
+    display.scaleCopy.store(scale, std::memory_order_relaxed);
     ClampPointer(display);
 }
