@@ -231,6 +231,26 @@ TEST_F(GlimLinkageTest, OverlayAndScreenshotHooksReceiveTheRegistrysRecords) {
     glim_init();
 }
 
+TEST_F(GlimLinkageTest, TheServiceShutdownCallbackReachesListenersUnderBothEmulatedLinkages) {
+    struct Game {
+        void OnShutdown(SteamShutdown_t*) { ++shutdowns; }
+        int shutdowns = 0;
+    } game;
+    for (GlimLinkage_t kind : {1, 2}) {
+        ASSERT_EQ(glim_set_linkage(kind), kind);
+        game.shutdowns = 0;
+        {
+            CCallback<Game, SteamShutdown_t> listener(&game, &Game::OnShutdown);
+            CFakeCallbacks::Get()->QueueCallback(SteamShutdown_t{});
+            SteamAPI_RunCallbacks();
+            EXPECT_EQ(game.shutdowns, 1) << "linkage " << kind;
+        }  // unregistered as it ends
+        CFakeCallbacks::Get()->QueueCallback(SteamShutdown_t{});
+        SteamAPI_RunCallbacks();
+        EXPECT_EQ(game.shutdowns, 1) << "linkage " << kind;
+    }
+}
+
 TEST_F(GlimLinkageTest, TheMakersLinkageAnswersWithStubsAfterInit) {
     ASSERT_EQ(glim_set_linkage(1), 1);
     GlimLinker* linker = GlimLinker::GetCurrent();
