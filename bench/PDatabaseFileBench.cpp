@@ -1,7 +1,8 @@
-// A database of 20,000 binary objects (64 bytes each, every one linking the
-// next by user data) saved in the binary form and loaded back, beside the
-// peer that bounds both: reading the same bytes through the same stream
-// with no parsing. The XML form joins when it is built.
+// A database of 20,000 nodes (a root over 100 nodes of 199 children each,
+// every node with its transform and bounds, every tenth with a nickname and
+// a user-data link to its parent) saved in the binary form and loaded back,
+// beside the peer that bounds both: reading the same bytes through the same
+// stream with no parsing. The XML form joins when it is built.
 
 #include <benchmark/benchmark.h>
 
@@ -15,12 +16,15 @@
 #include "ZNDX/Core/PBinaryObject.h"
 #include "ZNDX/Core/PDatabase.h"
 #include "ZNDX/Core/PLink.h"
+#include "ZNDX/Core/PNode.h"
 #include "ZNDX/Core/PStream.h"
 #include "ZNDX/Core/ZNDXInit.h"
 
 namespace {
 
-constexpr unsigned kObjects = 20000;
+constexpr unsigned kGroups = 100;
+constexpr unsigned kPerGroup = 199;
+constexpr unsigned kObjects = 1 + kGroups * (1 + kPerGroup);
 
 class StringStream : public ZNDX::PStream {
 public:
@@ -56,18 +60,30 @@ unsigned buildDatabase() {
     ZNDX::ZNDXInit();
     const unsigned id = ZNDX::PDatabase::create("bench_source", nullptr, nullptr);
     ZNDX::PDatabase& database = *ZNDX::PLinkResolver::checkIfLoaded(id);
-    ZNDX::PBinaryObject* previous = nullptr;
+    auto make = [&](const ZNDX::PElement& element, const char* name) {
+        auto* node = static_cast<ZNDX::PNode*>(database.createObject(element, name, nullptr));
+        database.postCreateObject(*node);
+        return node;
+    };
+    auto* root = static_cast<ZNDX::PRootNode*>(make(ZNDX::PRootNode::s_element, "root"));
+    database.addSceneRoot(*root);
     char name[32];
-    for (unsigned i = 0; i < kObjects; ++i) {
-        std::snprintf(name, sizeof name, "object%05u", i);
-        auto* object = static_cast<ZNDX::PBinaryObject*>(
-            database.createObject(ZNDX::PBinaryObject::s_element, name, nullptr));
-        database.postCreateObject(*object);
-        void* bytes = ZNDX::PMalloc(64, __FILE__, __LINE__);
-        std::memset(bytes, int(i), 64);
-        object->setData(bytes, 64, true);
-        if (previous) previous->addUserData(*object, ZNDX::PLinkHandlerLinkResolver::s_singleton);
-        previous = object;
+    unsigned count = 1;
+    for (unsigned g = 0; g < kGroups; ++g) {
+        std::snprintf(name, sizeof name, "group%03u", g);
+        ZNDX::PNode* group = make(ZNDX::PNode::s_element, name);
+        root->addChild(*group);
+        for (unsigned i = 0; i < kPerGroup; ++i, ++count) {
+            std::snprintf(name, sizeof name, "node%03u_%03u", g, i);
+            ZNDX::PNode* node = make(ZNDX::PNode::s_element, name);
+            node->setLocalMatrix(Vectormath::Aos::Matrix4::translation(Vectormath::Aos::Vector3(float(i), float(g), 1.0f)));
+            if (i % 10 == 0) {
+                node->setNickname(name);
+                node->addUserData(*group, ZNDX::PLinkHandlerLinkResolver::s_singleton);
+            }
+            group->addChild(*node);
+        }
+        ++count;
     }
     database.setLoaded();
     return id;

@@ -131,6 +131,46 @@ void sortForSaving(const PDatabase& database, PObject** objects, unsigned count)
     PFree(ranks);
 }
 
+// The library types that top-level objects of a database fall under (the
+// ancestor element whose parent is the object base): the save walks only
+// those types instead of every registered one.
+class LibraryTypesTraversal : public PDatabaseTraversal {
+public:
+    ~LibraryTypesTraversal() override { PFree(m_types); }
+    bool callback(PObject& object) override {
+        if (object.getParent()) return true;
+        const PElement* type = &object.getType();
+        while (type && type->getParent() != &PObject::s_element) type = type->getParent();
+        if (!type || contains(type)) return true;
+        if (m_count == m_capacity) {
+            const unsigned capacity = m_capacity ? m_capacity * 2 : 16;
+            auto* grown = static_cast<const PElement**>(PMALLOC(sizeof(PElement*) * capacity));
+            if (!grown) {
+                m_failed = true;
+                return false;
+            }
+            if (m_count) std::memcpy(grown, m_types, sizeof(PElement*) * m_count);
+            PFree(m_types);
+            m_types = grown;
+            m_capacity = capacity;
+        }
+        m_types[m_count++] = type;
+        return true;
+    }
+    bool contains(const PElement* type) const {
+        for (unsigned i = 0; i < m_count; ++i)
+            if (m_types[i] == type) return true;
+        return false;
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    const PElement** m_types = nullptr;
+    unsigned m_count = 0;
+    unsigned m_capacity = 0;
+    bool m_failed = false;
+};
+
 }  // namespace
 
 PResult PDatabase::load(PStream& stream) {
@@ -229,11 +269,14 @@ PResult PDatabase::save(PStream& stream, bool binary) {
     auto* parser = new PBinaryParser(stream, *this);
     if (!parser) return PRESULT_OUT_OF_MEMORY;
     PResult result = parser->getStatus();
+    LibraryTypesTraversal present;
+    present.traverse(*this);
+    if (present.failed()) result = PRESULT_OUT_OF_MEMORY;
     for (int measuring = 1; measuring >= 0 && result == PRESULT_OK; --measuring) {
         result = parser->openOutput(measuring);
         if (result == PRESULT_OK) result = parser->openElement(s_element);
         for (const PElement* type = PElement::s_first; type && result == PRESULT_OK; type = type->getNext()) {
-            if (type->getParent() != &PObject::s_element || !type->getName()) continue;
+            if (type->getParent() != &PObject::s_element || !type->getName() || !present.contains(type)) continue;
             PDatabaseSaveByTypeTraversal traversal(*parser, type);
             traversal.traverse(*this);
             result = traversal.getResult();
