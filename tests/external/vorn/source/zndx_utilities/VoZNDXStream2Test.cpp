@@ -210,3 +210,22 @@ TEST_F(StorageStream, StreamsOpenOnlyForTheirJobsPath) {
     ZNDX::PStream::closeAndDestroy(stream);
     Free(job);
 }
+
+// A job that finished keeps the path it loaded; a later job on the same path
+// must still lend its operation to the stream (a free job ahead of it in the
+// list is passed over).
+TEST_F(StorageStream, AFinishedJobDoesNotHideABusyOneOfTheSamePath) {
+    VoZNDXStorageOpRef first = NewOperation();
+    VoZNDXStorageJob* earlier = BusyJob("small.bin", first);
+    VoZNDXStorageOpRef second = NewOperation();
+    VoZNDXStorageJob* later = BusyJob("small.bin", second);
+    ASSERT_NE(earlier, later);
+    earlier->doJob();  // loads small.bin and lets go of its operation
+    EXPECT_EQ(first->m_result, VO_EOK);
+    EXPECT_TRUE(earlier->isFree());
+    EXPECT_STREQ(earlier->getFullPath(), "/data/small.bin");
+    EXPECT_EQ(storageInterface->findOperation("/data/small.bin").get(), second.get());
+    Free(later);
+    unsigned id = 0;
+    if (ZNDX::PLinkResolver::getDatabase(id, "small.bin", nullptr, false) == ZNDX::PRESULT_OK) ZNDX::unload(id);
+}
