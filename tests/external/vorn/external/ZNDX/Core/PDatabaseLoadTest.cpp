@@ -543,4 +543,26 @@ TEST_F(DatabaseFiles, NodesCamerasAndSkeletonsFromAnotherWriterLoadToTheirModel)
     EXPECT_EQ(namesIn(nodes), (std::vector<std::string>{"cam", "child1", "root", "skel"}));
 }
 
+TEST_F(DatabaseFiles, ALinkLoadsTheDatabaseItNamesFromTheHoldersFolder) {
+    // Only the holder's folder has the files: no search folders.
+    ASSERT_EQ(PLinkResolver::removeDirectory("file:C:\\Game"), PRESULT_OK);
+    PDatabase& holderDb = *PLinkResolver::checkIfLoaded(PDatabase::create("a2", "file:C:\\Game", nullptr));
+    PObject* holder = holderDb.createObject(PBinaryObject::s_element, "holder", nullptr);
+    holderDb.postCreateObject(*holder);
+    PObject* linked = nullptr;
+    // "car" has no file; the second alternative loads.
+    EXPECT_EQ(PLinkResolver::resolveLink(holder, "car|car_low#body", PLinkProxy<PObject>(&linked), false), PRESULT_OK);
+    ASSERT_NE(linked, nullptr);
+    EXPECT_STREQ(linked->getDatabase().getName(), "car_low");
+    EXPECT_EQ(bytesOf(*static_cast<PBinaryObject*>(linked)), "low");
+    EXPECT_EQ(PLinkResolver::releaseLink(holder, PLinkProxy<PObject>(&linked)), PRESULT_OK);
+    // A link text naming process memory finds no database.
+    static const char block[] = "12345678 raw bytes in process memory";
+    const std::string text = "memory:/" + stream_test::MemoryName(block, sizeof block) + "#object";
+    EXPECT_EQ(PLinkResolver::resolveLink(holder, text.c_str(), PLinkProxy<PObject>(&linked), false),
+              PRESULT_NO_LINK_DATABASE);
+    EXPECT_EQ(linked, nullptr);
+    ASSERT_EQ(PLinkResolver::addDirectory("file:C:\\Game", false), PRESULT_OK);
+}
+
 }  // namespace
