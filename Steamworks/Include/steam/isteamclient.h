@@ -1,6 +1,5 @@
 #pragma once
-// Client interface of the online services: the operations the porting layer and
-// the game name, in the SDK's relative order.
+// Client interface of the online services, in the SDK's operation order.
 
 #include "steam/steamclientpublic.h"
 #include "steam/isteamutils.h"
@@ -17,6 +16,18 @@ class ISteamApps;
 class ISteamNetworking;
 class ISteamRemoteStorage;
 class ISteamScreenshots;
+class ISteamHTTP;
+class ISteamUnifiedMessages;
+class ISteamController;
+class ISteamUGC;
+class ISteamAppList;
+class ISteamMusic;
+class ISteamMusicRemote;
+class ISteamHTMLSurface;
+class ISteamInventory;
+class ISteamVideo;
+using SteamAPI_PostAPIResultInProcess_t = void (*)(SteamAPICall_t call, void* payload, uint32 size, int callbackId);
+using SteamAPI_CheckCallbackRegistered_t = uint32 (*)(int callbackId);
 
 class ISteamClient {
 public:
@@ -43,6 +54,19 @@ public:
     virtual uint32 GetIPCCallCount() = 0;
     virtual void SetWarningMessageHook(SteamAPIWarningMessageHook_t function) = 0;
     virtual bool BShutdownIfAllPipesClosed() = 0;
+    virtual ISteamHTTP* GetISteamHTTP(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamUnifiedMessages* GetISteamUnifiedMessages(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamController* GetISteamController(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamUGC* GetISteamUGC(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamAppList* GetISteamAppList(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamMusic* GetISteamMusic(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamMusicRemote* GetISteamMusicRemote(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamHTMLSurface* GetISteamHTMLSurface(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual void Set_SteamAPI_CPostAPIResultInProcess(SteamAPI_PostAPIResultInProcess_t function) = 0;
+    virtual void Remove_SteamAPI_CPostAPIResultInProcess(SteamAPI_PostAPIResultInProcess_t function) = 0;
+    virtual void Set_SteamAPI_CCheckCallbackRegisteredInProcess(SteamAPI_CheckCallbackRegistered_t function) = 0;
+    virtual ISteamInventory* GetISteamInventory(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamVideo* GetISteamVideo(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
 
 protected:
     ~ISteamClient() = default;

@@ -30,4 +30,17 @@ public:
     uint32 GetIPCCallCount() override { return 0; }
     void SetWarningMessageHook(SteamAPIWarningMessageHook_t) override {}
     bool BShutdownIfAllPipesClosed() override { return false; }
+    ISteamHTTP* GetISteamHTTP(HSteamUser, HSteamPipe, const char*) override { return nullptr; }
+    ISteamUnifiedMessages* GetISteamUnifiedMessages(HSteamUser, HSteamPipe, const char*) override { return nullptr; }
+    ISteamController* GetISteamController(HSteamUser, HSteamPipe, const char*) override { return nullptr; }
+    ISteamUGC* GetISteamUGC(HSteamUser, HSteamPipe, const char*) override { return nullptr; }
+    ISteamAppList* GetISteamAppList(HSteamUser, HSteamPipe, const char*) override { return nullptr; }
+    ISteamMusic* GetISteamMusic(HSteamUser, HSteamPipe, const char*) override { return nullptr; }
+    ISteamMusicRemote* GetISteamMusicRemote(HSteamUser, HSteamPipe, const char*) override { return nullptr; }
+    ISteamHTMLSurface* GetISteamHTMLSurface(HSteamUser, HSteamPipe, const char*) override { return nullptr; }
+    void Set_SteamAPI_CPostAPIResultInProcess(SteamAPI_PostAPIResultInProcess_t) override {}
+    void Remove_SteamAPI_CPostAPIResultInProcess(SteamAPI_PostAPIResultInProcess_t) override {}
+    void Set_SteamAPI_CCheckCallbackRegisteredInProcess(SteamAPI_CheckCallbackRegistered_t) override {}
+    ISteamInventory* GetISteamInventory(HSteamUser, HSteamPipe, const char*) override { return nullptr; }
+    ISteamVideo* GetISteamVideo(HSteamUser, HSteamPipe, const char*) override { return nullptr; }
 };
