@@ -4,8 +4,7 @@
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/signalfd.h>
-#include <sys/syscall.h>
+#include <fcntl.h>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,10 +30,13 @@ dispatch_time_t Now() {
 
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+std::atomic<int> sSignalWrite{-1};  // the quit-signal pipe's writing end
 std::atomic<int> sRunDepth{0};
 // Runs at this depth or deeper are asked to return.
 constexpr int kNoStop = 1 << 30;
 std::atomic<int> sStopDepth{kNoStop};
+
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads it");
 
 // A stop asked for by work served while waiting ends the wait.
 bool StopPending() { return sRunDepth.load() > 0 && sRunDepth.load() >= sStopDepth.load(); }
@@ -129,28 +131,28 @@ public:
         }
     }
 
-    // The quit signals arrive through signalfd on the main thread; a thread
-    // made before they were blocked passes its copy on to the main thread.
+    // The quit signals reach the loop through a pipe their handler writes
+    // to. They are never blocked: a blocked mask would pass to every child
+    // process (fork, system, posix_spawn keep it across exec) and leave
+    // those children deaf to SIGTERM and SIGINT.
     void ListenToQuitSignals() {
         if (mSignals >= 0) return;
-        sigset_t set;
-        sigemptyset(&set);
-        for (int signal : kQuitSignals) sigaddset(&set, signal);
-        pthread_sigmask(SIG_BLOCK, &set, nullptr);
-        mSignals = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-        if (mSignals < 0) {
-            std::fprintf(stderr, "quit signals: signalfd failed (%d)\n", errno);
-            pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        int fds[2];
+        if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
+            std::fprintf(stderr, "quit signals: pipe failed (%d)\n", errno);
             return;
         }
-        struct sigaction action {};
-        action.sa_handler = &ForwardToMainThread;
-        sigemptyset(&action.sa_mask);
-        for (int signal : kQuitSignals) sigaction(signal, &action, nullptr);
+        mSignals = fds[0];
+        sSignalWrite.store(fds[1]);
         epoll_event entry{};
         entry.events = EPOLLIN;
         entry.data.fd = mSignals;
         epoll_ctl(mEpoll, EPOLL_CTL_ADD, mSignals, &entry);
+        struct sigaction action {};
+        action.sa_handler = &QuitSignalHandler;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        for (int signal : kQuitSignals) sigaction(signal, &action, nullptr);
     }
 
     int Descriptor() const { return mEpoll; }
@@ -175,9 +177,10 @@ private:
 
     static void WakeHook() { Get().Wake(); }
 
-    static void ForwardToMainThread(int signal) {
+    static void QuitSignalHandler(int signal) {
         const int saved = errno;
-        syscall(SYS_tgkill, getpid(), getpid(), signal);
+        const unsigned char number = static_cast<unsigned char>(signal);
+        [[maybe_unused]] const ssize_t written = write(sSignalWrite.load(), &number, 1);
         errno = saved;
     }
 
@@ -208,28 +211,21 @@ private:
 
     void ServeSignals() {
         if (mSignals < 0) return;
-        signalfd_siginfo info{};
-        while (read(mSignals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        unsigned char number = 0;
+        while (read(mSignals, &number, 1) == 1) {
             if (mQuitSeen) continue;
             mQuitSeen = true;
             // From now on a quit signal ends the process at once.
             struct sigaction action {};
             action.sa_handler = SIG_DFL;
             sigemptyset(&action.sa_mask);
-            sigset_t set;
-            sigemptyset(&set);
-            for (int signal : kQuitSignals) {
-                sigaction(signal, &action, nullptr);
-                sigaddset(&set, signal);
-            }
+            for (int signal : kQuitSignals) sigaction(signal, &action, nullptr);
             NSAppleEventDescriptor quit;
             quit.eventClass = kCoreEventClass;
             quit.eventID = kAEQuitApplication;
-            quit.signal = static_cast<int>(info.ssi_signo);
-            // The rest of this batch is read before the signals come back.
-            while (read(mSignals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            quit.signal = number;
+            while (read(mSignals, &number, 1) == 1) {
             }
-            pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
             NSAppleEventManager::sharedAppleEventManager()->dispatch(quit);
             return;
         }

@@ -162,6 +162,11 @@ TEST(NSApplicationSignalChild, QuitEventStopsTheApplication) {
             app->stop();
         },
         kCoreEventClass, kAEQuitApplication);
+    // Listening blocks nothing: child processes keep the signals' defaults.
+    sigset_t blocked;
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    if (sigismember(&blocked, SIGTERM) || sigismember(&blocked, SIGINT) || sigismember(&blocked, SIGHUP))
+        std::_Exit(99);
     app->run();
     std::_Exit(signal);
 }
@@ -176,8 +181,8 @@ TEST(NSApplicationSignalChild, SlowQuit) {
     std::_Exit(0);
 }
 
-// Child: a thread made before the signals were blocked still hands its
-// signal to the main loop, while 8 threads post main-thread work.
+// Child: a signal taken by another thread reaches the main loop, while 8
+// threads post main-thread work.
 TEST(NSApplicationSignalChild, SignalsWhileThreadsPostWork) {
     if (ChildMode() != "busy") GTEST_SKIP() << "runs as a child process";
     std::atomic<bool> early{false};
@@ -201,7 +206,6 @@ TEST(NSApplicationSignalChild, SignalsWhileThreadsPostWork) {
                     app->performSelectorAfterDelay([&] { ++handled; }, 0);
             }
         });
-    // The signal goes to the thread that still takes it.
     pthread_kill(before.native_handle(), SIGHUP);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while ((handled.load() < kThreads * kEach || quits.load() == 0) && std::chrono::steady_clock::now() < deadline) {

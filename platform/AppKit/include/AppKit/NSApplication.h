@@ -1,8 +1,8 @@
 #pragma once
 // The application object of a program without a window system. One main
 // loop, on the process's first thread, waits on epoll for posted events
-// (eventfd), timers (timerfd), the quit signals (signalfd), the dispatch main
-// queue and the activation socket; it serves timers, main-queue work and
+// (eventfd), timers (timerfd), the quit signals (a pipe their handler
+// writes to), the dispatch main queue and the activation socket; it serves timers, main-queue work and
 // Apple events while a caller waits for the next event.
 
 #include <cstddef>
