@@ -212,8 +212,11 @@ VOerrno voZlibEncode(VoZlibEncodeContext& context, void* output, std::uint32_t& 
 
 VOerrno voZlibDecode(VoZlibDecodeContext& context, void* output, std::uint32_t& outputSize, const void* input,
                      std::uint32_t& inputSize) {
+    // Never Z_FINISH: with it inflate answers Z_BUF_ERROR whenever the output
+    // fills before the end, though it made progress. Without input and
+    // without progress Z_BUF_ERROR still means the stream was cut.
     const int result = runZlib(context.stream, output, outputSize, input, inputSize,
-                               [](z_stream& s, int flush) { return inflate(&s, flush); });
+                               [](z_stream& s, int) { return inflate(&s, Z_NO_FLUSH); });
     return decodeResult(result);
 }
 

@@ -186,6 +186,27 @@ TEST_F(TransformsFixture, RawDeflateFromPythonAndGzipInflatesAtEverySplit) {
     }
 }
 
+// All input taken while more output is pending than the caller asks for:
+// the rest comes out in the later, small requests.
+TEST_F(TransformsFixture, OutputPendingAfterTheLastInputComesOutInSmallRequests) {
+    const Bytes data(100000, 'S');
+    const Bytes packed = python(data,
+                                "import zlib\nc = zlib.compressobj(9, zlib.DEFLATED, -15)\n"
+                                "open('out','wb').write(c.compress(open('in','rb').read()) + c.flush())\n");
+    // Four bytes that inflate to 34 (a libFuzzer find).
+    const Bytes tiny = {0x0b, 0x26, 0x08, 0x00};
+    const Bytes tinyOut = python(tiny, "import zlib\nopen('out','wb').write(zlib.decompress(open('in','rb').read(), -15))\n");
+    ASSERT_EQ(tinyOut.size(), 34u);
+    ZlibDecompress step(inflater());
+    for (std::size_t outSplit : {std::size_t(1), std::size_t(16), std::size_t(4096)}) {
+        Bytes out;
+        ASSERT_EQ(VO_EOK, RunSplit(step, packed, packed.size(), outSplit, out)) << outSplit;
+        EXPECT_EQ(data, out) << outSplit;
+        ASSERT_EQ(VO_EOK, RunSplit(step, tiny, tiny.size(), outSplit, out)) << outSplit;
+        EXPECT_EQ(tinyOut, out) << outSplit;
+    }
+}
+
 TEST_F(TransformsFixture, RawDeflateWeWriteInflatesInPython) {
     const Bytes data = transformtest::SampleData(60000, 8);
     ZlibCompress step(deflater(1));
