@@ -9,17 +9,20 @@
 
 namespace {
 COskelApplication* sInstance = nullptr;
-std::atomic<bool> sStopRequested{false};
 }  // namespace
 
 COskelApplication::COskelApplication() {
     sInstance = this;
     AddEventHandler(this);
+    // The application's events come to this source from now on.
+    COskelNSApplication::sharedInstance()->setSource(this);
     InitialiseTarget();
 }
 
 COskelApplication::~COskelApplication() {
     sInstance = nullptr;
+    COskelNSApplication* application = COskelNSApplication::sharedInstance();
+    if (application->source() == this) application->setSource(nullptr);
     RemoveEventHandlers();
 }
 
@@ -40,16 +43,12 @@ void COskelApplication::RunEventLoopUntilTimeout(double seconds) {
 
 void COskelApplication::EnterEventLoop() {
     if (!platform::system::IsMainThread()) return;
-    sStopRequested = false;
-    while (!sStopRequested.load()) {
-        CCocoaAutoRelease pool;
-        COskelNSEvent event;
-        if (COskelNSApplication::NextEvent(event, DISPATCH_TIME_FOREVER)) COskelNSApplication::SendEvent(event);
-    }
+    CCocoaAutoRelease pool;
+    COskelNSApplication::sharedInstance()->run();
 }
 
 void COskelApplication::LeaveEventLoop() {
-    sStopRequested = true;
+    COskelNSApplication::sharedInstance()->stop();
     // An empty application-defined event at the front wakes the loop.
     COskelNSEvent wake;
     wake.type = kOskelNSEventTypeApplicationDefined;

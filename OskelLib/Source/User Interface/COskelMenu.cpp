@@ -37,6 +37,7 @@ void COskelMenu::AppendSeparator() {
 
 COskelMenuItem* COskelMenu::AddItem(std::unique_ptr<COskelMenuItem> item, long index) {
     if (!item) return nullptr;
+    AdjustInsertIndex(index);
     COskelMenuItem* added = item.get();
     if (index < 0 || static_cast<std::size_t>(index) >= mItems.size())
         mItems.push_back(std::move(item));
@@ -45,7 +46,3 @@ COskelMenuItem* COskelMenu::AddItem(std::unique_ptr<COskelMenuItem> item, long i
     return added;
 }
 
-COskelMenuBar* COskelMenuBar::Get() {
-    static COskelMenuBar bar;
-    return &bar;
-}

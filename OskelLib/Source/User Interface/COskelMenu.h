@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Dizi/NString.h"
@@ -27,6 +28,13 @@ public:
     const NString& GetText() const { return mText; }
     void SetText(const NString& text) { mText = text; }
     FMenuCommand GetCommand() const { return mCommand; }
+    void SetCommand(FMenuCommand command) { mCommand = command; }
+    bool IsChecked() const { return mChecked; }
+    void SetChecked(bool checked) { mChecked = checked; }
+    void SetShortcut(std::uint32_t key, std::uint32_t modifiers) {
+        mKey = key;
+        mModifiers = modifiers;
+    }
     std::uint32_t GetKey() const { return mKey; }
     std::uint32_t GetModifiers() const { return mModifiers; }
     bool IsSeparator() const { return mSeparator; }
@@ -44,6 +52,7 @@ private:
     std::uint32_t mModifiers;
     bool mSeparator;
     bool mEnabled = true;
+    bool mChecked = false;
     std::unique_ptr<COskelMenu> mSubmenu;
 };
 
@@ -68,16 +77,38 @@ public:
     COskelMenuItem* AppendItem(const NString& text, FMenuCommand command, std::uint32_t key, std::uint32_t modifiers,
                                std::unique_ptr<COskelMenu> submenu = nullptr);
     void AppendSeparator();
-    // At the index; -1 (or past the end) appends.
+    // At the index (after AdjustInsertIndex); -1 (or past the end) appends.
     COskelMenuItem* AddItem(std::unique_ptr<COskelMenuItem> item, long index);
+    virtual void AdjustInsertIndex(long&) {}
 
 private:
     NString mTitle;
     std::vector<std::unique_ptr<COskelMenuItem>> mItems;
 };
 
+// The key-equivalent character of a key code ("" for 125, "?" for codes
+// without one; function and arrow keys as the platform's private-use
+// characters, UTF-8).
+std::string MenuKeyEquivalent(std::uint32_t key);
+// The key code of a one-character key equivalent (letters in either case);
+// 125 when none has it.
+std::uint32_t MenuKeyCodeForEquivalent(const std::string& character);
+
 class COskelMenuBar : public COskelMenu {
 public:
-    // The process's menu bar, made empty on first use.
+    // The process's menu bar, built on first use from the bundle's main menu
+    // list (Info.plist "NSMainNibFile", a property list in Resources). A
+    // missing or malformed list is logged and leaves the bar as far as it
+    // could be read.
     static COskelMenuBar* Get();
+
+    // Fills the bar from a main menu list file: the items of its "Items"
+    // array, each with "Title", "Tag", "Key", "Separator" and a submenu
+    // "Items"; then the application menu's About, Hide and Quit items get
+    // commands 1, 2 and 3 and the last item 1000. Answers the errors found
+    // (empty when none).
+    std::string Load(const std::string& path);
+
+    // Appended menus go before the last menu-bar item.
+    void AdjustInsertIndex(long& index) override;
 };

@@ -85,13 +85,13 @@ bool ReadDouble(const NString& key, const NString& name, double& value) {
     return ReadTyped(key, name, Tovrash::REG_BINARY, &value, sizeof value);
 }
 
-// Until the Windows-style entry of the game exists, the hand-off builds the
-// game's memory maps and worker map from the data and says where start-up
-// ends.
+// The hand-off: the game's memory maps and worker map from the data, then
+// the game's Windows-style entry until it ends.
 void RunGameEntry() {
     CStartupConfiguration::Build(CFileUtilities::GetBundleResourcesFolder(), stdout);
     std::puts(COskelMain::StartupEndLine());
     std::fflush(stdout);
+    Tovrash::VrashWinMain();
     CStartupConfiguration::Shutdown();
 }
 
@@ -109,6 +109,10 @@ void COskelSplashWindowController::Open() {
 }
 
 void COskelSplashWindowController::Close() { mWindow = nullptr; }
+
+void COskelGame::OpenSplashWindow() {
+    if (mSplashWindowController) mSplashWindowController->Open();
+}
 
 // ---- construction ----
 

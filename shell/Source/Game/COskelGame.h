@@ -128,6 +128,7 @@ public:
     int InitialiseVFS();
     void InitialiseLocalisation();
     void MarkApplicationPosition();
+    void OpenSplashWindow();
     void ProcessTerminated();
 
     // The preferences folder (empty name) or its child, created with its

@@ -28,7 +28,7 @@ CString MacGameText(const std::string& text) { return CString(text.c_str(), -2, 
 
 }  // namespace
 
-CMacGame::CMacGame() : mCloudContainer(CString()) {}
+CMacGame::CMacGame() : mCloudContainer(CString()) { mCanQuit = true; }
 
 CMacGame::~CMacGame() {
     mStringsUpdater.reset();
@@ -46,26 +46,6 @@ const char* CMacGame::RegistryKey() {
 
 // ---------------------------------------------------------------------------
 // the step chain
-
-int CMacGame::ExecuteLegacyPre() {
-    struct Step {
-        const char* name;
-        int (CMacGame::*run)();
-    };
-    static const Step kSteps[] = {
-        {"StartInitialiseSelf", &CMacGame::StartInitialiseSelf},
-        {"InitialiseToolbox", &CMacGame::InitialiseToolbox},
-        {"InitialisePreferences", &CMacGame::InitialisePreferences},
-        {"InitialiseRegion", &CMacGame::InitialiseRegion},
-    };
-    for (const Step& step : kSteps) {
-        const int status = (this->*step.run)();
-        COskelLog::GetDebugLog()->Log(0, kLogPriorityInfo, __FILE__, __func__, __LINE__, "%s %d", step.name,
-                                      status);
-        if (status != 0) return status;
-    }
-    return 0;
-}
 
 int CMacGame::StartInitialiseSelf() {
     const int result = COskelGameLegacy::StartInitialiseSelf();

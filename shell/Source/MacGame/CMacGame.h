@@ -4,10 +4,10 @@
 // substitutions and version answers, the languages, the error dialogs and
 // the menu bar. The product's game class derives from it.
 //
-// The step chain runs StartInitialiseSelf, InitialiseToolbox,
-// InitialisePreferences and InitialiseRegion for now; the installation
-// check, the online-services and Steam steps and the steps after the region
-// join it as they are built.
+// The step chain (ExecuteLegacyPre) runs every start-up step in order and
+// logs each with its status; steps whose subsystems do not exist yet log
+// "<step> not built yet" and answer 0. ExecuteLegacyPost and
+// FinishTerminateSelf take the process down in order.
 
 #include <cstdint>
 #include <memory>
@@ -58,6 +58,9 @@ public:
     void GetDirectoryMappings(PathMap& map) override;
     int StartInitialiseSelf() override;
     int ExecuteLegacyPre() override;
+    void ExecuteLegacyPost() override;
+    void FinishTerminateSelf() override;
+    bool GetCanQuit() const override { return mCanQuit; }
     void DoMessage(NBroadcastMsg message, const void* data) override;
     ISOLanguage GetLanguageCode() override;
     CFile GetLocalisedOverrideStringsCache() override;
@@ -88,8 +91,42 @@ public:
     virtual bool DoOskelEventBlockThreadStart() { return true; }
     virtual void DoOskelEventBlockThreadEnd(bool) {}
     virtual void SetLanguageSelf(ISOLanguage) {}
-    // The last start-up step; nothing to finish yet.
-    virtual int FinishInitialiseSelf() { return 0; }
+    virtual int CheckInitialInstallation() { return 0; }
+    virtual int InitOskelNet();
+    virtual int InitSteam();
+    virtual int CheckSystemRequirements() { return 0; }
+    virtual int CheckForSoftwareUpdate() { return 0; }
+    virtual int RegisterSocialNetwork() { return 0; }
+    virtual int DoStartupDialog() { return 0; }
+    virtual int CheckInstallation() { return 0; }
+    virtual int ProcessAvailableDLC(const CFile*) { return 0; }
+    virtual int InitializeExtras() { return 0; }
+    virtual int CopyRequiredDataFilesToPrefs() { return 0; }
+    virtual int ChangePermissionsOfDataFiles() { return 0; }
+    virtual int InitialiseDataPacks() { return 0; }
+    virtual int InitialiseSelf();
+    virtual int InitialiseDisplay() { return 0; }
+    virtual int InitialiseInput() { return 0; }
+    // The last start-up step: registry switches, then the Windows emulation.
+    virtual int FinishInitialiseSelf();
+    // Crash reporting as the properties and registry allow (chain step 13).
+    void SetUpCrashReporter();
+    virtual void ActivateSelf(bool) {}
+    virtual void DeactivateSelf() {}
+    // The previous value.
+    bool SetCanQuit(bool canQuit);
+
+    // ---- application events ----
+    std::int32_t DoEventAppShouldQuit(COskelEvent& event) override;
+    std::int32_t DoEventCommandUpdateStatus(COskelEvent& event) override;
+    std::int32_t DoEventCommandProcess(COskelEvent& event) override;
+    // 0, or -9874 when the quit is left to go on.
+    virtual std::int32_t DoEventQuit();
+    virtual std::int32_t DoEventAbout();
+    // A quit that goes ahead: the emulated services are told to shut down
+    // (callback 704), since without a game window nothing reads WM_QUIT.
+    static void QueueServiceShutdown();
+    bool IsQuitting() const { return mQuitting; }
     // Every size is accepted.
     virtual bool ValidateResolution(unsigned, unsigned) { return true; }
 
@@ -183,4 +220,14 @@ private:
     bool mStartupDialogFinished = false;
     bool mDiskImageVerbose = false;
     bool mRelaunchRequested = false;
+    bool mUpdatesAllowed = true;
+    bool mScreenConfigChanged = false;
+    bool mScreenDeviceLost = false;
+    bool mQuitConfirmed = false;
+    bool mQuitting = false;
+    bool mAutoPaused = false;
+    bool mShouldAutoPause = true;
+    bool mBlockingForPause = false;
+    bool mOverlayInitialised = false;
+    bool mTerminated = false;
 };

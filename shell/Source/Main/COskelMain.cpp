@@ -1,6 +1,5 @@
 #include "Main/COskelMain.h"
 
-#include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -9,6 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "AppKit/NSApplication.h"
+#include "AppKit/NSRunningApplication.h"
+#include "Application/COskelNSApplication.h"
 #include "Carbon/Files/CFile.h"
 #include "Carbon/Files/CFileUtilities.h"
 #include "Debugging/OskelLog.h"
@@ -40,46 +42,6 @@ const char* GameStringOverride(const char* identifier) {
     return identifier ? COskelStrings::Get()->GetGameStringPtrUTF8(identifier) : nullptr;
 }
 
-std::string RealPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
-// The executable a process runs, empty when it cannot be read (another
-// user's process, a zombie).
-std::string ExecutableOf(const std::string& pid) {
-    char buffer[PATH_MAX + 1];
-    const ssize_t length = readlink(("/proc/" + pid + "/exe").c_str(), buffer, PATH_MAX);
-    if (length <= 0) return std::string();
-    std::string path(buffer, static_cast<std::size_t>(length));
-    // A rebuilt executable is still the same program.
-    const std::string deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
-        path.resize(path.size() - deleted.size());
-    return path;
-}
-
-// Another process whose executable is this bundle's; 0 when none.
-long OtherInstance() {
-    const std::string self = RealPath("/proc/self/exe");
-    if (self.empty()) return 0;
-    DIR* proc = opendir("/proc");
-    if (!proc) return 0;
-    long found = 0;
-    const long own = static_cast<long>(getpid());
-    while (dirent* entry = readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0' || pid == own) continue;
-        if (ExecutableOf(entry->d_name) == self) {
-            found = pid;
-            break;
-        }
-    }
-    closedir(proc);
-    return found;
-}
-
 }  // namespace
 
 void COskelMain::InitialiseApp(int argc, const char* const* argv) {
@@ -102,15 +64,25 @@ void COskelMain::SetResultCode(FGameResult result, int status) {
     sResults[result] = status;
 }
 
-const char* COskelMain::StartupEndLine() { return "tzk4: start-up ends after InitialiseRegion"; }
+const char* COskelMain::StartupEndLine() { return "tzk4: start-up ends after FinishInitialiseSelf"; }
 
 bool COskelMain::IsAppRunning() {
-    const long other = OtherInstance();
-    if (other == 0) return false;
-    // Bringing the other copy to the front needs a window system; there is
-    // none to ask.
-    PORTING_LOG(kLogPriorityInfo, "single instance: another copy runs (process %ld)", other);
-    return true;
+    const NSRunningApplication self = NSRunningApplication::currentApplication();
+    if (!self.isValid()) return false;
+    const std::vector<NSRunningApplication> running =
+        NSRunningApplication::runningApplicationsWithBundleIdentifier(self.bundleIdentifier());
+    if (running.size() < 2) return false;
+    // The first entry that is not this process decides; later ones are not
+    // looked at.
+    for (const NSRunningApplication& other : running) {
+        if (other.processIdentifier() == self.processIdentifier()) continue;
+        if (other.bundlePath() != self.bundlePath()) return false;
+        const bool activated = other.activateWithOptions(NSApplicationActivateIgnoringOtherApps);
+        PORTING_LOG(kLogPriorityInfo, "single instance: another copy runs (process %d)%s",
+                    other.processIdentifier(), activated ? ", asked to come to the front" : "");
+        return true;
+    }
+    return false;
 }
 
 int COskelMain::RelaunchApp(const CFile& executable) {
@@ -164,6 +136,8 @@ FGameResult COskelMain::RunGame() {
     return result;
 }
 
+void COskelMain::RunAppProc(void*, const char*, void*) { RunApp(); }
+
 void COskelMain::RunApp() {
     const FGameResult result = RunGame();
     const int status = GetResultCode(result);
@@ -182,5 +156,8 @@ void oskel_main(int argc, const char* const* argv) {
         line += argv[i] ? argv[i] : "";
     }
     PORTING_LOG(kLogPriorityInfo, "entry: %s", line.c_str());
-    COskelMain::RunApp();
+    COskelNSApplication::setRunProc(&COskelMain::RunAppProc);
+    const int status = NSApplicationMain(argc, argv);
+    // The start routine ends the process; a stopped application gets here.
+    COskelProcess::Get().Terminate(status);
 }

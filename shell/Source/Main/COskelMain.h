@@ -26,6 +26,8 @@ public:
     // (waiting once with "-waitrelaunch"), runs the game object and ends the
     // process with the exit status of its result.
     [[noreturn]] static void RunApp();
+    // RunApp in the shape of the application's run procedure.
+    [[noreturn]] static void RunAppProc(void* delegate, const char* selector, void* argument);
 
     // The result of the start routine without ending the process.
     static FGameResult RunGame();
@@ -33,8 +35,9 @@ public:
     static int GetResultCode(FGameResult result);
     static void SetResultCode(FGameResult result, int status);
 
-    // True when another process runs this bundle's executable (a copy of
-    // the bundle elsewhere does not count).
+    // True when another running application has this bundle's identifier
+    // and location (a copy of the bundle elsewhere does not count); that
+    // copy is asked to come to the front. Main thread.
     static bool IsAppRunning();
     // Replaces the process with `executable`, passing the current arguments
     // with the first replaced by its path; 0 when that fails.
@@ -49,5 +52,6 @@ private:
 
 extern const char* const kCmdLineWaitRelaunch;  // "-waitrelaunch"
 
-// The porting shell's entry: records the arguments and runs the start routine.
+// The porting shell's entry: records the arguments, installs the start
+// routine as the application's run procedure and enters NSApplicationMain.
 [[noreturn]] void oskel_main(int argc, const char* const* argv);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -157,4 +158,77 @@ TEST(COskelApplicationTest, LeaveEventLoopFromAnotherThread) {
     EXPECT_EQ(ran, 1);
     // The empty wake-up event went to the standard handling.
     EXPECT_EQ(COskelNSApplication::GetQueuedEventCount(), 0u);
+}
+
+// ---- the application class and its delegate role ----
+
+namespace {
+
+std::atomic<int> sRunProcCalls{0};
+void CountingRunProc(void*, const char* selector, void*) {
+    EXPECT_STREQ(selector, "runApp:");
+    ++sRunProcCalls;
+    COskelNSApplication::sharedInstance()->stop();
+}
+
+struct Recorder : COskelEventHandler {
+    std::vector<std::pair<FEventClass, FEventKind>> events;
+    std::vector<std::int32_t> commands;
+    std::int32_t DoEvent(COskelEvent& event) override {
+        events.emplace_back(event.GetClass(), event.GetKind());
+        if (event.GetClass() == kEventClassCommand) commands.push_back(event.GetCommandID());
+        return 0;
+    }
+};
+
+}  // namespace
+
+// NSApplicationMain calls the run procedure once, from inside the run loop
+// shortly after launching; a later runApp: finds it gone.
+TEST(COskelNSApplicationTest, RunProcedureRunsOnceAfterLaunching) {
+    sRunProcCalls = 0;
+    COskelNSApplication::sharedInstance()->runApp(nullptr);  // none installed: nothing
+    COskelNSApplication::setRunProc(&CountingRunProc);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(NSApplicationMain(0, nullptr), 0);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(sRunProcCalls.load(), 1);
+    EXPECT_GE(took, 0.009);
+    COskelNSApplication::sharedInstance()->runApp(nullptr);
+    EXPECT_EQ(sRunProcCalls.load(), 1);
+}
+
+// The quit Apple event reaches the application's source as an activation,
+// then the Quit command (id 3); with no source every dispatch answers -12.
+TEST(COskelNSApplicationTest, QuitAppleEventActivatesThenSendsTheQuitCommand) {
+    COskelNSApplication* app = COskelNSApplication::sharedInstance();
+    {
+        COskelApplication application;
+        Recorder recorder;
+        application.AddEventHandler(&recorder);
+        NSAppleEventDescriptor quit;
+        quit.eventClass = kCoreEventClass;
+        quit.eventID = kAEQuitApplication;
+        quit.signal = 15;
+        app->handleAEQuitApplication(quit);
+        using Event = std::pair<FEventClass, FEventKind>;
+        EXPECT_EQ(recorder.events, (std::vector<Event>{{kEventClassApplication, kEventAppDidActivate},
+                                                       {kEventClassCommand, kEventCommandProcess}}));
+        EXPECT_EQ(recorder.commands, (std::vector<std::int32_t>{kOskelCommandQuit}));
+        EXPECT_EQ(app->applicationShouldTerminate(), 1);
+        EXPECT_EQ(recorder.events.back(), Event(kEventClassApplication, kEventAppShouldQuit));
+        application.RemoveEventHandler(&recorder);
+    }
+    COskelEvent event(kEventClassApplication, kEventAppDidHide);
+    EXPECT_EQ(app->dispatchEvent(&event), kEventNotHandledErr);
+}
+
+TEST(COskelNSApplicationTest, MenuValidationAndFallbackActions) {
+    COskelNSApplication* app = COskelNSApplication::sharedInstance();
+    EXPECT_TRUE(app->validateMenuItem(77, true));  // menu-bar titles
+    EXPECT_TRUE(app->validateMenuItem(0, false));   // the platform's own item
+    EXPECT_FALSE(app->validateMenuItem(20, false));
+    EXPECT_STREQ(COskelNSApplication::actionSelectorForFCommandID(11), "copy:");
+    EXPECT_STREQ(COskelNSApplication::actionSelectorForFCommandID(2), "hide:");
+    EXPECT_EQ(COskelNSApplication::actionSelectorForFCommandID(3), nullptr);
 }

@@ -40,14 +40,9 @@ public:
     StartResult Start(const std::string& bundle, const std::string& environment = "") const {
         const std::string command = "env HOME='" + mPath + "' XDG_CONFIG_HOME='" + mPath + "/.config' XDG_DATA_HOME='" +
                                     mPath + "/.local/share' " + environment + " '" + bundle +
-                                    "/Contents/MacOS/tzk4' 2>&1";
+                                    "/Contents/MacOS/tzk4'";
         StartResult run;
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return run;
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) run.out += buf;
-        const int status = pclose(p);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = testsupport::RunTzk4UntilQuit(command, run.status);
         return run;
     }
 
@@ -89,14 +84,14 @@ TEST(Tzk4Bundle, LogsTheMacGameStepsInOrder) {
     EXPECT_EQ(run.status, 0) << run.out;
     std::size_t at = 0;
     for (const char* step : {"StartInitialiseSelf", "InitialiseToolbox", "InitialisePreferences", "InitialiseRegion"}) {
-        const std::regex line(std::string(R"(\[\d\d:\d\d:\d\d:\d{6}\] \S+ I: CMacGame\.cpp:\d+, )") + step +
+        const std::regex line(std::string(R"(\[\d\d:\d\d:\d\d:\d{6}\] \S+ I: CMacGame\w*\.cpp:\d+, )") + step +
                               " 0\n");
         std::smatch match;
         const std::string rest = run.out.substr(at);
         ASSERT_TRUE(std::regex_search(rest, match, line)) << step << "\n" << run.out;
         at += match.position(0) + match.length(0);
     }
-    EXPECT_NE(run.out.find("start-up ends after InitialiseRegion", at), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("start-up ends after FinishInitialiseSelf", at), std::string::npos) << run.out;
 
     // "WinLANGID": two bytes naming the game's language (English here).
     const std::string script =
@@ -194,7 +189,7 @@ TEST(Tzk4Bundle, BrokenVFSDescriptionStopsAtTheToolboxStep) {
     ASSERT_TRUE(std::regex_search(run.out, match, toolbox)) << run.out;
     EXPECT_NE(match[1].str(), "0") << run.out;
     EXPECT_EQ(run.out.find("InitialisePreferences"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("start-up ends after InitialiseRegion"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("start-up ends after FinishInitialiseSelf"), std::string::npos) << run.out;
     struct stat info {};
     EXPECT_NE(stat((home.Path() + "/.local/share/Oskel/Strevanta/VFS").c_str(), &info), 0) << run.out;
 }

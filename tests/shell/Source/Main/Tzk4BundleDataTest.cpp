@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport/Tzk4Bundle.h"
+
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -26,14 +28,8 @@ void WriteFile(const std::string& path, const std::string& text) { std::ofstream
 // Runs the program of a bundle with a private home; its output and status.
 std::string RunProgram(const std::string& bundle, const std::string& home, int& status) {
     const std::string command = "env HOME='" + home + "' XDG_CONFIG_HOME='" + home + "/.config' XDG_DATA_HOME='" +
-                                home + "/.local/share' '" + bundle + "/Contents/MacOS/tzk4' 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    std::string out;
-    if (!p) return out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-    status = pclose(p);
-    return out;
+                                home + "/.local/share' '" + bundle + "/Contents/MacOS/tzk4'";
+    return testsupport::RunTzk4UntilQuit(command, status);
 }
 
 }  // namespace
@@ -64,8 +60,7 @@ TEST(Tzk4BundleData, DamagedDocumentsAreReportedAndStartUpGoesOn) {
     for (const auto& c : cases) WriteFile(copy + system + c.file, c.text);
     int status = -1;
     const std::string out = RunProgram(copy, folder + "/home", status);
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(status, 0) << out;
     for (const auto& c : cases) EXPECT_NE(out.find(c.line), std::string::npos) << c.line << "\n" << out;
     EXPECT_NE(out.find("memory map STORAGE from memory: 14 pools"), std::string::npos) << out;
     EXPECT_NE(out.find("start-up ends"), std::string::npos) << out;

@@ -86,14 +86,24 @@ public:
         }
         return true;
     }
-    // Reads everything and waits for the end; the exit status (-1 for a signal).
+    // Reads everything and waits for the end, quitting the program with
+    // SIGINT once it waits in WinMain; the exit status (-1 for a signal).
     int Finish() {
-        ReadUntil(std::string(1, '\0'));
+        bool sent = testsupport::QuitWhenWaiting(mPid, mOut, mQuitSent);
+        (void)sent;
+        for (;;) {
+            char buffer[4096];
+            const ssize_t n = read(mRead, buffer, sizeof buffer);
+            if (n <= 0) break;
+            mOut.append(buffer, static_cast<std::size_t>(n));
+            testsupport::QuitWhenWaiting(mPid, mOut, mQuitSent);
+        }
         int status = 0;
         waitpid(mPid, &status, 0);
         mPid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    bool Signal(int signal) { return mPid > 0 && kill(mPid, signal) == 0; }
     void Kill() {
         kill(mPid, SIGKILL);
         waitpid(mPid, nullptr, 0);
@@ -105,6 +115,7 @@ private:
     pid_t mPid = -1;
     int mRead = -1;
     std::string mOut;
+    bool mQuitSent = false;
 };
 
 class PrivateHome {
@@ -185,7 +196,7 @@ TEST(Tzk4Bundle, StartsFromBundleAndReportsWhereStartupEnds) {
                              "worker map from system/workerMap.xml", "worker set collision:", "job chain physics:"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_LT(out.find("InitialiseRegion 0"), out.find("memory map APPLICATION")) << out;
-    EXPECT_LT(out.find("worker map from"), out.find("start-up ends after InitialiseRegion")) << out;
+    EXPECT_LT(out.find("worker map from"), out.find("start-up ends after FinishInitialiseSelf")) << out;
     EXPECT_EQ(out.find("failed"), std::string::npos) << out;
     // The description's actions ran in the private preferences folder, and
     // "Application" links to the bundle.
@@ -288,6 +299,9 @@ TEST(Tzk4Bundle, OneInstancePerBundle) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(first.Finish(), 0) << first.Out();
     EXPECT_EQ(waiting.Finish(), 0) << waiting.Out();
+    // The second start asked the first to come to the front.
+    EXPECT_NE(first.Out().find("activation: another copy asked this one to come to the front"), std::string::npos)
+        << first.Out();
     waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     EXPECT_GE(waited, 5.0);
     EXPECT_NE(waiting.Out().find("start routine: result 0"), std::string::npos) << waiting.Out();
@@ -316,4 +330,65 @@ TEST(Tzk4Bundle, TemporaryFolderIsEmptiedWithoutFollowingLinks) {
     EXPECT_EQ(stat((home.Path() + "/outside/inner/keep.txt").c_str(), &info), 0);
     EXPECT_EQ(stat((vfs + "/Local/mine.txt").c_str(), &info), 0);
     EXPECT_EQ(stat((vfs + "/User/mine.txt").c_str(), &info), 0);
+}
+
+// The run procedure starts 0.01 s after launching, the chain logs every step
+// with its status, the game's WinMain waits; SIGINT (Ctrl-C), SIGTERM and
+// SIGHUP become the quit event, which ends WinMain and the process in order
+// with status 0, the crash counter removed from the flushed registry.
+TEST(Tzk4Bundle, QuitSignalTakesTheQuitPathAndEndsInOrder) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        PrivateHome home;
+        Start run(Bundle(), home.Path());
+        ASSERT_TRUE(run.ReadUntil("WinMain: ")) << run.Out();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(run.Signal(signal));
+        EXPECT_EQ(run.Finish(), 0) << run.Out();
+        const std::string& out = run.Out();
+        const std::vector<std::string> lines = {
+            "entry: \\S+",
+            "run procedure after launching",
+            "single instance: no other copy",
+            "Initialise: Steam-shaped settings 0",
+            "StartInitialiseSelf 0",
+            "CheckInitialInstallation not built yet",
+            "InitialiseToolbox 0",
+            "InitialisePreferences 0",
+            "InitOskelNet 0",
+            "InitSteam 0",
+            "InitialiseRegion 0",
+            "CheckSystemRequirements not built yet",
+            "CheckForSoftwareUpdate not built yet",
+            "LoadGamepadConfigurations not built yet",
+            "RegisterSocialNetwork not built yet",
+            "DoStartupDialog not built yet",
+            "CheckInstallation not built yet",
+            "ProcessAvailableDLC not built yet",
+            "InitializeExtras not built yet",
+            "CopyRequiredDataFilesToPrefs not built yet",
+            "ChangePermissionsOfDataFiles not built yet",
+            "InitialiseSelf 0",
+            "InitialiseDisplay not built yet",
+            "InitialiseInput not built yet",
+            "VrashInitialize",
+            "FinishInitialiseSelf 0",
+            "ExecuteLegacyPre 0",
+            "quit: signal " + std::to_string(signal),
+            "quit: WM_QUIT posted to the WinMain thread",
+            "quit: service shutdown queued",
+            "ExecuteLegacyPost",
+            "FinishTerminateSelf 0",
+            "start routine: result 0, exit status 0",
+        };
+        std::size_t at = 0;
+        for (const std::string& line : lines) {
+            std::smatch match;
+            const std::string rest = out.substr(at);
+            ASSERT_TRUE(std::regex_search(rest, match, LogLine(line))) << signal << ": " << line << "\n" << out;
+            at += match.position(0) + match.length(0);
+        }
+        EXPECT_NE(out.find("WinMain: WM_QUIT"), std::string::npos) << out;
+        EXPECT_EQ(RegistryByPython(home.Registry(), "Software\\Oskel\\Strevanta\\Setup").find("CrashCounter"),
+                  std::string::npos);
+    }
 }

@@ -47,8 +47,8 @@ std::vector<FMenuCommand> Commands(const COskelMenu& menu) {
 
 }  // namespace
 
-// The Edit and Options menus go to the end of the menu bar with their
-// commands and shortcuts; the Pause item is left out when the full overlay
+// The Edit and Options menus go before the last menu-bar item (the
+// documentation menu) with their commands and shortcuts; the Pause item is left out when the full overlay
 // is on, so Resize Window follows the separator.
 TEST(CMacGameMenu, AppendsEditAndOptionsMenus) {
     COskelMenuBar* bar = COskelMenuBar::Get();
@@ -56,18 +56,24 @@ TEST(CMacGameMenu, AppendsEditAndOptionsMenus) {
     auto application = std::make_unique<COskelMenu>(NString("tzk4"));
     application->AppendItem(NString("About"), 1, kMenuKeyNone, 0);
     application->AppendItem(NString("Quit"), 3, 79, kMenuModifierCommand);
-    bar->AppendItem(NString("tzk4"), 0, kMenuKeyNone, 0, std::move(application));
+    // Explicit indexes: appending would go before the last item.
+    auto applicationItem = std::make_unique<COskelMenuItem>(NString("tzk4"), 0, kMenuKeyNone, 0);
+    applicationItem->SetSubmenu(std::move(application));
+    bar->AddItem(std::move(applicationItem), static_cast<long>(bar->GetItemCount()));
     auto help = std::make_unique<COskelMenu>(NString("Help"));
     help->AppendItem(NString("Documentation"), 1000, kMenuKeyNone, 0, std::make_unique<COskelMenu>());
-    bar->AppendItem(NString("Help"), 0, kMenuKeyNone, 0, std::move(help));
+    auto helpItem = std::make_unique<COskelMenuItem>(NString("Help"), 0, kMenuKeyNone, 0);
+    helpItem->SetSubmenu(std::move(help));
+    bar->AddItem(std::move(helpItem), static_cast<long>(bar->GetItemCount()));
 
     for (std::int32_t fullOverlay : {0, 1}) {
         OverlayGame game(fullOverlay);
         const std::size_t before = bar->GetItemCount();
         game.InitialiseMenuBar();
         ASSERT_EQ(bar->GetItemCount(), before + 2);
-        const COskelMenu* edit = bar->GetItemAt(before)->GetSubmenu();
-        const COskelMenu* options = bar->GetItemAt(before + 1)->GetSubmenu();
+        const COskelMenu* edit = bar->GetItemAt(before - 1)->GetSubmenu();
+        const COskelMenu* options = bar->GetItemAt(before)->GetSubmenu();
+        EXPECT_EQ(bar->GetItemAt(before + 1)->GetText().GetString(), std::string("Help"));
         ASSERT_NE(edit, nullptr);
         ASSERT_NE(options, nullptr);
         const std::vector<Row> editRows = Rows(*edit);
@@ -104,5 +110,7 @@ TEST(CMacGameMenu, ProductMenuHasNoPauseOutsideSteam) {
     const std::size_t before = bar->GetItemCount();
     game.InitialiseMenuBar();
     ASSERT_EQ(bar->GetItemCount(), before + 2);
-    EXPECT_EQ(bar->GetItemAt(before + 1)->GetSubmenu()->GetItem(16), nullptr);
+    // With an empty bar the first menu appends; the second goes before it.
+    const std::size_t options = before == 0 ? 0 : before;
+    EXPECT_EQ(bar->GetItemAt(options)->GetSubmenu()->GetItem(16), nullptr);
 }

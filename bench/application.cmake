@@ -1,0 +1,2 @@
+add_executable(ApplicationEventBench ApplicationEventBench.cpp)
+target_link_libraries(ApplicationEventBench PRIVATE benchmark::benchmark OskelLib)
