@@ -10,6 +10,7 @@
 #include "ZNDX/Core/PNode.h"
 #include "ZNDX/Core/PStream.h"
 #include "ZNDX/Core/PTraversal.h"
+#include "ZNDX/Core/PXMLParser.h"
 
 namespace ZNDX {
 
@@ -197,9 +198,6 @@ PResult PDatabase::load(PStream& stream) {
             if (loader->loader && loader->loader(stream, *this) == PRESULT_OK) return PRESULT_OK;
         return PRESULT_FORMAT_ERROR;
     }
-    // The XML form has no reader in this library yet.
-    if (form == Form::Xml) return PRESULT_UNSUPPORTED;
-
     if (form == Form::Raw) {
         unsigned size = 0;
         void* buffer = stream.parseToBuffer(&size, false);
@@ -215,7 +213,8 @@ PResult PDatabase::load(PStream& stream) {
         return PRESULT_OK;
     }
 
-    auto* parser = new PBinaryParser(stream, *this);
+    PParser* parser = form == Form::Xml ? static_cast<PParser*>(new PXMLParser(stream, *this))
+                                        : static_cast<PParser*>(new PBinaryParser(stream, *this));
     if (!parser) return PRESULT_OUT_OF_MEMORY;
     PResult result = parser->checkFormat();
     while (result == PRESULT_OK && parser->processTag(false)) {
@@ -264,15 +263,15 @@ PResult PDatabase::load(PStream& stream) {
 }
 
 PResult PDatabase::save(PStream& stream, bool binary) {
-    // The XML form has no writer in this library yet.
-    if (!binary) return PRESULT_UNSUPPORTED;
-    auto* parser = new PBinaryParser(stream, *this);
+    PParser* parser = binary ? static_cast<PParser*>(new PBinaryParser(stream, *this))
+                             : static_cast<PParser*>(new PXMLParser(stream, *this));
     if (!parser) return PRESULT_OUT_OF_MEMORY;
     PResult result = parser->getStatus();
     LibraryTypesTraversal present;
     present.traverse(*this);
     if (present.failed()) result = PRESULT_OUT_OF_MEMORY;
-    for (int measuring = 1; measuring >= 0 && result == PRESULT_OK; --measuring) {
+    // The binary form measures in a first pass; the text form has one.
+    for (int measuring = binary ? 1 : 0; measuring >= 0 && result == PRESULT_OK; --measuring) {
         result = parser->openOutput(measuring);
         if (result == PRESULT_OK) result = parser->openElement(s_element);
         for (const PElement* type = PElement::s_first; type && result == PRESULT_OK; type = type->getNext()) {

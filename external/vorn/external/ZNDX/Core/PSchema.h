@@ -10,6 +10,7 @@
 // is built.
 
 #include "ZNDX/Core/PElement.h"
+#include "ZNDX/Core/PXMLParser.h"
 
 namespace ZNDX {
 namespace PSchema {
@@ -300,14 +301,6 @@ public:
     static unsigned s_typenameAttributeIndex;
     static unsigned s_sizeAttributeIndex;
     static PElement s_dataBlockElement;
-};
-
-class PXMLParser {
-public:
-    static PElement s_element;
-    static PElement s_xmlElement;
-    static PElement s_fileElement;
-    static unsigned s_versionAttributeIndex;
 };
 
 class PCoreDX11RenderInterface {
