@@ -1,0 +1,166 @@
+#pragma once
+// The in-memory tree of a hardware-settings document (machine description,
+// configuration, option presets, restriction rules), the cursor through
+// which the game reads and changes it, and its XML form. Names are matched
+// ignoring ASCII case over their first 31 characters; names and values are
+// cut to 31 and 63 characters when stored.
+
+#include <cstdint>
+
+#include "core/kernel/VoArray.h"
+#include "core/kernel/VoErrno.h"
+#include "core/kernel/VoString.h"
+
+namespace vorn {
+
+class VoIAllocPool;
+class VoXmlReader;
+class VoXmlWriter;
+
+namespace hardwareSettings {
+
+// Equal ignoring ASCII case over the first 31 characters.
+bool namesMatch(const char* a, const char* b);
+
+class Attribute {
+public:
+    Attribute() = default;
+    explicit Attribute(const char* name) : m_name(name ? name : "") {}
+    virtual ~Attribute() = default;
+    Attribute(const Attribute&) = delete;
+    Attribute& operator=(const Attribute&) = delete;
+
+    const char* getName() const { return m_name.c_str(); }
+    const char* getValue() const { return m_value.c_str(); }
+    void setValue(const char* value) { m_value = value ? value : ""; }
+
+private:
+    VoStringStatic<32> m_name;
+    VoStringStatic<64> m_value;
+};
+
+class Node {
+public:
+    Node(const char* name, VoIAllocPool& pool);
+    virtual ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    const char* getName() const { return m_name.c_str(); }
+    void setName(const char* name) { m_name = name ? name : ""; }
+    VoIAllocPool& getPool() const { return *m_pool; }
+
+    // Appends a child without looking for one; null when the pool refuses.
+    Node* addNode(const char* name);
+    Node* findNode(const char* name) const;
+    // The first child of that name whose first attribute `attribute` has
+    // the value `value`.
+    Node* findNode(const char* name, const char* attribute, const char* value) const;
+    Node* findOrAddNode(const char* name);
+
+    Attribute* findAttribute(const char* name) const;
+    // Null only when the pool refuses.
+    Attribute* findOrAddAttribute(const char* name);
+    const char* getAttribute(const char* name) const;
+    bool getIntAttribute(const char* name, int& value) const;
+    bool getUintAttribute(const char* name, unsigned& value) const;
+    bool getFloatAttribute(const char* name, float& value) const;
+    bool getBoolAttribute(const char* name, bool& value) const;
+    void setIntAttribute(const char* name, int value);
+
+    // Frees every attribute and child; the name stays.
+    void clear();
+
+    std::uint64_t getNumAttributes() const { return m_attributes.size(); }
+    Attribute* getAttributeAt(std::uint64_t index) const { return m_attributes[index]; }
+    std::uint64_t getNumChildren() const { return m_children.size(); }
+    Node* getChildAt(std::uint64_t index) const { return m_children[index]; }
+
+    VOerrno serialise(VoXmlWriter& writer) const;
+    // Fills this node from the reader's current element and its content.
+    VOerrno deserialiseChild(VoXmlReader& reader);
+
+private:
+    VoStringStatic<32> m_name;
+    VoIAllocPool* m_pool;
+    VoArray<Attribute*> m_attributes;
+    VoArray<Node*> m_children;
+};
+
+// A cursor on one node it does not own; a null node makes it invalid and
+// every getter false, every setter a no-op.
+class NodeTrotter {
+public:
+    NodeTrotter() = default;
+    explicit NodeTrotter(Node* node) : m_node(node) {}
+    virtual ~NodeTrotter() = default;
+    NodeTrotter(const NodeTrotter&) = default;
+    NodeTrotter& operator=(const NodeTrotter&) = default;
+
+    // Moves to the first child of that name; chains.
+    NodeTrotter& get(const char* name);
+    bool valid() const { return m_node != nullptr; }
+    Node* getNode() const { return m_node; }
+
+    bool getBool(const char* name, bool& value) const;
+    bool getInt(const char* name, int& value) const;
+    bool getUint(const char* name, unsigned& value) const;
+    bool getFloat(const char* name, float& value) const;
+    // The stored text, valid until the attribute changes or goes.
+    bool getString(const char* name, const char*& value) const;
+    void setBool(const char* name, bool value);
+    void setInt(const char* name, int value);
+    void setUint(const char* name, unsigned value);
+    void setFloat(const char* name, float value);
+    void setString(const char* name, const char* value);
+
+private:
+    Node* m_node = nullptr;
+};
+
+class Document {
+public:
+    Document(const char* rootName, std::uint32_t saveBufferSize)
+        : m_rootName(rootName), m_saveBufferSize(saveBufferSize) {}
+    virtual ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Frees any tree; with a pool, starts an empty root.
+    void init(VoIAllocPool* pool);
+    void clear();
+    // The reader's error for text that does not read; VO_ENXIO without root.
+    VOerrno read(VoXmlReader& reader);
+    VOerrno write(VoXmlWriter& writer);
+    // The root element alone, for embedding in another document.
+    VOerrno writeRootNode(VoXmlWriter& writer);
+    NodeTrotter get(const char* name) const;
+
+    Node* getRoot() const { return m_root; }
+    const char* getRootName() const { return m_rootName; }
+    std::uint32_t getSaveBufferSize() const { return m_saveBufferSize; }
+
+private:
+    VoIAllocPool* m_pool = nullptr;
+    Node* m_root = nullptr;
+    const char* m_rootName;
+    std::uint32_t m_saveBufferSize;
+};
+
+class Info : public Document {
+public:
+    Info() : Document("hardware_settings_info", 102400) {}
+};
+
+class Options : public Document {
+public:
+    Options() : Document("hardware_settings_options", 0) {}
+};
+
+class Restrictions : public Document {
+public:
+    Restrictions() : Document("hardware_settings_restrictions", 4096) {}
+};
+
+}  // namespace hardwareSettings
+}  // namespace vorn
