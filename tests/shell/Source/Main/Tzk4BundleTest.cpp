@@ -104,6 +104,8 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     bool Signal(int signal) { return mPid > 0 && kill(mPid, signal) == 0; }
+    // Ends the process but leaves it unreaped (a zombie) until destruction.
+    void KillWithoutWaiting() { kill(mPid, SIGKILL); }
     void Kill() {
         kill(mPid, SIGKILL);
         waitpid(mPid, nullptr, 0);
@@ -391,4 +393,17 @@ TEST(Tzk4Bundle, QuitSignalTakesTheQuitPathAndEndsInOrder) {
         EXPECT_EQ(RegistryByPython(home.Registry(), "Software\\Oskel\\Strevanta\\Setup").find("CrashCounter"),
                   std::string::npos);
     }
+}
+
+// A killed copy of the same bundle, not yet reaped, is no running copy.
+TEST(Tzk4Bundle, KilledCopyIsNotCounted) {
+    PrivateHome home;
+    Start first(Bundle(), home.Path());
+    ASSERT_TRUE(first.ReadUntil("single instance: no other copy")) << first.Out();
+    first.KillWithoutWaiting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Start second(Bundle(), home.Path());
+    EXPECT_EQ(second.Finish(), 0) << second.Out();
+    EXPECT_NE(second.Out().find("single instance: no other copy"), std::string::npos) << second.Out();
+    EXPECT_NE(second.Out().find("start routine: result 0, exit status 0"), std::string::npos) << second.Out();
 }
