@@ -193,3 +193,32 @@ TEST(Tzk4Bundle, BrokenVFSDescriptionStopsAtTheToolboxStep) {
     struct stat info {};
     EXPECT_NE(stat((home.Path() + "/.local/share/Oskel/Strevanta/VFS").c_str(), &info), 0) << run.out;
 }
+
+// A bundle without its main menu list, or whose application menu lacks the
+// About, Hide and Quit items, logs a clear error and still starts.
+TEST(Tzk4Bundle, BrokenMainMenuIsReportedAndStartUpGoesOn) {
+    struct Case {
+        const char* name;
+        const char* python;  // writes the list, or removes it
+        const char* error;
+    } cases[] = {
+        {"missing", "import os,sys; os.remove(sys.argv[1])", "menu bar: no main menu list at "},
+        {"no items",
+         "import plistlib,sys; plistlib.dump({\"Items\":[{\"Title\":\"App\",\"Items\":[]},{\"Title\":\"Help\"}]},"
+         " open(sys.argv[1],\"wb\"))",
+         "the application menu has no \"About OskelGame\" item"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateHome home;
+        const std::string copy = CopyBundle(home);
+        ASSERT_FALSE(copy.empty());
+        const std::string list = copy + "/Contents/Resources/MainMenu.plist";
+        ASSERT_EQ(std::system(("python3 -c '" + std::string(c.python) + "' '" + list + "'").c_str()), 0);
+        const StartResult run = home.Start(copy);
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find(c.error), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("InitialiseToolbox 0"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("start routine: result 0, exit status 0"), std::string::npos) << run.out;
+    }
+}
