@@ -1,5 +1,6 @@
 #include "architecture/low_level/input2/VoInput2Action.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "architecture/low_level/input2/VoInput2DeviceManager.h"
@@ -28,6 +29,42 @@ void VoInput2Axis::applySettings(const VoInput2CalibratorSettings& settings) {
         default: break;
     }
     m_scale = m_upper != m_lower ? 1.0f / (m_upper - m_lower) : 1.0f;
+}
+
+VOerrno VoInput2Axis::update() {
+    VoInput2Library* library = nullptr;
+    if (m_deviceManager && m_device.isValid()) library = m_deviceManager->getLibrary(m_device.getLibraryId());
+    const float raw = library ? library->getCurrentValue(m_device, m_axisId) : -1.0f;
+    if (!library || raw == -1.0f || std::isnan(raw)) {
+        m_value = m_valueAboveThreshold = 0.0f;
+        m_held = m_pressed = m_released = false;
+        return VO_EOK;
+    }
+    float v;
+    if (m_lower != m_upper) {
+        v = (std::fmin(std::fmax(raw, m_lower), m_upper) - m_lower) * m_scale;
+        if (m_inverted) v = 1.0f - v;
+    } else if (!m_inverted) {
+        v = raw < m_lower ? 0.0f : 1.0f;
+    } else {
+        v = raw > m_lower ? 0.0f : 1.0f;
+    }
+    const float threshold = m_settings.threshold;
+    m_value = v;
+    if (v < threshold) m_valueAboveThreshold = 0.0f;
+    else m_valueAboveThreshold = threshold == 1.0f ? 1.0f : (v - threshold) / (1.0f - threshold);
+    const bool held = v > threshold;
+    m_pressed = held && !m_held;
+    m_released = m_held && !held;
+    m_held = held;
+    return VO_EOK;
+}
+
+bool operator==(const std::vector<VoInput2Axis>& a, const std::vector<VoInput2Axis>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!a[i].sameAxis(b[i])) return false;
+    return true;
 }
 
 VOerrno VoInput2Axis::configure(VoXmlReader& reader) {
@@ -144,9 +181,14 @@ void VoInput2Action::removeUnboundAxes() {
 }
 
 void VoInput2Action::getAxisSpecs(VoArray<VoInput2AxisSpecifier>& out, bool connectedOnly) const {
-    for (const VoInput2Axis& axis : m_axes)
-        if (!connectedOnly || axis.m_device.isValid())
-            out.pushBack(VoInput2AxisSpecifier(axis.m_axisId, axis.m_device, axis.m_settings.type));
+    for (const VoInput2Axis& axis : m_axes) {
+        if (connectedOnly) {
+            if (!axis.m_device.isValid() || !m_deviceManager) continue;
+            VoInput2Library* library = m_deviceManager->getLibrary(axis.m_device.getLibraryId());
+            if (!library || !library->getDeviceConnected(axis.m_device)) continue;
+        }
+        out.pushBack(VoInput2AxisSpecifier(axis.m_axisId, axis.m_device, axis.m_settings.type));
+    }
 }
 
 void VoInput2Action::getBoundDevices(VoArray<VoInput2DeviceId>& out) const {
@@ -166,6 +208,45 @@ VOerrno VoInput2Action::getCalibrationSettings(const VoInput2AxisSpecifier& spec
             return VO_EOK;
         }
     return VO_ENOENT;
+}
+
+VoInput2Axis* VoInput2Action::findAxis(const VoInput2AxisSpecifier& specifier) {
+    for (VoInput2Axis& axis : m_axes)
+        if (axis.matches(specifier)) return &axis;
+    return nullptr;
+}
+
+VOerrno VoInput2Action::setCalibrationSettings(const VoInput2AxisSpecifier& specifier,
+                                               const VoInput2CalibratorSettings& settings) {
+    VoInput2Axis* axis = findAxis(specifier);
+    if (!axis) return VO_ENOENT;
+    axis->applySettings(settings);
+    return VO_EOK;
+}
+
+VOerrno VoInput2Action::bindAxis(const VoInput2AxisSpecifier& specifier, const VoInput2DeviceId& device) {
+    if (!device.isValid()) return VO_EINVAL;
+    VoInput2Axis* axis = findAxis(specifier);
+    if (!axis) return VO_ENOENT;
+    if (axis->m_device.isValid()) return VO_EALREADY;
+    if (!m_deviceManager) return VO_EFAULT;
+    VoInput2Library* library = m_deviceManager->getLibrary(device.getLibraryId());
+    if (!library || !library->deviceHasAxis(device, axis->m_axisId)) return VO_EINVAL;
+    axis->m_device = device;
+    return VO_EOK;
+}
+
+void VoInput2Action::unbindDevice(const VoInput2DeviceId& device) {
+    const bool all = !device.isValid();
+    for (VoInput2Axis& axis : m_axes)
+        if (all || axis.m_device == device) axis.m_device = VoInput2DeviceId();
+}
+
+bool VoInput2Action::hasBoundDevice(const VoInput2DeviceId& device) const {
+    if (!device.isValid()) return false;
+    for (const VoInput2Axis& axis : m_axes)
+        if (axis.m_device == device) return true;
+    return false;
 }
 
 VOerrno VoInput2Action::bindDevice(const VoInput2DeviceId& device) {

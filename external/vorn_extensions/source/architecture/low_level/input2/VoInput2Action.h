@@ -30,6 +30,9 @@ public:
     // The range that maps onto 0..1, from the settings' type; other types
     // keep the range they have.
     void applySettings(const VoInput2CalibratorSettings& settings);
+    // This frame's value and flags from the bound device's raw reading;
+    // no reading (unbound, no library, -1.0, NaN) clears them all.
+    VOerrno update();
     bool matches(const VoInput2AxisSpecifier& specifier) const {
         return m_axisId == specifier.axisId && m_device == specifier.device && m_settings.type == specifier.type;
     }
@@ -54,6 +57,10 @@ public:
     bool m_pressed = false;
     bool m_released = false;
 };
+
+// Same count and, pair by pair, the same axis id, device, type and
+// restricted device; calibration values and state take no part.
+bool operator==(const std::vector<VoInput2Axis>& a, const std::vector<VoInput2Axis>& b);
 
 class VoInput2Action {
 public:
@@ -87,6 +94,20 @@ public:
     // Binds every unbound axis the device has (and may take): VO_EINVAL for
     // an invalid device, VO_EFAULT without a device manager.
     VOerrno bindDevice(const VoInput2DeviceId& device);
+    // Binds the device to the one matching axis: VO_EINVAL for an invalid
+    // device or one without the axis, VO_ENOENT for no match, VO_EALREADY
+    // when it is bound, VO_EFAULT without a device manager.
+    VOerrno bindAxis(const VoInput2AxisSpecifier& specifier, const VoInput2DeviceId& device);
+    // Unbinds the axes holding the device; an invalid device unbinds all.
+    void unbindDevice(const VoInput2DeviceId& device);
+    bool hasBoundDevice(const VoInput2DeviceId& device) const;
+    // VO_ENOENT for no match; a type outside the four keeps the range.
+    VOerrno setCalibrationSettings(const VoInput2AxisSpecifier& specifier, const VoInput2CalibratorSettings& settings);
+    std::vector<VoInput2Axis>& getAxes() { return m_axes; }
+    VoInput2Axis* findAxis(const VoInput2AxisSpecifier& specifier);
+    void update() {
+        for (VoInput2Axis& axis : m_axes) axis.update();
+    }
 
 private:
     VoIAllocPool* m_pool;

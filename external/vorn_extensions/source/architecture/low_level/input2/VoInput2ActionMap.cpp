@@ -127,6 +127,49 @@ VOerrno VoInput2ActionMap::getCalibrationSettings(const VoInput2NameId& action, 
     return found->second.getCalibrationSettings(specifier, out);
 }
 
+VOerrno VoInput2ActionMap::getBoundDevice(const VoInput2NameId& action, const VoInput2AxisSpecifier& specifier,
+                                          VoInput2DeviceId& out) {
+    VoInput2Action* found = findAction(action);
+    VoInput2Axis* axis = found ? found->findAxis(specifier) : nullptr;
+    if (!axis) return VO_ENOENT;
+    if (!axis->m_device.isValid()) return VO_ENODEV;
+    out = axis->m_device;
+    return VO_EOK;
+}
+
+VOerrno VoInput2ActionMap::unbindAxis(const VoInput2NameId& action, const VoInput2AxisSpecifier& specifier) {
+    VoInput2Action* found = findAction(action);
+    VoInput2Axis* axis = found ? found->findAxis(specifier) : nullptr;
+    if (!axis) return VO_ENOENT;
+    axis->m_device = VoInput2DeviceId();
+    return VO_EOK;
+}
+
+bool VoInput2ActionMap::isHeld(const VoInput2NameId& action, const VoInput2AxisSpecifier& specifier) {
+    VoInput2Action* found = findRedirected(action);
+    VoInput2Axis* axis = found ? found->findAxis(specifier) : nullptr;
+    return axis && axis->m_held;
+}
+
+VOerrno VoInput2ActionMap::addActionRedirect(const VoInput2NameId& from, const VoInput2NameId& to) {
+    return m_redirects.emplace(from, to).second ? VO_EOK : VO_EALREADY;
+}
+
+VOerrno VoInput2ActionMap::removeActionRedirect(const VoInput2NameId& name) {
+    return m_redirects.erase(name) ? VO_EOK : VO_ENOENT;
+}
+
+bool VoInput2ActionMap::operator==(const VoInput2ActionMap& other) const {
+    if (m_actions.size() != other.m_actions.size()) return false;
+    for (auto a = m_actions.begin(), b = other.m_actions.begin(); a != m_actions.end(); ++a, ++b)
+        if (a->first != b->first || a->second.getName() != b->second.getName() ||
+            !(a->second.getAxes() == b->second.getAxes()))
+            return false;
+    return m_name == other.m_name && m_deviceTypes == other.m_deviceTypes && m_locales == other.m_locales &&
+           m_priority == other.m_priority && m_bindAll == other.m_bindAll && m_forceWheel == other.m_forceWheel &&
+           m_redirects == other.m_redirects;
+}
+
 void VoInput2ActionMap::getBoundDevices(VoArray<VoInput2DeviceId>& out) const {
     for (const auto& [name, action] : m_actions) action.getBoundDevices(out);
 }

@@ -45,6 +45,25 @@ public:
     VOerrno getCalibrationSettings(const VoInput2NameId& action, const VoInput2AxisSpecifier& specifier,
                                    VoInput2CalibratorSettings& out) const;
     void getBoundDevices(VoArray<VoInput2DeviceId>& out) const;
+    // VO_ENOENT for a missing action or axis; VO_ENODEV when it is unbound.
+    VOerrno getBoundDevice(const VoInput2NameId& action, const VoInput2AxisSpecifier& specifier,
+                           VoInput2DeviceId& out);
+    VOerrno unbindAxis(const VoInput2NameId& action, const VoInput2AxisSpecifier& specifier);
+    bool isHeld(const VoInput2NameId& action, const VoInput2AxisSpecifier& specifier);
+    // The action that answers for the asked one (one step).
+    VoInput2Action* findRedirected(const VoInput2NameId& name) { return findAction(redirect(name)); }
+    VoInput2NameId redirect(const VoInput2NameId& name) const;
+    // VO_EALREADY when the action is redirected already.
+    VOerrno addActionRedirect(const VoInput2NameId& from, const VoInput2NameId& to);
+    VOerrno removeActionRedirect(const VoInput2NameId& name);
+    void setForceWheel(int forceWheel) { m_forceWheel = forceWheel; }
+    // Every axis of every action, in map order.
+    void update() {
+        for (auto& entry : m_actions) entry.second.update();
+    }
+    // Actions with their axes (not calibration values or state), the preset
+    // data and the redirects.
+    bool operator==(const VoInput2ActionMap& other) const;
 
     VoInput2NameId getName() const { return m_name; }
     const std::vector<VoInput2NameId>& getDeviceTypeIds() const { return m_deviceTypes; }
@@ -53,12 +72,9 @@ public:
     bool getShouldBindAllDeviceTypes() const { return m_bindAll; }
     int getForceWheel() const { return m_forceWheel; }
     std::map<VoInput2NameId, VoInput2Action>& getActions() { return m_actions; }
+    const std::map<VoInput2NameId, VoInput2Action>& getActions() const { return m_actions; }
 
 private:
-    // Action names redirected to others: value, held and calibration
-    // queries answer for the target.
-    VoInput2NameId redirect(const VoInput2NameId& name) const;
-
     VoIAllocPool* m_pool;
     VoInput2DeviceManager* m_deviceManager;
     std::map<VoInput2NameId, VoInput2Action> m_actions;
@@ -68,6 +84,8 @@ private:
     unsigned m_priority = 0;
     bool m_bindAll = false;
     int m_forceWheel = -1;
+    // Action names redirected to others: value, held and calibration
+    // queries answer for the target.
     std::map<VoInput2NameId, VoInput2NameId> m_redirects;
 };
 

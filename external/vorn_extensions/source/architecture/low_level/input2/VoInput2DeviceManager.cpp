@@ -3,22 +3,45 @@
 namespace vorn {
 
 VoInput2DeviceManager::~VoInput2DeviceManager() {
-    for (VoInput2Library* library : m_libraries) delete library;
+    for (const Entry& entry : m_libraries) destroy(entry);
+}
+
+void VoInput2DeviceManager::destroy(const Entry& entry) {
+    if (entry.destroy) entry.destroy(m_pool, entry.library);
+    else delete entry.library;
+}
+
+VOerrno VoInput2DeviceManager::registerLibrary(VoInput2Library* library, Destroy destroyer) {
+    const Entry entry{library, destroyer};
+    if (getLibrary(library->getLibraryId())) {
+        destroy(entry);
+        return VO_EALREADY;
+    }
+    m_libraries.push_back(entry);
+    const VOerrno result =
+        library->initialise(VoDelegate1<bool, void>(this, &VoInput2DeviceManager::inputIntercepted),
+                            VoDelegate2<bool, const VoInput2DeviceId&, void>(this, &VoInput2DeviceManager::deviceConnection));
+    if (result != VO_EOK) {
+        m_libraries.pop_back();
+        destroy(entry);
+    }
+    return result;
 }
 
 VOerrno VoInput2DeviceManager::addLibrary(VoInput2Library* library) {
     if (!library) return VO_EINVAL;
-    if (getLibrary(library->getLibraryId())) {
-        delete library;
-        return VO_EALREADY;
-    }
-    m_libraries.push_back(library);
-    return VO_EOK;
+    return registerLibrary(library, nullptr);
+}
+
+void VoInput2DeviceManager::inputIntercepted(bool intercepted) { m_inputInterception(intercepted); }
+
+void VoInput2DeviceManager::deviceConnection(bool connected, const VoInput2DeviceId& device) {
+    m_deviceConnection(connected, device);
 }
 
 VoInput2Library* VoInput2DeviceManager::getLibrary(const VoInput2NameId& libraryId) const {
-    for (VoInput2Library* library : m_libraries)
-        if (library->getLibraryId() == libraryId) return library;
+    for (const Entry& entry : m_libraries)
+        if (entry.library->getLibraryId() == libraryId) return entry.library;
     return nullptr;
 }
 
@@ -26,8 +49,8 @@ VOerrno VoInput2DeviceManager::getAllConnectedDevices(VoArray<VoInput2DeviceId>&
     out.clear();
     VOerrno result = VO_EOK;
     VoArray<VoInput2DeviceId> devices(m_pool);
-    for (VoInput2Library* library : m_libraries) {
-        if (library->getConnectedDevices(devices) != VO_EOK) {
+    for (const Entry& entry : m_libraries) {
+        if (entry.library->getConnectedDevices(devices) != VO_EOK) {
             result = VO_EDOOFUS;
             continue;
         }
