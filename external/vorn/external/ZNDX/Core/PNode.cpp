@@ -6,8 +6,11 @@
 
 #include "ZNDX/Core/PDataType.h"
 #include "ZNDX/Core/PDatabase.h"
+#include "ZNDX/Core/PDatabaseClone.h"
+#include "ZNDX/Core/PLinkResolver.h"
 #include "ZNDX/Core/PParser.h"
 #include "ZNDX/Core/PPrintf.h"
+#include "ZNDX/Core/PSemaphore.h"
 
 namespace ZNDX {
 
@@ -218,7 +221,7 @@ void PNode::setLookat(const Point3& eye, const Point3& target, const Vector3& up
     m_local = Vectormath::Aos::orthoInverse(Matrix4::lookAt(eye, target, up));
 }
 
-void PNode::generateGlobalTransformWithID(unsigned identifier, PTraversal*) {
+void PNode::generateGlobalTransformWithID(unsigned identifier, PVisibleTraversal*) {
     // The path up to the first current ancestor (stamped, or past the
     // root), updated top down. Without memory for a long path, each pass
     // updates the 64 levels nearest the current part, found again from here.
@@ -352,9 +355,20 @@ PResult PNode::cloneContent(PNode& target, PLinkHandler& handler) const {
     return PRESULT_OK;
 }
 
-PObject* PNode::clone(PDatabase*, PResult* result) {
-    if (result) *result = PRESULT_UNSUPPORTED;
-    return nullptr;
+PObject* PNode::clone(PDatabase* target, PResult* result) {
+    PDatabase& into = target ? *target : getDatabase();
+    PSceneCloner cloner(&getDatabase(), &into);
+    // One clone at a time: the clone link requests' free list has no lock.
+    if (PLinkResolver::s_semaphore) PSemaphore::wait(PLinkResolver::s_semaphore);
+    PResult code = PRESULT_OK;
+    PObject* copy = PObject::clone(&into, cloner, &code);
+    // A failed clone is gone, with its subtree: its waiting links are only
+    // dropped with the cloner.
+    if (copy) code = cloner.completeLinks();
+    if (PLinkResolver::s_semaphore) PSemaphore::signal(PLinkResolver::s_semaphore);
+    if (result) *result = code;
+    // Clones already made stay in their databases, which own them.
+    return code == PRESULT_OK ? copy : nullptr;
 }
 
 // Camera

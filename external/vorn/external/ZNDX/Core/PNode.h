@@ -15,7 +15,9 @@ namespace ZNDX {
 class PParser;
 class PSegmentSet;
 class PShaderInstance;
+class PRenderInstance;
 class PTraversal;
+class PVisibleTraversal;
 
 class PNode : public PObject {
 public:
@@ -40,7 +42,8 @@ public:
     // clones the children into the target's database.
     PResult cloneContent(PNode& target, PLinkHandler& handler) const;
     using PObject::clone;
-    // A deep copy needs the scene cloner, which is not built yet: null with 7.
+    // A deep copy of the subtree into `target` (the node's own database when
+    // null); linked nodes are cloned along and links among clones complete.
     PObject* clone(PDatabase* target, PResult* result);
 
     // Unlinks the child from its old parent, puts it first in this node's
@@ -52,7 +55,7 @@ public:
     PNode* getFirstChild() const { return m_firstChild; }
     PNode* getNextSibling() const { return m_nextSibling; }
 
-    virtual void postTransform() {}
+    virtual void postTransform(PVisibleTraversal&) {}
     virtual void multiThreadedPostTransform(int& postTransformType) { postTransformType = 0; }
     virtual void postMultiThreadedPostTransform() {}
     virtual int getPostTransformType() const { return 0; }
@@ -65,7 +68,7 @@ public:
     void setGlobalMatrix(const Vectormath::Aos::Matrix4& global) { m_global = global; }
     // Brings the global transform of this node and of each ancestor whose
     // identifier differs up to date, top down, and stamps them with it.
-    void generateGlobalTransformWithID(unsigned identifier, PTraversal* traversal);
+    void generateGlobalTransformWithID(unsigned identifier, PVisibleTraversal* traversal);
     // Places the node at `eye` looking at `target`.
     void setLookat(const Vectormath::Aos::Point3& eye, const Vectormath::Aos::Point3& target,
                    const Vectormath::Aos::Vector3& up);
@@ -90,6 +93,8 @@ public:
     }
     unsigned getTraversalID() const { return m_traversalID; }
     void setTraversalID(unsigned id) { m_traversalID = id; }
+    // A visible traversal clears the mark when it stamps the node anew.
+    void setMark(bool mark) { m_flags = mark ? m_flags | FLAG_MARK : m_flags & ~FLAG_MARK; }
 
     // The children in list order, for range loops.
     class ChildRange {
@@ -262,6 +267,16 @@ public:
     PVisibleRenderNode(PDatabase& database, const char* name) : PNode(database, name) {}
     const PElement& getType() const override { return s_element; }
     int getPostTransformType() const override { return 1; }
+    // An enabled node hands its list to the traversal once per stamp.
+    void postTransform(PVisibleTraversal& traversal) override;
+
+    // Puts the instance first in the list, owned by this node.
+    void addRenderInstanceToList(PRenderInstance& instance);
+    PRenderInstance* getRenderInstances() const { return m_renderInstances; }
+
+private:
+    PRenderInstance* m_renderInstances = nullptr;
+    unsigned m_lastTraversalID = 0xFFFFFFFFu;
 };
 
 class PRenderNode : public PVisibleRenderNode {
@@ -274,6 +289,8 @@ public:
 
     PRenderNode(PDatabase& database, const char* name) : PVisibleRenderNode(database, name) {}
     const PElement& getType() const override { return s_element; }
+    // Hands its list over after the multi-threaded pass instead.
+    void postTransform(PVisibleTraversal&) override {}
 
     void setVisible(bool visible) { m_visible = visible; }
     bool isVisible() const { return m_visible; }

@@ -9,6 +9,7 @@
 #include "ZNDX/Core/PMemoryStream.h"
 #include "ZNDX/Core/PNode.h"
 #include "ZNDX/Core/PParser.h"
+#include "ZNDX/Core/PRenderInstance.h"
 #include "ZNDX/Core/PRenderInterface.h"
 #include "ZNDX/Core/PSegmentSet.h"
 #include "ZNDX/Core/PShader.h"

@@ -37,12 +37,6 @@ void orderLibraryElements();
 
 class PRenderInterface;
 
-class PLayerUser {
-public:
-    static PElement s_layerElement;
-    static unsigned s_nameAttributeIndex;
-};
-
 class PModifierNetwork {
 public:
     static PElement s_element;
@@ -144,13 +138,6 @@ public:
     static unsigned s_maxElementCountAttributeIndex;
     static PElement s_renderDataPacketSourceElement;
     static unsigned s_packetSourceAttributeIndex;
-};
-
-class PRenderInstance {
-public:
-    static PElement s_element;
-    static unsigned s_streamCountAttributeIndex;
-    static unsigned s_shaderAttributeIndex;
 };
 
 class PRenderStreamInstance {

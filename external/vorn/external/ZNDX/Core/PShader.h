@@ -13,6 +13,12 @@
 namespace ZNDX {
 
 class PTexture;
+class PShaderInstance;
+struct PBTreeNode;
+
+// Per sort context, the grouping a render-instance sort leaves behind; a
+// generation other than the context's current one makes it stale.
+constexpr unsigned kSortContextCount = 8;
 
 class PShaderGroup : public PObject {
 public:
@@ -31,6 +37,20 @@ public:
 
     // The groups every renderer expects; none are needed yet.
     static PResult createDefaultShaderGroups() { return PRESULT_OK; }
+
+    // Its top four bits pick the sort bucket.
+    std::uint32_t getDefaultRenderSortPriority() const { return m_defaultRenderSortPriority; }
+    void setDefaultRenderSortPriority(std::uint32_t priority) { m_defaultRenderSortPriority = priority; }
+
+    struct SortSlot {
+        unsigned generation = 0;
+        PShaderGroup* nextInBucket = nullptr;
+        PShaderInstance* firstInstance = nullptr;
+    };
+    SortSlot m_sortSlots[kSortContextCount];
+
+private:
+    std::uint32_t m_defaultRenderSortPriority = 0;
 };
 
 class PShaderParameterGroup {
@@ -67,6 +87,14 @@ public:
     // Instances that draw alike sort together: the shader and textures.
     void updateRenderSortHash();
     std::uint32_t getRenderSortHash() const { return m_renderSortHash; }
+
+    struct SortSlot {
+        unsigned generation = 0;
+        PShaderInstance* nextInGroup = nullptr;
+        PBTreeNode* head = nullptr;
+        PBTreeNode* tail = nullptr;
+    };
+    SortSlot m_sortSlots[kSortContextCount];
 
 private:
     PShaderGroup* m_shader = nullptr;

@@ -12,6 +12,7 @@
 #include "ZNDX/Core/PLink.h"
 #include "ZNDX/Core/PNode.h"
 #include "ZNDX/Core/PParser.h"
+#include "ZNDX/Core/PRenderInstance.h"
 #include "ZNDX/Core/PRenderInterface.h"
 #include "ZNDX/Core/PResourceType.h"
 #include "ZNDX/Core/PSchema.h"
@@ -24,10 +25,6 @@
 namespace ZNDX {
 
 double PTimer::s_startTime = 0.0;
-PListElement* PLayer::s_listSemaphore = nullptr;
-PListElement* PRenderInstanceSorter::s_sorterAllocSemaphore[kContextCount] = {};
-unsigned PRenderInstanceSorter::s_sorterGeneration[kContextCount] = {};
-unsigned PRenderInstanceSorter::s_allocGeneration = 0;
 
 namespace {
 
@@ -137,7 +134,7 @@ void ZNDXExit() {
     stopThreadPool();
     for (PUtility* utility = PUtility::s_utilities; utility; utility = utility->getNext()) utility->terminate();
     StandIn::clearStandardNetworks();
-    StandIn::deleteAllocatedLayers();
+    PLayer::deleteAllocatedLayers();
     PLinkResolver::unload(PDatabase::getInternalDatabase());
     StandIn::freeDynamicTextureImageBlockTypes();
     PElement::freeAttributeTable();

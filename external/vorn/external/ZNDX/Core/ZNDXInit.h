@@ -22,18 +22,4 @@ public:
     static double s_startTime;
 };
 
-class PLayer {
-public:
-    // Guards the list of layers.
-    static PListElement* s_listSemaphore;
-};
-
-class PRenderInstanceSorter {
-public:
-    static constexpr unsigned kContextCount = 8;
-    static PListElement* s_sorterAllocSemaphore[kContextCount];
-    static unsigned s_sorterGeneration[kContextCount];
-    static unsigned s_allocGeneration;
-};
-
 }  // namespace ZNDX

@@ -6,7 +6,6 @@ namespace StandIn {
 PResult addSkinningModifiers() { return PRESULT_OK; }
 PResult addStandardNetworks() { return PRESULT_OK; }
 void clearStandardNetworks() {}
-void deleteAllocatedLayers() {}
 void freeDynamicTextureImageBlockTypes() {}
 void freeModifierMemory() {}
 

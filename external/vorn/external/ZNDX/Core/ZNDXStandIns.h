@@ -12,7 +12,6 @@ namespace StandIn {
 PResult addSkinningModifiers();
 PResult addStandardNetworks();
 void clearStandardNetworks();
-void deleteAllocatedLayers();
 void freeDynamicTextureImageBlockTypes();
 void freeModifierMemory();
 

@@ -368,9 +368,13 @@ TEST_F(Nodes, ClonesCopyTheSubtreeReversed) {
     for (const PNode* child : copy->getChildren()) order.push_back(std::string(child->getName()).substr(0, 5));
     EXPECT_EQ(order, (std::vector<std::string>{"third", "secon", "first"}));
 
-    // The deep copy through the scene cloner is not there yet.
-    EXPECT_EQ(top->clone(nullptr, &result), nullptr);
-    EXPECT_EQ(result, PRESULT_UNSUPPORTED);
+    // Through the scene cloner, the same copy.
+    auto* deep = static_cast<PNode*>(top->clone(nullptr, &result));
+    ASSERT_EQ(result, PRESULT_OK);
+    ASSERT_NE(deep, nullptr);
+    order.clear();
+    for (const PNode* child : deep->getChildren()) order.push_back(std::string(child->getName()).substr(0, 5));
+    EXPECT_EQ(order, (std::vector<std::string>{"third", "secon", "first"}));
 }
 
 namespace {
