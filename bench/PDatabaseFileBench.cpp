@@ -1,8 +1,8 @@
 // A database of 20,000 nodes (a root over 100 nodes of 199 children each,
 // every node with its transform and bounds, every tenth with a nickname and
-// a user-data link to its parent) saved in the binary form and loaded back,
-// beside the peer that bounds both: reading the same bytes through the same
-// stream with no parsing. The XML form joins when it is built.
+// a user-data link to its parent) saved and loaded back in the binary form
+// and in the XML form, beside the peer that bounds them: reading the binary
+// file's bytes through the same stream with no parsing.
 
 #include <benchmark/benchmark.h>
 
@@ -89,31 +89,40 @@ unsigned buildDatabase() {
     return id;
 }
 
+ZNDX::PDatabase& sourceDatabase() {
+    static const unsigned id = buildDatabase();
+    return *ZNDX::PLinkResolver::checkIfLoaded(id);
+}
+
+std::string saveForm(bool binary) {
+    StringStream out;
+    sourceDatabase().save(out, binary);
+    out.flushPending();
+    return out.m_written;
+}
+
 const std::string& savedFile() {
-    static const std::string saved = [] {
-        StringStream out;
-        ZNDX::PLinkResolver::checkIfLoaded(buildDatabase())->save(out, true);
-        out.flushPending();
-        return out.m_written;
-    }();
+    static const std::string saved = saveForm(true);
     return saved;
 }
 
-void BinarySave(benchmark::State& state) {
-    savedFile();
-    unsigned id = 0;
-    ZNDX::PLinkResolver::getDatabase(id, "bench_source", nullptr, false);
-    ZNDX::PDatabase& database = *ZNDX::PLinkResolver::checkIfLoaded(id);
-    for (auto _ : state) {
-        StringStream out;
-        if (database.save(out, true) != ZNDX::PRESULT_OK || !out.flushPending()) state.SkipWithError("save failed");
-        benchmark::DoNotOptimize(out.m_written.data());
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(savedFile().size()));
+const std::string& savedText() {
+    static const std::string saved = saveForm(false);
+    return saved;
 }
 
-void BinaryLoad(benchmark::State& state) {
-    const std::string& file = savedFile();
+void Save(benchmark::State& state, bool binary) {
+    ZNDX::PDatabase& database = sourceDatabase();
+    const std::size_t size = binary ? savedFile().size() : savedText().size();
+    for (auto _ : state) {
+        StringStream out;
+        if (database.save(out, binary) != ZNDX::PRESULT_OK || !out.flushPending()) state.SkipWithError("save failed");
+        benchmark::DoNotOptimize(out.m_written.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+}
+
+void Load(benchmark::State& state, const std::string& file) {
     for (auto _ : state) {
         StringStream in(&file);
         unsigned id = 0;
@@ -124,6 +133,11 @@ void BinaryLoad(benchmark::State& state) {
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file.size()));
 }
+
+void BinarySave(benchmark::State& state) { Save(state, true); }
+void XmlSave(benchmark::State& state) { Save(state, false); }
+void BinaryLoad(benchmark::State& state) { Load(state, savedFile()); }
+void XmlLoad(benchmark::State& state) { Load(state, savedText()); }
 
 // The peer: the file's bytes through the same stream, in 16-byte reads.
 void StreamRead(benchmark::State& state) {
@@ -138,6 +152,8 @@ void StreamRead(benchmark::State& state) {
 
 BENCHMARK(BinarySave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BinaryLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(XmlSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(XmlLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(StreamRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -145,8 +161,14 @@ BENCHMARK(StreamRead)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv, [](const bench::TimeTable& times) {
         const double read = times["StreamRead"];
-        std::printf("\n%u objects, %zu bytes; time / time of reading the bytes in 16-byte pieces:\n", kObjects,
-                    savedFile().size());
-        if (read > 0) std::printf("  binary save %.2f, binary load %.2f\n", times["BinarySave"] / read, times["BinaryLoad"] / read);
+        std::printf("\n%u objects, %zu bytes binary, %zu bytes XML; time / time of reading the binary bytes in 16-byte pieces:\n",
+                    kObjects, savedFile().size(), savedText().size());
+        if (read > 0) {
+            std::printf("  binary save %.2f, binary load %.2f\n", times["BinarySave"] / read, times["BinaryLoad"] / read);
+            std::printf("  XML save %.2f, XML load %.2f\n", times["XmlSave"] / read, times["XmlLoad"] / read);
+        }
+        if (times["BinarySave"] > 0 && times["BinaryLoad"] > 0)
+            std::printf("  XML / binary: save %.2f, load %.2f\n", times["XmlSave"] / times["BinarySave"],
+                        times["XmlLoad"] / times["BinaryLoad"]);
     });
 }
