@@ -92,6 +92,56 @@ unsigned PLinkResolver::getDatabaseCount() {
     return count;
 }
 
+void PLinkResolver::displayDependencies(const char* filter) {
+    PListHead& list = readLockDatabaseList();
+    unsigned count = 0;
+    for (PListNode* node = list.getHead(); node; node = node->next) ++count;
+    if (!filter) ZNDX_PRINTF("%d databases\n", int(count));
+    auto** databases =
+        count ? static_cast<PDatabase**>(PMalloc(count * sizeof(PDatabase*), __FILE__, __LINE__)) : nullptr;
+    if (count && !databases) {
+        releaseReadLockDatabaseList();
+        return;
+    }
+    unsigned index = 0;
+    for (PListNode* node = list.getHead(); node; node = node->next) databases[index++] = databaseOf(node);
+    const auto listed = [&](unsigned id) -> PDatabase* {
+        for (unsigned k = 0; k < count; ++k)
+            if (databases[k]->getId() == id) return databases[k];
+        return nullptr;
+    };
+    const auto dependsOn = [](const PDatabase& database, unsigned id) {
+        for (const PDatabaseIDNode* node = database.getDependencies(); node; node = node->next)
+            if (node->id == id) return true;
+        return false;
+    };
+    for (unsigned i = 0; i < count; ++i) {
+        PDatabase& database = *databases[i];
+        const char* name = database.getName() ? database.getName() : "";
+        if (filter && !std::strstr(name, filter)) continue;
+        ZNDX_PRINTF("DB %d: '%s' id=%d", int(i), name, int(database.getId()));
+        if (PDatabase::s_dependencyListSemaphore) PSemaphore::wait(PDatabase::s_dependencyListSemaphore);
+        bool first = true;
+        for (const PDatabaseIDNode* node = database.getDependencies(); node; node = node->next)
+            if (PDatabase* other = listed(node->id)) {
+                if (first) ZNDX_PRINTF("\nDepends on : ");
+                first = false;
+                ZNDX_PRINTF("%s, ", other->getName() ? other->getName() : "");
+            }
+        first = true;
+        for (unsigned j = 0; j < count; ++j)
+            if (dependsOn(*databases[j], database.getId())) {
+                if (first) ZNDX_PRINTF("\nDepended on by: ");
+                first = false;
+                ZNDX_PRINTF("%s, ", databases[j]->getName() ? databases[j]->getName() : "");
+            }
+        ZNDX_PRINTF("\n\n");
+        if (PDatabase::s_dependencyListSemaphore) PSemaphore::signal(PDatabase::s_dependencyListSemaphore);
+    }
+    PFree(databases);
+    releaseReadLockDatabaseList();
+}
+
 PResourceNameRecord PLinkResolver::_findResourceName(const char* name) {
     PResourceNameRecord record{};
     if (!name) return record;

@@ -53,6 +53,9 @@ public:
     static PResult getDatabase(unsigned& id, PStream& stream);
     static unsigned getNextDatabaseID(unsigned previous);
     static unsigned getDatabaseCount();
+    // Prints the databases whose name contains the filter (all when null) and
+    // what they depend on and are depended on by.
+    static void displayDependencies(const char* filter);
     // 0; 7 while other databases depend on it; 19 when none has that id.
     static PResult unload(unsigned id);
     static bool unloadNextUnloadable();

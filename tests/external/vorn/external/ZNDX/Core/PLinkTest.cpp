@@ -8,6 +8,7 @@
 #include "ZNDX/Core/PDatabase.h"
 #include "ZNDX/Core/PLink.h"
 #include "ZNDX/Core/PNode.h"
+#include "ZNDX/Core/PPrintf.h"
 #include "ZNDX/Core/ZNDXInit.h"
 
 using namespace ZNDX;
@@ -255,4 +256,51 @@ TEST_F(Links, ThreadsQueueAndCompleteLinksAtOnce) {
             PLinkResolver::releaseLink(holder, PLinkProxy<PObject>(&slot));
         }
     EXPECT_EQ(remaining(holderDb), 0u);
+}
+
+namespace {
+class CapturePrints : public PPrintfCallback {
+public:
+    CapturePrints() : m_previous(ZNDXGetPrintfCallback()) { ZNDXSetPrintfCallback(*this); }
+    ~CapturePrints() override { ZNDXSetPrintfCallback(m_previous); }
+    void printPrintf(const char* text) override { printed += text; }
+    std::string printed;
+
+private:
+    PPrintfCallback& m_previous;
+};
+}  // namespace
+
+// The dependency listing names both directions; a database that could not
+// be unloaded because others depend on it comes first afterwards.
+TEST_F(Links, DependenciesAreListedBothWaysAndFiltered) {
+    PObject* body = nullptr;
+    PLinkProxy<PObject> proxy(&body);
+    ASSERT_EQ(PLinkResolver::addLinkRequest(holder, "car_low#body", proxy), PRESULT_OK);
+    const unsigned car = makeDatabase("car_low");
+    make(car, "body");
+    ASSERT_EQ(loaded(car), PRESULT_OK);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(unload(car), PRESULT_UNSUPPORTED);
+    const std::string holderId = std::to_string(holderDb), carId = std::to_string(car);
+    {
+        CapturePrints capture;
+        PLinkResolver::displayDependencies(nullptr);
+        const std::string count = std::to_string(PLinkResolver::getDatabaseCount()) + " databases\n";
+        EXPECT_EQ(capture.printed.rfind(count, 0), 0u) << capture.printed;
+        EXPECT_NE(capture.printed.find("DB 0: 'car_low' id=" + carId + "\nDepended on by: holder.ZNDX, \n\n"),
+                  std::string::npos)
+            << capture.printed;
+        EXPECT_NE(capture.printed.find(": 'holder.ZNDX' id=" + holderId + "\nDepends on : car_low, \n\n"),
+                  std::string::npos)
+            << capture.printed;
+    }
+    {
+        CapturePrints capture;
+        PLinkResolver::displayDependencies("holder");
+        EXPECT_EQ(capture.printed.find("databases"), std::string::npos);
+        EXPECT_EQ(capture.printed.find("car_low' id"), std::string::npos);
+        EXPECT_NE(capture.printed.find("'holder.ZNDX'"), std::string::npos);
+    }
+    PLinkResolver::releaseLink(holder, proxy);
 }
