@@ -103,6 +103,7 @@ VoInput2Action* VoInput2ActionMap::findAction(const VoInput2NameId& name) {
 }
 
 VoInput2NameId VoInput2ActionMap::redirect(const VoInput2NameId& name) const {
+    if (m_redirects.empty()) return name;  // the common case, asked every frame
     auto found = m_redirects.find(name);
     return found == m_redirects.end() ? name : found->second;
 }
