@@ -150,6 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (form == 1) {
         if (body.size() < VoRSAPublicKey::kMaxSerialisedSize + 256) return 0;
         if (key.deserialise(body.data()) != VO_EOK) return 0;
+        // Keys as archives use them: a long exponent only spends the run in
+        // the big-number power, which is not this target's subject.
+        if (std::abs(key.exponent.getBits()) > 32 || std::abs(key.modulus.getBits()) > 1024) return 0;
         const std::uint8_t* stored = body.data() + VoRSAPublicKey::kMaxSerialisedSize;
         const std::size_t storedSize = body.size() - VoRSAPublicKey::kMaxSerialisedSize;
         alignas(8) unsigned char header[256];
