@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "Carbon/CarbonEvents.h"
 #include "Threads/MainThread.h"
 #include "User Interface/COskelWindow.h"
 
@@ -329,4 +330,23 @@ void COskelEventSource::SetEventFilter(COskelEventHandler* filter) {
         return;
     }
     SetGlobalFilter([filter](COskelEvent& event) { return filter->ProcessEvent(event); });
+}
+
+// ---- Carbon events -------------------------------------------------------------
+
+CCarbonEvent::CCarbonEvent(EventRef event) : mEvent(RetainEvent(event)) {}
+
+CCarbonEvent::~CCarbonEvent() {
+    if (mEvent) ReleaseEvent(mEvent);
+}
+
+EventTargetRef CCarbonEvent::GetCurrentEventDispatcherTarget() {
+    EventTargetRef target = nullptr;
+    RunOnMainThreadSync([&target] { target = ::GetEventDispatcherTarget(); });
+    return target;
+}
+
+void CCarbonEvent::SendToTarget(EventTargetRef target) {
+    EventRef event = mEvent;
+    RunOnMainThreadSync([event, target] { SendEventToEventTarget(event, target); });  // status not passed on
 }

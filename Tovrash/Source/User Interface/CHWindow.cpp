@@ -97,7 +97,7 @@ CHWindow::CHWindow(const VrashWindowInfo& info, CHWindowClass* windowClass, CHWi
 CHWindow* CHWindow::Create(VrashWindowInfo info) {
     info.threadID = GetCurrentThreadId();
     CHWindow* result = nullptr;
-    RunOnMainThreadSync([&] {
+    RunOnMainThreadServingSends([&] {
         CWinResourceID className;
         className.SetID(info.create.lpszClass, kCFStringEncodingUnicode);
         CHRef<CHWindowClass> windowClass(CHWindowClass::RetainClass(className));
@@ -270,7 +270,7 @@ CHWindow::~CHWindow() {
     RemoveListeners();
     if (mNative) {
         COskelWindow* native = mNative.release();
-        RunOnMainThreadSync([native] { delete native; });
+        RunOnMainThreadServingSends([native] { delete native; });
     }
     FlushMessages(mSelf);
     --mClass->mWindowCount;
@@ -330,7 +330,7 @@ NPoint CHWindow::ConvertPoint(NPoint point, CHWindow* from, CHWindow* to) {
 NRectangle CHWindow::GetWindowFrame(NRectangle rect) {
     if (!IsRoot()) return GetFrame();
     NRectangle result;
-    RunOnMainThreadSync([&] {
+    RunOnMainThreadServingSends([&] {
         NRectangle frame = rect.IsEmpty() ? mNative->GetFrame() : rect;
         if (GetValue(GWL_GAMEWINDOW) != 0) frame.size = mNative->GetVirtualSize();
         result = CWindowManager::ToWin32(frame);
@@ -351,7 +351,7 @@ void CHWindow::SetWindowFrame(const NRectangle& rect) {
 }
 
 void CHWindow::SetFrame(NRectangle rect, bool sendChanging) {
-    RunOnMainThreadSync([&] { InternalSetFrame(rect, sendChanging); });
+    RunOnMainThreadServingSends([&] { InternalSetFrame(rect, sendChanging); });
 }
 
 void CHWindow::InternalSetFrame(NRectangle rect, bool sendChanging) {
@@ -361,7 +361,7 @@ void CHWindow::InternalSetFrame(NRectangle rect, bool sendChanging) {
         UpdateRootOffsets();
     } else {
         if (static_cast<DWORD>(GetValue(GWL_STYLE)) & WS_POPUP) rect.size = CWindowManager::ToWin32(rect.size);
-        RunOnMainThreadSync([&] { SetWindowFrame(rect); });
+        RunOnMainThreadServingSends([&] { SetWindowFrame(rect); });
     }
     InvalidateRect(mSelf, nullptr);
 }
@@ -388,7 +388,7 @@ CHWindow* CHWindow::FindWindowFromPoint(NPoint point, int maxDepth, int depth) {
 // ---- Visibility, order, title, values ------------------------------------------------
 
 void CHWindow::SetVisible(bool visible) {
-    RunOnMainThreadSync([&] {
+    RunOnMainThreadServingSends([&] {
         bool old;
         {
             std::lock_guard lock(mLock);
@@ -420,11 +420,11 @@ bool CHWindow::IsVisible(bool withAncestors) const {
 
 void CHWindow::SetMinimised(bool minimised) {
     if (!IsRoot()) return;
-    RunOnMainThreadSync([&] { mNative->SetMinimised(minimised); });
+    RunOnMainThreadServingSends([&] { mNative->SetMinimised(minimised); });
 }
 
 void CHWindow::SetOrder(HWND insertAfter) {
-    RunOnMainThreadSync([&] {
+    RunOnMainThreadServingSends([&] {
         if (!IsRoot()) {
             std::lock_guard lock(mParent->mLock);
             auto& siblings = mParent->mChildren;
@@ -452,7 +452,7 @@ void CHWindow::SetOrder(HWND insertAfter) {
 }
 
 void CHWindow::SetTitle(const std::u16string& title) {
-    RunOnMainThreadSync([&] {
+    RunOnMainThreadServingSends([&] {
         {
             std::lock_guard lock(mLock);
             mTitle = title;
@@ -478,7 +478,7 @@ void CHWindow::SetValue(int index, LONG_PTR value, bool unicode) {
         if (index == GWLP_WNDPROC) value = reinterpret_cast<LONG_PTR>(CWindowProcedure::Make(index, value, unicode));
         mValues[index] = value;
     }
-    if (IsRoot() && (index == GWL_STYLE || index == GWL_EXSTYLE)) RunOnMainThreadSync([this] { UpdateStyle(); });
+    if (IsRoot() && (index == GWL_STYLE || index == GWL_EXSTYLE)) RunOnMainThreadServingSends([this] { UpdateStyle(); });
 }
 
 void CHWindow::UpdateStyle() {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -131,5 +132,8 @@ COskelEvent GetVrashMessageEvent(const tagMSG* record);
 void FlushMessages(HWND window);
 // Delivers the calling thread's pending sends (the wait hook).
 void ProcessCurrentThreadSends();
+// Runs `work` on the main thread and waits; meanwhile the calling thread
+// delivers the messages sent to it, so its window procedures run on it.
+void RunOnMainThreadServingSends(const std::function<void()>& work);
 
 }  // namespace Tovrash

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 
 #include "Application/COskelApplication.h"
 #include "Dispatch/Dispatch.h"
@@ -58,6 +59,25 @@ void StoreReply(HWND, UINT, ULONG_PTR data, LRESULT result) {
 }
 
 }  // namespace
+
+void RunOnMainThreadServingSends(const std::function<void()>& work) {
+    if (dispatch_is_main_thread()) {
+        work();
+        return;
+    }
+    CMessageQueue* queue = nullptr;
+    CEventManager::GetQueue(queue, 0);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    RunOnMainThreadAsync([&work, done, queue] {
+        work();
+        done->store(true, std::memory_order_release);
+        queue->Wake();  // `work` and the caller's frame may be gone after this
+    });
+    while (!done->load(std::memory_order_acquire)) {
+        queue->ProcessSends();
+        queue->WaitForSends([&] { return done->load(std::memory_order_acquire); }, std::chrono::milliseconds(20));
+    }
+}
 
 void ProcessCurrentThreadSends() {
     CMessageQueue* queue = nullptr;

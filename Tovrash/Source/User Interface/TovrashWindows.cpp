@@ -118,7 +118,7 @@ BOOL ShowWindow(HWND handle, int command) {
     CHRef<CHWindow> window(CHWindow::RetainWindow(handle));
     if (!window) return FALSE;
     CHWindow* w = window.get();
-    RunOnMainThreadSync([w, command] {
+    RunOnMainThreadServingSends([w, command] {
         if (command > 11) return;
         if (command == SW_HIDE) {
             w->SetVisible(false);

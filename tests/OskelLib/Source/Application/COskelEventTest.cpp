@@ -250,3 +250,30 @@ TEST(COskelEventSourceTest, HandlerDestroyedFirstLeavesItsSources) {
 }
 
 }  // namespace
+
+#include "Carbon/CarbonEvents.h"
+
+namespace {
+
+TEST(CCarbonEventTest, HoldsItsReferenceAndSendsThroughTheQueue) {
+    EventRef raw = CreateEvent(0x61707031, 3);
+    {
+        CCarbonEvent wrapper(raw);
+        ReleaseEvent(raw);  // the wrapper's reference keeps it
+        EXPECT_EQ(GetEventKind(wrapper.Get()), 3u);
+        const std::uint32_t before = GetNumEventsInQueue();
+        wrapper.SendToTarget(CCarbonEvent::GetCurrentEventDispatcherTarget());
+        EXPECT_EQ(GetNumEventsInQueue(), before + 1);
+    }
+    EventRef received = nullptr;
+    while (ReceiveNextEvent(&received) == noErr) {
+        EXPECT_EQ(GetEventClass(received), 0x61707031u);  // alive: the queue holds one
+        ReleaseEvent(received);
+    }
+    EXPECT_EQ(received, nullptr);
+    CCarbonEvent empty(nullptr);  // null stays null
+    EXPECT_EQ(empty.Get(), nullptr);
+    EXPECT_EQ(SendEventToEventTarget(nullptr, GetEventDispatcherTarget()), paramErr);
+}
+
+}  // namespace
