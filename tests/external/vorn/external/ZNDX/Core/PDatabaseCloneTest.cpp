@@ -208,4 +208,45 @@ TEST_F(Clones, HandlerRecordsAndEmptyCompletion) {
     }
 }
 
+// A node whose clone fails once its links and children are cloned: the
+// clone is destroyed with its subtree while links from them still wait.
+class FailingNode : public PNode {
+public:
+    static PElement s_element;
+    FailingNode(PDatabase& database, const char* name) : PNode(database, name) {}
+    const PElement& getType() const override { return s_element; }
+    PResult cloneHier(PObject* clone, PLinkHandler& handler) const override {
+        const PResult result = PNode::cloneHier(clone, handler);
+        return result != PRESULT_OK ? result : PRESULT_FAILED;
+    }
+};
+PElement FailingNode::s_element("CLONEFAILINGNODE", &createInstance<FailingNode>, &PNode::s_element, nullptr, 0, 0);
+
+TEST_F(Clones, AFailedCloneWithWaitingLinksStopsCleanly) {
+    for (bool failAtTop : {true, false}) {
+        SCOPED_TRACE(failAtTop);
+        const std::string tag = failAtTop ? "top" : "late";
+        PNode* root = failAtTop ? make<FailingNode>(*source, (tag + "root").c_str())
+                                : make<PNode>(*source, (tag + "root").c_str());
+        auto* child = make<PNode>(*source, (tag + "child").c_str());
+        root->addChild(*child);
+        // Outside the subtree, cloned while links complete; failing there,
+        // it leaves requests held by its clone's child and itself.
+        PNode* outside = failAtTop ? make<PNode>(*source, (tag + "out").c_str())
+                                   : make<FailingNode>(*source, (tag + "out").c_str());
+        auto* outsideChild = make<PNode>(*source, (tag + "outchild").c_str());
+        outside->addChild(*outsideChild);
+        link(*child, *outside);
+        link(*outside, *root);
+        link(*outsideChild, *child);
+        link(*child, *root);
+        PResult result = PRESULT_OK;
+        EXPECT_EQ(root->clone(target, &result), nullptr);
+        EXPECT_EQ(result, PRESULT_FAILED);
+        // The originals are untouched.
+        EXPECT_EQ(links(*child), (std::vector<PObject*>{outside, root}));
+        EXPECT_EQ(links(*outsideChild), (std::vector<PObject*>{child}));
+    }
+}
+
 }  // namespace
