@@ -25,6 +25,21 @@ public:
 
     VoInput2ActionMap(VoIAllocPool& pool, VoInput2DeviceManager* deviceManager)
         : m_pool(&pool), m_deviceManager(deviceManager) {}
+    VoInput2ActionMap(const VoInput2ActionMap&) = default;
+    // Copies everything but the pool: a restored backup keeps allocating
+    // where the live map does.
+    VoInput2ActionMap& operator=(const VoInput2ActionMap& other) {
+        m_deviceManager = other.m_deviceManager;
+        m_actions = other.m_actions;
+        m_name = other.m_name;
+        m_deviceTypes = other.m_deviceTypes;
+        m_locales = other.m_locales;
+        m_priority = other.m_priority;
+        m_bindAll = other.m_bindAll;
+        m_forceWheel = other.m_forceWheel;
+        m_redirects = other.m_redirects;
+        return *this;
+    }
 
     // Reads one ActionMap element: VO_EINVAL for another element,
     // VO_ENOATTR without "name" or a readable "priority"; the reader's code

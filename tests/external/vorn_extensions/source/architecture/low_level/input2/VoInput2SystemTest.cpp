@@ -229,6 +229,29 @@ TEST(VoInput2DeviceManager, CreatesTheFourLibrariesInOrder) {
     EXPECT_EQ(manager.getLibraryCount(), 4u);
 }
 
+TEST(VoInput2DeviceManager, ListsDevicesInLibraryOrder) {
+    VoInput2System input(pool());
+    auto* keyboard = new FakeInputLibrary("lib_keyboard");
+    auto* pads = new FakeInputLibrary("lib_xinput");
+    ASSERT_EQ(input.getDeviceManager().addLibrary(keyboard), VO_EOK);
+    ASSERT_EQ(input.getDeviceManager().addLibrary(pads), VO_EOK);
+    const VoInput2DeviceId pad = pads->addDevice("xinput_pad", 2, {"xinput_button_a"});
+    const VoInput2DeviceId board = keyboard->addDevice("keyboard", 0, {"vk_code_0x0D"});
+    VoArray<VoInput2DeviceId> devices(pool());
+    ASSERT_EQ(input.getAllConnectedDevices(devices), VO_EOK);
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0], board);
+    EXPECT_EQ(devices[1], pad);
+    EXPECT_EQ(input.getNumConnectedDevices(), 2u);
+    EXPECT_EQ(input.getDeviceId(id("lib_xinput"), 2), pad);
+    EXPECT_FALSE(input.getDeviceId(id("lib_xinput"), 5).isValid());
+    EXPECT_FALSE(input.getDeviceId(id("lib_direct_input"), 0).isValid());
+    VoArray<VoInput2NameId> axes(pool());
+    input.getAxisIds(pad, axes);
+    ASSERT_EQ(axes.size(), 1u);
+    EXPECT_STREQ(axes[0].c_str(), "xinput_button_a");
+}
+
 TEST(VoInput2System, LibraryConfigFindsTheLibrary) {
     VoInput2System input(pool());
     auto* library = new FakeInputLibrary("lib_scripted");
