@@ -1,5 +1,7 @@
 #include "ZNDX/Core/PRenderInstance.h"
 
+#include <cstring>
+
 #include "ZNDX/Core/PNode.h"
 #include "ZNDX/Core/PPrintf.h"
 #include "ZNDX/Core/PSemaphore.h"
@@ -33,6 +35,16 @@ void PRenderInstanceBTree::insert(PBTreeNode& record, std::uint32_t key) {
             return;
         }
         link = key < nodeKey ? &node->left : &node->right;
+    }
+    *link = &record;
+}
+
+void PRenderInstanceBTree::insertByDepth(PBTreeNode& record, float depth) {
+    record.next = record.left = record.right = nullptr;
+    PBTreeNode** link = &m_root;
+    while (PBTreeNode* node = *link) {
+        const float nodeDepth = node->instance ? node->instance->getSortDepth() : 0.0f;
+        link = depth > nodeDepth ? &node->left : &node->right;
     }
     *link = &record;
 }
@@ -155,8 +167,34 @@ void PRenderInstance::updateRenderSortHash() {
     m_sortKey = m_shaderInstance ? m_shaderInstance->getRenderSortHash() : 0;
 }
 
+float PRenderInstance::getSortDepth() const {
+    float depth;
+    std::memcpy(&depth, &m_sortKey, sizeof depth);
+    return depth;
+}
+
+float PRenderInstance::getScreenDepth(const PCameraNode& camera) const {
+    using namespace Vectormath::Aos;
+    Point3 centre(0.0f);
+    if (m_node) {
+        const Vector3 middle = (m_node->getBoundingBoxMin() + m_node->getBoundingBoxMax()) * 0.5f;
+        centre = Point3((m_node->getGlobalMatrix() * Point3(middle)).getXYZ());
+    }
+    return camera.getDepthOfPoint(centre);
+}
+
 void PRenderInstance::addToRender(PVisibleTraversal& traversal) {
     if (!m_shaderInstance || !m_shaderInstance->getShader()) return;
+    if (m_shaderInstance->getShader()->getInstancesRequireSorting()) {
+        // Without a camera there is no depth: all sit at 0.
+        const float depth = traversal.getCamera() ? getScreenDepth(*traversal.getCamera()) : 0.0f;
+        std::memcpy(&m_sortKey, &depth, sizeof depth);
+        PBTreeNode* record = traversal.getDepthAllocator().allocate();
+        if (!record) return;
+        record->instance = this;
+        traversal.getDepthTree().insertByDepth(*record, depth);
+        return;
+    }
     updateRenderSortHash();
     PBTreeNode* record = traversal.getSortAllocator().allocate();
     if (!record) return;

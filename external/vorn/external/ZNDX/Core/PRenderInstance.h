@@ -11,6 +11,7 @@
 namespace ZNDX {
 
 struct PListElement;
+class PCameraNode;
 class PRenderInstance;
 class PShaderInstance;
 class PVisibleRenderNode;
@@ -46,6 +47,9 @@ public:
     // Smaller keys left, greater right, an equal key directly behind the
     // record that holds it.
     void insert(PBTreeNode& record, std::uint32_t key);
+    // A greater depth goes left, any other (equal, smaller, not a number)
+    // right; no chains.
+    void insertByDepth(PBTreeNode& record, float depth);
 
     PBTreeNode* m_root = nullptr;
 };
@@ -96,9 +100,13 @@ public:
     PRenderInstance(PDatabase& database, const char* name) : PObject(database, name) {}
     const PElement& getType() const override { return s_element; }
 
-    // Enters the traversal's sort tree keyed by the shader instance's sort
+    // Enters the traversal's depth tree when the shader group sorts its
+    // instances, else its sort tree keyed by the shader instance's sort
     // hash; nothing without a shader instance or its group.
     virtual void addToRender(PVisibleTraversal& traversal);
+    // The camera depth of the centre of the owning node's box (the origin
+    // without a node).
+    virtual float getScreenDepth(const PCameraNode& camera) const;
     virtual void updateRenderSortHash();
 
     PShaderInstance* getShaderInstance() const { return m_shaderInstance; }
@@ -108,6 +116,7 @@ public:
     PRenderInstance* getNext() const { return m_next; }
     void setNext(PRenderInstance* next) { m_next = next; }
     std::uint32_t getSortKey() const { return m_sortKey; }
+    float getSortDepth() const;
 
     // Bits 1 to 24 of the flags word.
     std::uint32_t getProcessBufferSize() const { return (m_flags >> 1) & kProcessBufferSizeMask; }

@@ -41,6 +41,9 @@ public:
     // Its top four bits pick the sort bucket.
     std::uint32_t getDefaultRenderSortPriority() const { return m_defaultRenderSortPriority; }
     void setDefaultRenderSortPriority(std::uint32_t priority) { m_defaultRenderSortPriority = priority; }
+    // Instances drawn back to front, by screen depth, rather than by key.
+    bool getInstancesRequireSorting() const { return m_instancesRequireSorting; }
+    void setInstancesRequireSorting(bool sorting) { m_instancesRequireSorting = sorting; }
 
     struct SortSlot {
         unsigned generation = 0;
@@ -51,6 +54,7 @@ public:
 
 private:
     std::uint32_t m_defaultRenderSortPriority = 0;
+    bool m_instancesRequireSorting = false;
 };
 
 class PShaderParameterGroup {

@@ -460,4 +460,41 @@ TEST_F(Sorting, DegenerateTreesConvertInKeyOrder) {
     }
 }
 
+// Instances whose shader group sorts them go into the depth tree, which
+// lists them back to front.
+TEST_F(Sorting, SortedGroupsGoBackToFrontByScreenDepth) {
+    using Vectormath::Aos::Matrix4;
+    using Vectormath::Aos::Vector3;
+    PShaderGroup* glass = group("glass", 0);
+    glass->setInstancesRequireSorting(true);
+    PShaderInstance* s = shader("glassy", glass);
+    auto* camera = make<PCameraNode>("eye");
+    camera->updateProjectionMatrix();
+    camera->updateInverseGlobalMatrix();
+    const float distances[] = {5, 50, 20, 20};
+    std::vector<SortInstance*> instances;
+    for (unsigned i = 0; i < 4; ++i) {
+        auto* holder = make<PVisibleRenderNode>("pane" + std::to_string(i));
+        holder->setLocalMatrix(Matrix4::translation(Vector3(0, 0, -distances[i])));
+        holder->setBoundingBox(Vector3(-1, -1, -1), Vector3(1, 1, 1));
+        root->addChild(*holder);
+        auto* instance = make<SortInstance>("glass" + std::to_string(i));
+        instance->setShaderInstanceLink(s);
+        holder->addRenderInstanceToList(*instance);
+        instances.push_back(instance);
+    }
+    PVisibleTraversalTransformAndRender walk(PTraversal::s_nextTraversalID++, camera, 0, 8);
+    walk.traverseDepthFirst(*root);
+    EXPECT_EQ(walk.getSortAllocator().m_count, 0u);
+    PProcessBufferSizeRequirements needs;
+    std::vector<SortInstance*> order;
+    for (PBTreeNode* r = walk.getDepthTree().convertToLinearList(needs); r; r = r->next)
+        order.push_back(static_cast<SortInstance*>(r->instance));
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order[0], instances[1]);
+    EXPECT_EQ(order[3], instances[0]);
+    EXPECT_GT(instances[1]->getSortDepth(), instances[2]->getSortDepth());
+    EXPECT_GT(instances[2]->getSortDepth(), instances[0]->getSortDepth());
+}
+
 }  // namespace
