@@ -152,14 +152,43 @@ public:
     Info() : Document("hardware_settings_info", 102400) {}
 };
 
+// Named groups of settings merged into a configuration. A category holds
+// "option" elements; an option holds fragments to merge and "ref" elements
+// naming another option (with alternatives for Direct3D 11 machines).
 class Options : public Document {
 public:
+    // References nested deeper than this are taken for a loop and dropped.
+    static constexpr int kMaxReferenceDepth = 16;
+    // Answers the Direct3D feature level the machine offers (0xB000 is 11_0).
+    using FeatureLevelProbe = int (*)();
+
     Options() : Document("hardware_settings_options", 0) {}
+
+    // The process-wide presets, created on first use.
+    static Options& it();
+
+    void apply(Document& document, const char* category, const char* option) const;
+    // Merges the category's first child, giving every attribute named
+    // exactly `attribute` the value `value`.
+    void apply(Document& document, const char* category, const char* attribute, const char* value) const;
+    static void applyNode(Node& target, const Node& source);
+
+    // Replaces the probe; null restores the default, which reports 10_0 as
+    // when no Direct3D 11 device can be created.
+    static void setFeatureLevelProbe(FeatureLevelProbe probe);
+
+private:
+    void applyOption(Document& document, const char* category, const char* option, int depth) const;
 };
 
+// Rules that correct a document in place, optionally depending on facts of
+// the machine description.
 class Restrictions : public Document {
 public:
     Restrictions() : Document("hardware_settings_restrictions", 4096) {}
+
+    // `machineDescription` may be null: rules on it are then skipped.
+    void restrict(Document& document, const Document* machineDescription) const;
 };
 
 }  // namespace hardwareSettings
