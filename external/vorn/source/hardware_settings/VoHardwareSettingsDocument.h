@@ -75,6 +75,14 @@ public:
     Attribute* getAttributeAt(std::uint64_t index) const { return m_attributes[index]; }
     std::uint64_t getNumChildren() const { return m_children.size(); }
     Node* getChildAt(std::uint64_t index) const { return m_children[index]; }
+    // Moves the last child to `index`, the children from there on one up.
+    void moveLastChildTo(std::uint64_t index) {
+        for (std::uint64_t i = m_children.size(); i-- > index + 1 && i > 0;) {
+            Node* swap = m_children[i];
+            m_children[i] = m_children[i - 1];
+            m_children[i - 1] = swap;
+        }
+    }
 
     VOerrno serialise(VoXmlWriter& writer) const;
     // Fills this node from the reader's current element and its content.
@@ -147,9 +155,17 @@ private:
     std::uint32_t m_saveBufferSize;
 };
 
+// The machine description: processor, system, adapter with the display
+// modes of its first output and the multisampling modes it supports.
 class Info : public Document {
 public:
     Info() : Document("hardware_settings_info", 102400) {}
+
+    // Fills the document; true (document untouched) when there is no device.
+    bool generate();
+    bool isDisplayModeSupported(unsigned width, unsigned height, unsigned rate) const;
+    void findResolutionMatchingAspectRatio(unsigned width, unsigned height, float aspect, unsigned& rate,
+                                           unsigned& outWidth, unsigned& outHeight) const;
 };
 
 // Named groups of settings merged into a configuration. A category holds
