@@ -157,6 +157,9 @@ private:
 
 // The machine description: processor, system, adapter with the display
 // modes of its first output and the multisampling modes it supports.
+class Config;
+class Options;
+
 class Info : public Document {
 public:
     Info() : Document("hardware_settings_info", 102400) {}
@@ -166,6 +169,12 @@ public:
     bool isDisplayModeSupported(unsigned width, unsigned height, unsigned rate) const;
     void findResolutionMatchingAspectRatio(unsigned width, unsigned height, float aspect, unsigned& rate,
                                            unsigned& outWidth, unsigned& outHeight) const;
+
+    // Brings a configuration in line with this machine: display mode, then
+    // multisampling.
+    void restrict(Config& config, const Options& options) const;
+    bool resolutionRestrictionRequired(const Node& configRoot) const;
+    void restrictMultisampling(Config& config, const Node& configRoot, const Options& options) const;
 };
 
 // Named groups of settings merged into a configuration. A category holds

@@ -9,6 +9,7 @@
 #include "core/xml/VoXmlTextReader.h"
 #include "core/xml/VoXmlWriter.h"
 #include "external/vorn/source/core/storage/VoFileSystemTestSupport.h"
+#include "hardware_settings/VoHardwareSettingsConfig.h"
 #include "hardware_settings/VoHardwareSettingsDocument.h"
 
 using namespace vorn;
@@ -17,11 +18,6 @@ using namespace vorn::hardwareSettings;
 namespace {
 
 VoIAllocPool& pool() { return *VoMemorySystem::getSingleton(); }
-
-class Config : public Document {
-public:
-    Config() : Document("hardware_settings_config", 4096) {}
-};
 
 VOerrno readText(Document& document, const std::string& text) {
     VoStreamMemoryRO in(const_cast<char*>(text.data()), text.size());

@@ -12,6 +12,7 @@
 #include "core/kernel/VoStreamMemory.h"
 #include "core/memory/VoMemorySystem.h"
 #include "core/xml/VoXmlTextReader.h"
+#include "hardware_settings/VoHardwareSettingsConfig.h"
 #include "hardware_settings/VoHardwareSettingsDocument.h"
 
 using namespace vorn;
@@ -20,11 +21,6 @@ using namespace vorn::hardwareSettings;
 namespace {
 
 VoIAllocPool& pool() { return *VoMemorySystem::getSingleton(); }
-
-class Config : public Document {
-public:
-    Config() : Document("hardware_settings_config", 4096) {}
-};
 
 void readText(Document& document, const std::string& text) {
     document.init(&pool());
