@@ -72,11 +72,11 @@ bool COskelMain::IsAppRunning() {
     const std::vector<NSRunningApplication> running =
         NSRunningApplication::runningApplicationsWithBundleIdentifier(self.bundleIdentifier());
     if (running.size() < 2) return false;
-    // The first entry that is not this process decides; later ones are not
-    // looked at.
+    // Every other entry is looked at: a copy of the bundle elsewhere listed
+    // first must not hide a copy of this one.
     for (const NSRunningApplication& other : running) {
         if (other.processIdentifier() == self.processIdentifier()) continue;
-        if (other.bundlePath() != self.bundlePath()) return false;
+        if (other.bundlePath() != self.bundlePath()) continue;
         const bool activated = other.activateWithOptions(NSApplicationActivateIgnoringOtherApps);
         PORTING_LOG(kLogPriorityInfo, "single instance: another copy runs (process %d)%s",
                     other.processIdentifier(), activated ? ", asked to come to the front" : "");

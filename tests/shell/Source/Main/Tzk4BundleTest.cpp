@@ -407,3 +407,25 @@ TEST(Tzk4Bundle, KilledCopyIsNotCounted) {
     EXPECT_NE(second.Out().find("single instance: no other copy"), std::string::npos) << second.Out();
     EXPECT_NE(second.Out().find("start routine: result 0, exit status 0"), std::string::npos) << second.Out();
 }
+
+// A running copy of the bundle elsewhere, listed before the copy of this
+// bundle, does not hide it: the second start of this bundle is refused.
+TEST(Tzk4Bundle, ACopyElsewhereListedFirstDoesNotHideThisBundlesCopy) {
+    char pattern[4096];
+    std::snprintf(pattern, sizeof pattern, "%s/tzk4-copy-XXXXXX", TZ_BUILD_DIR);
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string copyFolder = pattern;
+    ASSERT_EQ(std::system(("cp -al '" + Bundle() + "' '" + copyFolder + "/tzk4.app'").c_str()), 0);
+    {
+        PrivateHome otherHome, home;
+        Start elsewhere(copyFolder + "/tzk4.app", otherHome.Path());
+        ASSERT_TRUE(elsewhere.ReadUntil("single instance: no other copy")) << elsewhere.Out();
+        Start first(Bundle(), home.Path());
+        ASSERT_TRUE(first.ReadUntil("single instance: no other copy")) << first.Out();
+        Start second(Bundle(), home.Path());
+        EXPECT_EQ(second.Finish(), 0) << second.Out();
+        EXPECT_NE(second.Out().find("single instance: another copy runs"), std::string::npos) << second.Out();
+        EXPECT_EQ(second.Out().find("game object:"), std::string::npos) << second.Out();
+    }
+    std::system(("rm -rf '" + copyFolder + "'").c_str());
+}
