@@ -7,6 +7,7 @@
 
 #include <cxxabi.h>
 
+#include "Application/COskelCmdLineArgsChecker.h"
 #include "Application/COskelInfo.h"
 #include "Carbon/Files/CFileUtilities.h"
 #include "Carbon/Files/CMacFilePath.h"
@@ -199,8 +200,8 @@ int COskelGame::StartInitialiseSelf() {
     COskelProcess::Get().AddTerminator([] {
         if (COskelGame* game = COskelGame::Get()) game->ProcessTerminated();
     });
-    // "-setreg_" arguments go to the registry in the command-line checker,
-    // which comes with the later start-up steps.
+    // "-setreg_" arguments go to the registry and leave the argument list.
+    COskelCmdLineArgsChecker::ApplyAndRemoveProcessArguments();
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "Game/COskelGameProperties.h"
 #include "Game/CSteamUtilities.h"
 #include "MacGame/CMacGame.h"
+#include "MacGame/CMacGameOnlineServices.h"
 #include "Social/COskelNetManager.h"
 #include "Threads/CProcessUtilities.h"
 #include "Tovrash/WinReg.h"
@@ -121,8 +122,8 @@ void CMacGame::SetUpCrashReporter() {
     CHAIN_LOG("crash reporter: flags %u", flags);
 }
 
-int CMacGame::InitOskelNet() { return 0; }
-int CMacGame::InitSteam() { return 0; }
+int CMacGame::InitOskelNet() { return CMacGameOnlineServices::InitOskelNet(*this); }
+int CMacGame::InitSteam() { return CMacGameOnlineServices::InitSteam(*this); }
 
 int CMacGame::InitialiseSelf() {
     // The Direct3D system layer, the shader log and the converted-texture

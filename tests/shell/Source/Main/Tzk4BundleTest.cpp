@@ -429,3 +429,15 @@ TEST(Tzk4Bundle, ACopyElsewhereListedFirstDoesNotHideThisBundlesCopy) {
     }
     std::system(("rm -rf '" + copyFolder + "'").c_str());
 }
+
+// "-setreg_" arguments on the real command line reach the registry in the
+// first start-up step; a malformed one writes nothing.
+TEST(Tzk4Bundle, RegistryArgumentsAreWrittenAtStart) {
+    PrivateHome home;
+    Start run(Bundle(), home.Path(),
+              {R"(-setreg_name="GameOptionsDialogShown"value="1")", R"(-setreg_name="Broken"value="12zz")"});
+    EXPECT_EQ(run.Finish(), 0) << run.Out();
+    const std::string values = RegistryByPython(home.Registry(), "Software\\Oskel\\Strevanta\\Setup");
+    EXPECT_NE(values.find("GameOptionsDialogShown integer 1\n"), std::string::npos) << values;
+    EXPECT_EQ(values.find("Broken"), std::string::npos) << values;
+}
