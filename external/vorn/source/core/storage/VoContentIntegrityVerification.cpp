@@ -450,13 +450,20 @@ VOerrno Private::removeFileSystem(const VoFileSystem& fileSystem) {
         if (verifying) job->m_stopSignal.reset();
         job->m_lock.release();
     }
-    VoCriticalSectionLock hold(m_lock);
-    for (auto it = m_entries->begin(); it != m_entries->end(); ++it) {
-        if (&*it != found) continue;
-        m_entries->remove(it);
-        break;
+    bool lastOfKind;
+    {
+        VoCriticalSectionLock hold(m_lock);
+        for (auto it = m_entries->begin(); it != m_entries->end(); ++it) {
+            if (&*it != found) continue;
+            m_entries->remove(it);
+            break;
+        }
+        lastOfKind = --m_entryCounts[kind] == 0;
     }
-    if (--m_entryCounts[kind] == 0) destroyJob(static_cast<std::uint32_t>(kind));
+    // Outside the entry lock: destroying waits for the job's lock, which is
+    // always taken before the entry lock. The API lock keeps the scheduler
+    // out meanwhile.
+    if (lastOfKind) destroyJob(static_cast<std::uint32_t>(kind));
     return VO_EOK;
 }
 

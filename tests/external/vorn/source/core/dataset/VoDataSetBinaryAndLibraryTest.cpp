@@ -171,7 +171,12 @@ TEST_F(LibraryDataSets, ALibraryBuiltByGccReachesItsProcessorLoaded) {
 
     for (int i = 0; i < 200 && manager->getDataSetCount() != 0; ++i) Tovrash::Sleep(1);
     EXPECT_EQ(manager->getDataSetCount(), 0u);
-    for (int i = 0; i < 2000 && VoContentHandleAllocatorWin32::get().getLibraryHandlesInUse() != 0; ++i) Tovrash::Sleep(1);
+    // The monitor destroys reaped elements on its own thread: once it has
+    // ended, every package has given its handle back.
+    EXPECT_EQ(monitor->terminate(), VO_EOK);
+    manager.reset();
+    monitor.reset();
+    taskThread.reset();
     EXPECT_EQ(VoContentHandleAllocatorWin32::get().getLibraryHandlesInUse(), 0u) << "the package gave its handle back";
 }
 
