@@ -12,7 +12,6 @@ NRectangle FromCG(const CGRect& r) {
     return NRectangle(static_cast<float>(r.origin.x), static_cast<float>(r.origin.y),
                       static_cast<float>(r.size.width), static_cast<float>(r.size.height));
 }
-float AwayFromZero(float value) { return value < 0 ? -std::ceil(-value) : std::ceil(value); }
 }  // namespace
 
 COskelWindow::COskelWindow(const NRectangle& frame, std::uint32_t attributes)
@@ -70,52 +69,6 @@ void COskelWindow::RegisterSource() {
 
 void COskelWindow::UnregisterSource() {
     RunOnMainThreadSync([this] { mWindow->setSource(nullptr); });
-}
-
-// ---- Displays ----------------------------------------------------------------
-
-NRectangle COskelDisplay::GetFrame() const { return FromCG(CGHeadlessMainDisplayBounds()); }
-NSize COskelDisplay::GetSize() const { return GetFrame().size; }
-float COskelDisplay::GetBackingScale() const { return static_cast<float>(CGHeadlessMainDisplayScale()); }
-
-NPoint COskelDisplay::ToPhysical(const NPoint& point) const {
-    const float scale = GetBackingScale();
-    return NPoint{AwayFromZero(point.x * scale), AwayFromZero(point.y * scale)};
-}
-
-NSize COskelDisplay::ToPhysical(const NSize& size) const {
-    const float scale = GetBackingScale();
-    return NSize{AwayFromZero(size.width * scale), AwayFromZero(size.height * scale)};
-}
-
-NRectangle COskelDisplay::ToPhysical(const NRectangle& rectangle) const {
-    const NPoint origin = ToPhysical(rectangle.origin);
-    const NSize size = ToPhysical(rectangle.size);
-    return NRectangle(origin.x, origin.y, size.width, size.height);
-}
-
-NSize COskelDisplay::FromPhysical(const NSize& size) const {
-    const float scale = GetBackingScale();
-    return NSize{size.width / scale, size.height / scale};
-}
-
-NRectangle COskelDisplay::FromPhysical(const NRectangle& rectangle) const {
-    const float scale = GetBackingScale();
-    return NRectangle(rectangle.origin.x / scale, rectangle.origin.y / scale, rectangle.size.width / scale,
-                      rectangle.size.height / scale);
-}
-
-COskelDisplay* COskelDisplayManager::GetScreenDevice() {
-    static COskelDisplay display;
-    return &display;
-}
-
-bool COskelDisplayManager::GetCurrentResolution(COskelResolution& info) {
-    const NSize size = GetScreenDevice()->ToPhysical(GetScreenDevice()->GetSize());
-    info = COskelResolution{};
-    info.width = static_cast<std::int32_t>(size.width);
-    info.height = static_cast<std::int32_t>(size.height);
-    return true;
 }
 
 // ---- Cursors -----------------------------------------------------------------

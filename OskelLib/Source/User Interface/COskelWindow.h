@@ -8,6 +8,8 @@
 
 #include "Application/COskelEvent.h"
 #include "Application/OskelGeometry.h"
+#include "User Interface/COskelDisplay.h"
+#include "User Interface/COskelDisplayManager.h"
 
 class NSWindow;
 class NSCursor;
@@ -27,8 +29,6 @@ enum : std::uint32_t {
 struct COskelColor {
     float red = 0, green = 0, blue = 0, alpha = 1;
 };
-
-class COskelDisplay;
 
 class COskelWindow : public COskelEventSource {
 public:
@@ -59,7 +59,7 @@ public:
     bool WantsFullScreen() const { return false; }
     bool IsInFullScreenMode() const { return false; }
     bool IsActive() const;  // the key window
-    void SetParentDisplay(COskelDisplay* display) { mParentDisplay = display; }
+    void SetParentDisplay(const COskelDisplay& display) { mParentDisplay = display; }
     NPoint ToGlobal(const NPoint& point) const;
     NSWindow* GetNativeWindow(int kind = 0) const;
 
@@ -71,35 +71,7 @@ private:
     std::uint32_t mAttributes;
     COskelColor mBackground;
     NSize mVirtualSize{};
-    COskelDisplay* mParentDisplay = nullptr;
-};
-
-struct COskelResolution {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int32_t bitsPerPixel = 32;
-    std::uint32_t flags = 0;
-    double refreshRate = 60.0;
-};
-
-class COskelDisplay {
-public:
-    NRectangle GetFrame() const;  // points
-    NSize GetSize() const;
-    float GetBackingScale() const;
-    // Points to pixels: multiplied by the backing scale, rounded away from 0.
-    NPoint ToPhysical(const NPoint& point) const;
-    NSize ToPhysical(const NSize& size) const;
-    NRectangle ToPhysical(const NRectangle& rectangle) const;
-    NSize FromPhysical(const NSize& size) const;
-    NRectangle FromPhysical(const NRectangle& rectangle) const;
-};
-
-class COskelDisplayManager {
-public:
-    // The display the game uses (the main display).
-    static COskelDisplay* GetScreenDevice();
-    static bool GetCurrentResolution(COskelResolution& info);
+    COskelDisplay mParentDisplay;
 };
 
 // The mouse cursor, by kind (FCursorID): 4 is the empty cursor.

@@ -236,17 +236,17 @@ void CWindowManager::SetKeyboardFocus(CHWindow* window) {
 }
 
 NPoint CWindowManager::ToWin32(const NPoint& point) {
-    return COskelDisplayManager::GetScreenDevice()->ToPhysical(point);
+    return COskelDisplayManager::GetScreenDevice().ToPhysical(point);
 }
-NSize CWindowManager::ToWin32(const NSize& size) { return COskelDisplayManager::GetScreenDevice()->ToPhysical(size); }
+NSize CWindowManager::ToWin32(const NSize& size) { return COskelDisplayManager::GetScreenDevice().ToPhysical(size); }
 NRectangle CWindowManager::ToWin32(const NRectangle& rectangle) {
-    return COskelDisplayManager::GetScreenDevice()->ToPhysical(rectangle);
+    return COskelDisplayManager::GetScreenDevice().ToPhysical(rectangle);
 }
 NSize CWindowManager::FromWin32(const NSize& size) {
-    return COskelDisplayManager::GetScreenDevice()->FromPhysical(size);
+    return COskelDisplayManager::GetScreenDevice().FromPhysical(size);
 }
 NRectangle CWindowManager::FromWin32(const NRectangle& rectangle) {
-    return COskelDisplayManager::GetScreenDevice()->FromPhysical(rectangle);
+    return COskelDisplayManager::GetScreenDevice().FromPhysical(rectangle);
 }
 
 void CWindowManager::DoMessage(NBroadcastMsg message, const void* data) {

@@ -103,8 +103,8 @@ HWND GetDesktopWindow() {
     }
     CHRef<CHWindow> window(CHWindow::RetainWindow(current));
     if (!window) return current;
-    COskelDisplay* display = COskelDisplayManager::GetScreenDevice();
-    const NSize screen = display->ToPhysical(display->GetSize());
+    const COskelDisplay display = COskelDisplayManager::GetScreenDevice();
+    const NSize screen = display.ToPhysical(display.GetSize());
     NRectangle frame = window->GetFrame();
     if (!SameSize(frame.size, screen)) {
         frame.size = screen;
@@ -131,8 +131,8 @@ BOOL ShowWindow(HWND handle, int command) {
         }
         if (command == SW_MAXIMIZE) {
             if (COskelWindow* native = w->GetOskelWindow()) {
-                COskelDisplay* display = COskelDisplayManager::GetScreenDevice();
-                native->SetFrame(display->GetFrame());
+                const COskelDisplay display = COskelDisplayManager::GetScreenDevice();
+                native->SetFrame(display.GetFrame());
                 native->SetParentDisplay(display);
             }
             w->SetMinimised(false);

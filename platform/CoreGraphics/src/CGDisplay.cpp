@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace {
+CGHeadlessDisplayInfo DefaultDisplay() {
+    return CGHeadlessDisplayInfo{1, {{0, 0}, {1920, 1080}}, {{0, 0}, {0, 0}}, 1, 60, kCGNullDirectDisplay, 1};
+}
+
 struct HeadlessDisplay {
     std::mutex lock;  // writers; readers of the pointer and scale use the copies below
-    CGFloat width = 1920;
+    CGFloat width = 1920;  // the main display's size and scale
     CGFloat height = 1080;
     CGFloat scale = 1;
+    std::vector<CGHeadlessDisplayInfo> displays{DefaultDisplay()};
     CGPoint pointer{960, 540};
     bool associated = true;
     double suppression = 0.25;
@@ -76,6 +82,7 @@ double CGHeadlessGetSuppressionInterval(void) {
 CGRect CGHeadlessMainDisplayBounds(void) {
     HeadlessDisplay& display = Display();
     std::lock_guard lock(display.lock);
+    if (display.displays.empty()) return CGRect{{0, 0}, {0, 0}};
     return CGRect{{0, 0}, {display.width, display.height}};
 }
 
@@ -89,5 +96,121 @@ void CGHeadlessSetMainDisplay(CGFloat width, CGFloat height, CGFloat scale) {
     display.height = height;
     display.scale = scale;
     display.scaleCopy.store(scale, std::memory_order_relaxed);
+    if (!display.displays.empty()) {
+        display.displays.front().bounds.size = CGSize{width, height};
+        display.displays.front().scale = scale;
+    }
     ClampPointer(display);
+}
+
+namespace {
+const CGHeadlessDisplayInfo* Find(const HeadlessDisplay& display, CGDirectDisplayID id) {
+    for (const CGHeadlessDisplayInfo& info : display.displays)
+        if (info.id == id && id != kCGNullDirectDisplay) return &info;
+    return nullptr;
+}
+}  // namespace
+
+CGError CGGetOnlineDisplayList(uint32_t maxDisplays, CGDirectDisplayID* ids, uint32_t* count) {
+    if (!count) return kCGErrorIllegalArgument;
+    HeadlessDisplay& display = Display();
+    std::lock_guard lock(display.lock);
+    const uint32_t online = static_cast<uint32_t>(display.displays.size());
+    if (!ids) {
+        *count = online;
+        return kCGErrorSuccess;
+    }
+    const uint32_t n = std::min(maxDisplays, online);
+    for (uint32_t i = 0; i < n; ++i) ids[i] = display.displays[i].id;
+    *count = n;
+    return kCGErrorSuccess;
+}
+
+CGDirectDisplayID CGMainDisplayID(void) {
+    HeadlessDisplay& display = Display();
+    std::lock_guard lock(display.lock);
+    return display.displays.empty() ? kCGNullDirectDisplay : display.displays.front().id;
+}
+
+CGRect CGDisplayBounds(CGDirectDisplayID id) {
+    HeadlessDisplay& display = Display();
+    std::lock_guard lock(display.lock);
+    const CGHeadlessDisplayInfo* info = Find(display, id);
+    return info ? info->bounds : CGRect{{0, 0}, {0, 0}};
+}
+
+CGDirectDisplayID CGDisplayMirrorsDisplay(CGDirectDisplayID id) {
+    HeadlessDisplay& display = Display();
+    std::lock_guard lock(display.lock);
+    const CGHeadlessDisplayInfo* info = Find(display, id);
+    return info ? info->mirrors : kCGNullDirectDisplay;
+}
+
+CGOpenGLDisplayMask CGDisplayIDToOpenGLDisplayMask(CGDirectDisplayID id) {
+    HeadlessDisplay& display = Display();
+    std::lock_guard lock(display.lock);
+    for (size_t i = 0; i < display.displays.size() && i < 32; ++i)
+        if (display.displays[i].id == id && id != kCGNullDirectDisplay) return 1u << i;
+    return 0;
+}
+
+CGError CGHeadlessSetDisplays(const CGHeadlessDisplayInfo* displays, uint32_t count) {
+    if (count && !displays) return kCGErrorIllegalArgument;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (displays[i].id == kCGNullDirectDisplay || !(displays[i].scale > 0)) return kCGErrorIllegalArgument;
+        for (uint32_t j = 0; j < i; ++j)
+            if (displays[j].id == displays[i].id) return kCGErrorIllegalArgument;
+    }
+    HeadlessDisplay& display = Display();
+    std::lock_guard lock(display.lock);
+    display.displays.assign(displays, displays + count);
+    if (count) {
+        display.width = displays[0].bounds.size.width;
+        display.height = displays[0].bounds.size.height;
+        display.scale = displays[0].scale;
+        display.scaleCopy.store(display.scale, std::memory_order_relaxed);
+        ClampPointer(display);
+    }
+    return kCGErrorSuccess;
+}
+
+void CGHeadlessResetDisplays(void) {
+    const CGHeadlessDisplayInfo info = DefaultDisplay();
+    CGHeadlessSetDisplays(&info, 1);
+}
+
+CGError CGHeadlessDisplayRefreshRate(CGDirectDisplayID id, double* hz) {
+    if (!hz) return kCGErrorIllegalArgument;
+    HeadlessDisplay& display = Display();
+    std::lock_guard lock(display.lock);
+    const CGHeadlessDisplayInfo* info = Find(display, id);
+    if (!info) return kCGErrorIllegalArgument;
+    *hz = info->refresh;
+    return kCGErrorSuccess;
+}
+
+int CGHeadlessScreenBackingScale(CGDirectDisplayID id, CGFloat* scale) {
+    HeadlessDisplay& display = Display();
+    std::lock_guard lock(display.lock);
+    const CGHeadlessDisplayInfo* info = Find(display, id);
+    if (!info || !info->hasScreen) return 0;
+    if (scale) *scale = info->scale;
+    return 1;
+}
+
+int CGHeadlessScreenVisibleFrame(CGDirectDisplayID id, CGRect* frame) {
+    HeadlessDisplay& display = Display();
+    std::lock_guard lock(display.lock);
+    const CGHeadlessDisplayInfo* info = Find(display, id);
+    if (!info || !info->hasScreen) return 0;
+    if (!frame) return 1;
+    if (info->visibleFrame.size.width > 0 && info->visibleFrame.size.height > 0) {
+        *frame = info->visibleFrame;
+    } else {
+        // The whole display, in the screen convention.
+        const CGFloat mainHeight = display.displays.front().bounds.size.height;
+        *frame = CGRect{{info->bounds.origin.x, mainHeight - info->bounds.origin.y - info->bounds.size.height},
+                        info->bounds.size};
+    }
+    return 1;
 }

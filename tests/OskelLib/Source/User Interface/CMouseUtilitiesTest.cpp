@@ -83,10 +83,10 @@ TEST(CMouseUtilitiesTest, EndingWithoutAnOverrideRestoresTheRememberedConnection
 
 TEST(COskelDisplayTest, PointsToPixelsRoundAwayFromZero) {
     CGHeadlessSetMainDisplay(1440, 900, 2);
-    COskelDisplay* display = COskelDisplayManager::GetScreenDevice();
-    EXPECT_EQ(display->ToPhysical(display->GetSize()), (NSize{2880, 1800}));
-    EXPECT_EQ(display->ToPhysical(NSize{0.25f, -0.25f}), (NSize{1, -1}));
-    EXPECT_EQ(display->FromPhysical(NSize{2880, 1800}), (NSize{1440, 900}));
+    const COskelDisplay display = COskelDisplayManager::GetScreenDevice();
+    EXPECT_EQ(display.ToPhysical(display.GetSize()), (NSize{2880, 1800}));
+    EXPECT_EQ(display.ToPhysical(NSize{0.25f, -0.25f}), (NSize{1, -1}));
+    EXPECT_EQ(display.FromPhysical(NSize{2880, 1800}), (NSize{1440, 900}));
     CGHeadlessSetMainDisplay(1920, 1080, 1);
 }
 
