@@ -374,6 +374,7 @@ TEST(EventCallWait, RunsMainThreadWorkUntilStopped) {
 
 TEST(EventCallWait, OtherThreadsHandleSentMessagesWhileWaiting) {
     gSendsProcessed = 0;
+    const ProcessSendsFunction installed = GetProcessSendsFunction();
     SetProcessSendsFunction(CountSends);
     EventCallWait wait;
     std::thread waiter([&] { wait.Wait(); });
@@ -387,5 +388,5 @@ TEST(EventCallWait, OtherThreadsHandleSentMessagesWhileWaiting) {
     EXPECT_GT(gSendsProcessed.load(), before);
     COskelApplication::RunEventLoopUntilTimeout(0.05);
     caller.join();
-    SetProcessSendsFunction(nullptr);
+    SetProcessSendsFunction(installed);  // the message API's hook, for later tests
 }
