@@ -8,6 +8,14 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::printf("WinMain: the game's entry is not built yet; pumping messages until WM_QUIT\n");
+    // Stand-in only: shows the arguments the hand-off gives the game.
+    std::printf("WinMain: __argc %d\n", __argc);
+    for (int i = 0; i < __argc; ++i) {
+        char wide[4096] = {};
+        WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(__wargv[i]), -1, wide, sizeof wide, nullptr,
+                            nullptr);
+        std::printf("WinMain: __argv[%d] [%s] __wargv [%s]\n", i, __argv[i], wide);
+    }
     std::fflush(stdout);
     MSG message{};
     for (;;) {
