@@ -5,8 +5,6 @@
 #include <mutex>
 #include <vector>
 
-#include "Dispatch/Dispatch.h"
-#include "Threads/CHEventCallWait.h"
 #include "Threads/CHThread.h"
 #include "Tovrash/WinBase.h"
 
@@ -118,26 +116,6 @@ DWORD WaitAll(DWORD count, CHSyncObject* const* objects, double seconds, CHSyncO
     }
 }
 
-// Another thread's SendMessage to a thread blocked here waits for the reply,
-// so the wait runs in short slices and the installed hook delivers pending
-// sends between them. Without a hook, for a poll, or on the main thread
-// (whose event loop serves sends) the wait is one piece.
-constexpr double kSendsSlice = 0.01;
-
-template <typename Attempt>
-DWORD WaitServingSends(double seconds, Attempt attempt) {
-    const ProcessSendsFunction process = GetProcessSendsFunction();
-    if (!process || seconds == 0 || dispatch_is_main_thread()) return attempt(seconds);
-    const Deadline deadline(seconds);
-    for (;;) {
-        process();
-        const double remaining = deadline.Remaining();
-        const bool last = remaining >= 0 && remaining <= kSendsSlice;
-        const DWORD result = attempt(last ? remaining : kSendsSlice);
-        if (result != WAIT_TIMEOUT || last) return result;
-    }
-}
-
 }  // namespace
 
 std::size_t GetAlarmEventsCreated() { return gAlarmEventsCreated.load(std::memory_order_relaxed); }
@@ -193,9 +171,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
-    return WaitServingSends(CHMillisecondsToSeconds(milliseconds), [&](double slice) {
-        return object->Wait(slice) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
-    });
+    return object->Wait(CHMillisecondsToSeconds(milliseconds)) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 DWORD WaitForSingleObjectEx(HANDLE handle, DWORD milliseconds, BOOL alertable) {
@@ -218,9 +194,7 @@ DWORD WaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, BOOL waitAll,
     if (!alertable) {
         CHSyncObject* objects[MAXIMUM_WAIT_OBJECTS];
         if (!AcquireSyncObjects(count, handles, objects, waitAll != FALSE)) return WAIT_FAILED;
-        DWORD result = WaitServingSends(seconds, [&](double slice) {
-            return InternalWaitOnMultiple(count, objects, waitAll != FALSE, slice);
-        });
+        DWORD result = InternalWaitOnMultiple(count, objects, waitAll != FALSE, seconds);
         for (DWORD i = 0; i < count; ++i) {
             if (objects[i]) objects[i]->Release();
         }
@@ -249,9 +223,7 @@ DWORD WaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, BOOL waitAll,
             // All of the objects, or a queued call: never report all after one.
             CHSyncObject* objects[MAXIMUM_WAIT_OBJECTS];
             if (!AcquireSyncObjects(count, handles, objects, true)) return WAIT_FAILED;
-            result = WaitServingSends(remaining, [&](double slice) {
-                return WaitAll(count, objects, slice, self->GetCallQueueEvent());
-            });
+            result = WaitAll(count, objects, remaining, self->GetCallQueueEvent());
             for (DWORD i = 0; i < count; ++i) objects[i]->Release();
         } else {
             const DWORD left = remaining < 0 ? INFINITE : static_cast<DWORD>(std::ceil(remaining * 1000.0));
