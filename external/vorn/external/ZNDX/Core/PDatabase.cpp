@@ -460,7 +460,8 @@ PResult PDatabase::addDependency(unsigned id) {
         const PResult result = addReference(m_dependencies, id, created);
         if (result != PRESULT_OK) return result;
     }
-    unsigned locks = m_lock.getCount() > 0 ? unsigned(m_lock.getCount()) : 0;
+    const int held = m_lock.getCount();
+    unsigned locks = held > 0 ? unsigned(held) : 0;
     if (created && this != s_internalDatabase && locks > 0) {
         PDatabase* dependency = nullptr;
         PLinkResolver::processDependendencies(dependency, id, &PLinkResolver::addLocksDatabaseCallback, &locks, false);

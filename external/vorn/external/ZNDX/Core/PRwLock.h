@@ -3,6 +3,8 @@
 // the writer holds it, 0 when free. Every count change happens under one
 // semaphore shared by all locks; the writer spins until the readers leave.
 
+#include <atomic>
+
 #include "ZNDX/Core/PSemaphore.h"
 
 namespace ZNDX {
@@ -20,7 +22,9 @@ public:
     bool releaseWriteLock();
     int interlockedReadLockCountIncrement();
     int interlockedReadLockCountDecrement();
-    int getCount() const { return m_count; }
+    // Read without the semaphores (dependency bookkeeping asks while other
+    // threads take read locks): atomic.
+    int getCount() const { return m_count.load(); }
     // False when its semaphore could not be made.
     bool isValid() const { return m_semaphore != nullptr; }
 
@@ -29,7 +33,7 @@ public:
 
 private:
     PListElement* m_semaphore = nullptr;
-    int m_count = 0;
+    std::atomic<int> m_count{0};
 };
 
 }  // namespace ZNDX
