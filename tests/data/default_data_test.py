@@ -256,7 +256,7 @@ class Assembled(unittest.TestCase):
                          "Quitter")
 
     def test_stock_alerts_and_rules(self):
-        stock = ET.parse(os.path.join(self.out, "specification_stock.xml")).getroot()
+        stock = ET.parse(os.path.join(self.out, "machine_rules_stock.xml")).getroot()
         self.assertEqual(stock.tag, "stock")
         alerts = {a.get("id"): a for a in stock.findall("stockalert")}
         lang = "{http://www.w3.org/XML/1998/namespace}lang"
@@ -272,7 +272,7 @@ class Assembled(unittest.TestCase):
         for ident in ("kErrorBelowMinimumVRAM", "kErrorBelowRecommendedVRAM"):
             for body in alerts[ident].findall("body"):
                 self.assertEqual(body.text.count("%s"), 2, "minimum and recommended sizes")
-        rules = ET.parse(os.path.join(self.out, "specifications.xml")).getroot()
+        rules = ET.parse(os.path.join(self.out, "machine_rules.xml")).getroot()
         self.assertEqual(rules.tag, "gameinfo")
         self.assertTrue(re.fullmatch(r"[0-9]+", rules.find("date").text))
         self.assertEqual(rules.findall("spec"), [])

@@ -11,7 +11,7 @@
 #include "Game/COskelGameProperties.h"
 #include "Internet/CClientHTTP.h"
 #include "Internet/CInternetUtilities.h"
-#include "Specification/CGameSpecificationLoader.h"
+#include "MachineRules/CGameMachineRulesLoader.h"
 #include "Support/CNoisyCollisionResolver.h"
 #include "Text/COskelStrings.h"
 #include "Threads/CProcessUtilities.h"
@@ -65,7 +65,7 @@ int CMacGame::StartInitialiseSelf() {
 
     SetStandardSubstitutions();
     COskelStrings::SetDebugMode(GetPropertyNumber(NFourCharCode("test")) != 0);
-    Specification::CSpecificationMsgBroadcaster::GetMsgBroadcaster()->AddListener(this);
+    MachineRules::CMachineRulesMsgBroadcaster::GetMsgBroadcaster()->AddListener(this);
 
     CFile preferences = GetGamePreferences(CString(), true);
     if (!preferences.IsSpecified()) {
@@ -77,8 +77,8 @@ int CMacGame::StartInitialiseSelf() {
         preferences.DeleteDirectoryContents();
 
     SetSynchronousDownloadFiles();
-    BackupSpecificationFile();
-    Specification::CGameSpecificationLoader::GetInstance();
+    BackupMachineRulesFile();
+    MachineRules::CGameMachineRulesLoader::GetInstance();
 
     if (!Tovrash::HaveRegistryValue(HKEY_CURRENT_USER, kGameCenterDebugKey, "VerboseLogging"))
         Tovrash::SetRegistryFlag(HKEY_CURRENT_USER, kGameCenterDebugKey, "VerboseLogging", false);
@@ -186,17 +186,17 @@ void CMacGame::ShowPreferencesFolderUnusableError() {
     alert.DoDialog();
 }
 
-void CMacGame::BackupSpecificationFile() {
+void CMacGame::BackupMachineRulesFile() {
     CFile cache = GetGamePreferences(CString("cache"), true);
     if (!cache.IsSpecified()) return;
-    const CString name = Specification::CGameSpecificationLoader::GetSpecificationFileName();
-    CFile specification = cache.GetChild(name);
+    const CString name = MachineRules::CGameMachineRulesLoader::GetMachineRulesFileName();
+    CFile rules = cache.GetChild(name);
     CFile backup = cache.GetChild(name + CString(".backup"));
     CFile etag = cache.GetChild(name + CString(".etag"));
     CFile etagBackup = cache.GetChild(name + CString(".etag.backup"));
-    if (!specification.Exists()) return;
+    if (!rules.Exists()) return;
     if (backup.Exists() && backup.Delete(false) != 0) return;
-    specification.MoveTo(backup);
+    rules.MoveTo(backup);
     if (etagBackup.Exists()) etagBackup.Delete(false);
     if (etag.Exists()) etag.CopyTo(etagBackup);
 }
@@ -211,8 +211,8 @@ void CMacGame::DoOskelEventBlockThreadEndCallback(bool waited) {
 }
 
 void CMacGame::DoMessage(NBroadcastMsg message, const void* data) {
-    // Specification actions are carried out once the rules are read.
-    if (message == Specification::kSpecificationActionMsg) return;
+    // Rule actions are carried out once the rules are read.
+    if (message == MachineRules::kMachineRulesActionMsg) return;
     COskelGameLegacy::DoMessage(message, data);
 }
 

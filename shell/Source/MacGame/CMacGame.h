@@ -133,7 +133,7 @@ public:
     int InitGameCenter();
     int InitSocialManager();
     static void ShowPreferencesFolderUnusableError();
-    static void BackupSpecificationFile();
+    static void BackupMachineRulesFile();
     static bool DoOskelEventBlockThreadStartCallback();
     static void DoOskelEventBlockThreadEndCallback(bool waited);
 

@@ -64,7 +64,7 @@ int CMacGame::ExecuteLegacyPre() {
         if (GetPropertyNumber(NFourCharCode("ifpn")) == 0) notBuilt("LoadGamepadConfigurations");
         if (r != 0) break;
 
-        // Step 11: the machine-specification rules never ask to quit yet.
+        // Step 11: the machine rules never ask to quit yet.
         if ((r = step("RegisterSocialNetwork", &CMacGame::RegisterSocialNetwork, false)) != 0) break;
         SetUpCrashReporter();
         {

@@ -65,7 +65,7 @@ void CMacGame::SetStandardSubstitutions() {
     values[SubstitutionKey("game_version")] = NString(GetGameVersion(false));
     values[SubstitutionKey("game_edition")] = SubstitutionProperty(*this, "edtn");
     values[SubstitutionKey("MAS_ID")] = SubstitutionStringIfPresent(strings, "GameInfo.MASID");
-    values[SubstitutionKey("right_click_key")] = SubstitutionStringIfPresent(strings, "StockSpecificationAlerts.MouseKeyBinding");
+    values[SubstitutionKey("right_click_key")] = SubstitutionStringIfPresent(strings, "StockMachineRulesAlerts.MouseKeyBinding");
     values[SubstitutionKey("url_access_id")] = info ? info->GetURLAccessID(NString("AccessID")) : NString();
     strings->SetSubstitutions(values);
 }

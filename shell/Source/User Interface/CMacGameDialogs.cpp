@@ -8,7 +8,7 @@
 #include "Documentation/COskelDocumentationManager.h"
 #include "Internet/CInternetUtilities.h"
 #include "MacGame/CMacGame.h"
-#include "Specification/CAlert.h"
+#include "MachineRules/CAlert.h"
 #include "Text/COskelStrings.h"
 #include "User Interface/COskelMenu.h"
 
@@ -38,7 +38,7 @@ int CMacGame::DoErrorDialog(const CString& alertName, const CString& messageArgu
 
 int CMacGame::DoErrorDialog(const CString& alertName, const std::vector<CString>& messageArguments,
                             const std::vector<CString>& explanationArguments, bool* checkbox) {
-    Specification::CAlert alert(alertName);
+    MachineRules::CAlert alert(alertName);
     alert.SetMessage(NString(FillPlaceholders(CString(alert.GetMessage()), messageArguments)));
     alert.SetExplanation(NString(FillPlaceholders(CString(alert.GetExplanation()), explanationArguments)));
     // The pre-game dialog, which would show the alert in its page, does not

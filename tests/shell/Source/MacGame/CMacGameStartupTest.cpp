@@ -63,36 +63,36 @@ protected:
 
 // The downloaded rules move aside with their ETag before the loader starts;
 // an old backup that cannot be deleted leaves everything as it was.
-TEST_F(MacGameStartup, BackupSpecificationFileMovesTheDownloadAside) {
+TEST_F(MacGameStartup, BackupMachineRulesFileMovesTheDownloadAside) {
     const fs::path cache = mPreferences / "cache";
-    Write(cache / "specifications.xml", "new");
-    Write(cache / "specifications.xml.etag", "\"e2\"");
-    Write(cache / "specifications.xml.backup", "old");
-    Write(cache / "specifications.xml.etag.backup", "\"e1\"");
+    Write(cache / "machine_rules.xml", "new");
+    Write(cache / "machine_rules.xml.etag", "\"e2\"");
+    Write(cache / "machine_rules.xml.backup", "old");
+    Write(cache / "machine_rules.xml.etag.backup", "\"e1\"");
     CStrevantaGame game;
-    CMacGame::BackupSpecificationFile();
-    EXPECT_FALSE(fs::exists(cache / "specifications.xml"));
-    EXPECT_EQ(Read(cache / "specifications.xml.backup"), "new");
-    EXPECT_EQ(Read(cache / "specifications.xml.etag"), "\"e2\"");
-    EXPECT_EQ(Read(cache / "specifications.xml.etag.backup"), "\"e2\"");
+    CMacGame::BackupMachineRulesFile();
+    EXPECT_FALSE(fs::exists(cache / "machine_rules.xml"));
+    EXPECT_EQ(Read(cache / "machine_rules.xml.backup"), "new");
+    EXPECT_EQ(Read(cache / "machine_rules.xml.etag"), "\"e2\"");
+    EXPECT_EQ(Read(cache / "machine_rules.xml.etag.backup"), "\"e2\"");
 
     // Without an ETag the old ETag backup goes, none is made.
-    Write(cache / "specifications.xml", "newer");
-    fs::remove(cache / "specifications.xml.etag");
-    CMacGame::BackupSpecificationFile();
-    EXPECT_EQ(Read(cache / "specifications.xml.backup"), "newer");
-    EXPECT_FALSE(fs::exists(cache / "specifications.xml.etag.backup"));
+    Write(cache / "machine_rules.xml", "newer");
+    fs::remove(cache / "machine_rules.xml.etag");
+    CMacGame::BackupMachineRulesFile();
+    EXPECT_EQ(Read(cache / "machine_rules.xml.backup"), "newer");
+    EXPECT_FALSE(fs::exists(cache / "machine_rules.xml.etag.backup"));
 
     // A backup that is a folder with contents cannot be deleted.
-    fs::remove(cache / "specifications.xml.backup");
-    Write(cache / "specifications.xml.backup" / "inside", "x");
-    Write(cache / "specifications.xml", "newest");
-    Write(cache / "specifications.xml.etag", "\"e3\"");
-    CMacGame::BackupSpecificationFile();
-    EXPECT_EQ(Read(cache / "specifications.xml"), "newest");
-    EXPECT_EQ(Read(cache / "specifications.xml.etag"), "\"e3\"");
-    EXPECT_FALSE(fs::exists(cache / "specifications.xml.etag.backup"));
-    EXPECT_TRUE(fs::exists(cache / "specifications.xml.backup" / "inside"));
+    fs::remove(cache / "machine_rules.xml.backup");
+    Write(cache / "machine_rules.xml.backup" / "inside", "x");
+    Write(cache / "machine_rules.xml", "newest");
+    Write(cache / "machine_rules.xml.etag", "\"e3\"");
+    CMacGame::BackupMachineRulesFile();
+    EXPECT_EQ(Read(cache / "machine_rules.xml"), "newest");
+    EXPECT_EQ(Read(cache / "machine_rules.xml.etag"), "\"e3\"");
+    EXPECT_FALSE(fs::exists(cache / "machine_rules.xml.etag.backup"));
+    EXPECT_TRUE(fs::exists(cache / "machine_rules.xml.backup" / "inside"));
 }
 
 // With "ClearPreferencesFolderOnLaunch" the preferences folder is emptied:

@@ -1,6 +1,6 @@
-#include "Specification/CAlert.h"
+#include "MachineRules/CAlert.h"
 
-namespace Specification {
+namespace MachineRules {
 
 CAlert::CAlert(const CString& alertID) : mAlertID(alertID) {
     SetType(kAlertWarning);
@@ -10,4 +10,4 @@ CAlert::CAlert(const CString& alertID) : mAlertID(alertID) {
 
 int CAlert::Show() { return DoDialog(); }
 
-}  // namespace Specification
+}  // namespace MachineRules

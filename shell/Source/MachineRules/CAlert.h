@@ -1,5 +1,5 @@
 #pragma once
-// An alert of the machine-specification rules, made from an alert identifier
+// An alert of the machine rules, made from an alert identifier
 // (the porting shell's error dialogs name their alert this way). The stock
 // alert resources are not read yet: the alert's message is its identifier,
 // it has no explanation and one default button, and it carries no actions.
@@ -11,7 +11,7 @@
 #include "Dizi/NString.h"
 #include "User Interface/COskelAlert.h"
 
-namespace Specification {
+namespace MachineRules {
 
 // Button numbers an alert reports.
 enum : int { kAlertButtonDefault = 5, kAlertButtonCancel = 6, kAlertButtonAlternative = 7 };
@@ -42,4 +42,4 @@ private:
     bool mCheckboxValue = false;
 };
 
-}  // namespace Specification
+}  // namespace MachineRules

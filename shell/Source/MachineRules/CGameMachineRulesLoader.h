@@ -1,34 +1,34 @@
 #pragma once
-// The owner of the machine-specification rules and the broadcaster of their
+// The owner of the machine rules and the broadcaster of their
 // alert actions. The rules are not read or downloaded yet: the loader only
 // names its files, and its rules never ask the game to quit.
 
 #include "Carbon/Text/CString.h"
 #include "Dizi/NBroadcaster.h"
 
-namespace Specification {
+namespace MachineRules {
 
-class CGameSpecificationLoader {
+class CGameMachineRulesLoader {
 public:
     // Made on the first call; lives until the process ends.
-    static CGameSpecificationLoader* GetInstance();
+    static CGameMachineRulesLoader* GetInstance();
 
     // Local name of the rules file in the preferences "cache" folder.
-    static CString GetSpecificationFileName();
+    static CString GetMachineRulesFileName();
 
     bool GetShouldQuit() const { return false; }
 
 private:
-    CGameSpecificationLoader() = default;
+    CGameMachineRulesLoader() = default;
 };
 
-// Sends the actions of specification alerts as 'ssai' with a
+// Sends the actions of machine-rules alerts as 'ssai' with a
 // CActionMsgData.
-class CSpecificationMsgBroadcaster {
+class CMachineRulesMsgBroadcaster {
 public:
     static NBroadcaster* GetMsgBroadcaster();
 };
 
-inline constexpr NBroadcastMsg kSpecificationActionMsg = NFourCharCode("ssai");
+inline constexpr NBroadcastMsg kMachineRulesActionMsg = NFourCharCode("ssai");
 
-}  // namespace Specification
+}  // namespace MachineRules
