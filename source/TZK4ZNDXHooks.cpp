@@ -3,6 +3,7 @@
 // graph's workers included.
 
 #include "ZNDX/Core/PMemory.h"
+#include "TZK4ZNDXHooks.h"
 #include "core/memory/VoAllocPoolBase.h"
 
 namespace ZNDX {
@@ -32,3 +33,10 @@ void PFreeObject(void* address) {
 }
 
 }  // namespace ZNDX
+
+// The game keeps the scene graph quiet: its errors and print output are dropped.
+void zndxErrorCallback(const char*, const char*, unsigned) {}
+
+void TZK4PrintfCallback::printPrintf(const char*) {}
+
+TZK4PrintfCallback printfCallback;
