@@ -1,0 +1,15 @@
+#pragma once
+#include "core/kernel/VoSingleton.h"
+
+namespace voRacing {
+
+// The render plugin of water that reacts to the cars; no water yet, so a
+// race restart has nothing to reset.
+class InteractiveWaterPlugin {
+public:
+    static InteractiveWaterPlugin& getInstance() { return vorn::VoSingleton<InteractiveWaterPlugin>::it(); }
+
+    void restartRace() {}
+};
+
+}  // namespace voRacing

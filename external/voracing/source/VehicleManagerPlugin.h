@@ -1,0 +1,16 @@
+#pragma once
+#include "core/kernel/VoSingleton.h"
+
+namespace voRacing {
+
+class VehicleManager;
+
+// The render plugin of the vehicles; no vehicle manager exists yet.
+class VehicleManagerPlugin {
+public:
+    static VehicleManagerPlugin& getInstance() { return vorn::VoSingleton<VehicleManagerPlugin>::it(); }
+
+    VehicleManager* getVehicleManager() const { return nullptr; }
+};
+
+}  // namespace voRacing

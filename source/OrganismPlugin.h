@@ -1,0 +1,22 @@
+#pragma once
+#include "core/kernel/VoSingleton.h"
+
+namespace vorn {
+class VoIAllocPool;
+}
+
+namespace game {
+
+// The crowd render plugin: keeps the pool it is handed.
+class OrganismPlugin {
+public:
+    static OrganismPlugin& getInstance() { return vorn::VoSingleton<OrganismPlugin>::it(); }
+
+    void setCrowdPool(vorn::VoIAllocPool* pool) { m_crowdPool = pool; }
+    vorn::VoIAllocPool* getCrowdPool() const { return m_crowdPool; }
+
+private:
+    vorn::VoIAllocPool* m_crowdPool = nullptr;
+};
+
+}  // namespace game

@@ -1,0 +1,99 @@
+#pragma once
+#include "ClothRenderUpdateable.h"
+#include "EntityManagerUpdateable.h"
+#include "core/parallel/VoMessageQueue.h"
+#include "update/VoUpdateManagerTask.h"
+
+namespace vorn {
+class VoCommandlineArgs;
+class VoILog;
+class VoMemoryMapDirectory;
+class VoWorkerMap;
+class VoFileStream;
+class VoIAllocPool;
+struct StereoRenderingParams;
+}  // namespace vorn
+
+namespace voRacing {
+class Input2;
+class VehicleSystem;
+}  // namespace voRacing
+
+namespace game {
+class LanguageDataManager;
+class GameLocaleSystem;
+class InitialLoadingScreen;
+class VideoPlaybackEventHandler;
+}  // namespace game
+
+namespace TZK4 {
+
+class FileErrorHandler;
+class Renderer;
+namespace RenderMessage {
+class InitialiseEntityManagerUpdateable;
+}
+class RenderTask;
+
+// Set by the render task's constructor; how render-side code reaches it.
+extern RenderTask* gpRenderTask;
+
+// The render side of the game. It has no thread: the application
+// initialises it and runs each update on its own thread (startUpdate, then
+// update, then waitUntilUpdateComplete). No game renderer exists yet.
+class RenderTask : public vorn::VoUpdateManagerTask {
+public:
+    RenderTask(const vorn::VoCommandlineArgs& commandLine, const char* name, vorn::VoILog& log,
+               vorn::VoMemoryMapDirectory& renderMemoryMap, vorn::VoMemoryMapDirectory& updateMemoryMap,
+               vorn::VoMemoryMapDirectory& shaderPackMemoryMap, const game::LanguageDataManager& languageDataManager,
+               vorn::VoWorkerMap& workerMap, voRacing::Input2& input, game::InitialLoadingScreen* initialLoadingScreen,
+               FileErrorHandler* fileErrorHandler, vorn::VoFileStream* fileStream, const char* videoFolder,
+               game::GameLocaleSystem& localeSystem, vorn::StereoRenderingParams& stereoParams);
+    ~RenderTask() override;
+
+    // Creates the queue "render_task" and binds its handlers; true.
+    bool initialise() override;
+    void cleanup() override;
+    // Applies the mode word and dispatches the queue up to its fence.
+    void onUpdate() override;
+
+    // Posts an initialise message to "entity_manager_queue" when that
+    // queue exists; the message carries the render interface.
+    void initialiseEntityManagerUpdateable(RenderMessage::InitialiseEntityManagerUpdateable& message);
+
+    void setVehicleSystem(voRacing::VehicleSystem* vehicleSystem) { m_vehicleSystem = vehicleSystem; }
+    voRacing::VehicleSystem* getVehicleSystem() const { return m_vehicleSystem; }
+
+    vorn::VoMessageQueue* getMessageQueue() const { return m_messageQueue; }
+    Renderer* getRenderer() const { return m_renderer; }
+    ClothRenderUpdateable* getClothRenderUpdateable() { return &m_clothRenderUpdateable; }
+    EntityManagerUpdateable* getEntityManagerUpdateable() { return &m_entityManagerUpdateable; }
+    game::VideoPlaybackEventHandler* getVideoPlaybackEventHandler() const { return m_videoPlaybackEventHandler; }
+    int getTaskMode() const { return m_taskMode; }
+
+private:
+    vorn::VoDispatchAction handleFence(vorn::VoMessage& message);
+    vorn::VoDispatchAction registerRaceUpdateables(vorn::VoMessage& message);
+    vorn::VoDispatchAction deregisterRaceUpdateables(vorn::VoMessage& message);
+    vorn::VoDispatchAction deinitialiseEntityManagerUpdateable(vorn::VoMessage& message);
+
+    vorn::VoWorkerMap& m_workerMap;
+    vorn::VoMemoryMapDirectory& m_renderMemoryMap;
+    vorn::VoMemoryMapDirectory& m_updateMemoryMap;
+    vorn::VoMemoryMapDirectory& m_shaderPackMemoryMap;
+    const game::LanguageDataManager& m_languageDataManager;
+    vorn::VoIAllocPool* m_pool = nullptr;
+    vorn::VoMessageQueue* m_messageQueue = nullptr;
+    vorn::StereoRenderingParams& m_stereoParams;
+    EntityManagerUpdateable m_entityManagerUpdateable;
+    int m_taskMode = 1;
+    Renderer* m_renderer = nullptr;
+    ClothRenderUpdateable m_clothRenderUpdateable;
+    voRacing::Input2* m_input;
+    const char* m_videoFolder;
+    voRacing::VehicleSystem* m_vehicleSystem = nullptr;
+    game::VideoPlaybackEventHandler* m_videoPlaybackEventHandler = nullptr;
+    game::GameLocaleSystem& m_localeSystem;
+};
+
+}  // namespace TZK4

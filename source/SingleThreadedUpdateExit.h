@@ -1,0 +1,57 @@
+#pragma once
+#include <cstdint>
+
+#include "core/parallel/VoMutex.h"
+#include "update/VoUpdateable.h"
+
+namespace vorn {
+class VoDataSetMonitor;
+class VoFileStream;
+}  // namespace vorn
+
+namespace voRacing {
+class GameFFB;
+}
+
+namespace game {
+class FileSystemPatchManager;
+}
+
+namespace TZK4 {
+
+class UpdateTask;
+class FileErrorHandler;
+
+namespace SingleThreadedUpdate {
+
+// Stage "Exit": notices the system's exit request and ends the program.
+class Exit : public vorn::VoUpdateable {
+public:
+    static constexpr std::uint32_t kRootPathCapacity = 260;
+
+    Exit();
+    void update(const double& timeStep) override;
+
+    // Shuts down what exists and ends the process with status 0; returns
+    // only when the exit mutex is held elsewhere (tried again next frame).
+    static void exit(bool waitForSave, bool second);
+
+    // Held by exit from the shutdown until the process ends; start-up and
+    // the storage set-up take it so that an exit never cuts them in half.
+    static vorn::VoMutex m_exitMutex;
+    static UpdateTask* s_updateTask;
+    static voRacing::GameFFB* m_gameFFB;
+    static FileErrorHandler* m_fileErrorHandler;
+    static char m_rootPath[kRootPathCapacity];
+    static vorn::VoFileStream* m_fileStream;
+    static game::FileSystemPatchManager* s_fileSystemPatchManager;
+    static vorn::VoDataSetMonitor* m_dataSetMonitor;
+    static bool m_exiting;
+    static bool m_exitMessageReceived;
+
+private:
+    bool m_exitRequested = false;
+};
+
+}  // namespace SingleThreadedUpdate
+}  // namespace TZK4

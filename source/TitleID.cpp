@@ -1,0 +1,7 @@
+#include "TitleID.h"
+
+namespace game {
+
+TitleID TitleID::g_theTitleId;
+
+}  // namespace game

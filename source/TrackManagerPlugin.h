@@ -1,0 +1,22 @@
+#pragma once
+#include "core/kernel/VoSingleton.h"
+
+namespace vorn {
+class VoIAllocPool;
+}
+
+namespace game {
+
+// The track render plugin: keeps the pool it is handed.
+class TrackManagerPlugin {
+public:
+    static TrackManagerPlugin& getInstance() { return vorn::VoSingleton<TrackManagerPlugin>::it(); }
+
+    void setTrackPool(vorn::VoIAllocPool* pool) { m_trackPool = pool; }
+    vorn::VoIAllocPool* getTrackPool() const { return m_trackPool; }
+
+private:
+    vorn::VoIAllocPool* m_trackPool = nullptr;
+};
+
+}  // namespace game

@@ -1,0 +1,64 @@
+#include "UpdateTask.h"
+
+#include <new>
+
+#include "core/memory/VoMemoryMapDirectory.h"
+
+namespace TZK4 {
+
+UpdateTask::UpdateTask(const vorn::VoCommandlineArgs&, const char* name, vorn::VoILog& log,
+                       vorn::VoMemoryMapDirectory& memoryMapDirectory, vorn::VoWorkerMap& workerMap,
+                       game::LanguageDataManager& languageDataManager, vorn::VoDataSetMonitor& dataSetMonitor,
+                       vorn::VoSignal& renderSignal, vorn::VoSignal& updateSignal, voRacing::Input2& input,
+                       voRacing::GameFFB* gameFFB, voRacing::IChecksumManager* checksumManager,
+                       game::GameLocaleSystem& localeSystem, game::StorageSystem* storageSystem)
+    : vorn::VoUpdateManagerTask(name, &log),
+      m_workerMap(workerMap),
+      m_memoryMapDirectory(memoryMapDirectory),
+      m_languageDataManager(languageDataManager),
+      m_dataSetMonitor(dataSetMonitor),
+      m_renderSignal(renderSignal),
+      m_updateSignal(updateSignal),
+      m_input(input),
+      m_gameFFB(gameFFB),
+      m_checksumManager(checksumManager),
+      m_gameLocaleSystem(localeSystem),
+      m_storageSystem(storageSystem) {
+    // Front end until a race registers; onUpdate runs in every frame.
+    setUpdateFlags1(1);
+    setUpdateFlags2(1);
+    setOnUpdateFlags1(-1);
+    setOnUpdateFlags2(1);
+}
+
+UpdateTask::~UpdateTask() = default;
+
+bool UpdateTask::initialise() { return true; }
+
+void UpdateTask::cleanup() {}
+
+void UpdateTask::onUpdate() {
+    if (m_messageQueue) m_messageQueue->dispatch();
+}
+
+void UpdateTask::startUpdate(double step) { vorn::VoUpdateManagerTask::startUpdate(step, m_timeScale >= 1.0); }
+
+void UpdateTask::focusLost() { m_hasFocus = false; }
+
+void UpdateTask::focusGained() { m_hasFocus = true; }
+
+void UpdateTask::computeTimeScale() { m_timeScale = m_paused ? 0.0 : m_requestedTimeScale; }
+
+vorn::VoDispatchAction UpdateTask::handleFence(vorn::VoMessage&) { return vorn::dispatchStop; }
+
+vorn::VoDispatchAction UpdateTask::registerRaceUpdateables(vorn::VoMessage&) {
+    m_raceUpdateablesRegistered = true;
+    return vorn::dispatchContinue;
+}
+
+vorn::VoDispatchAction UpdateTask::deregisterRaceUpdateables(vorn::VoMessage&) {
+    m_raceUpdateablesRegistered = false;
+    return vorn::dispatchContinue;
+}
+
+}  // namespace TZK4
