@@ -13,6 +13,8 @@ const VoInput2NameId VoInput2LibraryXInput::s_padTypeId("xinput_pad");
 const VoInput2NameId VoInput2LibraryXInput::s_wheelTypeId("xinput_wheel");
 const VoInput2NameId VoInput2LibraryXInput::s_speedWheelTypeId("xinput_speed_wheel");
 const VoInput2NameId VoInput2LibraryDirectInput::s_libraryId("lib_direct_input");
+const char* const VoInput2LibraryXInput::s_leftStickXAxis = "xinput_left_stick_x";
+const char* const VoInput2LibraryDirectInput::s_xAxis = "di_x_axis";
 
 VoInput2NameId VoInput2LibraryKeyboardWin::getAxisName(unsigned vkCode) {
     if (vkCode > 0xFF) return VoInput2NameId();

@@ -82,6 +82,7 @@ public:
     static const VoInput2NameId s_padTypeId, s_wheelTypeId, s_speedWheelTypeId;
     static constexpr unsigned kAxisCount = 20;
     static const char* const s_axisNames[kAxisCount];
+    static const char* const s_leftStickXAxis;  // "xinput_left_stick_x"
 
     VoInput2LibraryXInput(VoIAllocPool&, const CreationParams&) {}
     VoInput2NameId getLibraryId() const override { return s_libraryId; }
@@ -93,12 +94,20 @@ public:
         void* windowHandle = nullptr;
     };
     static const VoInput2NameId s_libraryId;  // "lib_direct_input"
+    static const char* const s_xAxis;          // "di_x_axis"
 
     VoInput2LibraryDirectInput(VoIAllocPool&, const CreationParams& params) : m_params(params) {}
     VoInput2NameId getLibraryId() const override { return s_libraryId; }
 
+    // Whether the device's DirectInput type is a driving device.
+    virtual bool deviceTypeDriving(const VoInput2DeviceId&) const { return false; }
+    // Off while a race runs: no enumeration of arriving or leaving devices.
+    void setConnectionUpdatesEnabled(bool enabled) { m_connectionUpdatesEnabled = enabled; }
+    bool getConnectionUpdatesEnabled() const { return m_connectionUpdatesEnabled; }
+
 private:
     CreationParams m_params;
+    bool m_connectionUpdatesEnabled = true;
 };
 
 }  // namespace vorn

@@ -624,6 +624,14 @@ bool VoInput2System::addDeviceConnectionDelegate(const DeviceConnectionDelegate&
     return addListener(m_listenerLock, m_deviceConnectionDelegates, listener);
 }
 
+bool VoInput2System::removeDeviceConnectionDelegate(const DeviceConnectionDelegate& listener) {
+    std::lock_guard<std::mutex> hold(m_listenerLock);
+    auto found = std::find(m_deviceConnectionDelegates.begin(), m_deviceConnectionDelegates.end(), listener);
+    if (found == m_deviceConnectionDelegates.end()) return false;
+    m_deviceConnectionDelegates.erase(found);
+    return true;
+}
+
 bool VoInput2System::addActionMapCreationDelegate(const ActionMapCreationDelegate& listener) {
     return addListener(m_listenerLock, m_actionMapCreationDelegates, listener);
 }

@@ -134,6 +134,8 @@ public:
     bool addDeviceConnectionDelegate(const DeviceConnectionDelegate& listener);
     bool addActionMapCreationDelegate(const ActionMapCreationDelegate& listener);
     bool addDeviceBoundDelegate(const DeviceBoundDelegate& listener);
+    // For a listener that ends before the system; false when not there.
+    bool removeDeviceConnectionDelegate(const DeviceConnectionDelegate& listener);
     // The device manager's callbacks.
     void deviceConnection(bool connected, const VoInput2DeviceId& device);
     void informDelegatesInputInterception(bool intercepted);
