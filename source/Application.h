@@ -13,18 +13,7 @@
 #include "core/VoTimeManager.h"
 #include "render/VoStereoRenderingParams.h"
 
-#if __has_include("locale/GameLocaleSystem.h")
 #include "locale/GameLocaleSystem.h"
-#define TZK4_HAVE_GAME_LOCALE_SYSTEM 1
-#else
-// waits for game::GameLocaleSystem
-namespace game {
-struct GameLocaleSystem {
-    bool m_valid = false;
-    const void* m_languageInfo = nullptr;
-};
-}  // namespace game
-#endif
 
 namespace vorn {
 class VoILog;
@@ -122,6 +111,12 @@ public:
     void passRealTimestepToSystemsThatRequireIt(const double& realStep, const double& previousRealStep,
                                                  const double& scaledStep);
     void postFenceMessages();
+
+    // Pacing: raises the real step to the throttled frame time when pacing
+    // (never with a head-mounted display presenting) and answers the whole
+    // milliseconds to sleep, or kNoSleep.
+    static constexpr unsigned kNoSleep = ~0u;
+    static unsigned paceFrame(double& realStep, double measuredStep, bool pace, bool headMountedDisplay);
 
 private:
     friend class ApplicationFrameTest;

@@ -1,6 +1,12 @@
 #include "Threads/CProcessUtilities.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include <atomic>
 #include <mutex>
@@ -10,9 +16,11 @@
 #include "Carbon/Sound/CAudioRenderer.h"
 #include "Carbon/Sound/CSoundMixer.h"
 #include "Dispatch/Dispatch.h"
+#include "Debugging/OskelLog.h"
 #include "Dizi/NTimeUtilities.h"
 #include "Graphics/CAVFMovie.h"
 #include "Graphics/CMoviePlayer.h"
+#include "System/COskelProcess.h"
 #include "System/ThreadPriority.h"
 
 namespace {
@@ -165,8 +173,68 @@ void CProcessUtilities::UnpauseApplication() {
     dispatch_semaphore_signal(PauseSemaphore());
 }
 
+// ---- frame count (run harness) ----
+// The game's frame loop calls BlockWhileApplicationPaused once per frame on
+// the "WinMain" thread. Those calls are counted; TZK4_QUIT_AFTER_FRAMES=N
+// raises the quit signal at the N-th, the same quit as an outside SIGTERM.
+namespace {
+
+#define HARNESS_LOG(priority, ...) \
+    COskelLog::GetDebugLog()->Log(0, priority, __FILE__, __func__, __LINE__, __VA_ARGS__)
+
+std::atomic<std::uint64_t> sFramesRun{0};
+
+// 0 when unset or not a positive decimal number (then with a warning).
+std::uint64_t QuitAfterFrames() {
+    const char* text = std::getenv("TZK4_QUIT_AFTER_FRAMES");
+    if (!text) return 0;
+    std::uint64_t value = 0;
+    bool valid = *text != '\0';
+    for (const char* c = text; valid && *c; ++c) {
+        if (*c < '0' || *c > '9' || value > (UINT64_MAX - 9) / 10) valid = false;
+        else value = value * 10 + static_cast<std::uint64_t>(*c - '0');
+    }
+    if (!valid || value == 0) {
+        HARNESS_LOG(kLogPriorityWarning, "frames: TZK4_QUIT_AFTER_FRAMES=\"%s\" is not a positive decimal number; ignored",
+                    text);
+        return 0;
+    }
+    return value;
+}
+
+bool OnWinMainThread() {
+    thread_local const int isWinMain = [] {
+        char name[16] = {};
+        return pthread_getname_np(pthread_self(), name, sizeof name) == 0 && std::strcmp(name, "WinMain") == 0 ? 1 : 0;
+    }();
+    return isWinMain == 1;
+}
+
+void CountFrame() {
+    if (!OnWinMainThread()) return;
+    static const std::uint64_t quitAfter = QuitAfterFrames();
+    const std::uint64_t frames = sFramesRun.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (frames == 1) {
+        HARNESS_LOG(kLogPriorityInfo, "frames: first frame");
+        COskelProcess::Get().AddTerminator([] {
+            HARNESS_LOG(kLogPriorityInfo, "frames: %llu run",
+                        static_cast<unsigned long long>(sFramesRun.load(std::memory_order_relaxed)));
+        });
+    }
+    if (quitAfter != 0 && frames == quitAfter) {
+        HARNESS_LOG(kLogPriorityInfo, "quit: TZK4_QUIT_AFTER_FRAMES reached after %llu frames",
+                    static_cast<unsigned long long>(frames));
+        kill(getpid(), SIGTERM);
+    }
+}
+
+}  // namespace
+
+std::uint64_t CProcessUtilities::GetFramesRun() { return sFramesRun.load(std::memory_order_relaxed); }
+
 void CProcessUtilities::BlockWhileApplicationPaused() {
     if (platform::system::IsMainThread()) return;
+    CountFrame();
     bool (*start)() = sBlockStart.load();
     void (*end)(bool) = sBlockEnd.load();
     if (!start || !end) {

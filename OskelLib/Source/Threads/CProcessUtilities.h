@@ -49,6 +49,9 @@ public:
     // start callback agrees, and tells the end callback whether it waited.
     static void BlockWhileApplicationPaused();
     static void SetBlockOnPauseStartAndEndEventCallbacks(bool (*start)(), void (*end)(bool));
+    // Calls of BlockWhileApplicationPaused on the "WinMain" thread: the
+    // game's frames (see README: TZK4_QUIT_AFTER_FRAMES).
+    static std::uint64_t GetFramesRun();
 
     // Clock ticks spent paused up to `now` (0: the current tick): the total
     // of the finished pauses, plus now - the pause start while paused.

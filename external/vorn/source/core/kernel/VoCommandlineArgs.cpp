@@ -38,6 +38,10 @@ VoCommandlineArgs::VoCommandlineArgs(int count, const char* const* arguments, Vo
     if (arguments && count > 0) assign(static_cast<std::size_t>(count), arguments, &pool);
 }
 
+VoCommandlineArgs::VoCommandlineArgs(int count, const char* const* arguments) {
+    if (arguments && count > 0) assign(static_cast<std::size_t>(count), arguments, nullptr);
+}
+
 VoCommandlineArgs::VoCommandlineArgs(const VoCommandlineArgs& other) {
     assign(other.m_count, other.m_arguments, nullptr);
 }

@@ -15,6 +15,8 @@ public:
     // Copies `count` strings; a null array leaves the record empty. Entries
     // the pool cannot hold are left out.
     VoCommandlineArgs(int count, const char* const* arguments, VoIAllocPool& pool);
+    // The same with the strings in the process heap.
+    VoCommandlineArgs(int count, const char* const* arguments);
     VoCommandlineArgs(const VoCommandlineArgs& other);
     VoCommandlineArgs& operator=(const VoCommandlineArgs& other);
     ~VoCommandlineArgs();
