@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/kernel/VoBuffer.h"
 #include "core/kernel/VoString.h"
 #include "core/memory/VoMemoryShared.h"
 #include "core/memory/VoMemoryStatic.h"
@@ -42,8 +43,8 @@ private:
     std::uint64_t m_fileSize = 0;
     vorn::VoStringStatic<260> m_fullPath;
     vorn::VoStorageOpRef m_pendingOp;
-    std::uint8_t* m_buffer = nullptr;
-    std::uint32_t m_size = 0;
+    // The current read's buffer and size; devices may keep the record.
+    vorn::VoBuffer m_buffer;
     std::uint32_t* m_bytesRead = nullptr;
 };
 
@@ -132,6 +133,12 @@ public:
     vorn::VoIContentManagerHandlerInterface& getHandlerInterface() const { return *m_manager; }
 
 private:
+    // The storage manager's size of `path`: VO_ENOMEM without an operation,
+    // VO_EINPROGRESS when the wait times out, else the operation's result.
+    static vorn::VOerrno fileSize(const char* path, std::uint64_t& size);
+    // Reports a pending read's result and byte count.
+    static void reportResult(DownloadedContentFileHandleSteam& handle, vorn::VOerrno& result);
+
     vorn::VoIContentManagerHandlerInterface* m_manager;
     DownloadedContentHandleAllocatorSteam* m_allocator;
 };

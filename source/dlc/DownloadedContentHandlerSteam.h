@@ -89,7 +89,11 @@ private:
     vorn::VOerrno setupContentInfo(std::uint32_t folderHash, const char* folderName, const char* packagePath,
                                    const std::uint8_t* packageRecord, vorn::VoArray<Content::ContentInfo>& out);
     vorn::VOerrno validateFile(const char* path, const std::uint8_t* fileRecord);
+    // The content manager's disc content root; "" when it has none.
+    const char* discRoot() const;
     void unmountAll();
+    vorn::VOerrno mountArchive(Content::ContentInfo& info, const char* path, const vorn::VoContentID& discContentId,
+                               vorn::VoFileSystem*& fileSystem);
     void mountAll(const vorn::VoContentID& discContentId);
 
     vorn::VoStringStatic<32> m_contentFolderName;
