@@ -9,12 +9,18 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include "Carbon/Files/CFileUtilities.h"
 #include "Carbon/Win32/CWinIniFile.h"
 #include "CoreFoundation/CFBundle.h"
+#include "System/MachineFacts.h"
 #include "System/TovrashCommandLine.h"
 #include "Text/TovrashMultiByte.h"
 #include "Tovrash/WinBase.h"
+#include "Tovrash/WinSysInfo.h"
 
 namespace Tovrash {
 
@@ -87,13 +93,75 @@ bool IsInTree(const CRegistryKey* root, const void* handle) {
     return false;
 }
 
+// ---- the machine's description ----
+// Windows builds HKEY_LOCAL_MACHINE\Hardware afresh at every start and never
+// saves it; here it lives beside the store, made on first use from the
+// machine's facts, so the player's registry file never holds a stale copy.
+
+#if defined(__x86_64__) || defined(__i386__)
+// cpuid's vendor text and the Identifier Windows shows for the processor,
+// "Intel64 Family 6 Model 158 Stepping 10".
+void ReadProcessorIdentity(std::string& vendor, std::string& identifier) {
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(0, &eax, &ebx, &ecx, &edx)) return;
+    char text[13] = {};
+    std::memcpy(text, &ebx, 4);
+    std::memcpy(text + 4, &edx, 4);
+    std::memcpy(text + 8, &ecx, 4);
+    vendor = text;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return;
+    unsigned family = (eax >> 8) & 0xF;
+    unsigned model = (eax >> 4) & 0xF;
+    const unsigned stepping = eax & 0xF;
+    if (family == 0x6 || family == 0xF) model += ((eax >> 16) & 0xF) << 4;
+    if (family == 0xF) family += (eax >> 20) & 0xFF;
+    const char* architecture = vendor == "GenuineIntel" ? "Intel64" : vendor == "AuthenticAMD" ? "AMD64" : "x86";
+#if defined(__i386__)
+    architecture = "x86";
+#endif
+    identifier = std::string(architecture) + " Family " + std::to_string(family) + " Model " + std::to_string(model) +
+                 " Stepping " + std::to_string(stepping);
+}
+#else
+void ReadProcessorIdentity(std::string&, std::string&) {}
+#endif
+
+// "Hardware" with Description\System\CentralProcessor\<n> for every
+// processor GetSystemInfo counts: "ProcessorNameString", "VendorIdentifier",
+// "Identifier" and "~MHz", each only when the machine tells it.
+CRegistryKey* HardwareKey() {
+    static CRegistryKey* hardware = [] {
+        auto* root = new CRegistryKey(nullptr, FromUTF8("Hardware"));  // lives until the process ends
+        CRegistryKey* processors = root->CreateSubKey(FromUTF8("Description"))
+                                       ->CreateSubKey(FromUTF8("System"))
+                                       ->CreateSubKey(FromUTF8("CentralProcessor"));
+        SYSTEM_INFO system{};
+        GetSystemInfo(&system);
+        const std::string brand = platform::system::ReadCpuBrand();
+        const std::uint64_t hertz = platform::system::ReadCpuClockHz();
+        std::string vendor, identifier;
+        ReadProcessorIdentity(vendor, identifier);
+        for (DWORD i = 0; i < system.dwNumberOfProcessors; ++i) {
+            CRegistryKey* processor = processors->CreateSubKey(FromUTF8(std::to_string(i).c_str()));
+            if (!brand.empty()) processor->SetString(FromUTF8("ProcessorNameString"), FromUTF8(brand.c_str()));
+            if (!vendor.empty()) processor->SetString(FromUTF8("VendorIdentifier"), FromUTF8(vendor.c_str()));
+            if (!identifier.empty()) processor->SetString(FromUTF8("Identifier"), FromUTF8(identifier.c_str()));
+            if (hertz) processor->SetInteger(FromUTF8("~MHz"), static_cast<int>((hertz + 500000) / 1000000));
+        }
+        return root;
+    }();
+    return hardware;
+}
+
+bool IsHardwareName(const CString& name) { return name.CompareNoCase(FromUTF8("Hardware")) == 0; }
+
 CRegistryKey* StartingKey(HKEY key) {
     if (!key) return gRootKey;
     if (reinterpret_cast<std::intptr_t>(key) < 0) {
         const char* name = PredefinedName(key);
         return name ? gRootKey->GetSubKey(FromUTF8(name)) : nullptr;
     }
-    if (!IsInTree(gRootKey, key)) return nullptr;
+    if (!IsInTree(gRootKey, key) && !IsInTree(HardwareKey(), key)) return nullptr;
     return reinterpret_cast<CRegistryKey*>(key);
 }
 
@@ -398,9 +466,11 @@ CRegistryKey* LocateKey(HKEY key, const CString& path) {
     Hold hold(RegistryMutex());
     if (!EnsureInitialised()) return nullptr;
     CRegistryKey* current = StartingKey(key);
+    CRegistryKey* const machine = gRootKey->GetSubKey(FromUTF8("HKEY_LOCAL_MACHINE"));
     for (const CString& part : Components(path)) {
         if (!current) break;
-        if (!part.IsEmpty()) current = current->GetSubKey(part);
+        if (part.IsEmpty()) continue;
+        current = current == machine && IsHardwareName(part) ? HardwareKey() : current->GetSubKey(part);
     }
     return current;
 }
