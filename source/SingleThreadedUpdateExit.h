@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "core/parallel/VoMutex.h"
+#include "core/system_events/VoSystemEvent.h"
 #include "update/VoUpdateable.h"
 
 namespace vorn {
@@ -24,10 +25,12 @@ class FileErrorHandler;
 
 namespace SingleThreadedUpdate {
 
-// Stage "Exit": notices the system's exit request and ends the program.
+// Stage "Exit": notices the system's exit request, lets the game wind
+// down for ten frames and then shuts the program down.
 class Exit : public vorn::VoUpdateable {
 public:
     static constexpr std::uint32_t kRootPathCapacity = 260;
+    static constexpr std::uint32_t kWindDownFrames = 10;
 
     Exit();
     void update(const double& timeStep) override;
@@ -50,7 +53,8 @@ public:
     static bool m_exitMessageReceived;
 
 private:
-    bool m_exitRequested = false;
+    vorn::VoExitEvent m_exitEvent;
+    std::uint32_t m_exitFrame = 0;
 };
 
 }  // namespace SingleThreadedUpdate

@@ -1,9 +1,11 @@
 #pragma once
+#include "application/VoTitleID.h"
 
 namespace game {
 
-// The game's title identity.
-class TitleID {
+// The game's title identity: one static object, which makes itself the
+// engine's title identity when it is constructed.
+class TitleID : public vorn::VoTitleID {
 public:
     static TitleID* getInstance() { return &g_theTitleId; }
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ApplicationMessages.h"
 #include "core/memory/VoMemoryMapDirectory.h"
 
 namespace TZK4 {
@@ -33,9 +34,29 @@ UpdateTask::UpdateTask(const vorn::VoCommandlineArgs&, const char* name, vorn::V
 
 UpdateTask::~UpdateTask() = default;
 
-bool UpdateTask::initialise() { return true; }
+bool UpdateTask::initialise() {
+    m_pool = m_memoryMapDirectory.getPoolByName("UPDATE_TASK");
+    vorn::VoIAllocPool* queuePool = m_memoryMapDirectory.getPoolByName("UT_MESSAGE_QUEUE");
+    if (m_pool && queuePool) {
+        void* memory = m_pool->allocate(sizeof(vorn::VoMessageQueue), alignof(vorn::VoMessageQueue));
+        if (memory) m_messageQueue = new (memory) vorn::VoMessageQueue(*queuePool, kUpdateQueueName);
+    }
+    if (m_messageQueue) {
+        // A binding that finds no room is reported silently and skipped.
+        m_messageQueue->bind<UpdateMessage::Fence>(this, &UpdateTask::handleFence);
+        m_messageQueue->bind<UpdateMessage::RegisterRaceUpdateables>(this, &UpdateTask::registerRaceUpdateables);
+        m_messageQueue->bind<UpdateMessage::DeregisterRaceUpdateables>(this, &UpdateTask::deregisterRaceUpdateables);
+    }
+    return true;
+}
 
-void UpdateTask::cleanup() {}
+void UpdateTask::cleanup() {
+    if (m_messageQueue) {
+        m_messageQueue->~VoMessageQueue();
+        m_pool->deallocate(m_messageQueue);
+        m_messageQueue = nullptr;
+    }
+}
 
 void UpdateTask::onUpdate() {
     if (m_messageQueue) m_messageQueue->dispatch();

@@ -46,6 +46,7 @@ POOLS = {
     },
     "renderMemoryMap64.xml": {
         "storage system": ["ORNAMENT_MIPMAP_DATA"],
+        "render task": ["RENDER_TASK", "MESSAGE_QUEUE"],
     },
 }
 
