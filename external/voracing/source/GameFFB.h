@@ -85,6 +85,9 @@ public:
     // time. Written under the lock.
     double getClock() const;
     void setClock(double clock);
+    // The race loader's start: the clock from the input mapping's running
+    // time and a fresh tick timer.
+    void restartClock(double clock);
 
     const FFBDeviceSlot& getSlot(unsigned index) const { return m_slots[index]; }
     vorn::VoCriticalSection& getLock() { return m_lock; }
@@ -113,11 +116,13 @@ public:
 private:
     static std::uint32_t threadEntry(vorn::VoIWaitable& stopSignal, void* task);
     void zeroDeviceOutputs();
+    void processFrame(FFBInputFrame& frame);
     void playSamples(double dt);
-    bool isWheelInForceMode(const vorn::VoIFFBInputDevice& device) const;
-    const FFBDeviceConfig* findDeviceConfig(const vorn::VoInput2NameId& typeId) const;
+    void playOne(FFBSamplePlaying& playing, FFBDeviceSlot& slot, float t, bool& stillPlaying);
     int findSlot(const vorn::VoIFFBInputDevice* device) const;
     void freeSample(FFBSamplePlaying* sample);
+    void freeFrame(FFBInputFrame* frame, vorn::VoMemoryHeap& heap);
+    FFBSamplePlaying* newSample(const FFBSamplePlaying& value);
 
     vorn::VoIAllocPool& m_ownerPool;
     void* m_setupBlock;

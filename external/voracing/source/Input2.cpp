@@ -59,7 +59,7 @@ bool Input2::DeviceIsWheel::test(const VoInput2DeviceId& device) const {
     if (type == vorn::VoInput2LibraryXInput::s_wheelTypeId || type == vorn::VoInput2LibraryXInput::s_speedWheelTypeId)
         return true;
     if (device.getLibraryId() != vorn::VoInput2LibraryDirectInput::s_libraryId) return false;
-    auto* library = static_cast<vorn::VoInput2LibraryDirectInput*>(m_system.getLibrary(device.getLibraryId()));
+    auto* library = dynamic_cast<vorn::VoInput2LibraryDirectInput*>(m_system.getLibrary(device.getLibraryId()));
     return library && library->deviceTypeDriving(device);
 }
 
@@ -368,7 +368,7 @@ VoInput2DeviceId Input2::getDeviceWithActiveAction(unsigned int handle, const Vo
 }
 
 void Input2::setDirectInputConnectionUpdatesEnabled(bool enabled) {
-    auto* library = static_cast<vorn::VoInput2LibraryDirectInput*>(
+    auto* library = dynamic_cast<vorn::VoInput2LibraryDirectInput*>(
         m_system.getLibrary(vorn::VoInput2LibraryDirectInput::s_libraryId));
     if (library) library->setConnectionUpdatesEnabled(enabled);
 }

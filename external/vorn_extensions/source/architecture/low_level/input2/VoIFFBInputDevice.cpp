@@ -50,7 +50,7 @@ bool VoIFFBInputDevice::isWheel() const {
     if (type == VoInput2LibraryXInput::s_wheelTypeId || type == VoInput2LibraryXInput::s_speedWheelTypeId)
         return true;
     if (m_deviceId.getLibraryId() != VoInput2LibraryDirectInput::s_libraryId) return false;
-    auto* library = static_cast<VoInput2LibraryDirectInput*>(m_input.getLibrary(m_deviceId.getLibraryId()));
+    auto* library = dynamic_cast<VoInput2LibraryDirectInput*>(m_input.getLibrary(m_deviceId.getLibraryId()));
     return library && library->deviceTypeDriving(m_deviceId);
 }
 

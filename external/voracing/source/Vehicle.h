@@ -1,0 +1,20 @@
+#pragma once
+// A racing vehicle as the force-feedback frames see it: it may drive a
+// physics car.
+
+namespace vorn::vehiclePhysics {
+class Car;
+}
+
+namespace voRacing {
+
+class Vehicle {
+public:
+    explicit Vehicle(vorn::vehiclePhysics::Car* car = nullptr) : m_car(car) {}
+    vorn::vehiclePhysics::Car* getPhysicsCar() const { return m_car; }
+
+private:
+    vorn::vehiclePhysics::Car* m_car;
+};
+
+}  // namespace voRacing

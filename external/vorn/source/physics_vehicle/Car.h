@@ -1,0 +1,73 @@
+#pragma once
+// The physics car as far as the force-feedback frames read it: the body,
+// the drive-train and steering state and the four wheels. The simulation
+// fills these each step; a car may have no rigid body yet.
+
+#include <cstdint>
+
+#include "core/kernel/VoString.h"
+#include "vectormath/vectormath_aos.h"
+
+namespace vorn {
+namespace vehiclePhysics {
+
+struct SurfaceSpec {
+    // The force-feedback surface type (0 tarmac to 12 default).
+    int ffbSurfaceType = 12;
+};
+
+struct RigidBody {
+    Vectormath::Aos::Matrix4 worldMatrix = Vectormath::Aos::Matrix4::identity();
+    Vectormath::Aos::Vector4 linearVelocity{0.0f};
+    Vectormath::Aos::Vector4 angularVelocity{0.0f};
+    float mass = 1000.0f;
+    // The net collision impulse of the last step, when there was one.
+    bool hasCollisionImpulse = false;
+    Vectormath::Aos::Vector4 collisionImpulse{0.0f};
+
+    // Velocity of a point given in body space.
+    Vectormath::Aos::Vector4 velocityAtLocalPoint(const Vectormath::Aos::Vector4& local) const {
+        using namespace Vectormath::Aos;
+        const Vector4 world = worldMatrix * Vector4(local.getXYZ(), 0.0f);
+        const Vector3 spin = cross(angularVelocity.getXYZ(), world.getXYZ());
+        return linearVelocity + Vector4(spin, 0.0f);
+    }
+};
+
+struct Wheel {
+    float steerCos = 1.0f;
+    float steerSin = 0.0f;
+    Vectormath::Aos::Vector4 localPosition{0.0f};
+    float lateralForce = 0.0f;
+    float verticalLoad = 0.0f;
+    float longitudinalForce = 0.0f;
+    float angularSpeed = 0.0f;  // rad/s
+    float radius = 0.3f;
+    const SurfaceSpec* surface = nullptr;
+    float suspensionVelocity = 0.0f;
+    bool burst = false;
+    float damage = 0.0f;
+    bool detached = false;
+};
+
+class Car {
+public:
+    RigidBody* getRigidBody() const { return m_body; }
+    float getControlFloat() const { return steering; }
+
+    RigidBody* m_body = nullptr;
+    VoStringStatic<32> typeName;
+    int gear = 0;
+    float steeringLock = 0.5f;
+    float steering = 0.0f;
+    float frontPeakSlipAngle = 0.1f;
+    float desiredSteeringAngle = 0.0f;
+    float engineSpeed = 0.0f;
+    float maxEngineSpeed = 700.0f;
+    float idleEngineSpeed = 80.0f;
+    bool handbrake = false;
+    Wheel wheels[4];
+};
+
+}  // namespace vehiclePhysics
+}  // namespace vorn

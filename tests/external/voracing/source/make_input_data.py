@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Writes the presets package and the force-feedback documents the racing
+layer's input tests read, with ElementTree."""
+import os
+import xml.etree.ElementTree as ET
+
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "input")
+
+# name, priority, device types, locales, bind all, {action: [(axis, attributes)]}
+PRESETS = [
+    ("keyboard_default", "0", ["keyboard"], [], None,
+     {"Pause": [("vk_code_0x1B", {})], "Menu Select": [("vk_code_0x0D", {})],
+      "Menu Back": [("vk_code_0x08", {})], "Accelerate": [("vk_code_0x26", {})],
+      "Boost": [("vk_code_0x42", {})]}),
+    ("pad_default", "1", ["xinput_pad"], [], None,
+     {"Accelerate": [("xinput_right_trigger", {})], "Pause": [("xinput_button_start", {})],
+      "Boost": [("xinput_button_a", {})],
+      "Steer Left": [("xinput_left_stick_x", {"type": "biDirLower"})],
+      "Steer Right": [("xinput_left_stick_x", {"type": "biDirUpper"})]}),
+    ("loc_any", "5", ["fake_pad"], [], None, {"Accelerate": [("pad_trigger", {})]}),
+    ("loc_other", "1", ["fake_pad"], ["fr"], None, {"Accelerate": [("pad_trigger", {})]}),
+    ("wheel_all", "0", ["fake_wheel", "fake_pedals"], [], "true",
+     {"Steer Left": [("wheel_x", {"type": "biDirLower"})], "Steer Right": [("wheel_x", {"type": "biDirUpper"})],
+      "Accelerate": [("pedal_throttle", {})]}),
+]
+
+
+def action_map(name, priority, types, locales, bind_all, actions):
+    attrs = {"name": name, "priority": priority}
+    for i, t in enumerate(types):
+        attrs["device_type%d" % i] = t
+    for i, l in enumerate(locales):
+        attrs["locale%d" % i] = l
+    if bind_all:
+        attrs["shouldbindalldevicetypes"] = bind_all
+    element = ET.Element("ActionMap", attrs)
+    for action, axes in actions.items():
+        a = ET.SubElement(element, "Action", {"id": action})
+        for axis, extra in axes:
+            ET.SubElement(a, "Axis", dict({"id": axis}, **extra))
+    return element
+
+
+def document(root, children):
+    element = ET.Element(root)
+    for tag, attrs in children:
+        ET.SubElement(element, tag, attrs)
+    return element
+
+
+def write(name, element):
+    ET.ElementTree(element).write(os.path.join(HERE, name), encoding="unicode")
+
+
+DEVICES_1 = [
+    ("FFBDevice", {"name": "default", "delay": "0.1", "baseFriction": "0.2", "maxFriction": "10"}),
+    ("FFBDevice", {"name": "fake_wheel", "scaleForce": "0.5", "delay": "0.05", "wirelessScale0": "0.3",
+                   "wirelessScale1": "0.6", "nativeFriction": "1", "springEffectMultiplier": "0.5"}),
+]
+# "early" names a configuration defined after it: it starts from the defaults.
+DEVICES_2 = [
+    ("FFBDevice", {"name": "wheel_b", "template": "fake_wheel", "scaleFriction": "2"}),
+    ("FFBDevice", {"name": "early", "template": "late"}),
+    ("FFBDevice", {"name": "late", "scaleForce": "3"}),
+]
+CARS = [
+    ("FFBCar", {"name": "rally", "scaleForce": "2", "scaleEffects": "0.5"}),
+    ("FFBCar", {"name": "rally2", "template": "rally", "scaleFriction": "3"}),
+]
+EFFECTS = [
+    ("FFBSample", {"name": "buzz", "wave": "9", "envelope": "9"}),
+    ("FFBSample", {"name": "ramp", "wave": "05", "envelope": "9", "wheelScale": "1", "rubmlerScale": "1"}),
+    ("FFBSample", {"name": "wheelonly", "wave": "9", "envelope": "9", "wheelScale": "0.8"}),
+    ("FFBSample", {"name": "bad", "wave": "9a", "envelope": "9"}),
+    ("FFBSample", {"name": "bad2", "wave": "9", "envelope": "9:"}),
+    ("FFBSample", {"name": "solo", "wave": "9", "envelope": "9", "solo": "1", "channel": "1"}),
+    # Effects out of kind order: the loader orders them by kind.
+    ("FFBCollision", {"sample": "buzz", "thresholdLow": "0.5", "thresholdHigh": "100", "freq": "10",
+                      "length": "0.3", "connection": "Wired"}),
+    ("FFBCollision", {"sample": "bad", "thresholdLow": "0", "thresholdHigh": "100", "freq": "1", "length": "1"}),
+    ("FFBlateral", {"thresholdLow": "1.5", "frictionLow": "10", "thresholdHigh": "4", "frictionHigh": "0.1"}),
+    ("FFBCaster", {"progressiveForce": "2"}),
+    ("FFBCaster", {"trail": "7"}),
+    ("FFBGearChange", {"sample": "buzz", "gear": "-1", "freq": "5", "length": "0.2"}),
+    ("FFBGearChange", {"sample": "buzz", "gear": "2", "freq": "5", "length": "0.2", "connection": "wireless"}),
+    ("FFBWheelDamage", {"sample": "buzz", "thresholdLow": "0.5", "thresholdHigh": "0.5", "scaleLow": "0.25",
+                        "scaleHigh": "0.75"}),
+    ("FFBSurface", {"name": "gravel", "grip": "0.8", "thresholdLow": "1", "thresholdHigh": "11", "freqLow": "2",
+                    "freqHigh": "12", "scaleLow": "0", "scaleHigh": "1", "length": "0.5", "sample": "buzz"}),
+]
+
+
+def main():
+    os.makedirs(HERE, exist_ok=True)
+    with open(os.path.join(HERE, "presets.xml"), "w") as out:
+        for preset in PRESETS:
+            out.write(ET.tostring(action_map(*preset), encoding="unicode") + "\n")
+    write("ffb_devices_1.xml", document("FFBDevices", DEVICES_1))
+    write("ffb_devices_2.xml", document("FFBDevices", DEVICES_2))
+    write("ffb_cars.xml", document("FFBCars", CARS))
+    write("ffb_effects.xml", document("FFBEffects", EFFECTS))
+
+
+if __name__ == "__main__":
+    main()
