@@ -204,7 +204,7 @@ TEST_F(DownloadedFileTest, ListingGivesFilesThenFoldersThenTheEnd) {
     VoContentDirectoryEntry entry(*VoMemorySystem::getSingleton());
     for (VoContentFindHandleRef& find : finds) ASSERT_EQ(handler->findFirstEntry("", pkg, find, entry), VO_EOK);
     EXPECT_EQ(handler->findFirstEntry("", pkg, extra, entry), VO_EMFILE);
-    VoContentFindHandleRef failed = finds[0];
+    VoContentFindHandleRef failed;
     finds[0] = nullptr;
     EXPECT_EQ(handler->findFirstEntry("nothing/here", pkg, failed, entry), VO_ENOENT);
     EXPECT_FALSE(failed);  // cleared on failure
