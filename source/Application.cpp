@@ -166,7 +166,11 @@ const char* const Application::m_memDirectoryXMLName[kMemoryDirectoryCount] = {
     "storageMemoryMap.xml",
 };
 
-Application::Application(const vorn::VoCommandlineArgs& args)
+Application::Application(const vorn::VoCommandlineArgs& args) : Application(FieldsOnly{}, args) {
+    startUp();
+}
+
+Application::Application(FieldsOnly, const vorn::VoCommandlineArgs& args)
     : m_commandLine(args),
       m_log(nullptr),
       m_updateTaskLog(nullptr),
@@ -202,7 +206,9 @@ Application::Application(const vorn::VoCommandlineArgs& args)
       m_bootPreloadProcessor(nullptr),
       m_inGame(false),
       m_safeMode(false),
-      m_powerSaving(false) {
+      m_powerSaving(false) {}
+
+void Application::startUp() {
     // Step 2: the locale delegates; the record of language 1 until the
     // engine's language is known.
     m_localeSystem.setValid(false);

@@ -121,6 +121,11 @@ public:
 private:
     friend class ApplicationFrameTest;
 
+    // Step 1 of the start-up only, for the frame-loop tests: every pointer
+    // null, the clock in mode 1.
+    struct FieldsOnly {};
+    Application(FieldsOnly, const vorn::VoCommandlineArgs& args);
+
     // The five values the frame loop keeps between frames.
     struct FrameTimes {
         double realStep = 0.0;
@@ -132,6 +137,8 @@ private:
     // The work before the first frame, and one frame.
     void beginFrames(FrameTimes& times);
     void runFrame(FrameTimes& times);
+    // Steps 2 to 65 of the start-up sequence.
+    void startUp();
     // Binds the handlers in their fixed order; failures are reported silently.
     void bindMessages();
 

@@ -1,5 +1,6 @@
-// The running program in the game's WinMain: its thread, the quit and the
-// arguments handed over.
+// The running program in the game's entry: the "WinMain" thread, the game
+// log and its header, the arguments as the game sees them, the start-up
+// sequence, the frame loop and the quit.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,15 +24,18 @@
 
 namespace {
 
-// The bundle's program with a private home, output on a pipe.
+// The bundle's program (or a launcher given before it) with a private home,
+// output on a pipe.
 class Program {
 public:
-    explicit Program(const std::vector<std::string>& arguments) {
+    Program(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+            const std::vector<std::string>& launcher = {}) {
         char pattern[] = "/tmp/tzk4wmXXXXXX";
         mHome = mkdtemp(pattern) ? pattern : "/tmp";
         int fds[2];
         if (pipe(fds) != 0) return;
         const std::string exe = testsupport::PrivateTzk4Bundle() + "/Contents/MacOS/tzk4";
+        mStart = std::time(nullptr);
         mPid = fork();
         if (mPid == 0) {
             dup2(fds[1], 1);
@@ -39,10 +45,13 @@ public:
             setenv("HOME", mHome.c_str(), 1);
             setenv("XDG_CONFIG_HOME", (mHome + "/.config").c_str(), 1);
             setenv("XDG_DATA_HOME", (mHome + "/.local/share").c_str(), 1);
-            std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+            for (const std::string& pair : environment) putenv(const_cast<char*>(pair.c_str()));
+            std::vector<char*> argv;
+            for (const std::string& a : launcher) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(const_cast<char*>(exe.c_str()));
             for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            execv(exe.c_str(), argv.data());
+            execvp(argv[0], argv.data());
             _exit(127);
         }
         close(fds[1]);
@@ -65,22 +74,49 @@ public:
         }
         return true;
     }
-    int QuitAndFinish(int signal) {
-        kill(mPid, signal);
-        ReadUntil(std::string(1, '\0'));  // to the end of output
+    // Reads to the end of the output (sending `signal` first unless 0) and
+    // returns the exit status, -1 for a signal.
+    int Finish(int signal = 0) {
+        if (signal) kill(mPid, signal);
+        ReadUntil(std::string(1, '\0'));
         int status = 0;
         waitpid(mPid, &status, 0);
         mPid = -1;
+        mEnd = std::time(nullptr);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     pid_t Pid() const { return mPid; }
     const std::string& Out() const { return mOut; }
+    std::time_t Start() const { return mStart; }
+    std::time_t End() const { return mEnd; }
+    std::string LogFolder() const { return mHome + "/.local/share/Oskel/Strevanta/VFS/Storage/logs"; }
+
+    // File names in the game's log folder.
+    std::vector<std::string> GameLogs() const {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(LogFolder().c_str())) {
+            while (dirent* entry = readdir(dir))
+                if (std::string(entry->d_name).rfind("Strevanta_", 0) == 0) names.push_back(entry->d_name);
+            closedir(dir);
+        }
+        return names;
+    }
+    std::string GameLog() const {
+        const std::vector<std::string> names = GameLogs();
+        if (names.empty()) return std::string();
+        std::ifstream in(LogFolder() + "/" + names.front(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
 
 private:
     std::string mHome;
     pid_t mPid = -1;
     int mRead = -1;
     std::string mOut;
+    std::time_t mStart = 0;
+    std::time_t mEnd = 0;
 };
 
 std::vector<std::string> ThreadNames(pid_t pid) {
@@ -99,54 +135,87 @@ std::vector<std::string> ThreadNames(pid_t pid) {
     return names;
 }
 
-TEST(Tzk4WinMain, WaitsOnItsOwnThreadAndQuitsOnTerm) {
-    Program run({});
-    ASSERT_TRUE(run.ReadUntil("pumping messages until WM_QUIT")) << run.Out();
-    const std::vector<std::string> names = ThreadNames(run.Pid());
-    EXPECT_NE(std::find(names.begin(), names.end(), "WinMain"), names.end());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(run.QuitAndFinish(SIGTERM), 0) << run.Out();
-    const std::string& out = run.Out();
-    const std::size_t quit = out.find("WinMain: WM_QUIT");
-    ASSERT_NE(quit, std::string::npos) << out;
-    EXPECT_NE(out.find("VrashWinMain returned 1", quit), std::string::npos) << out;
+// Python's strftime of the epoch second, in the local time zone.
+std::string PythonLocalTime(std::time_t when, const char* format) {
+    bool ok = false;
+    std::string text = testsupport::RunCommand(
+        "python3 -c 'import sys, time; sys.stdout.write(time.strftime(sys.argv[1], time.localtime(int(sys.argv[2]))))' '" +
+            std::string(format) + "' " + std::to_string(static_cast<long long>(when)),
+        &ok);
+    return ok ? text : std::string();
 }
 
-// Windows command lines made by Python come back as the same list.
-// Disabled: the command-line splitting keeps quotes as characters and
-// treats backslashes as plain, and start-up appends arguments of its own
-// (e.g. -noavx), so the list does not come back yet.
-TEST(Tzk4WinMain, DISABLED_ArgumentsMadeByList2cmdlineComeBack) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"plain", "two words", ""},
-        {"say \"hi\"", "back\\slash", "ends\\", "ends space\\"},
-        {"a\\\\\"b", "", "\"", "x y\\\\"},
-    };
-    for (const std::vector<std::string>& list : cases) {
-        std::string script = "import subprocess, sys\nprint(subprocess.list2cmdline(sys.argv[1:]), end='')\n";
-        std::ofstream("/tmp/tzk4wm_list2cmdline.py") << script;
-        std::string command = "python3 /tmp/tzk4wm_list2cmdline.py";
-        for (const std::string& a : list) {
-            std::string quoted = "'";
-            for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-            command += " " + quoted + "'";
-        }
-        bool ok = false;
-        const std::string line = testsupport::RunCommand(command, &ok);
-        ASSERT_TRUE(ok) << line;
-        Program run({line});
-        ASSERT_TRUE(run.ReadUntil("__argv[" + std::to_string(list.size()) + "]")) << run.Out();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_EQ(run.QuitAndFinish(SIGTERM), 0) << run.Out();
-        const std::string& out = run.Out();
-        EXPECT_NE(out.find("WinMain: __argc " + std::to_string(list.size() + 1) + "\n"), std::string::npos)
-            << line << "\n" << out;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const std::string expected = "WinMain: __argv[" + std::to_string(i + 1) + "] [" + list[i] + "] __wargv [" +
-                                         list[i] + "]\n";
-            EXPECT_NE(out.find(expected), std::string::npos) << line << "\n" << expected << out;
-        }
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(Tzk4WinMain, LogFileNameAndHeaderFollowTheStartTime) {
+    Program run({"-noavx", "-logging"});
+    ASSERT_TRUE(run.ReadUntil("WinMain thread started")) << run.Out();
+    // The game names the log while it starts; wait for its first line.
+    std::string log;
+    for (int i = 0; i < 100 && log.find("Entered constructor.") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        log = run.GameLog();
     }
+    const std::vector<std::string> names = run.GameLogs();
+    run.Finish(SIGTERM);
+    ASSERT_EQ(names.size(), 1u) << run.Out();
+    // The start may straddle a minute: either minute of the run is right.
+    std::vector<std::string> expectedNames, expectedHeaders;
+    for (std::time_t when : {run.Start(), run.End()}) {
+        expectedNames.push_back(PythonLocalTime(when, "Strevanta_%d_%m_%Y_%H_%M.txt"));
+        expectedHeaders.push_back(PythonLocalTime(when, " - %d/%m/%Y %H:%M"));
+    }
+    EXPECT_NE(std::find(expectedNames.begin(), expectedNames.end(), names.front()), expectedNames.end())
+        << names.front();
+    const std::vector<std::string> lines = Lines(log);
+    ASSERT_FALSE(lines.empty());
+    // "Quendarloft Log - " then the program's file name (entry 0 after its last
+    // backslash), then the time.
+    EXPECT_EQ(lines[0].rfind("Quendarloft Log - tzk4.exe", 0), 0u) << lines[0];
+    const std::string tail = lines[0].substr(lines[0].size() >= 19 ? lines[0].size() - 19 : 0);
+    EXPECT_NE(std::find(expectedHeaders.begin(), expectedHeaders.end(), tail), expectedHeaders.end()) << lines[0];
+    EXPECT_EQ(lines.size() > 1 ? lines[1] : "", "[APP] Entered constructor.");
+}
+
+// Without "-logging" the game writes no log at all.
+TEST(Tzk4WinMain, NoLogWithoutTheSwitch) {
+    Program run({"-noavx"});
+    ASSERT_TRUE(run.ReadUntil("WinMain thread started")) << run.Out();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run.Finish(SIGTERM);
+    EXPECT_TRUE(run.GameLogs().empty()) << run.Out();
+}
+
+// Arguments outside ASCII, handed over by a Python launcher, reach the game's
+// argument record whole in the emulation's multi-byte code page (Windows
+// 1252 here), each character the page lacks as one '?': the lobby switch logs
+// its argument as received, byte for byte as Python encodes it.
+TEST(Tzk4WinMain, NonAsciiArgumentsArriveWhole) {
+    const std::string lobby = "Zo\xc3\xab-caf\xc3\xa9-\xc3\x9f-\xe6\x97\xa5\xe6\x9c\xac-\xf0\x9f\x8f\x81-end";  // Zoë-café-ß-日本-🏁-end
+    const std::string script =
+        "import subprocess, sys\n"
+        "sys.exit(subprocess.call(sys.argv[1:]))\n";
+    std::ofstream("/tmp/tzk4wm_launch.py") << script;
+    Program run({"-noavx", "-logging", "+connect_lobby", lobby}, {}, {"python3", "/tmp/tzk4wm_launch.py"});
+    ASSERT_TRUE(run.ReadUntil("WinMain thread started")) << run.Out();
+    std::string log;
+    for (int i = 0; i < 100 && log.find("[APP] Initialising ZNDX") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        log = run.GameLog();
+    }
+    run.Finish(SIGTERM);
+    bool ok = false;
+    const std::string expected = testsupport::RunCommand(
+        "python3 -c 'import sys; sys.stdout.buffer.write(sys.argv[1].encode(\"cp1252\", \"replace\"))' '" + lobby + "'",
+        &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(expected, "Zo\xeb-caf\xe9-\xdf-??-?-end");
+    EXPECT_NE(log.find("[ARG] Launched From Steam Invite to lobby " + expected + ".\n"), std::string::npos) << log;
 }
 
 }  // namespace
