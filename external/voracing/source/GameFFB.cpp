@@ -26,6 +26,24 @@ vorn::VoAllocSTL<T> on(vorn::VoMemoryHeap& heap) {
     return vorn::VoAllocSTL<T>(&heap);
 }
 
+// A full heap drops the new entry without throwing: the task allocates
+// nothing outside its heaps, an exception object included.
+template <class V>
+bool ensureCapacity(V& list, std::size_t needed, vorn::VoMemoryHeap& heap) {
+    if (list.capacity() >= needed) return true;
+    const std::size_t grown = std::max(needed, list.capacity() * 2);
+    if (heap.getLargestFreeBlock(16) < grown * sizeof(typename V::value_type) + 64) return false;
+    try {
+        list.reserve(grown);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// Room for one node of the task's maps.
+bool nodeRoom(vorn::VoMemoryHeap& heap) { return heap.getLargestFreeBlock(16) >= 256; }
+
 }  // namespace
 
 GameFFB::GameFFB(vorn::VoIAllocPool& pool, vorn::VoDataSetManager& dataSets, int processor,
@@ -184,11 +202,10 @@ void GameFFB::processFrame(FFBInputFrame& frame) {
         FFBSamplePlaying* playing = newSample({item.sample, item.amplitude * out.m_effectsScale, item.frequency,
                                                item.length, item.device, static_cast<float>(m_clock)});
         if (!playing) continue;
-        try {
+        if (ensureCapacity(m_oneShotSamples, m_oneShotSamples.size() + 1, m_frameHeap))
             m_oneShotSamples.push_back(playing);
-        } catch (const std::bad_alloc&) {
+        else
             freeSample(playing);
-        }
     }
     for (auto it = m_loopingSamples.find(device); it != m_loopingSamples.end() && it->first == device;) {
         freeSample(it->second);
@@ -200,11 +217,10 @@ void GameFFB::processFrame(FFBInputFrame& frame) {
         FFBSamplePlaying* playing = newSample({item.sample, item.amplitude * out.m_effectsScale, item.frequency,
                                                item.length, item.device, static_cast<float>(m_clock)});
         if (!playing) continue;
-        try {
+        if (nodeRoom(m_frameHeap))
             m_loopingSamples.emplace(device, playing);
-        } catch (const std::bad_alloc&) {
+        else
             freeSample(playing);
-        }
     }
 }
 
@@ -280,11 +296,10 @@ void GameFFB::pushInputFrame(const FFBInputFrame& frame, float delay) {
     VoCriticalSectionLock hold(m_lock);
     // A pause may have cleared the queue since the test above.
     if (!isEnabled() || isPaused()) return;
-    decltype(m_lastFrames)::iterator last;
-    try {
+    auto last = m_lastFrames.find(frame.m_device);
+    if (last == m_lastFrames.end()) {
+        if (!nodeRoom(m_setupHeap)) return;
         last = m_lastFrames.emplace(frame.m_device, nullptr).first;
-    } catch (const std::bad_alloc&) {
-        return;
     }
     void* memory = m_frameHeap.allocate(sizeof(FFBInputFrame), alignof(FFBInputFrame));
     if (!memory) return;
@@ -294,16 +309,15 @@ void GameFFB::pushInputFrame(const FFBInputFrame& frame, float delay) {
         due += config->delay;
     copy->m_dueTime = due;
     copy->m_steeringSaturation = m_steeringSaturation;
-    try {
-        // Room for every pending frame in both lists, so a tick never grows them.
-        const std::size_t needed = m_pendingFrames.size() + 1;
-        if (m_spareFrames.capacity() < needed) m_spareFrames.reserve(m_pendingFrames.capacity() * 2);
-        if (m_poppedFrames.capacity() < needed) m_poppedFrames.reserve(m_pendingFrames.capacity() * 2);
-        m_pendingFrames.push_back(copy);
-    } catch (const std::bad_alloc&) {
+    // Room for every pending frame in the other two lists as well, so a
+    // tick never grows them.
+    const std::size_t needed = m_pendingFrames.size() + 1;
+    if (!ensureCapacity(m_pendingFrames, needed, m_frameHeap) || !ensureCapacity(m_spareFrames, needed, m_frameHeap) ||
+        !ensureCapacity(m_poppedFrames, needed, m_frameHeap)) {
         freeFrame(copy, m_frameHeap);
         return;
     }
+    m_pendingFrames.push_back(copy);
     if (last->second) {
         *last->second = *copy;
     } else if (void* kept = m_setupHeap.allocate(sizeof(FFBInputFrame), alignof(FFBInputFrame))) {
@@ -349,12 +363,11 @@ VOerrno GameFFB::playSample(const vorn::VoStringStatic<32>& name, float length, 
     FFBSamplePlaying* playing =
         newSample({sample, amplitude, frequency, length, device, static_cast<float>(m_clock)});
     if (!playing) return vorn::voErrnoSilent(vorn::VO_ENOMEM);
-    try {
-        m_oneShotSamples.push_back(playing);
-    } catch (const std::bad_alloc&) {
+    if (!ensureCapacity(m_oneShotSamples, m_oneShotSamples.size() + 1, m_frameHeap)) {
         freeSample(playing);
         return vorn::voErrnoSilent(vorn::VO_ENOMEM);
     }
+    m_oneShotSamples.push_back(playing);
     return vorn::VO_EOK;
 }
 

@@ -491,3 +491,17 @@ TEST_F(FFBTest, ThreadsShareTheTask) {
     EXPECT_GT(task->getClock(), before);
     task.reset();
 }
+
+TEST_F(FFBTest, AFullFrameHeapDropsFramesAndRecovers) {
+    auto task = makeTask();
+    loadAll(*task);
+    VoIFFBInputDevice* pad = connect(*task, "fake_pad", 1);
+    for (int i = 0; i < 1000; ++i) task->pushInputFrame(frameFor(pad, "fake_pad", i % 5), 0.0f);
+    const std::size_t queued = task->getPendingFrameCount();
+    EXPECT_GT(queued, 10u);
+    EXPECT_LT(queued, 1000u);
+    task->update(1.0);
+    EXPECT_EQ(task->getPendingFrameCount(), 0u);
+    task->pushInputFrame(frameFor(pad, "fake_pad"), 0.0f);
+    EXPECT_EQ(task->getPendingFrameCount(), 1u);
+}
