@@ -37,13 +37,14 @@ public:
 
 private:
     vorn::VoIAllocPool* m_pool;
-    PowerInfo m_powerInfo;
     // Written by the polling threads, read by the game.
     std::atomic<int> m_powerSourceStatus{kUnknown};
     std::atomic<bool> m_batteryPresent{false};
     bool m_spare = false;
     std::atomic<int> m_percentBatteryLife{-1};
     std::atomic<std::uint32_t> m_secBatteryLifeTimeRemaining{0};
+    // Last, so that its threads have ended before the values they write go.
+    PowerInfo m_powerInfo;
 };
 
 }  // namespace voRacing

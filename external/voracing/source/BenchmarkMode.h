@@ -115,17 +115,14 @@ public:
     float getTotalMaxFramerate() const { return m_totalMaxFramerate; }
     std::uint32_t getTotalRaces() const { return m_totalRaces; }
 
-    // Where results files go; the user's documents folder by default.
-    // Tests point it elsewhere.
-    static void setDocumentsFolderOverride(const char* folder);
-
 private:
-    bool readConfig(char* text, std::size_t length);
+    void clearTracks();
+    bool readConfig(const char* text, std::uint64_t length);
     const Track* track(int index) const;
     const Car& car(int track, int car) const;
     int readBatteryPercent() const;
     void writeResults(int trackIndex);
-    void endProcess();
+    [[noreturn]] static void endProcess();
 
     vorn::VoStringStatic<64> m_outputFileName;
     vorn::VoStringStatic<64> m_hardwareSettingsFileName;

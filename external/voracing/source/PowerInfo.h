@@ -19,6 +19,9 @@ protected:
 class PowerInfo {
 public:
     enum Type { kLowBattery = 0, kPowerSource = 1, kBatteryCharge = 2, kNumTypes = 3 };
+    // Where the status comes from: the system's GetSystemPowerStatus unless
+    // replaced (tests stand in for a machine with a battery).
+    using StatusReader = BOOL (*)(SYSTEM_POWER_STATUS* status);
 
     PowerInfo();
     // Asks every thread to quit and waits for each started one.
@@ -35,7 +38,9 @@ public:
     // Reads the status into the owner's record under the lock; false when
     // the system cannot say.
     bool readStatus(SYSTEM_POWER_STATUS& status);
-    CRITICAL_SECTION& getCriticalSection() { return m_criticalSection; }
+
+    // Null restores the system's reader.
+    static void setStatusReader(StatusReader reader);
 
     struct Params {
         PowerInfo* owner;
@@ -46,9 +51,14 @@ public:
 
 private:
     static DWORD WINAPI threadMain(void* parameter);
-    void runLowBattery(const Params& params, int type);
-    void runChange(const Params& params, int type);
-    bool isEnabled(int type);
+    static bool read(SYSTEM_POWER_STATUS& status);
+    void runLowBattery();
+    void runChange(int type);
+    // The enabled flag, and the type's block as it stands.
+    bool enabledParams(int type, Params& params);
+    bool quitting(int type) const { return m_quit[type].load(std::memory_order_acquire); }
+    // Sleeps for the interval, or less when asked to quit.
+    void pause(std::uint32_t intervalMs);
 
     SYSTEM_POWER_STATUS m_status{};
     Params m_params[kNumTypes]{};
@@ -57,4 +67,6 @@ private:
     HANDLE m_threads[kNumTypes]{};
     std::atomic<bool> m_threadRunning[kNumTypes]{};
     std::atomic<bool> m_quit[kNumTypes]{};
+    // Set once at destruction: cuts the threads' sleeps short.
+    HANDLE m_quitEvent = nullptr;
 };
