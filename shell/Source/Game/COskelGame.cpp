@@ -8,6 +8,7 @@
 #include <cxxabi.h>
 
 #include "Application/COskelCmdLineArgsChecker.h"
+#include "ApplicationStartupOperations.h"
 #include "Application/COskelInfo.h"
 #include "Carbon/Files/CFileUtilities.h"
 #include "Carbon/Files/CMacFilePath.h"
@@ -19,7 +20,6 @@
 #include "Game/COskelGameProperties.h"
 #include "Game/CSteamUtilities.h"
 #include "Legacy/COskelGameLegacy.h"
-#include "Main/CStartupConfiguration.h"
 #include "Main/COskelMain.h"
 #include "System/COskelProcess.h"
 #include "Text/COskelStrings.h"
@@ -86,14 +86,29 @@ bool ReadDouble(const NString& key, const NString& name, double& value) {
     return ReadTyped(key, name, Tovrash::REG_BINARY, &value, sizeof value);
 }
 
-// The hand-off: the game's memory maps and worker map from the data, then
-// the game's Windows-style entry until it ends.
+// What the game's hardware settings take from the stored display options.
+bool LoadDisplayOptionsForGame(TZK4::startup::DisplayOptions& options) {
+    COskelGame* game = COskelGame::Get();
+    if (!game) return false;
+    VideoOptions video;
+    video.fullScreen = options.fullscreen;
+    video.width = static_cast<std::uint32_t>(options.width);
+    video.height = static_cast<std::uint32_t>(options.height);
+    game->LoadDisplayOptions(video, CString());
+    options.fullscreen = video.fullScreen;
+    options.width = static_cast<int>(video.width);
+    options.height = static_cast<int>(video.height);
+    return true;
+}
+
+// The hand-off: the game's Windows-style entry until it ends. The game
+// configures the engine itself.
 void RunGameEntry() {
-    CStartupConfiguration::Build(CFileUtilities::GetBundleResourcesFolder(), stdout);
+    TZK4::startup::setDisplayOptionsLoader(&LoadDisplayOptionsForGame);
     std::puts(COskelMain::StartupEndLine());
     std::fflush(stdout);
     Tovrash::VrashWinMain();
-    CStartupConfiguration::Shutdown();
+    TZK4::startup::setDisplayOptionsLoader(nullptr);
 }
 
 }  // namespace

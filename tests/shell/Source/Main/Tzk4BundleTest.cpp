@@ -191,14 +191,9 @@ TEST(Tzk4Bundle, StartsFromBundleAndReportsWhereStartupEnds) {
         ASSERT_TRUE(std::regex_search(rest, match, LogLine(line))) << line << "\n" << out;
         at += match.position(0) + match.length(0);
     }
-    // The memory maps and the worker map come from the bundle's data, after
-    // the start-up steps; start-up ends after them.
-    for (const char* line : {"memory map APPLICATION from system/applicationMemoryMap64.xml",
-                             "memory map STORAGE from memory: 14 pools", "pool WORKERS: HEAP",
-                             "worker map from system/workerMap.xml", "worker set collision:", "job chain physics:"})
-        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
-    EXPECT_LT(out.find("InitialiseRegion 0"), out.find("memory map APPLICATION")) << out;
-    EXPECT_LT(out.find("worker map from"), out.find("start-up ends after FinishInitialiseSelf")) << out;
+    // The shell does not configure the engine: the game builds its memory
+    // maps and workers itself.
+    EXPECT_EQ(out.find("memory map"), std::string::npos) << out;
     EXPECT_EQ(out.find("failed"), std::string::npos) << out;
     // The description's actions ran in the private preferences folder, and
     // "Application" links to the bundle.

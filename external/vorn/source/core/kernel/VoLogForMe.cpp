@@ -1,0 +1,7 @@
+#include "core/kernel/VoLogForMe.h"
+
+namespace vorn {
+
+const char* g_logForMeUsername = "";
+
+}  // namespace vorn
