@@ -464,14 +464,27 @@ void FlushIniFiles() {
 
 CRegistryKey* LocateKey(HKEY key, const CString& path) {
     Hold hold(RegistryMutex());
-    if (!EnsureInitialised()) return nullptr;
-    CRegistryKey* current = StartingKey(key);
-    CRegistryKey* const machine = gRootKey->GetSubKey(FromUTF8("HKEY_LOCAL_MACHINE"));
+    CRegistryKey* current = nullptr;
+    CRegistryKey* machine = nullptr;
+    if (EnsureInitialised()) {
+        current = StartingKey(key);
+        machine = gRootKey->GetSubKey(FromUTF8("HKEY_LOCAL_MACHINE"));
+    } else if (key == HKEY_LOCAL_MACHINE) {
+        // The machine's description does not need the player's store.
+        static CRegistryKey storeless(nullptr, FromUTF8("HKEY_LOCAL_MACHINE"));
+        current = machine = &storeless;
+    } else if (key && reinterpret_cast<std::intptr_t>(key) > 0 && IsInTree(HardwareKey(), key)) {
+        current = reinterpret_cast<CRegistryKey*>(key);
+    } else {
+        return nullptr;
+    }
     for (const CString& part : Components(path)) {
         if (!current) break;
         if (part.IsEmpty()) continue;
         current = current == machine && IsHardwareName(part) ? HardwareKey() : current->GetSubKey(part);
     }
+    // Without a store only the description is there, nothing to write into.
+    if (!gRootKey && current == machine) return nullptr;
     return current;
 }
 

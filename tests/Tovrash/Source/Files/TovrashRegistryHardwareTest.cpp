@@ -132,4 +132,19 @@ TEST_F(RegistryHardware, HandlesWalkOnAndNothingReachesTheFile) {
     EXPECT_EQ(text.str().find("CentralProcessor"), std::string::npos);
 }
 
+TEST_F(RegistryHardware, DescriptionNeedsNoStore) {
+    _ResetVrashRegistryForTesting("", nullptr);  // no registry file at all
+    HKEY processor = nullptr;
+    const std::string path = std::string(kProcessorKey) + "\\0";
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &processor), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(processor, "ProcessorNameString", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    // Everything else still needs the store.
+    HKEY other = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &other), ERROR_SUCCESS);
+    EXPECT_NE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\New", 0, nullptr, 0, KEY_WRITE, nullptr, &other, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &other), ERROR_SUCCESS);
+}
+
 }  // namespace
