@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/kernel/VoSingletonInstances.h"
 #include "hardware_settings/VoHardwareInfo.h"
 #include "hardware_settings/VoHardwareSettingsDocument.h"
 
@@ -120,6 +121,9 @@ bool Info::generate() {
         setText(*card, "name", adapter.description);
         setText(*card, "vendorId", hardware.getVendorIdText());
         setText(*card, "deviceId", hardware.getDeviceIdText());
+        // The configuration remembers the device it was made for.
+        if (Node* configRoot = VoSingleton<Config>::it().getRoot())
+            setText(*configRoot, "deviceId", hardware.getDeviceIdText());
         for (const VoDisplayMode& mode : adapter.modes) addMode(*card, mode);
         setUnsigned(*card, "native_width", adapter.currentWidth);
         setUnsigned(*card, "native_height", adapter.currentHeight);

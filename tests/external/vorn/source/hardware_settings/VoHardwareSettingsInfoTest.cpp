@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kernel/VoSingletonInstances.h"
 #include "core/kernel/VoStreamMemory.h"
 #include "core/memory/VoMemorySystem.h"
 #include "core/xml/VoXmlWriter.h"
@@ -106,6 +107,19 @@ TEST(HardwareSettingsInfo, WithoutADeviceTheDocumentStaysAsItWas) {
     EXPECT_TRUE(rootless.generate());
 }
 
+TEST(HardwareSettingsInfo, ConfigurationRootNamesTheDevice) {
+    AdapterScope adapter({});
+    Config& config = VoSingleton<Config>::it();
+    config.init(&pool());
+    Info info;
+    info.init(&pool());
+    ASSERT_FALSE(info.generate());
+    const char* text = config.getRoot()->getAttribute("deviceId");
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "0x1B80");
+    config.init(nullptr);
+}
+
 TEST(HardwareSettingsInfo, MachineFactsAgreeWithTheHost) {
     AdapterScope adapter({});
     Info info;
@@ -124,12 +138,13 @@ TEST(HardwareSettingsInfo, MachineFactsAgreeWithTheHost) {
     EXPECT_STREQ(text, "OSX");
     ASSERT_TRUE(cpu.getString("avxSupported", text));
     EXPECT_STREQ(text, "false");
-    // The emulation has no processor keys yet.
+    // The emulation's processor keys carry the kernel's name and a clock.
     ASSERT_TRUE(cpu.getString("name", text));
-    EXPECT_STREQ(text, "UnknownCPU");
+    const std::string modelName = run("grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'");
+    if (!modelName.empty()) EXPECT_EQ(std::string(text), modelName);
     int speed = 0;
     ASSERT_TRUE(cpu.getInt("speed", speed));
-    EXPECT_EQ(speed, -1);
+    if (!run("grep -m1 '^cpu MHz' /proc/cpuinfo").empty()) EXPECT_GT(speed, 0);
     VoHardwareInfoWin32 hardware(pool());
     EXPECT_EQ(hardware.getCPUSpeed(hardware.getNumProcessors()), -3);
     EXPECT_EQ(hardware.getCPUID(hardware.getNumProcessors()), nullptr);
