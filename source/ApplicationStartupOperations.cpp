@@ -121,6 +121,13 @@ hw::Config& config() { return vorn::VoSingleton<hw::Config>::it(); }
 hw::Info& info() { return vorn::VoSingleton<hw::Info>::it(); }
 hw::Restrictions& restrictions() { return vorn::VoSingleton<hw::Restrictions>::it(); }
 
+// The first child of that name, made when missing; null without a parent.
+hw::Node* childNode(hw::Node* parent, const char* name) {
+    if (!parent) return nullptr;
+    hw::Node* child = hw::NodeTrotter(parent).get(name).getNode();
+    return child ? child : parent->addNode(name);
+}
+
 int infoInt(const char* node, const char* attribute, int fallback) {
     int value = fallback;
     return info().get(node).getInt(attribute, value) ? value : fallback;
@@ -237,19 +244,20 @@ bool initialiseHardwareSettings(vorn::VoMemoryMapDirectory& application, const c
         loader.save();
     }
 
-    // The shell's stored display options override the resolution.
-    hw::NodeTrotter resolution = config().get("graphics_card");
-    resolution.get("resolution");
+    // The shell's stored display options override the resolution; the
+    // elements are made when the configuration lacks them.
+    hw::NodeTrotter current = config().get("graphics_card");
+    current.get("resolution");
     DisplayOptions display;
-    resolution.getBool("fullscreen", display.fullscreen);
-    resolution.getInt("width", display.width);
-    resolution.getInt("height", display.height);
-    if (DisplayOptionsLoader load = gDisplayOptionsLoader.load()) {
-        if (load(display)) {
-            resolution.setBool("fullscreen", display.fullscreen);
-            resolution.setInt("width", display.width);
-            resolution.setInt("height", display.height);
-        }
+    current.getBool("fullscreen", display.fullscreen);
+    current.getInt("width", display.width);
+    current.getInt("height", display.height);
+    DisplayOptionsLoader load = gDisplayOptionsLoader.load();
+    if (load && load(display)) {
+        hw::NodeTrotter resolution(childNode(childNode(config().getRoot(), "graphics_card"), "resolution"));
+        resolution.setBool("fullscreen", display.fullscreen);
+        resolution.setInt("width", display.width);
+        resolution.setInt("height", display.height);
     }
     if (haveLoader) loader.save();
     return true;

@@ -34,6 +34,7 @@
 #include "core/storage/VoStorageManager.h"
 #include "core/xml/VoXmlTreeFactory.h"
 #include "external/vorn/source/core/storage/TestStorageDevice.h"
+#include "hardware_settings/VoHardwareSettingsConfig.h"
 #include "hardware_settings/VoHardwareSettingsDocument.h"
 #include "locale/GameLocaleSystem.h"
 #include "locale/LanguageDataManager.h"
@@ -476,6 +477,146 @@ TEST_F(StartupChecks, ProcessorAndSSE3WithTheirTexts) {
         EXPECT_EQ(std::u16string(g_OnAppExitErrorStringMessage), c.message ? c.message : u"");
         EXPECT_EQ(std::u16string(g_OnAppExitErrorStringTitle), c.message ? u"lng_pc_hardware_error_title" : u"");
     }
+}
+
+}  // namespace
+
+namespace {
+
+namespace hw = vorn::hardwareSettings;
+
+// The configuration document with a few values set, the rest absent.
+class StartupWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        vorn::VoXmlTreeFactory::clearCreators();
+        vorn::VoXmlTreeFactory::registerCreator(&vorn::VoXmlTreeFactoryCreators::createVoXmlTree);
+        config.init(vorn::VoMemorySystem::getSingleton());
+        info.init(vorn::VoMemorySystem::getSingleton());
+    }
+    void TearDown() override {
+        config.init(nullptr);
+        info.init(nullptr);
+        vorn::VoSingleton<hw::Options>::it().init(nullptr);
+        vorn::VoSingleton<hw::Restrictions>::it().init(nullptr);
+        startup::setDisplayOptionsLoader(nullptr);
+        vorn::VoXmlTreeFactory::clearCreators();
+    }
+    hw::NodeTrotter node(hw::Document& document, std::initializer_list<const char*> path) {
+        hw::Node* at = document.getRoot();
+        for (const char* name : path) {
+            hw::Node* next = hw::NodeTrotter(at).get(name).getNode();
+            at = next ? next : at->addNode(name);
+        }
+        return hw::NodeTrotter(at);
+    }
+    hw::Config& config = vorn::VoSingleton<hw::Config>::it();
+    hw::Info& info = vorn::VoSingleton<hw::Info>::it();
+};
+
+TEST_F(StartupWindow, SettingsFromTheConfiguration) {
+    vorn::StereoRenderingParams stereo;
+    vorn::VoWindowSettings plain = startup::makeWindowSettings(Args({}), stereo);
+    EXPECT_STREQ(plain.m_title, "Strevanta");
+    EXPECT_EQ(plain.getRenderType(), 2);
+    EXPECT_TRUE(plain.m_fullscreen);
+    EXPECT_EQ(plain.m_width, 800u);
+    EXPECT_EQ(plain.m_height, 600u);
+    EXPECT_EQ(plain.m_refreshRate, 0u);
+    EXPECT_EQ(plain.m_presentInterval, 5u);  // vsync 0
+    EXPECT_TRUE(plain.m_stereoEnabled);
+    EXPECT_FLOAT_EQ(plain.m_gamma, vorn::VoWindowSettings().m_gamma);
+    EXPECT_EQ(plain.m_backgroundColour, 0x141214u);
+    EXPECT_EQ(startup::makeWindowSettings(Args({"-FORCE_DX10"}), stereo).getRenderType(), 1);
+
+    node(config, {"graphics_card", "directx"}).setBool("forcedx10", true);
+    hw::NodeTrotter resolution = node(config, {"graphics_card", "resolution"});
+    resolution.setBool("fullscreen", false);
+    resolution.setInt("width", 1280);
+    resolution.setInt("height", 720);
+    resolution.setInt("vsync", 2);
+    node(config, {"graphics_card", "resolution", "refreshRate"}).setInt("rate", 144);
+    hw::NodeTrotter stereoNode = node(config, {"graphics_card", "stereo"});
+    stereoNode.setBool("enabled", false);
+    stereoNode.setFloat("separation", 0.25f);
+    stereoNode.setFloat("convergence", 3.5f);
+    node(config, {"graphics_card", "gamma"}).setFloat("level", 1.1f);
+    vorn::VoWindowSettings set = startup::makeWindowSettings(Args({}), stereo);
+    EXPECT_EQ(set.getRenderType(), 1);
+    EXPECT_FALSE(set.m_fullscreen);
+    EXPECT_EQ(set.m_width, 1280u);
+    EXPECT_EQ(set.m_height, 720u);
+    EXPECT_EQ(set.m_refreshRate, 144u);
+    EXPECT_EQ(set.m_presentInterval, 2u);
+    EXPECT_FALSE(set.m_stereoEnabled);
+    EXPECT_FLOAT_EQ(set.m_gamma, 1.1f);
+    // The settings point at the application's stereo parameters.
+    EXPECT_EQ(set.m_stereoSeparation, &stereo.separation);
+    EXPECT_EQ(set.m_stereoConvergence, &stereo.convergence);
+    EXPECT_FLOAT_EQ(stereo.separation, 0.25f);
+    EXPECT_FLOAT_EQ(stereo.convergence, 3.5f);
+    EXPECT_FLOAT_EQ(set.m_pixelAspectRatio, 1.0f);  // in a window
+
+    // The configuration names the worker map.
+    node(config, {"cpu", "threadStrategy"}).setString("workerMapFile", "system/otherWorkers.xml");
+    EXPECT_STREQ(startup::workerMapFileName(), "system/otherWorkers.xml");
+}
+
+// Without a temporary pool nothing is loaded, but the shell's stored display
+// options still override the configuration's resolution.
+TEST_F(StartupWindow, StoredDisplayOptionsOverrideTheResolution) {
+    vorn::VoIAllocPool& system = *vorn::VoMemorySystem::getSingleton();
+    vorn::VoMemoryMapDirectory* application = startup::newMemoryDirectory(system, nullptr, nullptr, nullptr, "app");
+    const std::string map =
+        "<memorymap name='APPLICATION'><memorypool name='HARDWARE_SETTINGS' type='HEAP' size='1mb'/></memorymap>";
+    ASSERT_EQ(application->parseDocument(map.data(), map.size()), vorn::VO_EOK);
+
+    // No shell game object: the documents are set up afresh and stay empty.
+    node(config, {"graphics_card", "resolution"}).setInt("width", 1024);
+    EXPECT_TRUE(startup::initialiseHardwareSettings(*application, nullptr, true, false));
+    EXPECT_NE(config.getRoot(), nullptr);
+    EXPECT_FALSE(config.get("graphics_card").valid());
+
+    static startup::DisplayOptions seen;
+    startup::setDisplayOptionsLoader([](startup::DisplayOptions& options) {
+        seen = options;
+        options.width = 2560;
+        options.height = 1440;
+        options.fullscreen = false;
+        return true;
+    });
+    EXPECT_TRUE(startup::initialiseHardwareSettings(*application, nullptr, true, false));
+    // The options came in with the configuration's values (here its defaults).
+    EXPECT_TRUE(seen.fullscreen);
+    EXPECT_EQ(seen.width, 800);
+    EXPECT_EQ(seen.height, 600);
+    hw::NodeTrotter resolution = config.get("graphics_card");
+    resolution.get("resolution");
+    int width = 0, height = 0;
+    bool fullscreen = true;
+    EXPECT_TRUE(resolution.getInt("width", width));
+    EXPECT_TRUE(resolution.getInt("height", height));
+    EXPECT_TRUE(resolution.getBool("fullscreen", fullscreen));
+    EXPECT_EQ(width, 2560);
+    EXPECT_EQ(height, 1440);
+    EXPECT_FALSE(fullscreen);
+    // The documents' trees live in the directory's pool.
+    TearDown();
+    ReleasePools(application);
+}
+
+// A directory without the hardware-settings pool leaves everything alone.
+TEST_F(StartupWindow, NoHardwareSettingsPoolIsNotAFailure) {
+    vorn::VoIAllocPool& system = *vorn::VoMemorySystem::getSingleton();
+    vorn::VoMemoryMapDirectory* application = startup::newMemoryDirectory(system, nullptr, nullptr, nullptr, "app");
+    const std::string map = "<memorymap name='APPLICATION'><memorypool name='APP' type='HEAP' size='64kb'/></memorymap>";
+    ASSERT_EQ(application->parseDocument(map.data(), map.size()), vorn::VO_EOK);
+    node(config, {"graphics_card", "resolution"}).setInt("width", 1024);
+    EXPECT_TRUE(startup::initialiseHardwareSettings(*application, nullptr, true, false));
+    int width = 0;
+    EXPECT_TRUE(config.get("graphics_card").get("resolution").getInt("width", width));
+    EXPECT_EQ(width, 1024);
+    ReleasePools(application);
 }
 
 }  // namespace
