@@ -150,8 +150,12 @@ void GameFFB::update() {
         VoCriticalSectionLock hold(m_lock);
         dt = m_tickTimer.getElapsedMilliseconds() * 0.001;
         m_tickTimer.reset();
-        update(dt);
     }
+    tick(dt);
+}
+
+void GameFFB::tick(double dt) {
+    update(dt);
     const bool drives = m_drivesInputDevices.load(std::memory_order_acquire);
     if (drives) m_input.updateDevices(dt);
     VoCriticalSectionLock hold(m_lock);

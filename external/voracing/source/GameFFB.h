@@ -76,6 +76,8 @@ public:
 
     // One tick's work for a time step, under the lock.
     void update(const double& dt);
+    // A tick without its sleep: frames and samples, then the devices.
+    void tick(double dt);
     void popInputFrames(FrameList& out);
 
     // Stops the thread and waits for it; the destructor does so too.

@@ -13,8 +13,18 @@ float clampTo(float value, float limit) { return std::max(-limit, std::min(limit
 }  // namespace
 
 VoIFFBInputDevice::VoIFFBInputDevice(VoIAllocPool& pool, const VoInput2DeviceId& id, VoInput2System& input)
-    : m_pool(pool), m_input(input), m_deviceId(id) {
+    : m_pool(pool), m_input(input) {
+    setDeviceId(id);
     initialisePlatform();
+}
+
+void VoIFFBInputDevice::setDeviceId(const VoInput2DeviceId& id) {
+    m_deviceId = id;
+    m_drivingType = false;
+    if (id.isValid() && id.getLibraryId() == VoInput2LibraryDirectInput::s_libraryId) {
+        auto* library = dynamic_cast<VoInput2LibraryDirectInput*>(m_input.getLibrary(id.getLibraryId()));
+        m_drivingType = library && library->deviceTypeDriving(id);
+    }
 }
 
 VoIFFBInputDevice::~VoIFFBInputDevice() = default;
@@ -49,9 +59,7 @@ bool VoIFFBInputDevice::isWheel() const {
     if (type.isEmpty()) return false;
     if (type == VoInput2LibraryXInput::s_wheelTypeId || type == VoInput2LibraryXInput::s_speedWheelTypeId)
         return true;
-    if (m_deviceId.getLibraryId() != VoInput2LibraryDirectInput::s_libraryId) return false;
-    auto* library = dynamic_cast<VoInput2LibraryDirectInput*>(m_input.getLibrary(m_deviceId.getLibraryId()));
-    return library && library->deviceTypeDriving(m_deviceId);
+    return m_drivingType;
 }
 
 void VoIFFBInputDevice::updateSteeringPrediction(double dt, bool polled) {

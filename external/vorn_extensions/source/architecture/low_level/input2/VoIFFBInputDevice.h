@@ -32,7 +32,7 @@ public:
 
     float getPredictedSteering(float t) const { return m_steeringPosition + t * m_predictedRate; }
     const VoInput2DeviceId& getDeviceId() const { return m_deviceId; }
-    void setDeviceId(const VoInput2DeviceId& id) { m_deviceId = id; }
+    void setDeviceId(const VoInput2DeviceId& id);
     bool getVibration() const { return m_vibration; }
     int getConnectionKind() const { return m_connectionKind; }
     // Zeroes what the task writes per frame.
@@ -70,6 +70,8 @@ protected:
     VoInput2NameId m_steeringAxis;
     bool m_vibration = false;
     bool m_hasEffect = false;
+    // The DirectInput library's driving-type answer, asked when the id is set.
+    bool m_drivingType = false;
     int m_connectionKind = 0;
 
     float m_steeringPosition = 0.0f;
