@@ -1,11 +1,11 @@
 #pragma once
 #include <cstdint>
 
+#include "core/kernel/VoGameResource.h"
 #include "core/parallel/VoMessageQueue.h"
 #include "update/VoUpdateable.h"
 
 namespace vorn {
-class VoGameResource;
 class VoIAllocPool;
 }  // namespace vorn
 
@@ -41,8 +41,10 @@ public:
         char fileName[kFileNameCapacity] = {};
     };
 
+    // Publishes itself in the game resource, where front-end states find it.
     VideoRecording(TZK4::RenderTask* renderTask, vorn::VoGameResource& gameResource, vorn::VoIAllocPool& pool,
                    vorn::VoIAllocPool& containerPool);
+    ~VideoRecording() override;
 
     void update(const double&) override {}
 
@@ -64,3 +66,6 @@ private:
 
 }  // namespace SingleThreadedUpdate
 }  // namespace game
+
+VO_RESOURCE_BINDING_DECLARE(vorn::VoGameResource, game::SingleThreadedUpdate::VideoRecording,
+                            vorn::vo_resource_default);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ApplicationMessages.h"
+#include "core/kernel/VoGameResource.h"
 #include "core/memory/VoMemoryMapDirectory.h"
 
 namespace TZK4 {
@@ -30,9 +31,20 @@ UpdateTask::UpdateTask(const vorn::VoCommandlineArgs&, const char* name, vorn::V
     setUpdateFlags2(1);
     setOnUpdateFlags1(-1);
     setOnUpdateFlags2(1);
+    // The service registry the task's systems publish in; none without the pool.
+    if (vorn::VoIAllocPool* pool = m_memoryMapDirectory.getPoolByName("UPDATE_TASK")) {
+        void* memory = pool->allocate(sizeof(vorn::VoGameResource), alignof(vorn::VoGameResource));
+        if (memory) m_gameResource = new (memory) vorn::VoGameResource(*pool);
+    }
 }
 
-UpdateTask::~UpdateTask() = default;
+UpdateTask::~UpdateTask() {
+    if (m_gameResource) {
+        vorn::VoIAllocPool& pool = m_gameResource->getPool();
+        m_gameResource->~VoGameResource();
+        pool.deallocate(m_gameResource);
+    }
+}
 
 bool UpdateTask::initialise() {
     m_pool = m_memoryMapDirectory.getPoolByName("UPDATE_TASK");

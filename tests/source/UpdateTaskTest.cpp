@@ -50,6 +50,7 @@ struct UpdateTaskTest : ::testing::Test {
 
 TEST_F(UpdateTaskTest, FreshTaskIsInTheFrontEndAtFullSpeed) {
     auto task = services.makeUpdateTask(services.update);
+    EXPECT_NE(nullptr, task->getGameResource());
     EXPECT_EQ(1, task->getUpdateFlags1());
     task->computeTimeScale();
     EXPECT_EQ(1.0, task->getTimeScale());
@@ -110,6 +111,7 @@ TEST_F(UpdateTaskTest, WithoutItsPoolsTheTaskRunsWithNoQueue) {
     task->getUpdateManager().registerUpdateable(probe, 1, "probe", -1, 1);
     RunningUpdateTask running(*task);
     EXPECT_EQ(nullptr, task->getMessageQueue());
+    EXPECT_EQ(nullptr, task->getGameResource());
     EXPECT_EQ(nullptr, vorn::VoMessageQueueHandle("update_task").it());
     task->startUpdate(0.016);
     task->waitUntilUpdateComplete();
