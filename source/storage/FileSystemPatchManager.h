@@ -15,6 +15,7 @@
 #include "core/kernel/VoString.h"
 #include "core/memory/VoAllocSTL.h"
 #include "core/memory/VoIAllocPool.h"
+#include "core/parallel/VoCriticalSection.h"
 #include "core/parallel/VoIJob.h"
 #include "core/parallel/VoSignal.h"
 #include "core/storage/VoContentID.h"
@@ -98,12 +99,16 @@ public:
 private:
     // Claims the manager (busy test and claim in one step); false when busy.
     bool claim();
-    // Sorts the pending list, clears the idle signal and starts the job.
+    // Sorts the pending list and starts the job.
     vorn::VOerrno start();
+    // Ends the claim and raises the idle signal.
     void release();
 
     vorn::VoIAllocPool& m_pool;
+    // Set from the claim of a request until its job has ended; the idle
+    // signal follows it under the lock.
     std::atomic<bool> m_busy{false};
+    vorn::VoCriticalSection m_claimLock;
 };
 
 }  // namespace game

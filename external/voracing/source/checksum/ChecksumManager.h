@@ -1,9 +1,8 @@
 #pragma once
 // What the game's file stream tells about the data files it reads, and
 // whether every checksummed file was found valid. The dummy checksums
-// nothing: it only remembers whether a data file was reported missing.
+// nothing and finds every file valid.
 
-#include <atomic>
 #include <cstdint>
 
 #include "core/kernel/VoErrno.h"
@@ -39,11 +38,8 @@ public:
     void addFileDataStream(std::uint32_t, const char*, const unsigned char*, std::uint32_t, std::uint32_t) override {}
     void endFileDataStream(std::uint32_t) override {}
     void cancelFileDataStream(std::uint32_t) override {}
-    void setFileNotFound(const char*) override { m_failed.store(true, std::memory_order_relaxed); }
-    bool allChecksumsValid() override { return !m_failed.load(std::memory_order_relaxed); }
-
-private:
-    std::atomic<bool> m_failed{false};
+    void setFileNotFound(const char*) override {}
+    bool allChecksumsValid() override { return true; }
 };
 
 }  // namespace voRacing
