@@ -265,3 +265,18 @@ TEST(DownloadedContentHandlerConstructor, OneHandlerUntilDestroyed) {
 }
 
 }  // namespace
+
+#include "dlc/DownloadedContentPackageTable.h"
+
+namespace {
+
+TEST(DownloadedContentPackageTable, BuiltInTableIsAccepted) {
+    dltest::FakeContentManager manager;
+    game::DownloadedContentHandlerConstructorSteam constructor("download", binary_dlc_info_ro_data,
+                                                               binary_dlc_info_ro_size);
+    game::DownloadedContentHandlerSteam handler(manager, constructor);
+    EXPECT_EQ(handler.initialise(), vorn::VO_EOK);
+    EXPECT_EQ(handler.getNumArchiveRecords(), 0u);
+}
+
+}  // namespace
