@@ -340,6 +340,8 @@ TEST_F(Retriever, FullDialogEventLeavesTheOthersInPlace) {
 TEST_F(Retriever, DialogThreadAndGameShareTheUIFlags) {
     ASSERT_EQ(retriever->initialise(pool, nullptr, 0), VO_EOK);
     auto& ui = event<VoUIEvent>(VO_SYSTEM_EVENT_UI);
+    CFakeCallbacks::Get()->QueueCallback(GameOverlayActivated_t{1});
+    retriever->update(0.001);
     std::atomic<bool> stop{false};
     std::thread dialogs([&] {
         for (int i = 0; i < 2000; ++i) {
