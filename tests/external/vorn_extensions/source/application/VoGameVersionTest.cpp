@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "application/VoGameVersion.h"
@@ -38,20 +39,16 @@ class Title : public VoTitleID {};
 
 TEST(TitleID, LatestConstructedIsTheInstanceUntilItEnds) {
     EXPECT_EQ(VoTitleID::getInstance(), nullptr);
+    auto first = std::make_unique<Title>();
+    EXPECT_EQ(VoTitleID::getInstance(), first.get());
     {
-        Title first;
-        EXPECT_EQ(VoTitleID::getInstance(), &first);
-        {
-            Title second;
-            EXPECT_EQ(VoTitleID::getInstance(), &second);
-        }
-        EXPECT_EQ(VoTitleID::getInstance(), nullptr);  // never a dangling identity
-        Title third;
-        first.~Title();  // an older one ending leaves the current one in place
-        new (&first) Title();
-        EXPECT_EQ(VoTitleID::getInstance(), &first);
+        Title second;
+        EXPECT_EQ(VoTitleID::getInstance(), &second);
     }
-    EXPECT_EQ(VoTitleID::getInstance(), nullptr);
+    EXPECT_EQ(VoTitleID::getInstance(), nullptr);  // never a dangling identity
+    Title third;
+    first.reset();  // an older one ending leaves the current one in place
+    EXPECT_EQ(VoTitleID::getInstance(), &third);
 }
 
 }  // namespace
