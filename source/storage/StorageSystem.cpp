@@ -6,6 +6,7 @@
 #include <new>
 
 #include "BuiltInData.h"
+#include "SingleThreadedUpdateExit.h"
 #include "checksum/ChecksumManager.h"
 #include "core/dataset/VoDataSetManager.h"
 #include "core/dataset/VoDataSetMonitor.h"
@@ -24,6 +25,7 @@
 #include "core/storage/VoStorageDeviceRamDisc.h"
 #include "dlc/DownloadedContentFileHandlerSteam.h"
 #include "dlc/DownloadedContentHandlerSteam.h"
+#include "dlc/DownloadedContentPackageTable.h"
 #include "dlc/DownloadedFileErrorHandler.h"
 #include "global/VoGlobalStorageManager.h"
 #include "storage/FileErrorHandler.h"
@@ -41,19 +43,9 @@ namespace game {
 
 using namespace vorn;
 using namespace Tovrash;
+using Exit = TZK4::SingleThreadedUpdate::Exit;
 
 namespace {
-
-// waits for TZK4::SingleThreadedUpdate::Exit: what the exit stage reads.
-struct Exit {
-    static constexpr std::uint32_t kRootPathCapacity = 260;
-    static inline VoMutex m_exitMutex;
-    static inline TZK4::FileErrorHandler* m_fileErrorHandler = nullptr;
-    static inline char m_rootPath[kRootPathCapacity] = {};
-    static inline VoFileStream* m_fileStream = nullptr;
-    static inline FileSystemPatchManager* s_fileSystemPatchManager = nullptr;
-    static inline VoDataSetMonitor* m_dataSetMonitor = nullptr;
-};
 
 constexpr std::uint32_t kDeviceThreadStack = 0x8000;
 constexpr std::uint32_t kMonitorThreadStack = 0x10000;
@@ -96,8 +88,8 @@ voRacing::ChecksumManagerDummy& checksumManager() {
 
 // The downloaded-content constructors the content manager keeps for its life.
 DownloadedContentHandlerConstructorSteam& downloadedContentConstructor() {
-    // waits for binary_dlc_info_ro_data: the built-in package table.
-    static DownloadedContentHandlerConstructorSteam constructor("download", nullptr, 0);
+    static DownloadedContentHandlerConstructorSteam constructor("download", binary_dlc_info_ro_data,
+                                                                binary_dlc_info_ro_size);
     return constructor;
 }
 
