@@ -18,8 +18,11 @@ DownloadedContentFileHandleSteam::~DownloadedContentFileHandleSteam() {
         if (vorn::VoStorageManager* manager = vorn::VoGlobalStorageManager::it()) manager->cancel(m_pendingOp, vorn::VO_INFINITE);
         m_pendingOp->wait(vorn::VO_INFINITE);
     }
+    DownloadedContentHandleAllocatorSteam::get().forget(*this);
 }
-vorn::VoIContentFileHandler* DownloadedContentFileHandleSteam::getFileHandler() const { return m_fileHandler; }
+vorn::VoIContentFileHandler* DownloadedContentFileHandleSteam::getFileHandler() const {
+    return DownloadedContentHandleAllocatorSteam::get().handlerOf(*this);
+}
 vorn::VOerrno DownloadedContentFileHandleSteam::wait(std::uint32_t milliseconds) const {
     return m_pendingOp ? m_pendingOp->wait(milliseconds) : vorn::VO_EOK;
 }
@@ -34,8 +37,12 @@ DownloadedContentFindHandleSteam::DownloadedContentFindHandleSteam(vorn::VoIAllo
                                                                    DownloadedContentFileHandlerSteam& handler,
                                                                    vorn::VoIAllocPool& listingPool)
     : VoIContentFindHandle(pool), m_fileHandler(&handler), m_directory(listingPool) {}
-DownloadedContentFindHandleSteam::~DownloadedContentFindHandleSteam() = default;
-vorn::VoIContentFileHandler* DownloadedContentFindHandleSteam::getFileHandler() const { return m_fileHandler; }
+DownloadedContentFindHandleSteam::~DownloadedContentFindHandleSteam() {
+    DownloadedContentHandleAllocatorSteam::get().forget(*this);
+}
+vorn::VoIContentFileHandler* DownloadedContentFindHandleSteam::getFileHandler() const {
+    return DownloadedContentHandleAllocatorSteam::get().handlerOf(*this);
+}
 
 DownloadedContentHandleAllocatorSteam::DownloadedContentHandleAllocatorSteam()
     : m_files(vorn::VoMemorySlot::VoSlotInitialiser("unknown", kFileHandles,
@@ -44,20 +51,71 @@ DownloadedContentHandleAllocatorSteam::DownloadedContentHandleAllocatorSteam()
                                                     kSlotSize<DownloadedContentFindHandleSteam>, m_findIndices)) {}
 
 DownloadedContentHandleAllocatorSteam& DownloadedContentHandleAllocatorSteam::get() {
-    static DownloadedContentHandleAllocatorSteam allocator;
-    return allocator;
+    // Kept to the very end: handles held by objects destroyed at exit still
+    // go back to it.
+    alignas(DownloadedContentHandleAllocatorSteam) static unsigned char storage[sizeof(DownloadedContentHandleAllocatorSteam)];
+    static DownloadedContentHandleAllocatorSteam* const allocator = new (storage) DownloadedContentHandleAllocatorSteam;
+    return *allocator;
 }
 
 DownloadedContentFileHandleSteam* DownloadedContentHandleAllocatorSteam::createFileHandle(
     DownloadedContentFileHandlerSteam& handler) {
     void* slot = m_files.allocate(sizeof(DownloadedContentFileHandleSteam), alignof(DownloadedContentFileHandleSteam));
-    return slot ? new (slot) DownloadedContentFileHandleSteam(&m_files, handler) : nullptr;
+    if (!slot) return nullptr;
+    auto* handle = new (slot) DownloadedContentFileHandleSteam(&m_files, handler);
+    vorn::VoCriticalSectionLock hold(m_handlerLock);
+    for (auto*& live : m_liveFiles)
+        if (!live) {
+            live = handle;
+            break;
+        }
+    return handle;
 }
 
 DownloadedContentFindHandleSteam* DownloadedContentHandleAllocatorSteam::createFindHandle(
     DownloadedContentFileHandlerSteam& handler, vorn::VoIAllocPool& listingPool) {
     void* slot = m_finds.allocate(sizeof(DownloadedContentFindHandleSteam), alignof(DownloadedContentFindHandleSteam));
-    return slot ? new (slot) DownloadedContentFindHandleSteam(&m_finds, handler, listingPool) : nullptr;
+    if (!slot) return nullptr;
+    auto* handle = new (slot) DownloadedContentFindHandleSteam(&m_finds, handler, listingPool);
+    vorn::VoCriticalSectionLock hold(m_handlerLock);
+    for (auto*& live : m_liveFinds)
+        if (!live) {
+            live = handle;
+            break;
+        }
+    return handle;
+}
+
+void DownloadedContentHandleAllocatorSteam::detach(const DownloadedContentFileHandlerSteam& handler) {
+    vorn::VoCriticalSectionLock hold(m_handlerLock);
+    for (auto* live : m_liveFiles)
+        if (live && live->m_fileHandler == &handler) live->m_fileHandler = nullptr;
+    for (auto* live : m_liveFinds)
+        if (live && live->m_fileHandler == &handler) live->m_fileHandler = nullptr;
+}
+
+DownloadedContentFileHandlerSteam* DownloadedContentHandleAllocatorSteam::handlerOf(
+    const DownloadedContentFileHandleSteam& handle) const {
+    vorn::VoCriticalSectionLock hold(m_handlerLock);
+    return handle.m_fileHandler;
+}
+
+DownloadedContentFileHandlerSteam* DownloadedContentHandleAllocatorSteam::handlerOf(
+    const DownloadedContentFindHandleSteam& handle) const {
+    vorn::VoCriticalSectionLock hold(m_handlerLock);
+    return handle.m_fileHandler;
+}
+
+void DownloadedContentHandleAllocatorSteam::forget(const DownloadedContentFileHandleSteam& handle) {
+    vorn::VoCriticalSectionLock hold(m_handlerLock);
+    for (auto*& live : m_liveFiles)
+        if (live == &handle) live = nullptr;
+}
+
+void DownloadedContentHandleAllocatorSteam::forget(const DownloadedContentFindHandleSteam& handle) {
+    vorn::VoCriticalSectionLock hold(m_handlerLock);
+    for (auto*& live : m_liveFinds)
+        if (live == &handle) live = nullptr;
 }
 
 std::uint64_t DownloadedContentHandleAllocatorSteam::getFileHandlesInUse() const { return m_files.getSlotsInUse(); }
@@ -66,6 +124,8 @@ std::uint64_t DownloadedContentHandleAllocatorSteam::getFindHandlesInUse() const
 DownloadedContentFileHandlerSteam::DownloadedContentFileHandlerSteam(vorn::VoIContentManagerHandlerInterface& manager,
                                                                      DownloadedContentHandleAllocatorSteam& allocator)
     : m_manager(&manager), m_allocator(&allocator) {}
+
+DownloadedContentFileHandlerSteam::~DownloadedContentFileHandlerSteam() { m_allocator->detach(*this); }
 
 void DownloadedContentFileHandlerSteam::setAccess(bool access) {
     if (vorn::VoIContentFileHandler* disc = m_manager->getFileHandler(vorn::Content::Disc)) disc->setAccess(access);

@@ -11,6 +11,7 @@
 #include "core/memory/VoMemoryShared.h"
 #include "core/memory/VoMemoryStatic.h"
 #include "core/memory/VoMemorySlot.h"
+#include "core/parallel/VoCriticalSection.h"
 #include "core/storage/VoContentHandler.h"
 #include "core/storage/VoStorageDirectory.h"
 #include "core/storage/VoStorageOp.h"
@@ -37,6 +38,7 @@ public:
 
 private:
     friend class DownloadedContentFileHandlerSteam;
+    friend class DownloadedContentHandleAllocatorSteam;
 
     DownloadedContentFileHandlerSteam* m_fileHandler;
     bool m_valid = false;
@@ -59,6 +61,7 @@ public:
 
 private:
     friend class DownloadedContentFileHandlerSteam;
+    friend class DownloadedContentHandleAllocatorSteam;
 
     DownloadedContentFileHandlerSteam* m_fileHandler;
     bool m_valid = false;
@@ -86,6 +89,14 @@ public:
     std::uint64_t getFileHandlesInUse() const;
     std::uint64_t getFindHandlesInUse() const;
 
+    // The handles of a handler that is being destroyed forget it.
+    void detach(const DownloadedContentFileHandlerSteam& handler);
+    // The handle's handler, or null once it was destroyed.
+    DownloadedContentFileHandlerSteam* handlerOf(const DownloadedContentFileHandleSteam& handle) const;
+    DownloadedContentFileHandlerSteam* handlerOf(const DownloadedContentFindHandleSteam& handle) const;
+    void forget(const DownloadedContentFileHandleSteam& handle);
+    void forget(const DownloadedContentFindHandleSteam& handle);
+
 private:
     template <class T>
     static constexpr std::size_t kSlotSize = (sizeof(T) + 15) & ~static_cast<std::size_t>(15);
@@ -97,6 +108,10 @@ private:
     std::uint32_t m_findIndices[kFindHandles];
     vorn::VoMemoryStatic<Pool, kFileHandles * kSlotSize<DownloadedContentFileHandleSteam>> m_files;
     vorn::VoMemoryStatic<Pool, kFindHandles * kSlotSize<DownloadedContentFindHandleSteam>> m_finds;
+    // Guards the lists and every handle's way to its handler.
+    vorn::VoCriticalSection m_handlerLock;
+    DownloadedContentFileHandleSteam* m_liveFiles[kFileHandles] = {};
+    DownloadedContentFindHandleSteam* m_liveFinds[kFindHandles] = {};
 };
 
 class DownloadedContentFileHandlerSteam final : public vorn::VoIContentFileHandler {
@@ -105,7 +120,8 @@ public:
 
     DownloadedContentFileHandlerSteam(vorn::VoIContentManagerHandlerInterface& manager,
                                       DownloadedContentHandleAllocatorSteam& allocator);
-    ~DownloadedContentFileHandlerSteam() override = default;
+    // Handles still held elsewhere then answer no handler.
+    ~DownloadedContentFileHandlerSteam() override;
     DownloadedContentFileHandlerSteam(const DownloadedContentFileHandlerSteam&) = delete;
     DownloadedContentFileHandlerSteam& operator=(const DownloadedContentFileHandlerSteam&) = delete;
 

@@ -218,6 +218,26 @@ TEST_F(DownloadedFileTest, AccessAndIdleTimeAreTheDiscHandlers) {
     EXPECT_EQ(handler->initialise(), VO_EOK);
 }
 
+TEST_F(DownloadedFileTest, HandlesOutliveTheirHandler) {
+    VoContentFileHandleRef file;
+    VoContentFindHandleRef find;
+    VoContentDirectoryEntry entry(*VoMemorySystem::getSingleton());
+    ASSERT_EQ(handler->open("b.bin", pkg, file, 0), VO_EOK);
+    ASSERT_EQ(handler->findFirstEntry("", pkg, find, entry), VO_EOK);
+    VoIContentFileHandler* other = nullptr;
+    ASSERT_EQ(constructor.createFileHandler(manager, other), VO_EOK);
+    EXPECT_EQ(constructor.destroyFileHandler(manager, other), VO_EOK);
+    EXPECT_EQ(file->getFileHandler(), handler);  // another handler's end changes nothing
+    EXPECT_EQ(constructor.destroyFileHandler(manager, handler), VO_EOK);
+    handler = nullptr;
+    EXPECT_EQ(file->getFileHandler(), nullptr);
+    EXPECT_EQ(find->getFileHandler(), nullptr);
+    EXPECT_EQ(file->getFileSize(), 3u);
+    VoIContentFileHandler* created = nullptr;
+    ASSERT_EQ(constructor.createFileHandler(manager, created), VO_EOK);
+    handler = static_cast<DownloadedContentFileHandlerSteam*>(created);
+}
+
 TEST(DownloadedFileHandlerConstructor, NoMemoryGivesNoHandler) {
     dltest::FakeContentManager manager;
     DownloadedContentFileHandlerConstructorSteam constructor;
