@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -358,19 +359,26 @@ void patchesMountAndComeOff() {
 
     // Requests and removals racing from two threads while the jobs run on
     // the worker: the volumes mounted always match the applied set.
-    std::atomic<bool> stop{false};
+    // Each side goes on until it has had 20 requests taken (or time is up).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::atomic<int> removals{0};
     std::thread remover([&] {
-        while (!stop.load()) manager.unpatch(FileSystemPatchManager::All);
+        while (removals.load() < 20 && std::chrono::steady_clock::now() < until) {
+            if (manager.unpatch(FileSystemPatchManager::All) == VO_EOK) ++removals;
+            std::this_thread::yield();
+        }
     });
     int taken = 0;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; taken < 20 && std::chrono::steady_clock::now() < until; ++i) {
         if (request(manager, {{FileSystemPatchManager::Track, "p1.vofs", kNone},
                               {FileSystemPatchManager::Route, i % 2 ? "p2.vofs" : "", kNone}}) == VO_EOK)
             ++taken;
-    stop = true;
+        std::this_thread::yield();
+    }
     remover.join();
     settle();
-    EXPECT_GT(taken, 0);
+    EXPECT_EQ(taken, 20);
+    EXPECT_EQ(removals.load(), 20);
     EXPECT_EQ(manager.m_jobResult.load(), VO_EOK);
     unsigned mountedEntries = 0;
     for (const auto& entry : manager.m_appliedPatches) mountedEntries += entry.path.isEmpty() ? 0 : 1;
