@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "checksum/ChecksumManager.h"
+#include "core/dataset/VoDataSetManager.h"
 #include "core/dataset/VoDataSetMonitor.h"
+#include "core/memory/VoMemorySystem.h"
+#include "core/parallel/VoWorkerMap.h"
 #include "core/storage/VoContentManager.h"
 #include "core/storage/VoFileStream.h"
 #include "core/storage/VoFileStreamDeviceFileSystem.h"
@@ -23,6 +26,7 @@
 #include "storage/FileSystemPatchManager.h"
 #include "storage/StorageGlobals.h"
 #include "storage/StorageSystem.h"
+#include "zndx_utilities/VoZNDXStorageRegister.h"
 #include "Tovrash/WinSysInfo.h"
 
 using namespace vorn;
@@ -37,6 +41,9 @@ const char* kAppMap =
     "<?xml version='1.0' encoding='utf-8'?><memorymap name='APPLICATION'>"
     "<memorypool name='APP' type='HEAP' size='4mb' align='16' virtual='1' shared='1' />"
     "<memorypool name='DATA_SET_WORKING' type='HEAP' size='4mb' align='16' virtual='1' shared='1' />"
+    "<memorypool name='APP_TEMPORARY' type='HEAP' size='1mb' align='16' virtual='1' shared='1' />"
+    "<memorypool name='ZNDX_STORAGE_REGISTER' type='HEAP' size='64kb' align='16' virtual='1' shared='1' />"
+    "<memorypool name='ZNDX_STORAGE_INTERFACE' type='HEAP' size='4mb' align='16' virtual='1' shared='1' />"
     "</memorymap>";
 
 std::string userName() {
@@ -133,6 +140,26 @@ void runSequence() {
     ASSERT_EQ(system->startDataSetMonitor(), VO_EOK);
     EXPECT_EQ(system->m_dataSetMonitor->getInitialisedSignal().wait(0), VO_EOK);
     EXPECT_EQ(system->m_dataSetMonitorThread.getState(), VoThread::State::running);
+
+    // The scene-graph storage on the "zndx_storage" workers, then the
+    // data-set manager with the storage services, the maps and the monitor.
+    const std::string workerMapText = storagetest::ReadWhole(TZ_SOURCE_DIR "/data/system/workerMap.xml");
+    VoIAllocPool& heap = *VoMemorySystem::getSingleton();
+    VoWorkerMap* workers =
+        VoWorkerMap::createFromDocument(workerMapText.data(), workerMapText.size(), heap, heap, nullptr);
+    ASSERT_NE(workers, nullptr);
+    EXPECT_EQ(system->initialiseZNDXStorage(*workers), VO_EOK);
+    EXPECT_NE(VoGlobalZNDXStorageInterface::it(), nullptr);
+    EXPECT_TRUE(VoZNDXStorageRegister::it().isInitialised());
+    VoMemoryMapDirectory* maps[] = {system->m_storageMemoryMap, system->m_appMemoryMap};
+    ASSERT_EQ(system->initialiseDataSetManager(maps, 2), VO_EOK);
+    VoDataSetManager* manager = VoGlobalDataSetManager::it();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_NE(manager->findProcessor("RamDisc"), nullptr);
+    EXPECT_EQ(manager->findMemoryMap(system->m_appMemoryMap->getMapName()), system->m_appMemoryMap);
+    // A second monitor cannot be registered: the error is returned.
+    EXPECT_NE(system->initialiseDataSetManager(maps, 0), VO_EOK);
+
     EXPECT_EQ(system->m_dataSetMonitor->terminate(), VO_EOK);
 }
 
