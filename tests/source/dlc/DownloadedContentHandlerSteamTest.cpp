@@ -10,10 +10,15 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tovrash/Source/Files/TovrashFilesTestSupport.h"
+#include "core/memory/VoMemorySystem.h"
 #include "source/dlc/DlcTestSupport.h"
+#include "storage/FileSystemPatchManager.h"
+#include "storage/StorageGlobals.h"
+#include "core/storage/VoFileStreamDeviceFileSystem.h"
 
 namespace {
 
@@ -81,9 +86,18 @@ protected:
         GameFolderTest::SetUp();
         const std::string command = "python3 " TZ_SOURCE_DIR "/tests/source/dlc/make_dlc_content.py '" + mFolder + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
+        // The rescan reaches these through the storage globals: none here.
+        savedPatches = std::exchange(game::StorageGlobals::s_fileSystemPatchManager, nullptr);
+        savedDevice = std::exchange(game::StorageGlobals::s_discFileStreamDevice, nullptr);
         std::ifstream in(Native("table.bin"), std::ios::binary);
         table.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         ASSERT_FALSE(table.empty());
+    }
+
+    void TearDown() override {
+        game::StorageGlobals::s_fileSystemPatchManager = savedPatches;
+        game::StorageGlobals::s_discFileStreamDevice = savedDevice;
+        GameFolderTest::TearDown();
     }
 
     Handler& make(const char* folder = "download") {
@@ -113,6 +127,8 @@ protected:
         return state;
     }
 
+    game::FileSystemPatchManager* savedPatches = nullptr;
+    VoFileStreamDeviceFileSystem* savedDevice = nullptr;
     // Declared first: the handler's list lives on its pool.
     dltest::FakeContentManager manager;
     std::vector<std::uint8_t> table;
@@ -246,6 +262,27 @@ TEST_F(DownloadedContentTest, MountingWithoutTheDiscDeviceDamagesEveryUsablePack
     EXPECT_EQ(stateOf("ALPHA"), kDamaged | kDamageChanged);
     EXPECT_EQ(stateOf("beta"), kDamaged | kDamageChanged);
     EXPECT_FALSE(h.hasContentAvailable());
+}
+
+TEST_F(DownloadedContentTest, RescanFirstTakesOffEveryPatchOnTheCallingThread) {
+    Handler& h = make();
+    game::FileSystemPatchManager patches(*VoMemorySystem::getSingleton());
+    game::StorageGlobals::s_fileSystemPatchManager = &patches;
+    // A patch that cannot come off without the disc device: its error ends
+    // the rescan before the list changes.
+    game::FileSystemPatchManager::PatchInfo stuck;
+    stuck.type = game::FileSystemPatchManager::Track;
+    stuck.path = "patches\\track.vofs";
+    ASSERT_EQ(patches.m_appliedPatches.pushBack(stuck), VO_EOK);
+    EXPECT_NE(h.findContent(), VO_EOK);
+    EXPECT_EQ(h.getNumContent(), 0u);
+    EXPECT_TRUE(game::FileSystemPatchManager::s_useWorkerSet);
+    EXPECT_TRUE(patches.m_appliedPatches.empty());
+    // Nothing left applied: the rescan goes on to the disc.
+    EXPECT_EQ(h.findContent(), VO_EOK);
+    EXPECT_EQ(h.getNumContent(), 6u);
+    EXPECT_TRUE(game::FileSystemPatchManager::s_useWorkerSet);
+    game::StorageGlobals::s_fileSystemPatchManager = nullptr;
 }
 
 TEST(DownloadedContentHandlerConstructor, OneHandlerUntilDestroyed) {
