@@ -219,6 +219,35 @@ TEST_F(PatchManager, AThreadThatOptsOutRunsTheJobItselfAndEmptyPathsMountNothing
     EXPECT_EQ(manager.m_appliedPatches.size(), 2u);
 }
 
+TEST_F(PatchManager, AnArchiveThatStaysServesOnlyItsRemainingTypes) {
+    FileSystemPatchManager manager(*VoMemorySystem::getSingleton());
+    seedApplied(manager, {{FileSystemPatchManager::Track | FileSystemPatchManager::Route, "x.vofs", kDisc}});
+    FileSystemPatchManager::s_useWorkerSet = false;
+    // x stays mounted for Route alone; removing Route then takes it off.
+    EXPECT_EQ(manager.unpatch(FileSystemPatchManager::Track), VO_EOK);
+    ASSERT_EQ(manager.m_appliedPatches.size(), 1u);
+    EXPECT_EQ(manager.m_appliedPatches.front().type, std::uint32_t{FileSystemPatchManager::Route});
+    EXPECT_EQ(manager.unpatch(FileSystemPatchManager::Route), VO_EOK);
+    FileSystemPatchManager::s_useWorkerSet = true;
+    EXPECT_EQ(manager.m_appliedPatches.size(), 0u);
+    EXPECT_TRUE(manager.isIdle());
+}
+
+TEST_F(PatchManager, AJobTheWorkersCannotTakeLeavesTheManagerIdle) {
+    // A job pool too small for one queued job.
+    VoIAllocPool& pool = *VoMemorySystem::getSingleton();
+    VoWorkerSet workers(pool, 1);
+    VoThread thread("storage");
+    VoWorker worker(pool, "storage", nullptr);
+    ASSERT_EQ(workers.addWorker(worker), VO_EOK);
+    FileSystemPatchManager manager(pool);
+    manager.setWorkerSet(&workers);
+    EXPECT_EQ(request(manager, {{FileSystemPatchManager::Track, "t.vofs", kDisc}}), VO_ENOMEM);
+    EXPECT_TRUE(manager.isIdle());
+    EXPECT_FALSE(manager.isPending());
+    EXPECT_EQ(manager.m_idleSignal.wait(0), VO_EOK);
+}
+
 TEST_F(PatchManager, LayerMapKeepsTheFirstMapping) {
     FileSystemPatchManager manager(*VoMemorySystem::getSingleton());
     const VoContentID first = VoContentID::create("first"), second = VoContentID::create("second");
