@@ -20,13 +20,22 @@ LoadVehicles::~LoadVehicles() {
     if (m_singleton == this) m_singleton = nullptr;
 }
 
-void LoadVehicles::update(const double&) {}
+void LoadVehicles::update(const double&) {
+    if (!m_reloadRequested) return;
+    // Accept the request; with no vehicles to load it completes at once.
+    m_reloadRequested = false;
+    const int current = static_cast<int>(m_nextReloadId);
+    ++m_nextReloadId;
+    if (m_firstCompletedReloadId == static_cast<int>(m_nextReloadId)) ++m_firstCompletedReloadId;
+    if (m_firstCompletedReloadId == -1 && m_lastCompletedReloadId == -1) m_firstCompletedReloadId = current;
+    m_lastCompletedReloadId = current;
+}
 
 int LoadVehicles::reload(bool frontEndVehicleReload, bool, bool reloadAllVehicleSlots) {
     m_frontEndVehicleReload = frontEndVehicleReload;
     m_reloadAllVehicleSlots = reloadAllVehicleSlots;
     m_reloadRequested = true;
-    return m_nextReloadId;
+    return static_cast<int>(m_nextReloadId);
 }
 
 bool LoadVehicles::hasReloaded(int id) const {

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "update/VoUpdateable.h"
 
 namespace vorn {
@@ -40,7 +42,7 @@ private:
     bool m_reloadRequested = false;
     bool m_frontEndVehicleReload = false;
     bool m_reloadAllVehicleSlots = false;
-    int m_nextReloadId = 0;
+    std::uint32_t m_nextReloadId = 0;
     int m_firstCompletedReloadId = -1;
     int m_lastCompletedReloadId = -1;
 };

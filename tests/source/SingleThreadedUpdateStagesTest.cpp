@@ -1,15 +1,20 @@
-// The video-recording stage before a video encoder exists: it is found
-// through the game resource and keeps the recording request.
+// Stages before their systems exist: the video-recording stage is found
+// through the game resource and keeps the request; a vehicle reload is
+// accepted and, with nothing to load, done within the frame.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "SingleThreadedUpdateLoadVehicles.h"
 #include "SingleThreadedUpdateVideoRecording.h"
+#include "core/dataset/VoDataSetManager.h"
+#include "update/VoUpdateManager.h"
 #include "TaskTestSupport.h"
 
 namespace {
 
+using game::SingleThreadedUpdate::LoadVehicles;
 using game::SingleThreadedUpdate::VideoRecording;
 
 struct StagesTest : ::testing::Test {
@@ -38,6 +43,32 @@ TEST_F(StagesTest, VideoRecordingIsFoundInTheGameResourceWhileItLives) {
         EXPECT_STREQ("C:\\Game\\clip.mp4", stage.getSettings().fileName);
     }
     EXPECT_EQ(nullptr, resource().get<VideoRecording>());
+}
+
+// The front end's wait for a reload: the id that reload returns is
+// reported done only once a frame of the stage has run.
+TEST_F(StagesTest, VehicleReloadIsDoneAfterTheFrameThatAcceptsIt) {
+    vorn::VoUpdateManager manager;
+    vorn::VoDataSetManager dataSets(services.objects, services.objects, nullptr, nullptr);
+    LoadVehicles stage(resource(), *renderTask, manager, services.update, dataSets);
+    EXPECT_EQ(&stage, LoadVehicles::m_singleton);
+    EXPECT_TRUE(stage.hasReloaded(-1));
+
+    const int first = stage.reload(false, true, false);
+    // A second request before acceptance shares the id.
+    EXPECT_EQ(first, stage.reload(true, false, true));
+    EXPECT_FALSE(stage.hasReloaded(first));
+    stage.update(0.016);
+    EXPECT_TRUE(stage.hasReloaded(first));
+
+    const int second = stage.reload(false, true, false);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(stage.hasReloaded(second));
+    stage.update(0.016);
+    stage.update(0.016);
+    EXPECT_TRUE(stage.hasReloaded(first));
+    EXPECT_TRUE(stage.hasReloaded(second));
+    EXPECT_FALSE(stage.hasReloaded(second + 1));
 }
 
 }  // namespace
