@@ -18,6 +18,7 @@ const char* const VoInput2ActionMap::s_pushToSpeak = "Push To Speak";
 
 VOerrno VoInput2ActionMap::configure(VoXmlReader& reader) {
     m_actions.clear();
+    m_cache.clear();
     m_name = VoInput2NameId();
     m_deviceTypes.clear();
     m_locales.clear();
@@ -97,9 +98,14 @@ VOerrno VoInput2ActionMap::addAction(const VoInput2NameId& name) {
     return VO_EOK;
 }
 
-VoInput2Action* VoInput2ActionMap::findAction(const VoInput2NameId& name) {
+VoInput2Action* VoInput2ActionMap::findActionInTree(const VoInput2NameId& name) {
     auto found = m_actions.find(name);
-    return found == m_actions.end() ? nullptr : &found->second;
+    if (found == m_actions.end()) return nullptr;
+    if (name.isEmpty()) return &found->second;
+    ActionCache::Entry& entry = m_cache.entries[ActionCache::slot(name.c_str())];
+    entry.key = name.c_str();
+    entry.action = &found->second;
+    return entry.action;
 }
 
 VoInput2NameId VoInput2ActionMap::redirect(const VoInput2NameId& name) const {

@@ -3,6 +3,7 @@
 // devices a preset applies. Read from an ActionMap element: presets from
 // the input data set, and the developer map "/data/actionmap/devInput.xml".
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -38,6 +39,7 @@ public:
         m_bindAll = other.m_bindAll;
         m_forceWheel = other.m_forceWheel;
         m_redirects = other.m_redirects;
+        m_cache.clear();
         return *this;
     }
 
@@ -52,7 +54,10 @@ public:
     VOerrno addAction(const VoInput2Action& action, bool mergeIfPresent, bool overwrite);
     // An empty action of that name; VO_EALREADY when present.
     VOerrno addAction(const VoInput2NameId& name);
-    VoInput2Action* findAction(const VoInput2NameId& name);
+    VoInput2Action* findAction(const VoInput2NameId& name) {
+        const ActionCache::Entry& entry = m_cache.entries[ActionCache::slot(name.c_str())];
+        return entry.key == name.c_str() && entry.action ? entry.action : findActionInTree(name);
+    }
 
     // Clears the array, then every action name in map order.
     void getActionIds(VoArray<VoInput2NameId>& out) const;
@@ -66,7 +71,9 @@ public:
     VOerrno unbindAxis(const VoInput2NameId& action, const VoInput2AxisSpecifier& specifier);
     bool isHeld(const VoInput2NameId& action, const VoInput2AxisSpecifier& specifier);
     // The action that answers for the asked one (one step).
-    VoInput2Action* findRedirected(const VoInput2NameId& name) { return findAction(redirect(name)); }
+    VoInput2Action* findRedirected(const VoInput2NameId& name) {
+        return findAction(m_redirects.empty() ? name : redirect(name));
+    }
     VoInput2NameId redirect(const VoInput2NameId& name) const;
     // VO_EALREADY when the action is redirected already.
     VOerrno addActionRedirect(const VoInput2NameId& from, const VoInput2NameId& to);
@@ -90,6 +97,9 @@ public:
     const std::map<VoInput2NameId, VoInput2Action>& getActions() const { return m_actions; }
 
 private:
+    // Looks the action up and remembers where it is.
+    VoInput2Action* findActionInTree(const VoInput2NameId& name);
+
     VoIAllocPool* m_pool;
     VoInput2DeviceManager* m_deviceManager;
     std::map<VoInput2NameId, VoInput2Action> m_actions;
@@ -102,6 +112,31 @@ private:
     // Action names redirected to others: value, held and calibration
     // queries answer for the target.
     std::map<VoInput2NameId, VoInput2NameId> m_redirects;
+
+    // Found actions by interned name, so the per-frame queries skip the tree
+    // walk. Map nodes stay put while others are added; the cache is
+    // emptied whenever actions are removed, and a copy starts empty.
+    struct ActionCache {
+        static constexpr unsigned kSize = 128;
+        struct Entry {
+            const char* key = nullptr;
+            VoInput2Action* action = nullptr;
+        };
+        ActionCache() = default;
+        ActionCache(const ActionCache&) {}
+        ActionCache& operator=(const ActionCache&) {
+            clear();
+            return *this;
+        }
+        static unsigned slot(const char* key) {
+            return static_cast<unsigned>((reinterpret_cast<std::uintptr_t>(key) >> 4) % kSize);
+        }
+        void clear() {
+            for (Entry& entry : entries) entry = Entry();
+        }
+        Entry entries[kSize];
+    };
+    ActionCache m_cache;
 };
 
 }  // namespace vorn

@@ -53,8 +53,12 @@ VoInput2System::~VoInput2System() {
 }
 
 VoInput2ActionMap* VoInput2System::find(unsigned int handle) {
+    if (m_lastMap && m_lastHandle == handle) return m_lastMap;
     auto found = m_actionMaps.find(handle);
-    return found == m_actionMaps.end() ? nullptr : &found->second;
+    if (found == m_actionMaps.end()) return nullptr;
+    m_lastHandle = handle;
+    m_lastMap = &found->second;
+    return m_lastMap;
 }
 
 template <class R, class F>
@@ -194,6 +198,7 @@ VOerrno VoInput2System::destroyActionMap(unsigned int handle) {
         auto found = m_actionMaps.find(handle);
         if (found == m_actionMaps.end()) return VO_ENOENT;
         collectBoundDevices(found->second, bound);
+        if (m_lastMap == &found->second) m_lastMap = nullptr;
         m_actionMaps.erase(found);
     }
     for (const VoInput2DeviceId& device : bound) notifyDeviceBound(false, handle, device);

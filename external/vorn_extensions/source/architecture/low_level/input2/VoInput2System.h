@@ -163,6 +163,9 @@ private:
     VoIAllocPool& m_pool;
     VoInput2DeviceManager m_deviceManager;
     std::map<unsigned int, VoInput2ActionMap> m_actionMaps;
+    // The map found last, under the action-map lock; dropped with its map.
+    unsigned int m_lastHandle = 0;
+    VoInput2ActionMap* m_lastMap = nullptr;
     std::map<unsigned int, VoInput2ActionMap> m_backups;
     std::vector<VoInput2ActionMap> m_presets;
     std::vector<DeviceConnectionDelegate> m_deviceConnectionDelegates;

@@ -535,3 +535,28 @@ TEST(VoInput2System, QueriesDuringUpdatesAndListenersDuringReports) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_GT(answers.load(), 0);
 }
+
+// Queries remember the map and the action they found last: a map destroyed
+// and made again under the same handle, or an action dropped by restoring a
+// backup, must not be answered from what was remembered.
+TEST(VoInput2SystemLookups, RecreatedMapsAndRestoredBackupsAnswerForThemselves) {
+    VoInput2System input(pool());
+    const VoInput2NameId a = id("Lookup A"), b = id("Lookup B");
+    unsigned handle = 99;
+    ASSERT_EQ(input.createActionMap(handle), VO_EOK);
+    ASSERT_EQ(input.addAction(handle, a), VO_EOK);
+    EXPECT_EQ(input.addAxis(handle, a, spec("axis_a"), VoInput2CalibratorSettings()), VO_EOK);
+    ASSERT_EQ(input.destroyActionMap(handle), VO_EOK);
+    unsigned again = 99;
+    ASSERT_EQ(input.createActionMap(again), VO_EOK);
+    ASSERT_EQ(again, handle);
+    EXPECT_EQ(input.addAxis(again, a, spec("axis_a"), VoInput2CalibratorSettings()), VO_ENOENT);
+    EXPECT_FALSE(input.isActionHeld(again, a));
+
+    ASSERT_EQ(input.createActionMapBackup(again), VO_EOK);
+    ASSERT_EQ(input.addAction(again, b), VO_EOK);
+    EXPECT_EQ(input.addAxis(again, b, spec("axis_b"), VoInput2CalibratorSettings()), VO_EOK);
+    ASSERT_EQ(input.restoreActionMapFromBackup(again), VO_EOK);
+    EXPECT_EQ(input.addAxis(again, b, spec("axis_b"), VoInput2CalibratorSettings()), VO_ENOENT);
+    EXPECT_FALSE(input.isActionPressed(again, b));
+}
