@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ApplicationMessages.h"
+#include "RenderTask.h"
 #include "core/kernel/VoGameResource.h"
 #include "core/memory/VoMemoryMapDirectory.h"
 
@@ -76,9 +77,18 @@ void UpdateTask::onUpdate() {
 
 void UpdateTask::startUpdate(double step) { vorn::VoUpdateManagerTask::startUpdate(step, m_timeScale >= 1.0); }
 
-void UpdateTask::focusLost() { m_hasFocus = false; }
+void UpdateTask::focusLost() {
+    // No career manager yet, so never the benchmark career: always a pause.
+    m_focusLostPauseRequest = true;
+    m_updateTaskFlags &= static_cast<std::uint16_t>(~kFlagHasFocus);
+}
 
-void UpdateTask::focusGained() { m_hasFocus = true; }
+void UpdateTask::focusGained() { m_updateTaskFlags |= kFlagHasFocus; }
+
+void UpdateTask::onRenderTaskInitialized(RenderTask* renderTask) {
+    m_renderTask = renderTask;
+    m_renderTaskEntities = renderTask ? renderTask->getEntityManagerUpdateable() : nullptr;
+}
 
 void UpdateTask::computeTimeScale() { m_timeScale = m_paused ? 0.0 : m_requestedTimeScale; }
 

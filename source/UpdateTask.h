@@ -41,6 +41,7 @@ class Achievements;
 namespace TZK4 {
 
 class RenderTask;
+class EntityManagerUpdateable;
 class PhysicsUpdateableStage1;
 class PrePhysicsDeformVegetationUpdateable;
 class PFX_Updateable1;
@@ -75,13 +76,18 @@ public:
     void prepareToExit() { m_preparingToExit = true; }
     bool isPreparingToExit() const { return m_preparingToExit; }
 
+    // The application lost or regained the input focus: kept in bit 7 of
+    // the task's flags word; a loss also asks the front end for a pause.
     void focusLost();
     void focusGained();
-    bool hasFocus() const { return m_hasFocus; }
+    bool hasFocus() const { return (m_updateTaskFlags & kFlagHasFocus) != 0; }
+    bool isFocusLostPauseRequested() const { return m_focusLostPauseRequest; }
+    void clearFocusLostPauseRequest() { m_focusLostPauseRequest = false; }
     void setGameFFB(voRacing::GameFFB* gameFFB) { m_gameFFB = gameFFB; }
     voRacing::GameFFB* getGameFFB() const { return m_gameFFB; }
-    void onRenderTaskInitialized(RenderTask* renderTask) { m_renderTask = renderTask; }
+    void onRenderTaskInitialized(RenderTask* renderTask);
     RenderTask* getRenderTask() const { return m_renderTask; }
+    EntityManagerUpdateable* getRenderTaskEntities() const { return m_renderTaskEntities; }
 
     // Between frames, on the application's thread.
     void computeTimeScale();
@@ -112,6 +118,9 @@ public:
     vorn::VoWorkerMap& getWorkerMap() const { return m_workerMap; }
     vorn::VoMemoryMapDirectory& getMemoryMapDirectory() const { return m_memoryMapDirectory; }
 
+    static constexpr std::uint16_t kFlagHasFocus = 1u << 7;
+    static constexpr std::uint16_t kFlagRaceRegistered = 1u << 10;
+
 private:
     vorn::VoDispatchAction handleFence(vorn::VoMessage& message);
     vorn::VoDispatchAction registerRaceUpdateables(vorn::VoMessage& message);
@@ -131,7 +140,9 @@ private:
 
     bool m_paused = false;
     bool m_preparingToExit = false;
-    bool m_hasFocus = true;
+    // Bits 7 (focus) and 10 set at construction.
+    std::uint16_t m_updateTaskFlags = kFlagHasFocus | kFlagRaceRegistered;
+    bool m_focusLostPauseRequest = false;
     bool m_dataCacheEnabled = false;
     bool m_raceUpdateablesRegistered = false;
     double m_requestedTimeScale = 1.0;
@@ -155,6 +166,7 @@ private:
     VehiclePFXUpdateManager* m_vehiclePfxUpdateManager = nullptr;
     voRacing::SpecialEffectManager* m_specialEffectManager = nullptr;
     RenderTask* m_renderTask = nullptr;
+    EntityManagerUpdateable* m_renderTaskEntities = nullptr;
 };
 
 }  // namespace TZK4

@@ -60,6 +60,25 @@ TEST_F(UpdateTaskTest, FreshTaskIsInTheFrontEndAtFullSpeed) {
     EXPECT_TRUE(task->isPreparingToExit());
 }
 
+TEST_F(UpdateTaskTest, FocusLossAsksForAPauseThatOutlivesTheReturn) {
+    auto task = services.makeUpdateTask(services.update);
+    EXPECT_TRUE(task->hasFocus());
+    EXPECT_FALSE(task->isFocusLostPauseRequested());
+    task->focusLost();
+    EXPECT_FALSE(task->hasFocus());
+    EXPECT_TRUE(task->isFocusLostPauseRequested());
+    task->focusGained();
+    EXPECT_TRUE(task->hasFocus());
+    // The front end's pause monitor takes the request, not the regained focus.
+    EXPECT_TRUE(task->isFocusLostPauseRequested());
+    task->clearFocusLostPauseRequest();
+    EXPECT_FALSE(task->isFocusLostPauseRequested());
+
+    auto render = services.makeRenderTask(services.render);
+    task->onRenderTaskInitialized(render.get());
+    EXPECT_EQ(render->getEntityManagerUpdateable(), task->getRenderTaskEntities());
+}
+
 TEST_F(UpdateTaskTest, InitialisesOnItsThreadAndRunsOneUpdatePerStart) {
     auto task = services.makeUpdateTask(services.update);
     Probe probe;
