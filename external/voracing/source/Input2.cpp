@@ -9,6 +9,7 @@
 #include "core/dataset/VoDataSetManager.h"
 #include "core/dataset/VoIDataSetDataPackage.h"
 #include "core/kernel/VoLog.h"
+#include "core/system_events/VoSystemEventMonitor.h"
 #include "debug/DevInputSystem.h"
 
 namespace voRacing {
@@ -127,6 +128,15 @@ void Input2::update(const double& timeStep) {
     m_elapsedTime += timeStep < 0.0 ? -timeStep : timeStep;
     if (!m_deviceUpdatesSuspended) m_system.updateDevices(timeStep);
     m_system.updateActionMaps();
+    // The monitor advances an event's time stamp whenever its state changes.
+    const vorn::VoSystemEventMonitor& monitor = vorn::VoSingleton<vorn::VoSystemEventMonitor>::it();
+    for (std::uint32_t i = 0; i < monitor.getEventCount(); ++i) {
+        const vorn::VoISystemEvent* event = monitor.getEvent(i);
+        if (!event || event->getType() != m_lastUIEvent.getType() || event->getTime() <= m_lastUIEvent.getTime())
+            continue;
+        m_lastUIEvent = *static_cast<const vorn::VoUIEvent*>(event);
+        break;
+    }
 }
 
 VOerrno Input2::process(vorn::VoIDataSetDataPackage& package) {

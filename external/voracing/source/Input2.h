@@ -11,6 +11,7 @@
 
 #include "architecture/low_level/input2/VoInput2System.h"
 #include "core/dataset/VoIDataSetDataProcessor.h"
+#include "core/system_events/VoSystemEvent.h"
 #include "savegame/Component.h"
 #include "update/VoUpdateable.h"
 
@@ -166,9 +167,14 @@ public:
     bool keyboardGameActionsBoundToAnyPlayer();
     void updateRevs(unsigned int, float) {}
 
-    // Blocking by a system user-interface event: the sources it blocks.
-    void setBlockedSources(std::uint32_t mask) { m_blockedSources.store(mask, std::memory_order_relaxed); }
-    std::uint32_t getBlockedSources() const { return m_blockedSources.load(std::memory_order_relaxed); }
+    // Blocking by a system user-interface event: the sources it blocks,
+    // copied from the latest such event by update.
+    void setBlockedSources(std::uint32_t mask) {
+        m_lastUIEvent.clearFlags(0xFFFFFFFFu);
+        m_lastUIEvent.setFlags(mask);
+    }
+    std::uint32_t getBlockedSources() const { return m_lastUIEvent.getFlags(); }
+    const vorn::VoUIEvent& getLastUIEvent() const { return m_lastUIEvent; }
 
     vorn::VoInput2System& getSystem() { return m_system; }
     vorn::DevInputSystem* getDevSystem() const { return m_devSystem; }
@@ -194,10 +200,9 @@ private:
     vorn::VoInput2System m_system;
     vorn::DevInputSystem* m_devSystem = nullptr;
     double m_elapsedTime = 0.0;
-    // The latest system user-interface event: kind 0, its time stamp and
-    // the event sources it blocks.
-    double m_lastUIEventTime = 0.0;
-    std::atomic<std::uint32_t> m_blockedSources{0};
+    // The latest system user-interface event: its time stamp and the event
+    // sources it blocks.
+    vorn::VoUIEvent m_lastUIEvent;
     EnableTable m_enabledActionsFirstPlayer;
     EnableTable m_enabledActionsOthers;
 };

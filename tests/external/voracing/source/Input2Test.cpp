@@ -9,6 +9,7 @@
 #include "InputActions.h"
 #include "InputTestSupport.h"
 #include "architecture/low_level/input2/VoInput2Libraries.h"
+#include "core/system_events/VoSystemEventMonitor.h"
 #include "external/vorn_extensions/source/architecture/low_level/input2/FakeInputLibrary.h"
 
 using namespace voRacing;
@@ -298,4 +299,24 @@ TEST(Input2, CreatesTheFourLibrariesOnce) {
     // No device connected: "New Input" still updates.
     input.update(0.02);
     EXPECT_EQ(input.getNumConnectedDevices(), 0u);
+}
+
+TEST_F(Input2Test, UpdateCopiesTheLatestUserInterfaceEvent) {
+    auto& monitor = vorn::VoSingleton<vorn::VoSystemEventMonitor>::it();
+    if (monitor.getEventCount() == 0) ASSERT_EQ(monitor.initialise(inputPool(), nullptr, 0), vorn::VO_EOK);
+    auto* ui = static_cast<vorn::VoUIEvent*>(monitor.findEvent(vorn::VO_SYSTEM_EVENT_UI));
+    ASSERT_NE(ui, nullptr);
+    const double start = ui->getTime();
+    ui->setFlags(vorn::VoUIEvent::kOverlayActive);
+    input.update(0.016);
+    // An event not newer than the last one seen changes nothing.
+    EXPECT_EQ(input.getBlockedSources(), start > 0.0 ? vorn::VoUIEvent::kOverlayActive : 0u);
+    ui->setTime(start + 1.0);
+    input.update(0.016);
+    EXPECT_EQ(input.getBlockedSources(), vorn::VoUIEvent::kOverlayActive);
+    EXPECT_FALSE(input.isInputEnabled());
+    ui->clearFlags(vorn::VoUIEvent::kOverlayActive);
+    ui->setTime(start + 2.0);
+    input.update(0.016);
+    EXPECT_TRUE(input.isInputEnabled());
 }
