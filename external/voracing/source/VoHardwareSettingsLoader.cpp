@@ -145,16 +145,13 @@ VOerrno HardwareSettingsLoader::load(vorn::VoIAllocPool& pool, const char* folde
     vorn::VoBuffer text;
     std::uint64_t length = 0;
     if (VOerrno result = readText(pool, folder, file, text, length)) return result;
-    // A text that does not read as a document leaves the document as it
-    // was, so that the caller can fall back as for a missing file.
-    Document check(document.getRootName(), 0);
-    check.init(&pool);
-    VOerrno result = check.getRoot() ? readDocument(pool, text, length, check) : vorn::voErrnoSilent(vorn::VO_ENOMEM);
-    check.init(nullptr);
-    if (result == vorn::VO_EOK) {
-        document.clear();
-        result = readDocument(pool, text, length, document);
-    }
+    // Read aside and taken only whole: a text that does not read leaves the
+    // document as it was, so that the caller can fall back as for a missing
+    // file.
+    Document aside(document.getRootName(), document.getSaveBufferSize());
+    aside.init(document.getPool());
+    VOerrno result = aside.getRoot() ? readDocument(pool, text, length, aside) : vorn::voErrnoSilent(vorn::VO_ENXIO);
+    if (result == vorn::VO_EOK) result = document.take(aside);
     pool.deallocate(text.data);
     return result;
 }

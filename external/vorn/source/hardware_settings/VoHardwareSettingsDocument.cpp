@@ -61,6 +61,22 @@ void Node::clear() {
     m_children.clear();
 }
 
+VOerrno Node::takeContent(Node& other) {
+    if (&other == this) return VO_EOK;
+    if (other.m_pool != m_pool) return voErrnoSilent(VO_EINVAL);
+    // Room first, so that nothing is freed when it cannot be had.
+    if (m_attributes.reserve(m_attributes.size() + other.m_attributes.size()) != VO_EOK ||
+        m_children.reserve(m_children.size() + other.m_children.size()) != VO_EOK)
+        return voErrnoSilent(VO_ENOMEM);
+    clear();
+    for (std::uint64_t i = 0; i < other.m_attributes.size(); ++i) m_attributes.pushBack(other.m_attributes[i]);
+    for (std::uint64_t i = 0; i < other.m_children.size(); ++i) m_children.pushBack(other.m_children[i]);
+    other.m_attributes.clear();
+    other.m_children.clear();
+    m_name = other.m_name;
+    return VO_EOK;
+}
+
 Node* Node::addNode(const char* name) {
     Node* child = make<Node>(*m_pool, name, *m_pool);
     if (!child) return nullptr;
@@ -231,6 +247,11 @@ void Document::init(VoIAllocPool* pool) {
     m_root = nullptr;
     m_pool = pool;
     if (m_pool) m_root = make<Node>(*m_pool, m_rootName, *m_pool);
+}
+
+VOerrno Document::take(Document& other) {
+    if (!m_root || !other.m_root || m_pool != other.m_pool) return voErrnoSilent(VO_EINVAL);
+    return m_root->takeContent(*other.m_root);
 }
 
 void Document::clear() {

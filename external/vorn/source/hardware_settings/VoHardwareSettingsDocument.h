@@ -70,6 +70,10 @@ public:
 
     // Frees every attribute and child; the name stays.
     void clear();
+    // Frees this node's attributes and children and takes the other's, with
+    // its name; the other keeps none. Both must share the pool. VO_ENOMEM
+    // leaves both as they were.
+    VOerrno takeContent(Node& other);
 
     std::uint64_t getNumAttributes() const { return m_attributes.size(); }
     Attribute* getAttributeAt(std::uint64_t index) const { return m_attributes[index]; }
@@ -145,6 +149,12 @@ public:
     NodeTrotter get(const char* name) const;
 
     Node* getRoot() const { return m_root; }
+    VoIAllocPool* getPool() const { return m_pool; }
+    // Takes the other document's tree into this root, which stays the same
+    // object; the other is left with an empty root. Both must have the same
+    // pool. A text can so be read aside and taken only once it has read
+    // whole. VO_ENOMEM leaves both as they were.
+    VOerrno take(Document& other);
     const char* getRootName() const { return m_rootName; }
     std::uint32_t getSaveBufferSize() const { return m_saveBufferSize; }
 

@@ -257,3 +257,36 @@ TEST(HardwareSettingsDocument, WithoutRootEverythingIsHarmless) {
     EXPECT_EQ(options.getSaveBufferSize(), 0u);
     EXPECT_STREQ(restrictions.getRootName(), "hardware_settings_restrictions");
 }
+
+namespace {
+
+// A tree read aside replaces the document's content under the same root
+// object, so that cursors on the root stay valid; other pools are refused.
+TEST(HardwareSettingsDocument, TakesATreeReadAsideUnderItsOwnRoot) {
+    Config config;
+    config.init(&pool());
+    ASSERT_EQ(readText(config, "<hardware_settings_config version=\"20\"><old/></hardware_settings_config>"), VO_EOK);
+    Node* root = config.getRoot();
+    Document aside(config.getRootName(), 0);
+    aside.init(config.getPool());
+    ASSERT_EQ(readText(aside, kConfig), VO_EOK);
+    const std::string expected = writeText(aside);
+
+    EXPECT_EQ(config.take(aside), VO_EOK);
+    EXPECT_EQ(config.getRoot(), root);
+    EXPECT_NE(config.get("shadows").getNode(), nullptr);
+    EXPECT_EQ(config.get("old").getNode(), nullptr);
+    EXPECT_EQ(writeText(config), expected);
+    EXPECT_EQ(aside.getRoot()->getNumChildren(), 0u);
+    EXPECT_EQ(aside.getRoot()->getNumAttributes(), 0u);
+
+    VoMemorySystem other(VoAllocInitialiser(0, "other_pool", nullptr));
+    Document elsewhere(config.getRootName(), 0);
+    elsewhere.init(&other);
+    EXPECT_EQ(config.take(elsewhere), VO_EINVAL);
+    EXPECT_EQ(writeText(config), expected);
+    Document empty(config.getRootName(), 0);
+    EXPECT_EQ(config.take(empty), VO_EINVAL);
+}
+
+}  // namespace
