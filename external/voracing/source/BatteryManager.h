@@ -36,11 +36,11 @@ public:
     bool isBatteryPresent() const { return m_batteryPresent.load(std::memory_order_relaxed); }
 
 private:
-    vorn::VoIAllocPool* m_pool;
+    // The pool the race update task gives it; nothing is allocated yet.
+    [[maybe_unused]] vorn::VoIAllocPool* m_pool;
     // Written by the polling threads, read by the game.
     std::atomic<int> m_powerSourceStatus{kUnknown};
     std::atomic<bool> m_batteryPresent{false};
-    bool m_spare = false;
     std::atomic<int> m_percentBatteryLife{-1};
     std::atomic<std::uint32_t> m_secBatteryLifeTimeRemaining{0};
     // Last, so that its threads have ended before the values they write go.
