@@ -32,13 +32,11 @@ inline std::string PrivateTzk4Bundle() {
     return sBundle;
 }
 
-// Once start-up has handed over to the game's WinMain, the program waits
-// for a quit. Sends SIGINT to `pid` when `output` shows that point (the
-// stand-in WinMain's first line); true when it did.
+// Once start-up has handed over to the game's WinMain, the game turns frames
+// until a quit. Sends SIGINT to `pid` when `output` shows that point (the
+// porting layer's "frames: first frame" line); true when it did.
 inline bool QuitWhenWaiting(pid_t pid, const std::string& output, bool& sent) {
-    if (sent || output.find("WinMain: ") == std::string::npos) return false;
-    // The WinMain thread takes its first message right after its first line.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (sent || output.find("frames: first frame") == std::string::npos) return false;
     kill(pid, SIGINT);
     sent = true;
     return true;

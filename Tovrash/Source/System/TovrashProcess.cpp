@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Debugging/OskelLog.h"
 #include "System/COskelProcess.h"
 #include "Threads/CHThread.h"
 #include "Tovrash/WinBase.h"
@@ -34,7 +35,13 @@ BOOL IsWow64Process(HANDLE, PBOOL isWow64) {
     return TRUE;
 }
 
-void ExitProcess(UINT exitCode) { ExitFast(static_cast<int>(exitCode)); }
+void ExitProcess(UINT exitCode) {
+    // Said last, after the other terminators.
+    COskelProcess::Get().AddTerminator([exitCode] {
+        COskelLog::GetDebugLog()->Log(0, kLogPriorityInfo, __FILE__, "ExitProcess", __LINE__, "exit status %u", exitCode);
+    });
+    ExitFast(static_cast<int>(exitCode));
+}
 
 BOOL TerminateProcess(HANDLE process, UINT exitCode) {
     if (process != kCurrentProcess) return FALSE;
