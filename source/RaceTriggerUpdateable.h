@@ -44,8 +44,8 @@ public:
     }
 
 private:
-    career::CareerManager* m_careerManager;
-    PlayerManager& m_playerManager;
+    [[maybe_unused]] career::CareerManager* m_careerManager;
+    [[maybe_unused]] PlayerManager& m_playerManager;
 };
 
 }  // namespace game

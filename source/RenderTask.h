@@ -77,23 +77,23 @@ private:
     vorn::VoDispatchAction deregisterRaceUpdateables(vorn::VoMessage& message);
     vorn::VoDispatchAction deinitialiseEntityManagerUpdateable(vorn::VoMessage& message);
 
-    vorn::VoWorkerMap& m_workerMap;
+    [[maybe_unused]] vorn::VoWorkerMap& m_workerMap;
     vorn::VoMemoryMapDirectory& m_renderMemoryMap;
-    vorn::VoMemoryMapDirectory& m_updateMemoryMap;
-    vorn::VoMemoryMapDirectory& m_shaderPackMemoryMap;
-    const game::LanguageDataManager& m_languageDataManager;
+    [[maybe_unused]] vorn::VoMemoryMapDirectory& m_updateMemoryMap;
+    [[maybe_unused]] vorn::VoMemoryMapDirectory& m_shaderPackMemoryMap;
+    [[maybe_unused]] const game::LanguageDataManager& m_languageDataManager;
     vorn::VoIAllocPool* m_pool = nullptr;
     vorn::VoMessageQueue* m_messageQueue = nullptr;
-    vorn::StereoRenderingParams& m_stereoParams;
+    [[maybe_unused]] vorn::StereoRenderingParams& m_stereoParams;
     EntityManagerUpdateable m_entityManagerUpdateable;
     int m_taskMode = 1;
     Renderer* m_renderer = nullptr;
     ClothRenderUpdateable m_clothRenderUpdateable;
-    voRacing::Input2* m_input;
-    const char* m_videoFolder;
+    [[maybe_unused]] voRacing::Input2* m_input;
+    [[maybe_unused]] const char* m_videoFolder;
     voRacing::VehicleSystem* m_vehicleSystem = nullptr;
     game::VideoPlaybackEventHandler* m_videoPlaybackEventHandler = nullptr;
-    game::GameLocaleSystem& m_localeSystem;
+    [[maybe_unused]] game::GameLocaleSystem& m_localeSystem;
 };
 
 }  // namespace TZK4

@@ -21,9 +21,9 @@ public:
     void update(const double&) override {}
 
 private:
-    vorn::VoIAllocPool& m_pool;
-    UpdateTask* m_updateTask;
-    RenderTask* m_renderTask;
+    [[maybe_unused]] vorn::VoIAllocPool& m_pool;
+    [[maybe_unused]] UpdateTask* m_updateTask;
+    [[maybe_unused]] RenderTask* m_renderTask;
 };
 
 }  // namespace SingleThreadedUpdate

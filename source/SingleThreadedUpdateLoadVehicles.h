@@ -34,11 +34,11 @@ public:
     static LoadVehicles* m_singleton;
 
 private:
-    vorn::VoGameResource& m_gameResource;
-    TZK4::RenderTask& m_renderTask;
-    vorn::VoUpdateManager& m_updateManager;
-    vorn::VoMemoryMapDirectory& m_memoryMapDirectory;
-    vorn::VoDataSetManager& m_dataSetManager;
+    [[maybe_unused]] vorn::VoGameResource& m_gameResource;
+    [[maybe_unused]] TZK4::RenderTask& m_renderTask;
+    [[maybe_unused]] vorn::VoUpdateManager& m_updateManager;
+    [[maybe_unused]] vorn::VoMemoryMapDirectory& m_memoryMapDirectory;
+    [[maybe_unused]] vorn::VoDataSetManager& m_dataSetManager;
     bool m_reloadRequested = false;
     bool m_frontEndVehicleReload = false;
     bool m_reloadAllVehicleSlots = false;

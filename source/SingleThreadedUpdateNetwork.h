@@ -16,7 +16,7 @@ public:
     void update(const double&) override {}
 
 private:
-    TZK4::UpdateTask* m_updateTask;
+    [[maybe_unused]] TZK4::UpdateTask* m_updateTask;
 };
 
 }  // namespace SingleThreadedUpdate

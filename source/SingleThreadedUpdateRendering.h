@@ -18,9 +18,9 @@ public:
     void update(const double&) override {}
 
 private:
-    Application* m_application;
-    UpdateTask* m_updateTask;
-    RenderTask* m_renderTask;
+    [[maybe_unused]] Application* m_application;
+    [[maybe_unused]] UpdateTask* m_updateTask;
+    [[maybe_unused]] RenderTask* m_renderTask;
 };
 
 }  // namespace SingleThreadedUpdate

@@ -34,7 +34,7 @@ public:
     Renderer* m_renderer = nullptr;
 
 private:
-    vorn::VoWorkerMap& m_workerMap;
+    [[maybe_unused]] vorn::VoWorkerMap& m_workerMap;
 };
 
 }  // namespace SingleThreadedUpdate

@@ -54,11 +54,11 @@ public:
     const StartRecording& getSettings() const { return m_settings; }
 
 private:
-    TZK4::RenderTask* m_renderTask;
+    [[maybe_unused]] TZK4::RenderTask* m_renderTask;
     vorn::VoGameResource* m_gameResource;
-    vorn::VoIAllocPool& m_pool;
-    vorn::VoIAllocPool& m_containerPool;
-    std::uint32_t m_state = 0;
+    [[maybe_unused]] vorn::VoIAllocPool& m_pool;
+    [[maybe_unused]] vorn::VoIAllocPool& m_containerPool;
+    [[maybe_unused]] std::uint32_t m_state = 0;
     bool m_startRequested = false;
     bool m_stopRequested = false;
     StartRecording m_settings;

@@ -128,15 +128,15 @@ private:
 
     vorn::VoWorkerMap& m_workerMap;
     vorn::VoMemoryMapDirectory& m_memoryMapDirectory;
-    game::LanguageDataManager& m_languageDataManager;
-    vorn::VoDataSetMonitor& m_dataSetMonitor;
-    vorn::VoSignal& m_renderSignal;
-    vorn::VoSignal& m_updateSignal;
-    voRacing::Input2& m_input;
+    [[maybe_unused]] game::LanguageDataManager& m_languageDataManager;
+    [[maybe_unused]] vorn::VoDataSetMonitor& m_dataSetMonitor;
+    [[maybe_unused]] vorn::VoSignal& m_renderSignal;
+    [[maybe_unused]] vorn::VoSignal& m_updateSignal;
+    [[maybe_unused]] voRacing::Input2& m_input;
     voRacing::GameFFB* m_gameFFB;
-    voRacing::IChecksumManager* m_checksumManager;
-    game::GameLocaleSystem& m_gameLocaleSystem;
-    game::StorageSystem* m_storageSystem;
+    [[maybe_unused]] voRacing::IChecksumManager* m_checksumManager;
+    [[maybe_unused]] game::GameLocaleSystem& m_gameLocaleSystem;
+    [[maybe_unused]] game::StorageSystem* m_storageSystem;
 
     bool m_paused = false;
     bool m_preparingToExit = false;
@@ -160,7 +160,7 @@ private:
     game::FE::Update* m_frontEndUpdate = nullptr;
     game::OzunetManager* m_ozunetManager = nullptr;
     game::achievements::Achievements* m_achievements = nullptr;
-    PFX_Updateable1* m_particleUpdate1 = nullptr;
+    [[maybe_unused]] PFX_Updateable1* m_particleUpdate1 = nullptr;
     PFX_Updateable2* m_particleUpdate2 = nullptr;
     EnvironmentPFXUpdateManager* m_environmentPfxUpdateManager = nullptr;
     VehiclePFXUpdateManager* m_vehiclePfxUpdateManager = nullptr;

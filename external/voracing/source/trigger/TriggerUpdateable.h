@@ -20,7 +20,7 @@ public:
         void update(const double&) override {}
 
     private:
-        Updateable& m_owner;
+        [[maybe_unused]] Updateable& m_owner;
     };
 
     Updateable(vorn::VoIAllocPool& pool, vorn::VoIAllocPool& delayedPool, vorn::VoIAllocPool& unusedPool)
@@ -36,8 +36,8 @@ public:
     SingleThreaded& getSingleThreaded() { return m_singleThreaded; }
 
 private:
-    vorn::VoIAllocPool& m_pool;
-    vorn::VoIAllocPool& m_delayedPool;
+    [[maybe_unused]] vorn::VoIAllocPool& m_pool;
+    [[maybe_unused]] vorn::VoIAllocPool& m_delayedPool;
     SingleThreaded m_singleThreaded;
 };
 
