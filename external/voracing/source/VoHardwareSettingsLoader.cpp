@@ -88,7 +88,9 @@ class SaveMount {
 public:
     SaveMount(const char* folder, vorn::VoIAllocPool* pool, bool writable) {
         m_storage = vorn::VoGlobalStorageManager::it();
-        if (!m_storage || !pool) return;
+        // Without the player's folder there is nothing to mount: the reads
+        // fall back to the game's files and nothing is written.
+        if (!m_storage || !pool || !folder || !*folder) return;
         vorn::VoStorageDeviceParamsFS params;
         params.pool = pool;
         params.rootPath = folder;

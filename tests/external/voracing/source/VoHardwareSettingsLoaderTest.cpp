@@ -117,6 +117,19 @@ TEST_F(HardwareSettingsLoaderTest, InitMakesThePlayersFolderOnce) {
     EXPECT_EQ(storage->getMountCount(), 1);
 }
 
+TEST_F(HardwareSettingsLoaderTest, WithoutAFolderOnlyTheGamesFilesAreRead) {
+    PutSaved("hardware_settings_config.xml", savedConfig("21", "10.0.0.9"));
+    HardwareSettingsLoader bare;
+    bare.init(&pool(), nullptr);
+    EXPECT_STREQ(bare.getFolderPath(), "");
+    bare.load(true);
+    EXPECT_TRUE(bare.isUsingDefaultConfig());
+    EXPECT_EQ(Ip(), "127.0.0.1");
+    EXPECT_NE(bare.save(), VO_EOK);
+    EXPECT_EQ(storage->getMountCount(), 1);
+    EXPECT_EQ(Get("player/hardwaresettings/hardware_settings_config.xml"), savedConfig("21", "10.0.0.9"));
+}
+
 TEST_F(HardwareSettingsLoaderTest, ConfigurationComesFromThePlayerOnlyWhenValidAndOfTheCurrentVersion) {
     struct Case {
         const char* what;
