@@ -30,12 +30,20 @@ add_custom_command(OUTPUT "${TZ_DISC_PUBK}"
 # Every file deflated (one that does not shrink stays stored); 131072-byte
 # blocks and 8 MiB hash blocks as the compiled-in archive uses.
 add_custom_command(OUTPUT "${TZ_DISC_RO}" "${TZ_DISC_RW}" "${TZ_DISC_VOLUME}"
+  COMMAND "${CMAKE_COMMAND}" -E rm -f "${TZ_DATA_ROOT}/disc_000.vol"
   COMMAND /usr/bin/python3 "${TZ_DISC_PACKER}" pack "${TZ_DATA_ROOT}" "${TZ_DISC_DIR}/disc.vofs"
           --two-part "${TZ_DISC_RO}" "${TZ_DISC_RW}" --block-units 4 --hash-units 256 --type "*=7"
   DEPENDS "${TZ_RESOURCES_STAMP}" "${TZ_DISC_PACKER}"
   COMMENT "Packing the data root into the disc archive"
   VERBATIM)
 add_custom_target(tz_disc_pack DEPENDS "${TZ_DISC_RO}" "${TZ_DISC_RW}" "${TZ_DISC_VOLUME}" "${TZ_DISC_PUBK}")
+# The volume lies in the data root, where the storage system opens it beside
+# the loose files; packing removes it first so that it never packs itself.
+add_custom_command(OUTPUT "${TZ_DATA_ROOT}/disc_000.vol"
+  COMMAND "${CMAKE_COMMAND}" -E copy "${TZ_DISC_VOLUME}" "${TZ_DATA_ROOT}/disc_000.vol"
+  DEPENDS "${TZ_DISC_VOLUME}" "${TZ_RESOURCES_STAMP}"
+  VERBATIM)
+add_custom_target(tz_disc_volume DEPENDS "${TZ_DATA_ROOT}/disc_000.vol")
 
 function(tz_disc_blob out section symbol file)
   string(APPEND ${out}

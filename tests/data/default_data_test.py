@@ -351,7 +351,7 @@ class Assembled(unittest.TestCase):
             self.assertTrue(os.path.isfile(os.path.join(data, path.lower())), path)
         language = ET.parse(os.path.join(data, "language", "language_base_data.xml")).getroot()
         self.assertEqual(language.tag, "dataset")
-        for code in ("eng", "fre"):
+        for code in ("eng", "use", "fre"):
             for element in language:
                 self.assertEqual(element.get("processor"), "LanguageDataManager")
                 path = element.get("filename").replace("%language%", code)
