@@ -3,9 +3,11 @@
 #include <new>
 
 #include "ApplicationMessages.h"
+#include "Input2.h"
 #include "RenderTask.h"
 #include "core/kernel/VoGameResource.h"
 #include "core/memory/VoMemoryMapDirectory.h"
+#include "core/system_events/VoSystemEventMonitor.h"
 
 namespace TZK4 {
 
@@ -60,10 +62,24 @@ bool UpdateTask::initialise() {
         m_messageQueue->bind<UpdateMessage::RegisterRaceUpdateables>(this, &UpdateTask::registerRaceUpdateables);
         m_messageQueue->bind<UpdateMessage::DeregisterRaceUpdateables>(this, &UpdateTask::deregisterRaceUpdateables);
     }
+    registerAllUpdateables();
     return true;
 }
 
+void UpdateTask::registerAllUpdateables() {
+    vorn::VoUpdateManager& manager = getUpdateManager();
+    manager.registerUpdateable(m_input, 7, "New Input", -1, 1);
+    manager.registerUpdateable(vorn::VoSingleton<vorn::VoSystemEventMonitor>::it(), 1, "System Event Monitor", -1, 1);
+}
+
+void UpdateTask::deregisterAllUpdateables() {
+    vorn::VoUpdateManager& manager = getUpdateManager();
+    manager.deregisterUpdateable(m_input);
+    manager.deregisterUpdateable(vorn::VoSingleton<vorn::VoSystemEventMonitor>::it());
+}
+
 void UpdateTask::cleanup() {
+    deregisterAllUpdateables();
     if (m_messageQueue) {
         m_messageQueue->~VoMessageQueue();
         m_pool->deallocate(m_messageQueue);

@@ -69,6 +69,12 @@ public:
     void cleanup() override;
     void onUpdate() override;
 
+    // The start-up set on the task's manager and the physics manager, in the
+    // frame's order; systems that are not there are left out.
+    void registerAllUpdateables();
+    // Takes out what registerAllUpdateables put in (the first step of cleanup).
+    void deregisterAllUpdateables();
+
     // One update on the task's thread with this (already scaled) step.
     virtual void startUpdate(double step);
     using vorn::VoUpdateManagerTask::startUpdate;
@@ -132,7 +138,7 @@ private:
     [[maybe_unused]] vorn::VoDataSetMonitor& m_dataSetMonitor;
     [[maybe_unused]] vorn::VoSignal& m_renderSignal;
     [[maybe_unused]] vorn::VoSignal& m_updateSignal;
-    [[maybe_unused]] voRacing::Input2& m_input;
+    voRacing::Input2& m_input;
     voRacing::GameFFB* m_gameFFB;
     [[maybe_unused]] voRacing::IChecksumManager* m_checksumManager;
     [[maybe_unused]] game::GameLocaleSystem& m_gameLocaleSystem;

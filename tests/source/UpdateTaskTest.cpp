@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 
+#include "API/GlimAPI.h"
 #include "ApplicationMessages.h"
+#include "Fake/Common/CFakeCallbacks.h"
 #include "TaskTestSupport.h"
 #include "core/parallel/VoThread.h"
+#include "core/system_events/VoSystemEventMonitor.h"
 #include "update/VoUpdateable.h"
 
 namespace {
@@ -135,6 +140,39 @@ TEST_F(UpdateTaskTest, WithoutItsPoolsTheTaskRunsWithNoQueue) {
     task->startUpdate(0.016);
     task->waitUntilUpdateComplete();
     EXPECT_EQ(1u, probe.steps);
+}
+
+// In a child: the monitor is process-wide and the callback queue global.
+void ShutdownCallbackThroughTaskFrame() {
+    glim_init();
+    if (glim_set_linkage(1) != 1) std::_Exit(3);
+    TaskServices services;
+    auto task = services.makeUpdateTask(services.update);
+    vorn::VoSystemEventMonitor& monitor = vorn::VoSingleton<vorn::VoSystemEventMonitor>::it();
+    if (monitor.initialise(services.objects, nullptr, 0) != vorn::VO_EOK) std::_Exit(4);
+    monitor.m_realTimeStep = 0.016f;
+    RunningUpdateTask running(*task);
+    auto exitRequested = [&] {
+        auto* exit = static_cast<vorn::VoExitEvent*>(monitor.findEvent(vorn::VO_SYSTEM_EVENT_EXIT));
+        return exit && exit->isExitRequested();
+    };
+    auto frame = [&] {
+        task->startUpdate(0.016);
+        task->waitUntilUpdateComplete();
+    };
+    frame();
+    if (exitRequested()) std::_Exit(5);
+    CFakeCallbacks::Get()->QueueCallback(SteamShutdown_t{});
+    // Only the task's own frame steps the monitor here.
+    frame();
+    if (!exitRequested()) std::_Exit(6);
+    std::fprintf(stderr, "exit event seen\n");
+    std::_Exit(0);
+}
+
+TEST_F(UpdateTaskTest, ItsFrameStepsTheSystemEventMonitorSoTheShutdownCallbackIsSeen) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ShutdownCallbackThroughTaskFrame(), ::testing::ExitedWithCode(0), "exit event seen");
 }
 
 struct RenderTaskTest : ::testing::Test {
