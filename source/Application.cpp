@@ -52,6 +52,7 @@
 #include "core/storage/VoStorageDeviceFS.h"
 #include "core/system_events/VoSystemEventMonitor.h"
 #include "core/xml/VoXmlTreeFactory.h"
+#include "dlc/DownloadedFileErrorHandler.h"
 #include "locale/LanguageDataManager.h"
 #include "render/ZNDXAllocator.h"
 #include "storage/FileSystemPatchManager.h"
@@ -398,9 +399,8 @@ void Application::startUp() {
     }
     exitCheckpoint();
 
-    if (m_storageSystem->m_downloadedFileErrorHandler) {
-        // waits for game::DownloadedFileErrorHandler's language reference
-    }
+    if (m_storageSystem->m_downloadedFileErrorHandler)
+        m_storageSystem->m_downloadedFileErrorHandler->setLanguageDataManager(m_languageDataManager);
 
     appLog("Initialising game version...\n");
     {
