@@ -1,0 +1,255 @@
+#include "PhysicsUpdateables.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <thread>
+
+#include "core/kernel/VoError.h"
+#include "core/memory/VoIAllocPool.h"
+#include "core/memory/VoMemoryMapDirectory.h"
+#include "core/parallel/VoMessageQueue.h"
+#include "core/parallel/VoWorkerMap.h"
+#include "core/parallel/VoWorkerSet.h"
+#include "physics/VoClothManager.h"
+#include "physics/VoPhysicsWorld.h"
+
+namespace voRacing {
+
+void NonCollideableClothJob::doJob() {
+    if (m_clothManager == nullptr) return;
+    const vorn::VoFrustum* frustums[3] = {&m_frustums[0], &m_frustums[1], &m_frustums[2]};
+    m_clothManager->update(m_step, frustums, m_frustumCount, m_lightDirection, 0, 1, 100.0f);
+}
+
+}  // namespace voRacing
+
+namespace TZK4 {
+
+void CorvastelPhysicsProfileBegin(const char*, unsigned int) {}
+void CorvastelPhysicsProfileEnd() {}
+
+void CorvastelPhysicsAssert(const char* message) {
+    std::printf("%s", message != nullptr ? message : "");
+    std::fflush(stdout);
+    vorn::voKill();
+}
+
+namespace {
+
+// The lighting plugin's current settings direction comes with the render
+// plugins; until then the light points straight down, negated upwards.
+Vectormath::Aos::Vector4 negatedLightDirection() { return Vectormath::Aos::Vector4(0.0f, 1.0f, 0.0f, 0.0f); }
+
+template <typename T>
+T* createIn(vorn::VoIAllocPool* pool) {
+    if (pool == nullptr) return nullptr;
+    return static_cast<T*>(pool->allocate(sizeof(T), alignof(T)));
+}
+
+template <typename T>
+void destroyIn(vorn::VoIAllocPool* pool, T*& object) {
+    if (object == nullptr) return;
+    object->~T();
+    if (pool != nullptr) pool->deallocate(object);
+    object = nullptr;
+}
+
+void copyFrustums(vorn::VoFrustum* slots, std::uint32_t& slotCount, const vorn::VoFrustum* frustums,
+                  std::uint32_t count) {
+    if (frustums == nullptr) count = 0;
+    if (count > 3) count = 3;
+    for (std::uint32_t i = 0; i < count; ++i) slots[i] = frustums[i];
+    slotCount = count;
+}
+
+}  // namespace
+
+void PhysicsUpdateableNetForces::update(const double&) {
+    // The net race session's forces come with the network race; without a
+    // session there is nothing to apply.
+}
+
+PhysicsUpdateableStage1::~PhysicsUpdateableStage1() {
+    destroyIn(m_clothPool, m_clothManager);
+    destroyIn(m_worldPool, m_world);
+}
+
+void PhysicsUpdateableStage1::initialise(vorn::VoIAllocPool* worldPool, vorn::VoIAllocPool* clothPool,
+                                         vorn::VoIAllocPool*, vorn::VoWorkerMap* workerMap) {
+    m_worldPool = worldPool;
+    m_clothPool = clothPool;
+    m_workerMap = workerMap;
+    auto workerSet = [workerMap](const char* name) {
+        return workerMap != nullptr ? workerMap->getWorkerSet(name) : nullptr;
+    };
+
+    g_PhysicsProfileBeginFn = &CorvastelPhysicsProfileBegin;
+    g_PhysicsProfileEndFn = &CorvastelPhysicsProfileEnd;
+    g_PhysicsAssertFn = &CorvastelPhysicsAssert;
+
+    if (m_world == nullptr) {
+        vorn::VoPhysicsWorldInit init;
+        init.solver = {200, 1000, 3000, 0.0f, 0.2f, 0.003f, 5, 1.0f, 0.0f, 1.0f, 0.02f, 0.02f, 1.0f, 3};
+        const std::int32_t collision[8] = {1000, 10000, 10000, 200, 20, 200, 500, 5};
+        for (int i = 0; i < 8; ++i) init.collision[i] = collision[i];
+        init.collisionFlags = 0;
+        init.collisionWorkers[0] = init.collisionWorkers[1] = workerSet("collision");
+        init.broadPhaseMin = Vectormath::Aos::Vector4(-5000.0f, -5000.0f, -5000.0f, 0.0f);
+        init.broadPhaseMax = Vectormath::Aos::Vector4(5000.0f, 5000.0f, 5000.0f, 0.0f);
+        init.broadPhaseKind = 2;
+        const std::int32_t limits[6] = {50, 100, 10, 10, 5, 10};
+        for (int i = 0; i < 6; ++i) init.limits[i] = limits[i];
+        init.reserved = 0;
+        init.gravity = Vectormath::Aos::Vector4(0.0f, -9.81f, 0.0f, 0.0f);
+        init.maxSpeed = 10000.0f;
+        init.options[0] = 0;
+        init.options[1] = 1;
+        init.options[2] = 1;
+        init.islands[0] = init.islands[1] = 1000;
+        init.fixedObjectCapacity = 13000;
+        init.rigidBodyCapacity = 1200;
+        init.meshCapacity = 4106;
+        init.meshesPerBlock = 64;
+        init.geometryCapacity = 27000;
+        init.geometriesPerBlock = 256;
+        init.constraintCapacity = 1000;
+        init.worldPool = worldPool;
+        init.clothPool = clothPool;
+        init.solverWorkers = workerSet("solver");
+        init.integratorWorkers = workerSet("integrator");
+        if (void* memory = createIn<vorn::VoPhysicsWorld>(worldPool)) m_world = new (memory) vorn::VoPhysicsWorld(init);
+        // The entity manager's collision filters go on the world once the
+        // entity system exists.
+    }
+    if (m_clothManager == nullptr && clothPool != nullptr) {
+        if (void* memory = createIn<vorn::VoClothManager>(clothPool))
+            m_clothManager = new (memory)
+                vorn::VoClothManager(*clothPool, workerSet("cloth"), workerSet("clothNonInteractive"), m_world);
+    }
+    m_handlingWorkers = workerSet("handling");
+}
+
+void PhysicsUpdateableStage1::unfixMemory() {
+    if (!m_memoryFixed) return;
+    if (m_world != nullptr) m_world->unfixMemory();
+    m_memoryFixed = false;
+}
+
+void PhysicsUpdateableStage1::update(const double& step) {
+    if (m_world == nullptr) return;
+    if (!m_memoryFixed) {
+        vorn::VoPhysicsDataContents remaining;
+        m_world->getItemsRemaining(remaining);
+        vorn::VoPhysicsDataContents wanted;
+        wanted.counts[vorn::VoPhysicsDataContents::kGeometryIndex] =
+            remaining.counts[vorn::VoPhysicsDataContents::kGeometryIndex] > kReserveLargeAbove ? kReserveLarge
+                                                                                               : kReserveSmall;
+        m_world->reserveItems(wanted);
+        m_world->fixMemory();
+        m_memoryFixed = true;
+    }
+    // The vehicle controllers, the cars and force feedback step here once
+    // the vehicle system and the car table exist.
+    m_world->updateToFirstStage(static_cast<float>(step));
+}
+
+void PhysicsUpdateableMiddleStage::update(const double&) {
+    if (m_world != nullptr) m_world->updateToNextStage();
+}
+
+void PhysicsUpdateableStage3::update(const double& step) {
+    // The cars are pushed apart here once the car table exists.
+    PhysicsUpdateableMiddleStage::update(step);
+}
+
+void PhysicsUpdateableStage7::setFrustums(const vorn::VoFrustum* frustums, std::uint32_t count) {
+    copyFrustums(m_frustums, m_frustumCount, frustums, count);
+}
+
+void PhysicsUpdateableStage7::update(const double& step) {
+    if (m_world != nullptr) {
+        m_world->updateRemainingStages();
+        // The vegetation callbacks are refreshed here with the deformation
+        // system; the world has no active bodies that carry one yet.
+    }
+    if (m_clothManager != nullptr) {
+        const vorn::VoFrustum* frustums[3] = {&m_frustums[0], &m_frustums[1], &m_frustums[2]};
+        const float clothStep = std::fmin(static_cast<float>(step), kMaxClothStep);
+        m_clothManager->update(clothStep, frustums, m_frustumCount, negatedLightDirection(), 0, 1, 100.0f);
+    }
+}
+
+PrePhysicsDeformVegetationUpdateable::~PrePhysicsDeformVegetationUpdateable() = default;
+
+void PrePhysicsDeformVegetationUpdateable::initialise(vorn::VoPhysicsWorld* world,
+                                                      voRacing::VehicleSystem* vehicleSystem,
+                                                      vorn::VoIAllocPool* pool, vorn::VoIAllocPool*) {
+    m_world = world;
+    m_vehicleSystem = vehicleSystem;
+    m_deformPool = pool;
+    // The deformation system comes with the track-side entity system; the
+    // member stays empty and every use tests it.
+}
+
+void PrePhysicsDeformVegetationUpdateable::update(const double&) {}
+
+void PostPhysicsDeformVegetationUpdateable::update(const double&) {}
+
+void PhysicsNonCollideableClothUpdateable::initialise(vorn::VoClothManager* clothManager, UpdateTask* updateTask,
+                                                      voRacing::VehicleSystem* vehicleSystem,
+                                                      vorn::VoWorkerMap* workerMap) {
+    m_clothManager = clothManager;
+    m_updateTask = updateTask;
+    m_vehicleSystem = vehicleSystem;
+    m_clothWorkers = workerMap != nullptr ? workerMap->getWorkerSet("clothNonInteractiveMain") : nullptr;
+}
+
+void PhysicsNonCollideableClothUpdateable::setFrustums(const vorn::VoFrustum* frustums, std::uint32_t count) {
+    copyFrustums(m_frustums, m_frustumCount, frustums, count);
+}
+
+void PhysicsNonCollideableClothUpdateable::waitForJob() {
+    while (m_clothJob.isPending()) std::this_thread::yield();
+}
+
+void PhysicsNonCollideableClothUpdateable::update(const double& step) {
+    double clothStep = step;
+    if (std::fabs(clothStep) <= kMinStep) {
+        if (clothStep == 0.0) return;
+        clothStep = std::copysign(kMinStep, clothStep);
+    }
+    // The last run must be done before its job is filled again.
+    waitForJob();
+    m_clothJob.m_clothManager = m_clothManager;
+    m_clothJob.m_step = static_cast<float>(clothStep);
+    m_clothJob.m_frustumCount = m_frustumCount;
+    for (int i = 0; i < 3; ++i) m_clothJob.m_frustums[i] = m_frustums[i];
+    m_clothJob.m_lightDirection = negatedLightDirection();
+    if (m_clothWorkers == nullptr || m_clothWorkers->pushJob(m_clothJob) != 0) m_clothJob.doJob();
+}
+
+float UpdateSideVehicleDamage::budgetForReplayState(const voRacing::ReplaySystem* replaySystem, int replayState) {
+    return replaySystem != nullptr && replayState == 0 ? kLiveBudgetMs : kOtherBudgetMs;
+}
+
+void UpdateSideVehicleDamage::update(const double&) {
+    // The damage manager comes with vehicle damage; without one there is
+    // nothing to process and no render side waiting.
+}
+
+PhysicsDev::PhysicsDev(vorn::VoMemoryMapDirectory& directory, voRacing::VehicleSystem& vehicleSystem)
+    : m_vehicleSystem(vehicleSystem) {
+    m_heap = directory.getPoolByName("DEBUG");
+    if (m_heap == nullptr) return;
+    if (void* memory = createIn<vorn::VoMessageQueue>(m_heap))
+        m_queue = new (memory) vorn::VoMessageQueue(*m_heap, m_devMenuName);
+}
+
+PhysicsDev::~PhysicsDev() { destroyIn(m_heap, m_queue); }
+
+void PhysicsDev::update(const double&) {
+    if (m_queue != nullptr) m_queue->dispatch();
+}
+
+}  // namespace TZK4
