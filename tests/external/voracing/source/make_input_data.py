@@ -5,6 +5,7 @@ import os
 import xml.etree.ElementTree as ET
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "input")
+SEEDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "fuzz", "corpus", "ffb")
 
 # name, priority, device types, locales, bind all, {action: [(axis, attributes)]}
 PRESETS = [
@@ -99,6 +100,12 @@ def main():
     write("ffb_devices_2.xml", document("FFBDevices", DEVICES_2))
     write("ffb_cars.xml", document("FFBCars", CARS))
     write("ffb_effects.xml", document("FFBEffects", EFFECTS))
+    # Seeds of the set-up fuzzer: a byte that picks the document kind, then the document.
+    os.makedirs(SEEDS, exist_ok=True)
+    for kind, name, root, children in [(0, "devices", "FFBDevices", DEVICES_1 + DEVICES_2), (1, "cars", "FFBCars", CARS),
+                                       (2, "effects", "FFBEffects", EFFECTS)]:
+        with open(os.path.join(SEEDS, name + ".seed"), "wb") as out:
+            out.write(bytes([kind]) + ET.tostring(document(root, children)))
 
 
 if __name__ == "__main__":
