@@ -20,20 +20,21 @@ UpdateTask::UpdateTask(const vorn::VoCommandlineArgs&, const char* name, vorn::V
     : vorn::VoUpdateManagerTask(name, &log),
       m_workerMap(workerMap),
       m_memoryMapDirectory(memoryMapDirectory),
+      m_storageSystem(storageSystem),
+      m_checksumManager(checksumManager),
       m_languageDataManager(languageDataManager),
       m_dataSetMonitor(dataSetMonitor),
       m_renderSignal(renderSignal),
       m_updateSignal(updateSignal),
       m_input(input),
       m_gameFFB(gameFFB),
-      m_checksumManager(checksumManager),
-      m_gameLocaleSystem(localeSystem),
-      m_storageSystem(storageSystem) {
+      m_gameLocaleSystem(localeSystem) {
     // Front end until a race registers; onUpdate runs in every frame.
     setUpdateFlags1(1);
     setUpdateFlags2(1);
     setOnUpdateFlags1(-1);
     setOnUpdateFlags2(1);
+    m_sessionTimer.reset();
     // The service registry the task's systems publish in; none without the pool.
     if (vorn::VoIAllocPool* pool = m_memoryMapDirectory.getPoolByName("UPDATE_TASK")) {
         void* memory = pool->allocate(sizeof(vorn::VoGameResource), alignof(vorn::VoGameResource));
@@ -96,10 +97,10 @@ void UpdateTask::startUpdate(double step) { vorn::VoUpdateManagerTask::startUpda
 void UpdateTask::focusLost() {
     // No career manager yet, so never the benchmark career: always a pause.
     m_focusLostPauseRequest = true;
-    m_updateTaskFlags &= static_cast<std::uint16_t>(~kFlagHasFocus);
+    m_updateTaskFlags.m_flags &= static_cast<std::uint16_t>(~kFlagHasFocus);
 }
 
-void UpdateTask::focusGained() { m_updateTaskFlags |= kFlagHasFocus; }
+void UpdateTask::focusGained() { m_updateTaskFlags.m_flags |= kFlagHasFocus; }
 
 void UpdateTask::onRenderTaskInitialized(RenderTask* renderTask) {
     m_renderTask = renderTask;
@@ -107,6 +108,17 @@ void UpdateTask::onRenderTaskInitialized(RenderTask* renderTask) {
 }
 
 void UpdateTask::computeTimeScale() { m_timeScale = m_paused ? 0.0 : m_requestedTimeScale; }
+
+void UpdateTask::setTimeScale(double scale) { m_timeScale = scale; }
+
+void UpdateTask::forceSetUpdateFlagToRace() { setUpdateFlags1(2); }
+
+// The physics update manager is not made yet: collisions have nothing to
+// switch, physics counts as enabled and no frame was skipped.
+void UpdateTask::enablePhysics() {}
+void UpdateTask::disablePhysics() {}
+bool UpdateTask::isPhysicsEnabled() const { return true; }
+bool UpdateTask::hasPhysicsSkippedThisFrame() const { return false; }
 
 vorn::VoDispatchAction UpdateTask::handleFence(vorn::VoMessage&) { return vorn::dispatchStop; }
 

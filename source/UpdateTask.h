@@ -1,53 +1,221 @@
 #pragma once
 #include <cstdint>
 
+#include "UpdateTaskFlags.h"
+#include "core/kernel/VoRandom.h"
+#include "core/kernel/VoString.h"
 #include "core/parallel/VoMessageQueue.h"
+#include "core/parallel/VoSignal.h"
+#include "core/parallel/VoTimer.h"
 #include "update/VoUpdateManagerTask.h"
 
 namespace vorn {
 class VoCommandlineArgs;
-class VoILog;
-class VoMemoryMapDirectory;
-class VoWorkerMap;
-class VoDataSetMonitor;
-class VoSignal;
-class VoGameResource;
 class VoIAllocPool;
+class VoILog;
+class VoDataSetMonitor;
+class VoDlcDllManager;
+class VoGameResource;
+class VoLiveProtectedBuffer;
+class VoMemoryMapDirectory;
+class VoNewsCoordinator;
+class VoPhotoMode;
+class VoPolyList2d;
+class VoProtectedDataContext;
+class VoRemoteDebugRenderer;
+class VoSaveSystem2;
+class VoSliderMenuList;
+class VoWorkerMap;
+namespace Transform {
+class VoAESKey;
+}  // namespace Transform
+struct VoNetStatsLeaderboardEntry;
 }  // namespace vorn
 
-namespace voRacing {
-class Input2;
-class GameFFB;
-class IChecksumManager;
-class VehicleSystem;
-class AudioManager;
-class SpecialEffectManager;
-}  // namespace voRacing
-
-namespace game {
-class LanguageDataManager;
-class GameLocaleSystem;
-class StorageSystem;
-class RaceTriggerUpdateable;
-class OzunetManager;
-namespace FE {
-class Update;
-}
-namespace achievements {
-class Achievements;
-}
-}  // namespace game
-
 namespace TZK4 {
-
-class RenderTask;
 class EntityManagerUpdateable;
-class PhysicsUpdateableStage1;
-class PrePhysicsDeformVegetationUpdateable;
+class EnvironmentPFXUpdateManager;
+class NetManager;
 class PFX_Updateable1;
 class PFX_Updateable2;
-class EnvironmentPFXUpdateManager;
+class PFX_UpdateableSortWait;
+class PhysicsDev;
+class PhysicsNonCollideableClothUpdateable;
+class PhysicsUpdateManager;
+class PhysicsUpdateableNetForces;
+class PhysicsUpdateableStage1;
+class PhysicsUpdateableStage2;
+class PhysicsUpdateableStage3;
+class PhysicsUpdateableStage4;
+class PhysicsUpdateableStage5;
+class PhysicsUpdateableStage6;
+class PhysicsUpdateableStage7;
+class PostPhysicsDeformVegetationUpdateable;
+class PrePhysicsDeformVegetationUpdateable;
+class ProfileSettings;
+class RaceSetup;
+class RenderTask;
+class ReplayDev;
+class ReplayResetRecordable;
+class ResetLinesManager;
+class SkidmarksUpdate;
+class TerminalDamageManager;
+class UpdateSideVehicleDamage;
 class VehiclePFXUpdateManager;
+class VehicleResetRecordable;
+}  // namespace TZK4
+
+namespace game {
+class AntiCheatMessagingSystem;
+class AudioBeatAnimator;
+class AudioCareerSpeechPlayer;
+class AudioMarkupLoader;
+class AudioMessageHandler;
+class AudioSpeakerManager;
+class AudioSpeechCommentaryPlayer;
+class AudioTannoyHelper;
+class AvatarRewards;
+class Awards;
+class CarMonitorManager;
+class CatchUp;
+class ComplexStartLightsConfig;
+class ControllerConnectionMonitor;
+class CutsceneManager;
+class DataChecksumMonitor;
+class DatabaseChecksumMonitor;
+class DepthOfFieldArbiter;
+class DifficultyManager;
+class EntityCollisionTriggerManager;
+class FlashbackHintSystem;
+class GameInterfaceManager;
+class GameLocaleSystem;
+class GhostLapManager;
+class GhostLapRecorder;
+class HandbrakeTutorial;
+class LanguageDataManager;
+class LiverySaveSlotManager;
+class LocalGameInterface;
+class ManualNewsSupplier;
+class NetDownloadServerConfigFileSingleThreaded;
+class NetSpectatorStreamingPredictor;
+class OnlineShopPurchasing;
+class OrganismRaceProgressMonitor;
+class Osd;
+class OsdRaceProgressInfo;
+class OzunetManager;
+class PersistentWear;
+class PlayerManager;
+class RDAudioGameInterface;
+class RaceHistory;
+class RaceTriggerUpdateable;
+class RaceTypeConfig;
+class RecordManager;
+class ReplayDirector;
+class ResultManager;
+class Rewards;
+class SaveSystemUserInterface;
+class ServerSettings;
+class SingleRaceChampionshipData;
+class StartLightsConfig;
+class StatisticsGatherer;
+class StorageSystem;
+class SystemEventManager;
+class Unlocks;
+class VehicleSettingsManager;
+class VehicleSetupManager;
+class VirtualResultDatabaseInterface;
+class VirtualTimeGlue;
+namespace FE {
+class Update;
+class UpdateGlue;
+}  // namespace FE
+namespace objective {
+class ObjectiveManager;
+}  // namespace objective
+namespace achievements {
+class Achievements;
+}  // namespace achievements
+namespace ai {
+class Manager;
+}  // namespace ai
+namespace database {
+class Database;
+class QueryExposure;
+}  // namespace database
+namespace career {
+class CareerManager;
+class CareerProgressHelper;
+class Exposure;
+class TeamOfferManager;
+}  // namespace career
+namespace component {
+class ObjectManager;
+class SceneManager;
+}  // namespace component
+namespace CarSequenceReplay {
+class Manager;
+class TimeControlManager;
+}  // namespace CarSequenceReplay
+struct NetCombinedLeaderboardEntry;
+template <class Entry>
+class NetRankInterface;
+}  // namespace game
+
+namespace voRacing {
+class AudioCollisionsRecordable;
+class AudioManager;
+class BatteryManager;
+class CameraController;
+class CameraIntro;
+class ClothRecordable;
+class ComponentChangeRecordable;
+class CrossTitleSearch;
+class CrowdRecoilsRecordable;
+class CrowdStateRecordable;
+class DeformVegetationRecordable;
+class DynamicRoutes;
+class DynamicRoutesExposure;
+class GameFFB;
+class IChecksumManager;
+class Input2;
+class LightsRecordable;
+class LooseCarPartsRecordable;
+class OrnamentAnimRecordable;
+class OrnamentAnimUpdate;
+class PfxCollisionsRecordable;
+class PfxRecordable;
+class PfxScrapesRecordable;
+class PhysicsWorldRecordable;
+class RaceManagerProgressGlue;
+class RagdollRecordable;
+class ReplayCameraDataManager;
+class ReplayCameraSystem;
+class ReplayStreamingPredictor;
+class ReplaySystem;
+class ResetLines;
+class SpecialEffectManager;
+class TriggerManager;
+class VehicleDamageRecorder;
+class VehicleMudUpdate;
+class VehicleRaceProgressData;
+class VehicleReplayCameraRecordable;
+class VehicleSystem;
+class VehicleSystemRecordable;
+class ViewableCacheClear;
+class VoMaterialManager;
+class VolumeDecalsRecordable;
+namespace vehiclePlacement {
+class Manager;
+}  // namespace vehiclePlacement
+namespace driverAssists {
+class Manager;
+}  // namespace driverAssists
+namespace savegame {
+class CollectionManager;
+}  // namespace savegame
+}  // namespace voRacing
+
+namespace TZK4 {
 
 // The game's simulation task. It runs on its own thread ("Update Task"):
 // initialise there, then one update per startUpdate, each ending with the
@@ -80,13 +248,20 @@ public:
     using vorn::VoUpdateManagerTask::startUpdate;
 
     void prepareToExit() { m_preparingToExit = true; }
+    // Car collisions through the physics update manager; nothing without one.
+    void enablePhysics();
+    void disablePhysics();
+    bool isPhysicsEnabled() const;
+    bool hasPhysicsSkippedThisFrame() const;
+    // The front end's pre-race hub: straight to the race flag.
+    void forceSetUpdateFlagToRace();
     bool isPreparingToExit() const { return m_preparingToExit; }
 
     // The application lost or regained the input focus: kept in bit 7 of
     // the task's flags word; a loss also asks the front end for a pause.
     void focusLost();
     void focusGained();
-    bool hasFocus() const { return (m_updateTaskFlags & kFlagHasFocus) != 0; }
+    bool hasFocus() const { return (m_updateTaskFlags.m_flags & kFlagHasFocus) != 0; }
     bool isFocusLostPauseRequested() const { return m_focusLostPauseRequest; }
     void clearFocusLostPauseRequest() { m_focusLostPauseRequest = false; }
     void setGameFFB(voRacing::GameFFB* gameFFB) { m_gameFFB = gameFFB; }
@@ -99,6 +274,10 @@ public:
     void computeTimeScale();
     double overrideTimeStep(double step) const { return step; }
     double getTimeScale() const { return m_timeScale; }
+    void setTimeScale(double scale);
+    void setRequestedTimeScale(double scale) { m_requestedTimeScale = scale; }
+    void setPaused(bool paused) { m_paused = paused; }
+    bool isPaused() const { return m_paused; }
     void setWallClockTimeStep(double step) { m_wallClockTimeStep = step; }
     double getWallClockTimeStep() const { return m_wallClockTimeStep; }
 
@@ -120,6 +299,9 @@ public:
     void setDataCacheEnabled(bool enabled) { m_dataCacheEnabled = enabled; }
     bool isDataCacheEnabled() const { return m_dataCacheEnabled; }
     bool areRaceUpdateablesRegistered() const { return m_raceUpdateablesRegistered; }
+    const game::UpdateTaskFlags& getUpdateTaskFlags() const { return m_updateTaskFlags; }
+    vorn::VoSignal& getSignal() { return m_signal; }
+    vorn::VoRandom& getRandom() { return m_random; }
 
     vorn::VoWorkerMap& getWorkerMap() const { return m_workerMap; }
     vorn::VoMemoryMapDirectory& getMemoryMapDirectory() const { return m_memoryMapDirectory; }
@@ -132,47 +314,196 @@ private:
     vorn::VoDispatchAction registerRaceUpdateables(vorn::VoMessage& message);
     vorn::VoDispatchAction deregisterRaceUpdateables(vorn::VoMessage& message);
 
+    // Pools looked up by initialise; null where the memory map has none.
+    vorn::VoIAllocPool* m_pool = nullptr;
+    bool m_dataCacheEnabled = false;
+
+    vorn::VoString* m_broadcasterName = nullptr;
     vorn::VoWorkerMap& m_workerMap;
     vorn::VoMemoryMapDirectory& m_memoryMapDirectory;
-    [[maybe_unused]] game::LanguageDataManager& m_languageDataManager;
-    [[maybe_unused]] vorn::VoDataSetMonitor& m_dataSetMonitor;
-    [[maybe_unused]] vorn::VoSignal& m_renderSignal;
-    [[maybe_unused]] vorn::VoSignal& m_updateSignal;
-    voRacing::Input2& m_input;
-    voRacing::GameFFB* m_gameFFB;
-    [[maybe_unused]] voRacing::IChecksumManager* m_checksumManager;
-    [[maybe_unused]] game::GameLocaleSystem& m_gameLocaleSystem;
-    [[maybe_unused]] game::StorageSystem* m_storageSystem;
-
+    TZK4::PhysicsUpdateManager* m_physicsUpdateManager = nullptr;
     bool m_paused = false;
     bool m_preparingToExit = false;
-    // Bits 7 (focus) and 10 set at construction.
-    std::uint16_t m_updateTaskFlags = kFlagHasFocus | kFlagRaceRegistered;
-    bool m_focusLostPauseRequest = false;
-    bool m_dataCacheEnabled = false;
-    bool m_raceUpdateablesRegistered = false;
     double m_requestedTimeScale = 1.0;
     double m_timeScale = 1.0;
-    double m_wallClockTimeStep = 0.0;
-
-    vorn::VoIAllocPool* m_pool = nullptr;
+    game::SystemEventManager* m_systemEventManager = nullptr;
     vorn::VoMessageQueue* m_messageQueue = nullptr;
-    vorn::VoGameResource* m_gameResource = nullptr;
+    voRacing::VoMaterialManager* m_materialManager = nullptr;
+    TZK4::PhysicsUpdateableNetForces* m_physicsNetForces = nullptr;
+    TZK4::UpdateSideVehicleDamage* m_updateSideVehicleDamage = nullptr;
+    TZK4::PhysicsUpdateableStage1* m_physicsStage1 = nullptr;
+    TZK4::PhysicsUpdateableStage2* m_physicsStage2 = nullptr;
+    TZK4::PhysicsUpdateableStage3* m_physicsStage3 = nullptr;
+    TZK4::PhysicsUpdateableStage4* m_physicsStage4 = nullptr;
+    TZK4::PhysicsUpdateableStage5* m_physicsStage5 = nullptr;
+    TZK4::PhysicsUpdateableStage6* m_physicsStage6 = nullptr;
+    TZK4::PhysicsUpdateableStage7* m_physicsStage7 = nullptr;
+    TZK4::PrePhysicsDeformVegetationUpdateable* m_preDeformVegetation = nullptr;
+    TZK4::PostPhysicsDeformVegetationUpdateable* m_postDeformVegetation = nullptr;
+    TZK4::PhysicsNonCollideableClothUpdateable* m_nonCollideableCloth = nullptr;
     voRacing::VehicleSystem* m_vehicleSystem = nullptr;
-    PhysicsUpdateableStage1* m_physicsStage1 = nullptr;
-    PrePhysicsDeformVegetationUpdateable* m_preDeformVegetation = nullptr;
-    game::RaceTriggerUpdateable* m_raceTriggerUpdateable = nullptr;
-    voRacing::AudioManager* m_audioManager = nullptr;
+    game::CarMonitorManager* m_carMonitorManager = nullptr;
+    voRacing::VehicleMudUpdate* m_vehicleMudUpdate = nullptr;
+    voRacing::vehiclePlacement::Manager* m_vehiclePlacementManager = nullptr;
+    TZK4::SkidmarksUpdate* m_skidmarksUpdate = nullptr;
+    voRacing::RaceManagerProgressGlue* m_raceManagerProgressGlue = nullptr;
+    game::OrganismRaceProgressMonitor* m_organismRaceProgressMonitor = nullptr;
+    game::RaceTypeConfig* m_raceTypeConfig = nullptr;
+    game::CatchUp* m_catchUp = nullptr;
+    game::SingleRaceChampionshipData* m_singleRaceChampionshipData = nullptr;
+    game::Osd* m_osd = nullptr;
+    TZK4::EntityManagerUpdateable* m_renderTaskEntities = nullptr;
     game::FE::Update* m_frontEndUpdate = nullptr;
-    game::OzunetManager* m_ozunetManager = nullptr;
+    game::FE::UpdateGlue* m_frontEndUpdateGlue = nullptr;
+    bool m_frontEndParticlesBound = false;
+    game::RaceTriggerUpdateable* m_raceTriggerUpdateable = nullptr;
+    voRacing::TriggerManager* m_triggerManager = nullptr;
+    voRacing::driverAssists::Manager* m_driverAssistsManager = nullptr;
+    game::RDAudioGameInterface* m_audioGameInterface = nullptr;
+    game::AudioMessageHandler* m_audioMessageHandler = nullptr;
+    voRacing::AudioManager* m_audioManager = nullptr;
+    game::AudioSpeakerManager* m_audioSpeakerManager = nullptr;
+    game::AudioCareerSpeechPlayer* m_careerSpeechPlayer = nullptr;
+    game::AudioSpeechCommentaryPlayer* m_speechCommentaryPlayer = nullptr;
+    game::AudioTannoyHelper* m_tannoyHelper = nullptr;
+    game::AudioMarkupLoader* m_audioMarkupLoader = nullptr;
+    game::AudioBeatAnimator* m_audioBeatAnimator = nullptr;
+    vorn::VoSaveSystem2* m_saveSystem = nullptr;
+    const vorn::Transform::VoAESKey* m_saveTransform = nullptr;
+    game::SaveSystemUserInterface* m_saveSystemUserInterface = nullptr;
+    voRacing::savegame::CollectionManager* m_collectionManager = nullptr;
+    voRacing::CrossTitleSearch* m_crossTitleSearch = nullptr;
+    vorn::VoProtectedDataContext* m_protectedDataContext = nullptr;
+    game::VehicleSettingsManager* m_vehicleSettingsManager = nullptr;
+    game::LiverySaveSlotManager* m_liverySaveSlotManager = nullptr;
+    game::StorageSystem* m_storageSystem = nullptr;
+    voRacing::ReplaySystem* m_replaySystem = nullptr;
+    voRacing::ReplayStreamingPredictor* m_replayStreamingPredictor = nullptr;
+    void* m_replayEntityManager = nullptr;
+    voRacing::VehicleSystemRecordable* m_vehicleSystemRecordable = nullptr;
+    voRacing::ComponentChangeRecordable* m_componentChangeRecordable = nullptr;
+    voRacing::PhysicsWorldRecordable* m_physicsWorldRecordable = nullptr;
+    voRacing::LooseCarPartsRecordable* m_looseCarPartsRecordable = nullptr;
+    voRacing::VehicleReplayCameraRecordable* m_vehicleReplayCameraRecordable = nullptr;
+    voRacing::ClothRecordable* m_clothRecordable = nullptr;
+    voRacing::DeformVegetationRecordable* m_deformVegetationRecordable = nullptr;
+    voRacing::VolumeDecalsRecordable* m_volumeDecalsRecordable = nullptr;
+    TZK4::ReplayResetRecordable* m_replayResetRecordable = nullptr;
+    voRacing::PfxScrapesRecordable* m_pfxScrapesRecordable = nullptr;
+    voRacing::PfxCollisionsRecordable* m_pfxCollisionsRecordable = nullptr;
+    voRacing::AudioCollisionsRecordable* m_audioCollisionsRecordable = nullptr;
+    voRacing::CrowdRecoilsRecordable* m_crowdRecoilsRecordable = nullptr;
+    voRacing::CrowdStateRecordable* m_crowdStateRecordable = nullptr;
+    TZK4::VehicleResetRecordable* m_vehicleResetRecordable = nullptr;
+    voRacing::LightsRecordable* m_lightsRecordable = nullptr;
+    voRacing::RagdollRecordable* m_ragdollRecordable = nullptr;
+    voRacing::OrnamentAnimRecordable* m_ornamentAnimRecordable = nullptr;
+    voRacing::VehicleDamageRecorder* m_vehicleDamageRecorder = nullptr;
+    bool m_replayFlag = true;
+    game::FlashbackHintSystem* m_flashbackHintSystem = nullptr;
+    game::AntiCheatMessagingSystem* m_antiCheatMessagingSystem = nullptr;
+    game::objective::ObjectiveManager* m_objectiveManager = nullptr;
+    voRacing::CameraIntro* m_cameraIntro = nullptr;
+    voRacing::CameraController* m_cameraControllers[2] = {nullptr, nullptr};
+    voRacing::ReplayCameraSystem* m_replayCameraSystem = nullptr;
+    voRacing::ReplayCameraDataManager* m_replayCameraDataManager = nullptr;
+    voRacing::ViewableCacheClear* m_viewableCacheClear = nullptr;
+    game::ReplayDirector* m_replayDirector = nullptr;
+    TZK4::ReplayDev* m_replayDev = nullptr;
+    TZK4::PhysicsDev* m_physicsDev = nullptr;
+    vorn::VoRandom m_random{0x12345678u};
     game::achievements::Achievements* m_achievements = nullptr;
-    [[maybe_unused]] PFX_Updateable1* m_particleUpdate1 = nullptr;
-    PFX_Updateable2* m_particleUpdate2 = nullptr;
-    EnvironmentPFXUpdateManager* m_environmentPfxUpdateManager = nullptr;
-    VehiclePFXUpdateManager* m_vehiclePfxUpdateManager = nullptr;
+    game::AvatarRewards* m_avatarRewards = nullptr;
+    TZK4::NetManager* m_netManager = nullptr;
+    game::OzunetManager* m_ozunetManager = nullptr;
+    TZK4::PFX_Updateable1* m_particleUpdate1 = nullptr;
+    TZK4::PFX_Updateable2* m_particleUpdate2 = nullptr;
+    TZK4::PFX_UpdateableSortWait* m_particleSortWait = nullptr;
+    TZK4::EnvironmentPFXUpdateManager* m_environmentPfxUpdateManager = nullptr;
+    TZK4::VehiclePFXUpdateManager* m_vehiclePfxUpdateManager = nullptr;
+    voRacing::PfxRecordable* m_pfxRecordable = nullptr;
+    voRacing::ResetLines* m_resetLines = nullptr;
+    TZK4::ResetLinesManager* m_resetLinesManager = nullptr;
+    TZK4::TerminalDamageManager* m_terminalDamageManager = nullptr;
+    voRacing::IChecksumManager* m_checksumManager = nullptr;
+    game::DataChecksumMonitor* m_dataChecksumMonitor = nullptr;
+    game::DatabaseChecksumMonitor* m_databaseChecksumMonitor = nullptr;
+    game::ControllerConnectionMonitor* m_controllerConnectionMonitor = nullptr;
+    game::PersistentWear* m_persistentWear = nullptr;
+    game::RecordManager* m_recordManager = nullptr;
+    vorn::VoTimer m_sessionTimer;
+    vorn::VoTimer m_dlcTimer;
+    vorn::VoRemoteDebugRenderer* m_debugRenderer = nullptr;
+    vorn::VoPolyList2d* m_debugPolyList = nullptr;
+    game::ai::Manager* m_aiManager = nullptr;
+    vorn::VoSliderMenuList* m_sliderMenuList = nullptr;
+    game::LanguageDataManager& m_languageDataManager;
+    game::RaceHistory* m_raceHistory = nullptr;
+    game::OnlineShopPurchasing* m_onlineShopPurchasing = nullptr;
+    game::Unlocks* m_unlocks = nullptr;
+    game::DepthOfFieldArbiter* m_depthOfFieldArbiter = nullptr;
+    vorn::VoDataSetMonitor& m_dataSetMonitor;
+    TZK4::RaceSetup* m_raceSetup = nullptr;
+    vorn::VoSignal& m_renderSignal;
+    vorn::VoSignal& m_updateSignal;
+    voRacing::Input2& m_input;
+    voRacing::GameFFB* m_gameFFB = nullptr;
+    vorn::VoPhotoMode* m_photoMode = nullptr;
+    game::OsdRaceProgressInfo* m_osdRaceProgressInfo = nullptr;
+    game::NetRankInterface<vorn::VoNetStatsLeaderboardEntry>* m_statsLeaderboardInterface = nullptr;
+    game::NetRankInterface<game::NetCombinedLeaderboardEntry>* m_combinedLeaderboardInterface = nullptr;
+    game::CutsceneManager* m_cutsceneManager = nullptr;
+    game::StartLightsConfig* m_startLightsConfig = nullptr;
+    game::ComplexStartLightsConfig* m_complexStartLightsConfig = nullptr;
+    TZK4::ProfileSettings* m_profileSettings = nullptr;
+    vorn::VoSignal m_signal;
+    bool m_raceRegistered = false;
+    bool m_renderTaskRaceUpdateablesReady = false;
+    TZK4::RenderTask* m_renderTask = nullptr;
+    game::database::Database* m_database = nullptr;
+    game::career::CareerManager* m_careerManager = nullptr;
+    game::DifficultyManager* m_difficultyManager = nullptr;
+    game::career::CareerProgressHelper* m_careerProgressHelper = nullptr;
+    game::Rewards* m_rewards = nullptr;
+    game::LocalGameInterface* m_localGameInterface = nullptr;
+    game::GameInterfaceManager* m_gameInterfaceManager = nullptr;
+    game::component::ObjectManager* m_objectManager = nullptr;
+    game::component::SceneManager* m_sceneManager = nullptr;
+    game::EntityCollisionTriggerManager* m_entityCollisionTriggerManager = nullptr;
+    voRacing::DynamicRoutes* m_dynamicRoutes = nullptr;
+    voRacing::DynamicRoutesExposure* m_dynamicRoutesExposure = nullptr;
+    game::ResultManager* m_resultManager = nullptr;
+    game::career::TeamOfferManager* m_teamOfferManager = nullptr;
+    game::Awards* m_awards = nullptr;
+    voRacing::BatteryManager* m_batteryManager = nullptr;
+    voRacing::VehicleRaceProgressData* m_vehicleRaceProgressData = nullptr;
+    game::VirtualResultDatabaseInterface* m_virtualResultDatabaseInterface = nullptr;
+    game::VirtualTimeGlue* m_virtualTimeGlue = nullptr;
+    game::GhostLapManager* m_ghostLapManager = nullptr;
+    game::GhostLapRecorder* m_ghostLapRecorder = nullptr;
+    vorn::VoNewsCoordinator* m_newsCoordinator = nullptr;
+    game::ManualNewsSupplier* m_manualNewsSupplier = nullptr;
+    game::ServerSettings* m_serverSettings = nullptr;
+    game::StatisticsGatherer* m_statisticsGatherer = nullptr;
+    game::VehicleSetupManager* m_vehicleSetupManager = nullptr;
+    game::UpdateTaskFlags m_updateTaskFlags;
+    game::HandbrakeTutorial* m_handbrakeTutorial = nullptr;
     voRacing::SpecialEffectManager* m_specialEffectManager = nullptr;
-    RenderTask* m_renderTask = nullptr;
-    EntityManagerUpdateable* m_renderTaskEntities = nullptr;
+    game::NetSpectatorStreamingPredictor* m_netSpectatorStreamingPredictor = nullptr;
+    game::PlayerManager* m_playerManager = nullptr;
+    game::NetDownloadServerConfigFileSingleThreaded* m_serverConfigDownloader = nullptr;
+    game::GameLocaleSystem& m_gameLocaleSystem;
+    vorn::VoGameResource* m_gameResource = nullptr;
+    voRacing::OrnamentAnimUpdate* m_ornamentAnimUpdate = nullptr;
+    bool m_raceUpdateablesRegistered = false;
+    bool m_focusLostPauseRequest = false;
+    double m_wallClockTimeStep = 0.0;
+    vorn::VoLiveProtectedBuffer* m_protectedBuffer = nullptr;
+    game::career::Exposure* m_careerExposure = nullptr;
+    game::database::QueryExposure* m_databaseQueryExposure = nullptr;
+    game::CarSequenceReplay::Manager* m_carSequenceReplayManager = nullptr;
+    game::CarSequenceReplay::TimeControlManager* m_timeControlManager = nullptr;
+    vorn::VoDlcDllManager* m_dlcDllManager = nullptr;
 };
 
 }  // namespace TZK4

@@ -60,6 +60,12 @@ TEST_F(UpdateTaskTest, FreshTaskIsInTheFrontEndAtFullSpeed) {
     task->computeTimeScale();
     EXPECT_EQ(1.0, task->getTimeScale());
     EXPECT_EQ(0.25, task->overrideTimeStep(0.25));
+    EXPECT_FALSE(task->isPaused());
+    // Focus and race-registered bits only; the byte fields clear.
+    EXPECT_EQ(0x480, task->getUpdateTaskFlags().m_flags & game::UpdateTaskFlags::kLowBits);
+    EXPECT_EQ(0, task->getUpdateTaskFlags().m_racePeriodActive);
+    EXPECT_TRUE(task->isPhysicsEnabled());
+    EXPECT_FALSE(task->hasPhysicsSkippedThisFrame());
     EXPECT_FALSE(task->isPreparingToExit());
     task->prepareToExit();
     EXPECT_TRUE(task->isPreparingToExit());
