@@ -23,7 +23,10 @@ void PhysicsUpdateManager::update(const double& timeStep) {
     (void)voRacing::VehicleManagerPlugin::getInstance().getVehicleManager();
 
     // Particles sort against the final positions only: the sort-wait stage
-    // runs on the frame's last step and is held off on the others.
+    // runs on the frame's last step and is held off on the others. Pending
+    // registrations join first, so a sort wait registered this frame is
+    // held off too.
+    processRegisterList();
     if (m_particleManager != nullptr && m_particleSortWait != nullptr)
         setForceDeactivated(*m_particleSortWait, !m_lastUpdateThisFrame);
 

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "PhysicsUpdateManager.h"
+#include "PhysicsUpdateables.h"
+#include "core/memory/VoMemoryHeap.h"
+#include "core/memory/VoMemorySystem.h"
+#include "core/parallel/VoWorkerMap.h"
+#include "physics/VoClothManager.h"
+#include "physics/VoPhysicsWorld.h"
+
+namespace {
+
+struct Probe : vorn::VoUpdateable {
+    void update(const double& step) override { steps.push_back(step); }
+    std::vector<double> steps;
+};
+
+// A heap pool over a buffer of its own, so a test can see what is given back.
+struct HeapPool {
+    explicit HeapPool(const char* name, std::size_t size)
+        : buffer(new unsigned char[size]), heap(buffer.get(), size, vorn::VoMemoryHeap::VoHeapInitialiser(name, 0)) {}
+    std::unique_ptr<unsigned char[]> buffer;
+    vorn::VoMemoryHeap heap;
+};
+
+// The physics part of the update task's main manager, registered as the
+// update task does: vegetation before (5) and after (17) the physics
+// manager (8, bound 0.025 s, at most 5 steps), the seven stages inside it
+// (8 to 14) and the particle sort wait (16). The frame time is the clock.
+struct PhysicsFrame {
+    PhysicsFrame() {
+        stage1.initialise(&worldPool.heap, &clothPool.heap, nullptr, nullptr);
+        for (auto* stage : middle()) stage->initialise(stage1.getWorld(), stage1.getClothManager());
+        stage7.initialise(stage1.getWorld(), stage1.getClothManager(), nullptr);
+        physics.registerUpdateable(stage1, 8, "Physics Stage 1", 1, 1);
+        int priority = 9;
+        for (auto* stage : middle()) physics.registerUpdateable(*stage, priority++, "Physics Stage", 1, 1);
+        physics.registerUpdateable(stage7, 14, "Physics Stage 7", 1, 1);
+        physics.registerUpdateable(sortWait, 16, "PFX Sorting Wait", 1, 1);
+        physics.setUpdateFlags1(1);
+        physics.setUpdateFlags2(1);
+        physics.setParticleSortWait(&sortWait);
+
+        main.registerUpdateable(pre, 5, "Pre veg deform", 2, 1);
+        main.registerUpdateable(physics, 8, static_cast<double>(0.025f), 0.0, 5, "Physics updatable", 2, 1, true);
+        main.registerUpdateable(post, 17, "Post veg deform", 2, 1);
+        main.setUpdateFlags1(2);
+        main.setUpdateFlags2(1);
+    }
+    std::vector<vorn::VoUpdateable*> middleUpdateables() { return {&stage2, &stage3, &stage4, &stage5, &stage6}; }
+    std::vector<TZK4::PhysicsUpdateableMiddleStage*> middle() { return {&stage2, &stage3, &stage4, &stage5, &stage6}; }
+    void frame(double seconds) { main.update(seconds); }
+
+    HeapPool worldPool{"PHYSICS_WORK", 64 * 1024};
+    HeapPool clothPool{"ENTITY_SYSTEM", 64 * 1024};
+    TZK4::PhysicsUpdateableStage1 stage1;
+    TZK4::PhysicsUpdateableStage2 stage2;
+    TZK4::PhysicsUpdateableStage3 stage3;
+    TZK4::PhysicsUpdateableStage4 stage4;
+    TZK4::PhysicsUpdateableStage5 stage5;
+    TZK4::PhysicsUpdateableStage6 stage6;
+    TZK4::PhysicsUpdateableStage7 stage7;
+    Probe sortWait, pre, post;
+    TZK4::PhysicsUpdateManager physics;
+    vorn::VoUpdateManager main;
+};
+
+// Opaque: the physics manager only tests the particle manager for null.
+vorn::VoPFX_Manager* someParticleManager() {
+    static int marker;
+    return reinterpret_cast<vorn::VoPFX_Manager*>(&marker);
+}
+
+TEST(PhysicsUpdateManager, FramesSplitIntoAtMostFiveEqualStepsWithSortingOnlyOnTheLast) {
+    struct Case {
+        double frame;
+        unsigned steps;
+    };
+    // Up to 0.125 s every step is at most 0.025 s; beyond, five longer steps
+    // still add up to the whole frame.
+    const Case cases[] = {{0.010, 1}, {0.025, 1}, {0.026, 2}, {0.070, 3}, {0.100, 4},
+                          {0.125, 5}, {0.200, 5}, {1.000, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        PhysicsFrame f;
+        f.physics.setParticleManager(someParticleManager());
+        f.frame(c.frame);
+
+        const vorn::VoPhysicsWorld& world = *f.stage1.getWorld();
+        EXPECT_EQ(world.getCompletedSteps(), c.steps);
+        EXPECT_EQ(world.getCurrentStage(), 0) << "every step ran to its last stage";
+        EXPECT_EQ(f.stage1.getClothManager()->getUpdateCount(), c.steps);
+        EXPECT_EQ(f.pre.steps.size(), 1u);
+        EXPECT_EQ(f.post.steps.size(), 1u);
+        ASSERT_EQ(f.sortWait.steps.size(), 1u) << "particle sorting waits on the last step only";
+        EXPECT_EQ(f.physics.getParentManager(), &f.main);
+        EXPECT_TRUE(f.physics.isLastUpdateThisFrame());
+        EXPECT_FLOAT_EQ(f.physics.getFrameTime(), static_cast<float>(c.frame));
+
+        const float step = world.getLastStep();
+        EXPECT_NEAR(step * c.steps, c.frame, 1e-5);
+        if (c.frame <= 0.125) EXPECT_LE(step, 0.025f + 1e-6f);
+    }
+}
+
+TEST(PhysicsUpdateManager, SortWaitRunsEveryStepWithoutAParticleManagerAndNothingRunsWhenDisabled) {
+    PhysicsFrame f;
+    f.frame(0.07);
+    EXPECT_EQ(f.sortWait.steps.size(), 3u);
+
+    f.physics.setEnabled(false);
+    f.frame(0.07);
+    EXPECT_EQ(f.stage1.getWorld()->getCompletedSteps(), 3u) << "no stage runs while disabled";
+    EXPECT_EQ(f.sortWait.steps.size(), 3u);
+    EXPECT_EQ(f.pre.steps.size(), 2u) << "the frame's other updateables still run";
+
+    f.physics.setEnabled(true);
+    f.frame(0.05);
+    EXPECT_EQ(f.stage1.getWorld()->getCompletedSteps(), 5u);
+}
+
+TEST(PhysicsUpdateableStage1, FirstUpdateReservesByFreeGeometriesAndFixesUntilUnfixed) {
+    struct Case {
+        std::uint32_t free;
+        std::uint32_t reserved;
+    };
+    for (const Case c : {Case{5001, 2000}, Case{5000, 800}, Case{300, 300}}) {
+        SCOPED_TRACE(c.free);
+        HeapPool worldPool{"PHYSICS_WORK", 16 * 1024};
+        HeapPool clothPool{"ENTITY_SYSTEM", 16 * 1024};
+        {
+            TZK4::PhysicsUpdateableStage1 stage;
+            stage.initialise(&worldPool.heap, &clothPool.heap, nullptr, nullptr);
+            vorn::VoPhysicsWorld* world = stage.getWorld();
+            ASSERT_NE(world, nullptr);
+            ASSERT_NE(stage.getClothManager(), nullptr);
+            EXPECT_EQ(world->getInit().geometryCapacity, 27000);
+            vorn::VoPhysicsDataContents drain;
+            drain.counts[vorn::VoPhysicsDataContents::kGeometryIndex] = 27000 - c.free;
+            world->reserveItems(drain);
+            const std::uint32_t before = world->getReservedGeometries();
+
+            stage.update(0.02);
+            EXPECT_EQ(world->getReservedGeometries() - before, c.reserved);
+            EXPECT_TRUE(world->isMemoryFixed());
+            stage.update(0.02);
+            EXPECT_EQ(world->getReservedGeometries() - before, c.reserved) << "reserved once while fixed";
+
+            stage.unfixMemory();
+            EXPECT_FALSE(world->isMemoryFixed());
+            EXPECT_FALSE(stage.isMemoryFixed());
+            stage.update(0.02);
+            EXPECT_TRUE(world->isMemoryFixed()) << "fixed again at the next first update";
+
+            // A second initialise keeps the world it has.
+            stage.initialise(&worldPool.heap, &clothPool.heap, nullptr, nullptr);
+            EXPECT_EQ(stage.getWorld(), world);
+        }
+        EXPECT_EQ(worldPool.heap.getSizeUsed(), 0u) << "the world went back to its pool";
+        EXPECT_EQ(clothPool.heap.getSizeUsed(), 0u) << "the cloth manager went back to its pool";
+    }
+}
+
+TEST(PhysicsUpdateableStage1, WithoutPoolsTheStagesSkipTheirWork) {
+    TZK4::PhysicsUpdateableStage1 stage1;
+    stage1.initialise(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(stage1.getWorld(), nullptr);
+    EXPECT_EQ(stage1.getClothManager(), nullptr);
+    TZK4::PhysicsUpdateableStage3 stage3;
+    stage3.initialise(nullptr, nullptr);
+    TZK4::PhysicsUpdateableStage7 stage7;
+    stage7.initialise(nullptr, nullptr, nullptr);
+    for (vorn::VoUpdateable* u : std::vector<vorn::VoUpdateable*>{&stage1, &stage3, &stage7}) u->update(0.02);
+    stage1.unfixMemory();
+}
+
+TEST(PhysicsUpdateableStage7, ClothStepIsCappedAndSeesTheCopiedFrustums) {
+    HeapPool clothPool{"ENTITY_SYSTEM", 16 * 1024};
+    vorn::VoClothManager cloth(clothPool.heap, nullptr, nullptr, nullptr);
+    TZK4::PhysicsUpdateableStage7 stage;
+    stage.initialise(nullptr, &cloth, nullptr);
+    vorn::VoFrustum frustums[4];
+    stage.setFrustums(frustums, 4);
+    stage.update(0.2);
+    EXPECT_FLOAT_EQ(cloth.getLastStep(), 0.05f);
+    EXPECT_EQ(cloth.getLastFrustumCount(), 3u) << "three slots at most";
+    stage.setFrustums(frustums, 1);
+    stage.update(0.02);
+    EXPECT_FLOAT_EQ(cloth.getLastStep(), 0.02f);
+    EXPECT_EQ(cloth.getLastFrustumCount(), 1u);
+}
+
+vorn::VoWorkerMap* clothWorkerMap(vorn::VoIAllocPool& pool) {
+    static const char kMap[] =
+        "<workers><workerThread name=\"w0\"/>"
+        "<workerSet name=\"clothNonInteractiveMain\"><worker thread=\"w0\"/></workerSet></workers>";
+    return vorn::VoWorkerMap::createFromDocument(kMap, std::strlen(kMap), pool, pool, nullptr);
+}
+
+TEST(PhysicsNonCollideableClothUpdateable, SmallStepsAreWidenedAndAZeroStepRunsNoCloth) {
+    struct Case {
+        double step;
+        bool runs;
+        float clothStep;
+    };
+    const Case cases[] = {{0.0, false, 0.0f},        {-0.000001, true, -0.00001f}, {0.000001, true, 0.00001f},
+                          {0.00001, true, 0.00001f}, {0.016, true, 0.016f},        {-0.02, true, -0.02f}};
+    vorn::VoMemorySystem objects{vorn::VoAllocInitialiser(0, "cloth_test", nullptr)};
+    vorn::VoWorkerMap* workers = clothWorkerMap(objects);
+    ASSERT_NE(workers, nullptr);
+    ASSERT_NE(workers->getWorkerSet("clothNonInteractiveMain"), nullptr);
+    for (vorn::VoWorkerMap* map : {static_cast<vorn::VoWorkerMap*>(nullptr), workers}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.step << (map ? " on workers" : " inline"));
+            HeapPool clothPool{"ENTITY_SYSTEM", 16 * 1024};
+            vorn::VoClothManager cloth(clothPool.heap, nullptr, nullptr, nullptr);
+            TZK4::PhysicsNonCollideableClothUpdateable updateable;
+            updateable.initialise(&cloth, nullptr, nullptr, map);
+            vorn::VoFrustum frustums[2];
+            updateable.setFrustums(frustums, 2);
+            updateable.update(c.step);
+            updateable.waitForJob();
+            EXPECT_EQ(cloth.getUpdateCount(), c.runs ? 1u : 0u);
+            if (c.runs) {
+                EXPECT_FLOAT_EQ(cloth.getLastStep(), c.clothStep);
+                EXPECT_EQ(cloth.getLastFrustumCount(), 2u);
+            }
+        }
+    }
+    // Back-to-back updates on the workers: each refill waits for the last run.
+    HeapPool clothPool{"ENTITY_SYSTEM", 16 * 1024};
+    vorn::VoClothManager cloth(clothPool.heap, nullptr, nullptr, nullptr);
+    TZK4::PhysicsNonCollideableClothUpdateable updateable;
+    updateable.initialise(&cloth, nullptr, nullptr, workers);
+    for (int i = 0; i < 200; ++i) updateable.update(0.016);
+    updateable.waitForJob();
+    EXPECT_EQ(cloth.getUpdateCount(), 200u);
+    vorn::VoWorkerMap::destroy(workers);
+}
+
+}  // namespace
