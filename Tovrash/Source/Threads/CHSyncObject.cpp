@@ -206,12 +206,13 @@ CHEvent::~CHEvent() {
 bool CHEvent::Wait(double seconds) {
     mWaiters.fetch_add(1, std::memory_order_acq_rel);
     LockSelf();
-    bool signalled = WaitCondition(&mCondition, &mLock, seconds, [this] { return mSignalled != 0; });
+    bool signalled = WaitCondition(&mCondition, &mLock, seconds,
+                                   [this] { return mSignalled.load(std::memory_order_relaxed) != 0; });
     if (signalled) {
         // Swapped, not moved, so both lists keep their capacity.
         mDelivered.swap(mPending);
         mPending.clear();
-        if (!mManualReset) mSignalled = 0;
+        if (!mManualReset) mSignalled.store(0, std::memory_order_release);
     }
     UnlockSelf();
     mWaiters.fetch_sub(1, std::memory_order_acq_rel);
@@ -223,8 +224,8 @@ void CHEvent::SetEvent(int index) {
     if (index != kAlarmIDNone && std::find(mPending.begin(), mPending.end(), index) == mPending.end()) {
         mPending.push_back(index);
     }
-    bool raised = !mSignalled;
-    mSignalled = 1;
+    bool raised = mSignalled.load(std::memory_order_relaxed) == 0;
+    mSignalled.store(1, std::memory_order_release);
     UnlockSelf();
     if (!raised) return;
     // Woken and told outside the own lock, so that a woken waiter does not
@@ -247,14 +248,14 @@ void CHEvent::Reset() {
         for (;;) {
             if (mWaiters.load(std::memory_order_acquire) <= 0) break;
             LockSelf();
-            bool stillSignalled = mSignalled != 0;
+            bool stillSignalled = mSignalled.load(std::memory_order_relaxed) != 0;
             UnlockSelf();
             if (!stillSignalled) break;
             usleep(10);
         }
     }
     LockSelf();
-    mSignalled = 0;
+    mSignalled.store(0, std::memory_order_release);
     mPending.clear();
     mDelivered.clear();
     UnlockSelf();

@@ -91,6 +91,9 @@ public:
     int TakeDeliveredAlarms(int* out, int capacity);
     bool IsManualReset() const { return mManualReset; }
     bool IsValid() const { return mValid; }
+    // A snapshot without the lock: lets an owner whose data has a lock of its
+    // own skip setting an event that is still set.
+    bool IsSignalled() const { return mSignalled.load(std::memory_order_acquire) != 0; }
 
 private:
     pthread_cond_t mCondition;
@@ -98,7 +101,7 @@ private:
     bool mManualReset;
     std::vector<int> mDelivered;
     std::vector<int> mPending;
-    int mSignalled;
+    std::atomic<int> mSignalled;  // written under the own lock
     std::atomic<int> mWaiters{0};
 };
 

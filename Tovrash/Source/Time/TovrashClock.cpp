@@ -19,9 +19,15 @@ LONGLONG PerformanceFrequency() {
 
 }  // namespace
 
+// The up-time's clock (NTimeUtilities::GetUpTime) read in whole numbers:
+// every posted message stamps its time with this, and the floating-point
+// division cost as much as the clock read.
 DWORD GetTickCount() {
-    const double milliseconds = NTimeUtilities::GetUpTime() / 0.001;
-    return static_cast<DWORD>(static_cast<std::uint64_t>(milliseconds) & 0xFFFFFFFFu);
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const std::uint64_t milliseconds =
+        static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<DWORD>(milliseconds & 0xFFFFFFFFu);
 }
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Application/COskelApplication.h"
+#include "Threads/CHSyncObject.h"
 #include "Tovrash/WinBase.h"
 #include "Tovrash/WinTime.h"
 #include "User Interface/CHWindow.h"
@@ -16,9 +17,16 @@ CMessageQueue::CMessageQueue(DWORD threadID) : mThreadID(threadID) {
     char name[40];
     std::snprintf(name, sizeof name, "MessageArrived-thread%u", threadID);
     mArrived = CreateEventA(nullptr, FALSE, FALSE, name);
+    if (CHSyncObject* object = CHSyncObject::RetainSyncHandle(mArrived)) {
+        if (object->GetType() == kHandleEvent)
+            mArrivedEvent = static_cast<CHEvent*>(object);
+        else
+            object->Release();
+    }
 }
 
 CMessageQueue::~CMessageQueue() {
+    if (mArrivedEvent) mArrivedEvent->Release();
     if (mArrived) CloseHandle(mArrived);
 }
 
@@ -77,7 +85,10 @@ void CMessageQueue::AddMessage(bool front, HWND window, UINT message, WPARAM wPa
     record.flags = flags;
     record.eventID = CEventManager::Get().SaveEvent(event);  // before the queue lock: never nested
     AddMessage(front, record);
-    if (mArrived) SetEvent(mArrived);
+    // Still set from an earlier post: setting it again changes nothing. A
+    // reader that takes the signal meanwhile reads the queue after that,
+    // under the queue lock, so it finds this message.
+    if (mArrivedEvent && !mArrivedEvent->IsSignalled()) mArrivedEvent->Set();
 }
 
 bool CMessageQueue::SendMessageA(bool front, HWND window, UINT message, WPARAM wParam, LPARAM lParam,

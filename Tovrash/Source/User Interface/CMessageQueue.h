@@ -18,6 +18,8 @@
 
 namespace Tovrash {
 
+class CHEvent;
+
 using SendMessageCallback = void (*)(HWND window, UINT message, ULONG_PTR data, LRESULT result);
 
 struct TovrashSendMessageQueueItem {
@@ -87,6 +89,7 @@ private:
     std::deque<TovrashSendMessageQueueItem> mSends;
     tagMSG mCurrent{};
     HANDLE mArrived = nullptr;
+    CHEvent* mArrivedEvent = nullptr;  // the object behind mArrived, held: no handle look-up per post
     bool mOwnerEnded = false;
     std::atomic<int> mPendingSends{0};  // lets a read skip the lock when none wait
 };

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -494,6 +495,47 @@ TEST(MessageThreadsTest, EightPostersEachDeliveredOnceInOrder) {
     reader.join();
     EXPECT_TRUE(inOrder);
     for (int p = 0; p < kPosters; ++p) EXPECT_EQ(next[p], kEach);
+}
+
+// The queue's "MessageArrived-thread<id>" event, found by its name, is set by
+// every post that finds it unset: a reader that waits on it, then empties
+// the queue, never sleeps through a message, however the posts and its
+// reads interleave.
+TEST(MessageThreadsTest, ArrivedEventWakesTheReaderForEveryPost) {
+    constexpr int kPosts = 20000;
+    std::atomic<DWORD> readerId{0};
+    std::atomic<bool> ready{false};
+    int received = 0;
+    bool timedOut = false;
+    std::thread reader([&] {
+        const DWORD self = GetCurrentThreadId();
+        CMessageQueue* queue = nullptr;
+        CEventManager::GetQueue(queue, 0);
+        const std::string name = "MessageArrived-thread" + std::to_string(self);
+        HANDLE arrived = CreateEventA(nullptr, FALSE, FALSE, name.c_str());
+        readerId = self;
+        ready = true;
+        MSG msg;
+        while (received < kPosts) {
+            if (WaitForSingleObject(arrived, 5000) != WAIT_OBJECT_0) {
+                timedOut = true;
+                break;
+            }
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ++received;
+        }
+        CloseHandle(arrived);
+    });
+    while (!ready.load()) std::this_thread::yield();
+    std::thread poster([&] {
+        for (int i = 0; i < kPosts; ++i) {
+            PostThreadMessageW(readerId.load(), WM_USER, 0, i);
+            if (i % 64 == 0) std::this_thread::yield();
+        }
+    });
+    poster.join();
+    reader.join();
+    EXPECT_FALSE(timedOut) << received << " of " << kPosts;
+    EXPECT_EQ(received, kPosts);
 }
 
 TEST_F(WindowTest, SystemMetricsFollowTheDisplay) {
