@@ -211,20 +211,30 @@ void GameFFB::processFrame(FFBInputFrame& frame) {
         else
             freeSample(playing);
     }
-    for (auto it = m_loopingSamples.find(device); it != m_loopingSamples.end() && it->first == device;) {
-        freeSample(it->second);
-        it = m_loopingSamples.erase(it);
-    }
+    // The frame's looping samples replace those of its device. Entries
+    // already there are overwritten in place, in the order new ones would
+    // be added, which spares the heap a free and an allocation per sample.
+    auto kept = m_loopingSamples.lower_bound(device);
     for (unsigned i = out.m_looping.count; i-- > 0;) {
         const FFBItem& item = out.m_looping.items[i];
         if (!item.device) continue;
-        FFBSamplePlaying* playing = newSample({item.sample, item.amplitude * out.m_effectsScale, item.frequency,
-                                               item.length, item.device, static_cast<float>(m_clock)});
+        const FFBSamplePlaying value{item.sample, item.amplitude * out.m_effectsScale, item.frequency, item.length,
+                                     item.device, static_cast<float>(m_clock)};
+        if (kept != m_loopingSamples.end() && kept->first == device) {
+            *kept->second = value;
+            ++kept;
+            continue;
+        }
+        FFBSamplePlaying* playing = newSample(value);
         if (!playing) continue;
         if (nodeRoom(m_frameHeap))
-            m_loopingSamples.emplace(device, playing);
+            kept = std::next(m_loopingSamples.emplace_hint(kept, device, playing));
         else
             freeSample(playing);
+    }
+    while (kept != m_loopingSamples.end() && kept->first == device) {
+        freeSample(kept->second);
+        kept = m_loopingSamples.erase(kept);
     }
 }
 

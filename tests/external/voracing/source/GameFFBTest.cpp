@@ -505,3 +505,31 @@ TEST_F(FFBTest, AFullFrameHeapDropsFramesAndRecovers) {
     task->pushInputFrame(frameFor(pad, "fake_pad"), 0.0f);
     EXPECT_EQ(task->getPendingFrameCount(), 1u);
 }
+
+TEST_F(FFBTest, EachFrameReplacesItsDevicesLoopingSamples) {
+    auto task = makeTask();
+    loadAll(*task);
+    VoIFFBInputDevice* pad = connect(*task, "fake_pad", 1);
+    VoIFFBInputDevice* other = connect(*task, "fake_pad", 2);
+    vorn::vehiclePhysics::SurfaceSpec gravel{4};
+    auto onGravel = [&](VoIFFBInputDevice* device, int wheels) {
+        FFBInputFrame frame = frameFor(device, "fake_pad");
+        frame.m_speed = 6.0f;
+        for (int i = 0; i < wheels; ++i) frame.m_wheels[i].surface = &gravel;
+        return frame;
+    };
+    const struct {
+        VoIFFBInputDevice* device;
+        int wheels;
+        std::size_t looping;
+    } steps[] = {{pad, 4, 4}, {other, 2, 6}, {pad, 1, 3}, {pad, 3, 5}, {other, 0, 3}, {pad, 0, 0}};
+    for (const auto& step : steps) {
+        task->pushInputFrame(onGravel(step.device, step.wheels), 0.0f);
+        task->update(0.2);
+        EXPECT_EQ(task->getLoopingSampleCount(), step.looping) << step.wheels;
+    }
+    // Halfway along the speed band: amplitude 0.5 of a full-scale sample.
+    task->pushInputFrame(onGravel(pad, 1), 0.0f);
+    task->update(0.2);
+    EXPECT_NEAR(pad->m_effect[0], 0.5f * 9 * kUnit * 4, 1e-5);
+}
