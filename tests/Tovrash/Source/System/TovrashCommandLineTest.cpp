@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Dizi/NCommandLine.h"
+#include "TestSupport/Tools.h"
 #include "Tovrash/CommandLine.h"
 #include "Tovrash/WinBase.h"
 
@@ -163,6 +166,64 @@ TEST_F(CommandLineTest, ArgumentsWithSpacesAreJoinedUnquoted) {
     ASSERT_GE(split.size(), 4u);
     EXPECT_EQ(split[2], "two");
     EXPECT_EQ(split[3], "words");
+}
+
+// Windows command lines made by Python's subprocess.list2cmdline, handed to
+// the process as one argument (as a launcher passes a Windows command line
+// on): the splitting keeps double quotes and takes backslashes as plain
+// characters, so each list entry comes back as list2cmdline quoted it, as
+// long as its quotes pair up. The shell's own arguments (start-up adds
+// "-noavx") follow at the end.
+TEST_F(CommandLineTest, CommandLinesMadeByList2cmdlineSplitIntoTheirQuotedEntries) {
+    const std::string script = R"(import subprocess
+cases = [["plain", "two words", ""],
+         ['say "hi"', "back\\slash", "ends\\", "ends space\\"],
+         ['"quoted"', "x y\\\\", "tab\there"]]
+for entries in cases:
+    print("L" + subprocess.list2cmdline(entries))
+    for entry in entries:
+        print("E" + subprocess.list2cmdline([entry]))
+    print(".")
+)";
+    const std::string path = ::testing::TempDir() + "list2cmdline_cases.py";
+    std::ofstream(path) << script;
+    bool ok = false;
+    std::istringstream out(testsupport::RunCommand("python3 '" + path + "'", &ok));
+    ASSERT_TRUE(ok);
+    std::remove(path.c_str());
+
+    AddVrashCommandLineArgument(Utf8("-noavx"));
+    std::vector<std::string> added;
+    std::istringstream addedWords(GetGlobalArguments().GetString());
+    for (std::string word; addedWords >> word;) added.push_back(word);
+
+    int cases = 0;
+    std::string line;
+    std::vector<std::string> expected;
+    for (std::string text; std::getline(out, text);) {
+        if (text.rfind("L", 0) == 0) {
+            line = text.substr(1);
+            expected = {kExe};
+        } else if (text.rfind("E", 0) == 0) {
+            expected.push_back(text.substr(1));
+        } else if (text == ".") {
+            ++cases;
+            expected.insert(expected.end(), added.begin(), added.end());
+            SetArguments({"/opt/race/race", NString(line.c_str())});
+            EXPECT_EQ(Split(GetCommandLineA()), expected) << line;
+            std::vector<std::u16string> wide;
+            for (const std::string& entry : expected) wide.push_back(Utf8(entry.c_str()).GetUTF16());
+            EXPECT_EQ(Split(GetCommandLineW()), wide) << line;
+        }
+    }
+    EXPECT_EQ(cases, 3);
+    // An entry whose quotes do not pair up (list2cmdline writes a"b as a\"b)
+    // opens a quote that runs on to the end, the shell's arguments included.
+    SetArguments({"/opt/race/race", "a\\\"b \"c d\" e"});
+    const std::vector<std::string> unpaired = Split(GetCommandLineA());
+    ASSERT_EQ(unpaired.size(), 3u);
+    EXPECT_EQ(unpaired[1], "a\\\"b \"c");
+    EXPECT_EQ(unpaired[2], WithAdded("d\" e"));
 }
 
 TEST_F(CommandLineTest, LongCommandLinesAreCut) {
