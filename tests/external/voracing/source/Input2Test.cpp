@@ -320,3 +320,50 @@ TEST_F(Input2Test, UpdateCopiesTheLatestUserInterfaceEvent) {
     input.update(0.016);
     EXPECT_TRUE(input.isInputEnabled());
 }
+
+TEST_F(Input2Test, CalibrationAndSteeringDeviceTestsPreferTheWheel) {
+    input.getSystem().getDeviceManager().addLibrary(new tztest::FFBTestLibrary);
+    const VoInput2DeviceId wheel = tztest::FFBTestLibrary::device("fake_wheel", 7);
+    unsigned handle = 0;
+    input.addPlayerActionMap(handle, false);
+    vorn::VoInput2System& system = input.getSystem();
+    for (const VoInput2NameId& action : {InputActions::s_steerLeft, InputActions::s_steerRight}) {
+        system.addAction(handle, action);
+        vorn::VoInput2CalibratorSettings padSettings, wheelSettings;
+        padSettings.type = wheelSettings.type = vorn::VoInput2CalibratorSettings::biDirLower;
+        padSettings.deadZone = 0.1f;
+        wheelSettings.deadZone = 0.4f;
+        input.addAxis(handle, action, {id("xinput_left_stick_x"), VoInput2DeviceId(), padSettings.type}, padSettings);
+        input.addAxis(handle, action, {id("di_x_axis"), VoInput2DeviceId(), wheelSettings.type}, wheelSettings);
+    }
+    vorn::VoInput2CalibratorSettings untouched;
+    untouched.deadZone = 0.7f;
+    EXPECT_EQ(input.getCalibratorSettings(handle, InputActions::s_boost, untouched), vorn::VO_EDOOFUS);
+    EXPECT_FLOAT_EQ(untouched.deadZone, 0.7f);
+    input.bindPlayerActionMapToDevice(handle, pad, false);
+    EXPECT_EQ(input.getSteeringDevice(handle), pad);
+    EXPECT_FALSE(input.steeringDeviceSupportsFFB(handle));
+    input.bindPlayerActionMapToDevice(handle, wheel, false);
+    EXPECT_TRUE(input.steeringDeviceSupportsFFB(handle));
+    EXPECT_TRUE(input.steeringDeviceIsWheel(handle));
+    EXPECT_FALSE(input.steeringDeviceSupportsVibration(handle));
+
+    // The force-feedback wheel's calibration answers first.
+    vorn::VoInput2CalibratorSettings settings;
+    ASSERT_EQ(input.getCalibratorSettings(handle, InputActions::s_steerLeft, settings), vorn::VO_EOK);
+    EXPECT_FLOAT_EQ(settings.deadZone, 0.4f);
+    // Writing keeps each axis's calibration type.
+    settings.type = vorn::VoInput2CalibratorSettings::uniDirPos;
+    settings.deadZone = 0.25f;
+    settings.saturation = 0.9f;
+    ASSERT_EQ(input.setCalibratorSettings(handle, InputActions::s_steerLeft, settings), vorn::VO_EOK);
+    vorn::VoInput2CalibratorSettings padRead;
+    ASSERT_EQ(system.getCalibrationSettings(handle, InputActions::s_steerLeft,
+                                            {id("xinput_left_stick_x"), pad, vorn::VoInput2CalibratorSettings::biDirLower},
+                                            padRead),
+              vorn::VO_EOK);
+    EXPECT_EQ(padRead.type, vorn::VoInput2CalibratorSettings::biDirLower);
+    EXPECT_FLOAT_EQ(padRead.deadZone, 0.25f);
+    EXPECT_FLOAT_EQ(padRead.saturation, 0.9f);
+    EXPECT_EQ(input.setCalibratorSettings(handle, InputActions::s_boost, settings), vorn::VO_EDOOFUS);
+}
