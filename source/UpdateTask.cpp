@@ -3,11 +3,18 @@
 #include <new>
 
 #include "ApplicationMessages.h"
-#include "Input2.h"
+#include "BatteryManager.h"
+#include "BenchmarkMode.h"
+#include "UpdateTaskGameResource.h"
+#include "UpdateTaskPools.h"
+#include "core/parallel/VoMessageBroadcaster.h"
+#include "graphics/VoPolyList2d.h"
+#include "news/ManualNewsSupplier.h"
+#include "news/VoNewsCoordinator.h"
+#include "storage/ServerSettings.h"
 #include "RenderTask.h"
 #include "core/kernel/VoGameResource.h"
 #include "core/memory/VoMemoryMapDirectory.h"
-#include "core/system_events/VoSystemEventMonitor.h"
 
 namespace TZK4 {
 
@@ -50,42 +57,29 @@ UpdateTask::~UpdateTask() {
     }
 }
 
-bool UpdateTask::initialise() {
-    m_pool = m_memoryMapDirectory.getPoolByName("UPDATE_TASK");
-    vorn::VoIAllocPool* queuePool = m_memoryMapDirectory.getPoolByName("UT_MESSAGE_QUEUE");
-    if (m_pool && queuePool) {
-        void* memory = m_pool->allocate(sizeof(vorn::VoMessageQueue), alignof(vorn::VoMessageQueue));
-        if (memory) m_messageQueue = new (memory) vorn::VoMessageQueue(*queuePool, kUpdateQueueName);
-    }
-    if (m_messageQueue) {
-        // A binding that finds no room is reported silently and skipped.
-        m_messageQueue->bind<UpdateMessage::Fence>(this, &UpdateTask::handleFence);
-        m_messageQueue->bind<UpdateMessage::RegisterRaceUpdateables>(this, &UpdateTask::registerRaceUpdateables);
-        m_messageQueue->bind<UpdateMessage::DeregisterRaceUpdateables>(this, &UpdateTask::deregisterRaceUpdateables);
-    }
-    registerAllUpdateables();
-    return true;
-}
-
-void UpdateTask::registerAllUpdateables() {
-    vorn::VoUpdateManager& manager = getUpdateManager();
-    manager.registerUpdateable(m_input, 7, "New Input", -1, 1);
-    manager.registerUpdateable(vorn::VoSingleton<vorn::VoSystemEventMonitor>::it(), 1, "System Event Monitor", -1, 1);
-}
-
-void UpdateTask::deregisterAllUpdateables() {
-    vorn::VoUpdateManager& manager = getUpdateManager();
-    manager.deregisterUpdateable(m_input);
-    manager.deregisterUpdateable(vorn::VoSingleton<vorn::VoSystemEventMonitor>::it());
-}
-
 void UpdateTask::cleanup() {
+    vorn::VoMemoryMapDirectory& maps = m_memoryMapDirectory;
     deregisterAllUpdateables();
-    if (m_messageQueue) {
-        m_messageQueue->~VoMessageQueue();
-        m_pool->deallocate(m_messageQueue);
-        m_messageQueue = nullptr;
+
+    // The benchmark keeps no link to a manager that is gone.
+    if (m_batteryManager && voRacing::BenchmarkMode::g_singleton.getBatteryManager() == m_batteryManager)
+        voRacing::BenchmarkMode::g_singleton.setBatteryManager(nullptr);
+    pools::destroy(maps, "GAME_MODES", m_batteryManager);
+    pools::destroy(maps, "UPDATE_TASK", m_manualNewsSupplier);
+    pools::destroy(maps, "UPDATE_TASK", m_serverSettings);
+    pools::destroy(maps, "UPDATE_TASK", m_newsCoordinator);
+
+    if (m_broadcasterName) {
+        vorn::VoMessageBroadcasterHandle broadcaster(m_broadcasterName->c_str());
+        if (broadcaster.it())
+            for (const char* message : kBroadcastInterests)
+                broadcaster.it()->deregisterInterest(kUpdateQueueName, message);
     }
+    pools::destroy(maps, "UPDATE_TASK", m_messageQueue);
+
+    if (m_gameResource) m_gameResource->set<vorn::VoPolyList2d>(nullptr);
+    pools::destroy(maps, "DEBUG", m_debugPolyList);
+    vorn::VoUpdateManagerTask::cleanup();
 }
 
 void UpdateTask::onUpdate() {
@@ -98,6 +92,11 @@ void UpdateTask::focusLost() {
     // No career manager yet, so never the benchmark career: always a pause.
     m_focusLostPauseRequest = true;
     m_updateTaskFlags.m_flags &= static_cast<std::uint16_t>(~kFlagHasFocus);
+}
+
+void UpdateTask::setGameFFB(voRacing::GameFFB* gameFFB) {
+    m_gameFFB = gameFFB;
+    if (m_gameResource) m_gameResource->set<voRacing::GameFFB>(gameFFB);
 }
 
 void UpdateTask::focusGained() { m_updateTaskFlags.m_flags |= kFlagHasFocus; }
@@ -119,17 +118,5 @@ void UpdateTask::enablePhysics() {}
 void UpdateTask::disablePhysics() {}
 bool UpdateTask::isPhysicsEnabled() const { return true; }
 bool UpdateTask::hasPhysicsSkippedThisFrame() const { return false; }
-
-vorn::VoDispatchAction UpdateTask::handleFence(vorn::VoMessage&) { return vorn::dispatchStop; }
-
-vorn::VoDispatchAction UpdateTask::registerRaceUpdateables(vorn::VoMessage&) {
-    m_raceUpdateablesRegistered = true;
-    return vorn::dispatchContinue;
-}
-
-vorn::VoDispatchAction UpdateTask::deregisterRaceUpdateables(vorn::VoMessage&) {
-    m_raceUpdateablesRegistered = false;
-    return vorn::dispatchContinue;
-}
 
 }  // namespace TZK4

@@ -264,7 +264,8 @@ public:
     bool hasFocus() const { return (m_updateTaskFlags.m_flags & kFlagHasFocus) != 0; }
     bool isFocusLostPauseRequested() const { return m_focusLostPauseRequest; }
     void clearFocusLostPauseRequest() { m_focusLostPauseRequest = false; }
-    void setGameFFB(voRacing::GameFFB* gameFFB) { m_gameFFB = gameFFB; }
+    // Also published in the game resource.
+    void setGameFFB(voRacing::GameFFB* gameFFB);
     voRacing::GameFFB* getGameFFB() const { return m_gameFFB; }
     void onRenderTaskInitialized(RenderTask* renderTask);
     RenderTask* getRenderTask() const { return m_renderTask; }
@@ -309,7 +310,15 @@ public:
     static constexpr std::uint16_t kFlagHasFocus = 1u << 7;
     static constexpr std::uint16_t kFlagRaceRegistered = 1u << 10;
 
+    // The time of day's seed: seconds x 10000 + minutes x 1000 + hours x 100.
+    static unsigned int randomSeedFor(int hours, int minutes, int seconds);
+    // The broadcasts of "game broadcaster" the task's queue listens to.
+    static const char* const kBroadcastInterests[4];
+
 private:
+    void bindMessageHandlers();
+    // Publishes the task's systems in the game resource.
+    void initialiseGameResource();
     vorn::VoDispatchAction handleFence(vorn::VoMessage& message);
     vorn::VoDispatchAction registerRaceUpdateables(vorn::VoMessage& message);
     vorn::VoDispatchAction deregisterRaceUpdateables(vorn::VoMessage& message);

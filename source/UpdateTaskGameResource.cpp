@@ -1,0 +1,243 @@
+// Registered in this order by the static initialisers; readers go through
+// the slot index, never a number.
+
+#include "UpdateTaskGameResource.h"
+
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::component::ComponentLookUp, vorn::vo_resource_default,
+                    "game::component::ComponentLookUp ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::IGameInterface, vorn::vo_resource_default,
+                    "game::IGameInterface ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::database::Database, vorn::vo_resource_default,
+                    "vorn::database::Database ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::database::RestrictionsManager, vorn::vo_resource_default,
+                    "vorn::database::RestrictionsManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::VoCallStackMemoryTracker, vorn::vo_resource_default,
+                    "vorn::VoCallStackMemoryTracker ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::VoLanguageStringHandler, vorn::vo_resource_default,
+                    "vorn::VoLanguageStringHandler ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::VoLiveProtectedBuffer, vorn::vo_resource_default,
+                    "vorn::VoLiveProtectedBuffer ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::VoMemoryMapDirectory, vorn::vo_resource_default,
+                    "vorn::VoMemoryMapDirectory ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::VoNewsCoordinator, vorn::vo_resource_default,
+                    "vorn::VoNewsCoordinator ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::VoPhotoMode, vorn::vo_resource_default,
+                    "vorn::VoPhotoMode ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::VoPolyList2d, vorn::vo_resource_default,
+                    "vorn::VoPolyList2d ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::VoPostProcessEffectManager, vorn::vo_resource_default,
+                    "vorn::VoPostProcessEffectManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::VoTimer, game::game_resource_bindings::DLCTimer,
+                    "vorn::VoTimer ... (game::game_resource_bindings::DLCTimer)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::VoTimer, game::game_resource_bindings::SessionTimer,
+                    "vorn::VoTimer ... (game::game_resource_bindings::SessionTimer)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::VoIProtectedDataContext, vorn::vo_resource_default,
+                    "vorn::VoIProtectedDataContext ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::VoWorkerMap, vorn::vo_resource_default,
+                    "vorn::VoWorkerMap ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::VoRandom, vorn::vo_resource_default,
+                    "vorn::VoRandom ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::VoRemoteDebugRenderer, vorn::vo_resource_default,
+                    "vorn::VoRemoteDebugRenderer ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::VoUpdateManagerTask, vorn::vo_resource_default,
+                    "vorn::VoUpdateManagerTask ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, vorn::VoDlcDllManager, vorn::vo_resource_default,
+                    "vorn::VoDlcDllManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::antiCheat::Manager, vorn::vo_resource_default,
+                    "voRacing::antiCheat::Manager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::AudioManager, vorn::vo_resource_default,
+                    "voRacing::AudioManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::CameraController, vorn::vo_resource_default,
+                    "voRacing::CameraController ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::driverAssists::Manager, vorn::vo_resource_default,
+                    "voRacing::driverAssists::Manager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::DynamicRoutes, vorn::vo_resource_default,
+                    "voRacing::DynamicRoutes ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::GameFFB, vorn::vo_resource_default,
+                    "voRacing::GameFFB ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::IChecksumManager, vorn::vo_resource_default,
+                    "voRacing::IChecksumManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::IDataChecksumMonitor, vorn::vo_resource_default,
+                    "voRacing::IDataChecksumMonitor ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::Input2, vorn::vo_resource_default,
+                    "voRacing::Input2 ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::OrnamentAnimUpdate, vorn::vo_resource_default,
+                    "voRacing::OrnamentAnimUpdate ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::progress::Manager, vorn::vo_resource_default,
+                    "voRacing::progress::Manager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::RaceManager, vorn::vo_resource_default,
+                    "voRacing::RaceManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::RaceManagerProgressGlue, vorn::vo_resource_default,
+                    "voRacing::RaceManagerProgressGlue ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::ReplayCameraDataManager, vorn::vo_resource_default,
+                    "voRacing::ReplayCameraDataManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::ReplayCameraSystem, vorn::vo_resource_default,
+                    "voRacing::ReplayCameraSystem ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::ReplaySystem, vorn::vo_resource_default,
+                    "voRacing::ReplaySystem ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::ResetLines, vorn::vo_resource_default,
+                    "voRacing::ResetLines ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::TriggerManager, vorn::vo_resource_default,
+                    "voRacing::TriggerManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::VehicleDamageRecorder, vorn::vo_resource_default,
+                    "voRacing::VehicleDamageRecorder ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::VehicleMudUpdate, vorn::vo_resource_default,
+                    "voRacing::VehicleMudUpdate ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::vehiclePlacement::Manager, vorn::vo_resource_default,
+                    "voRacing::vehiclePlacement::Manager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::VehicleSystem, vorn::vo_resource_default,
+                    "voRacing::VehicleSystem ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::VehicleRaceProgressData, vorn::vo_resource_default,
+                    "voRacing::VehicleRaceProgressData ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::ai::Mediator, vorn::vo_resource_default,
+                    "voRacing::ai::Mediator ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, TZK4::DataExporters, vorn::vo_resource_default,
+                    "TZK4::DataExporters ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, TZK4::EntityManagerUpdateable, vorn::vo_resource_default,
+                    "TZK4::EntityManagerUpdateable ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, TZK4::EnvironmentPFXUpdateManager, vorn::vo_resource_default,
+                    "TZK4::EnvironmentPFXUpdateManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, TZK4::NetManager, vorn::vo_resource_default,
+                    "TZK4::NetManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, TZK4::PhysicsUpdateableStage1, vorn::vo_resource_default,
+                    "TZK4::PhysicsUpdateableStage1 ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, TZK4::ProfileSettings, vorn::vo_resource_default,
+                    "TZK4::ProfileSettings ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, TZK4::RaceSetup, vorn::vo_resource_default,
+                    "TZK4::RaceSetup ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, TZK4::ReplayDev, vorn::vo_resource_default,
+                    "TZK4::ReplayDev ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, TZK4::ResetLinesManager, vorn::vo_resource_default,
+                    "TZK4::ResetLinesManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, TZK4::UpdateTask, vorn::vo_resource_default,
+                    "TZK4::UpdateTask ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, TZK4::VehiclePFXUpdateManager, vorn::vo_resource_default,
+                    "TZK4::VehiclePFXUpdateManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, TZK4::VehicleResetRecordable, vorn::vo_resource_default,
+                    "TZK4::VehicleResetRecordable ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, TZK4::SkidmarksUpdate, vorn::vo_resource_default,
+                    "TZK4::SkidmarksUpdate ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::achievements::Achievements, vorn::vo_resource_default,
+                    "game::achievements::Achievements ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::AvatarRewards, vorn::vo_resource_default,
+                    "game::AvatarRewards ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::Awards, vorn::vo_resource_default,
+                    "game::Awards ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::ai::Manager, vorn::vo_resource_default,
+                    "game::ai::Manager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::AudioSpeakerManager, vorn::vo_resource_default,
+                    "game::AudioSpeakerManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::AudioCareerSpeechPlayer, vorn::vo_resource_default,
+                    "game::AudioCareerSpeechPlayer ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::AudioSpeechCommentaryPlayer, vorn::vo_resource_default,
+                    "game::AudioSpeechCommentaryPlayer ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::AudioTannoyHelper, vorn::vo_resource_default,
+                    "game::AudioTannoyHelper ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::career::CareerManager, vorn::vo_resource_default,
+                    "game::career::CareerManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::career::CareerProgressHelper, vorn::vo_resource_default,
+                    "game::career::CareerProgressHelper ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::career::TeamOfferManager, vorn::vo_resource_default,
+                    "game::career::TeamOfferManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::objective::ObjectiveManager, vorn::vo_resource_default,
+                    "game::objective::ObjectiveManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::career::EntrantListBuilder, vorn::vo_resource_default,
+                    "game::career::EntrantListBuilder ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::CarMonitorManager, vorn::vo_resource_default,
+                    "game::CarMonitorManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::CatchUp, vorn::vo_resource_default,
+                    "game::CatchUp ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::component::ObjectManager, vorn::vo_resource_default,
+                    "game::component::ObjectManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::component::SceneManager, vorn::vo_resource_default,
+                    "game::component::SceneManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::CutsceneManager, vorn::vo_resource_default,
+                    "game::CutsceneManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::database::Database, vorn::vo_resource_default,
+                    "game::database::Database ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::DifficultyManager, vorn::vo_resource_default,
+                    "game::DifficultyManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::OzunetManager, vorn::vo_resource_default,
+                    "game::OzunetManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::EntityCollisionTriggerManager, vorn::vo_resource_default,
+                    "game::EntityCollisionTriggerManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::FE::Update, vorn::vo_resource_default,
+                    "game::FE::Update ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::FlashbackHintSystem, vorn::vo_resource_default,
+                    "game::FlashbackHintSystem ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::GameInterfaceManager, vorn::vo_resource_default,
+                    "game::GameInterfaceManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::GameLocaleSystem, vorn::vo_resource_default,
+                    "game::GameLocaleSystem ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::GhostedTransparencyManager, vorn::vo_resource_default,
+                    "game::GhostedTransparencyManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::ResultManager, vorn::vo_resource_default,
+                    "game::ResultManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::GhostLapManager, vorn::vo_resource_default,
+                    "game::GhostLapManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::GhostLapRecorder, vorn::vo_resource_default,
+                    "game::GhostLapRecorder ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::IEventDispatcher, vorn::vo_resource_default,
+                    "game::IEventDispatcher ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::OsdRaceProgressInfo, vorn::vo_resource_default,
+                    "game::OsdRaceProgressInfo ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::LanguageDataManager, vorn::vo_resource_default,
+                    "game::LanguageDataManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::ManualNewsSupplier, vorn::vo_resource_default,
+                    "game::ManualNewsSupplier ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::NetDownloadServerConfigFileSingleThreaded, vorn::vo_resource_default,
+                    "game::NetDownloadServerConfigFileSingleThreaded ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::Osd, vorn::vo_resource_default,
+                    "game::Osd ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::PersistentWear, vorn::vo_resource_default,
+                    "game::PersistentWear ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::PlayerManager, vorn::vo_resource_default,
+                    "game::PlayerManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::RaceTypeConfig, vorn::vo_resource_default,
+                    "game::RaceTypeConfig ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::SingleRaceChampionshipData, vorn::vo_resource_default,
+                    "game::SingleRaceChampionshipData ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::RaceHistory, vorn::vo_resource_default,
+                    "game::RaceHistory ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::RaceTriggerUpdateable, vorn::vo_resource_default,
+                    "game::RaceTriggerUpdateable ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::RecordManager, vorn::vo_resource_default,
+                    "game::RecordManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::ReplayDirector, vorn::vo_resource_default,
+                    "game::ReplayDirector ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::Rewards, vorn::vo_resource_default,
+                    "game::Rewards ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::StartLightsConfig, vorn::vo_resource_default,
+                    "game::StartLightsConfig ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::ComplexStartLightsConfig, vorn::vo_resource_default,
+                    "game::ComplexStartLightsConfig ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::StatisticsGatherer, vorn::vo_resource_default,
+                    "game::StatisticsGatherer ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::StorageSystem, vorn::vo_resource_default,
+                    "game::StorageSystem ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::Unlocks, vorn::vo_resource_default,
+                    "game::Unlocks ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::UnlocksTesting, vorn::vo_resource_default,
+                    "game::UnlocksTesting ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::UpdateTaskFlags, vorn::vo_resource_default,
+                    "game::UpdateTaskFlags ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::UploadedStatisticsRaceCoordinator, vorn::vo_resource_default,
+                    "game::UploadedStatisticsRaceCoordinator ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::VehicleSettingsManager, vorn::vo_resource_default,
+                    "game::VehicleSettingsManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::VehicleSetupManager, vorn::vo_resource_default,
+                    "game::VehicleSetupManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::VirtualTimeGlue, vorn::vo_resource_default,
+                    "game::VirtualTimeGlue ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::VirtualResultDatabaseInterface, vorn::vo_resource_default,
+                    "game::VirtualResultDatabaseInterface ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::CarSequenceReplay::Manager, vorn::vo_resource_default,
+                    "game::CarSequenceReplay::Manager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::CarSequenceReplay::TimeControlManager, vorn::vo_resource_default,
+                    "game::CarSequenceReplay::TimeControlManager ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::DepthOfFieldArbiter, vorn::vo_resource_default,
+                    "game::DepthOfFieldArbiter ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, game::ServerSettings, vorn::vo_resource_default,
+                    "game::ServerSettings ... (vo_resource_default)");
+VO_RESOURCE_BINDING(vorn::VoGameResource, voRacing::BatteryManager, vorn::vo_resource_default,
+                    "voRacing::BatteryManager ... (vo_resource_default)");

@@ -1,0 +1,131 @@
+// The update task's first phase, on its own thread: the systems it owns,
+// made in dependency order, each from its named pool.
+
+#include <cstdint>
+
+#include "ApplicationMessages.h"
+#include "BatteryManager.h"
+#include "BenchmarkMode.h"
+#include "Input2.h"
+#include "TovrashWindows.h"
+#include "UpdateTask.h"
+#include "UpdateTaskGameResource.h"
+#include "UpdateTaskPools.h"
+#include "core/kernel/VoGameResource.h"
+#include "core/memory/VoMemoryMapDirectory.h"
+#include "core/parallel/VoMessageBroadcaster.h"
+#include "core/system_events/VoSystemEventMonitor.h"
+#include "graphics/VoPolyList2d.h"
+#include "news/ManualNewsSupplier.h"
+#include "news/VoNewsCoordinator.h"
+#include "storage/ServerSettings.h"
+
+namespace TZK4 {
+
+namespace {
+
+const char kBroadcasterName[] = "game broadcaster";
+
+}  // namespace
+
+const char* const UpdateTask::kBroadcastInterests[4] = {"BroadcastMessage_Pause", "BroadcastMessage_ExitReplay",
+                                                        "ReplayStateChange", "VoBehaviourBroadcastMessage"};
+
+unsigned int UpdateTask::randomSeedFor(int hours, int minutes, int seconds) {
+    return static_cast<unsigned int>(seconds * 10000 + minutes * 1000 + hours * 100);
+}
+
+bool UpdateTask::initialise() {
+    vorn::VoUpdateManagerTask::initialise();
+    vorn::VoMemoryMapDirectory& maps = m_memoryMapDirectory;
+    vorn::VoILog* log = getLog();
+    m_pool = maps.getPoolByName("UPDATE_TASK");
+
+    // The broadcaster's name, then the task queue's interests on it.
+    if (vorn::VoIAllocPool* pool = m_pool) {
+        m_broadcasterName = pools::create<vorn::VoString>(maps, log, "UPDATE_TASK", "broadcaster name", *pool);
+        if (m_broadcasterName && m_broadcasterName->resize(sizeof kBroadcasterName) == vorn::VO_EOK)
+            m_broadcasterName->set(kBroadcasterName);
+    } else if (log) {
+        log->print("UPDATE", "broadcaster name not made: no pool \"UPDATE_TASK\"\n");
+    }
+    {
+        vorn::VoMessageBroadcasterHandle broadcaster(kBroadcasterName);
+        if (broadcaster.it())
+            for (const char* message : kBroadcastInterests) broadcaster.it()->registerInterest(kUpdateQueueName, message);
+    }
+
+    m_debugPolyList = pools::create<vorn::VoPolyList2d>(maps, log, "DEBUG", "debug poly list");
+    if (m_gameResource) m_gameResource->set<vorn::VoPolyList2d>(m_debugPolyList);
+
+    // The task's queue and its handlers.
+    vorn::VoIAllocPool* queuePool = maps.getPoolByName("UT_MESSAGE_QUEUE");
+    if (!queuePool) {
+        if (log) log->print("UPDATE", "message queue not made: no pool \"UT_MESSAGE_QUEUE\"\n");
+    } else {
+        m_messageQueue =
+            pools::create<vorn::VoMessageQueue>(maps, log, "UPDATE_TASK", "message queue", *queuePool, kUpdateQueueName);
+    }
+    bindMessageHandlers();
+
+    m_batteryManager = pools::create<voRacing::BatteryManager>(maps, log, "GAME_MODES", "battery manager",
+                                                               maps.getPoolByName("GAME_MODES"));
+    voRacing::BenchmarkMode::g_singleton.setBatteryManager(m_batteryManager);
+
+    // Reseeded from the wall clock's time of day.
+    Tovrash::SYSTEMTIME now{};
+    Tovrash::GetLocalTime(&now);
+    m_random.seed(randomSeedFor(now.wHour, now.wMinute, now.wSecond));
+
+    if (vorn::VoIAllocPool* pool = m_pool) {
+        m_newsCoordinator =
+            pools::create<vorn::VoNewsCoordinator>(maps, log, "UPDATE_TASK", "news coordinator", *pool, log, 100u, 1u);
+        if (m_newsCoordinator)
+            m_manualNewsSupplier = pools::create<game::ManualNewsSupplier>(
+                maps, log, "UPDATE_TASK", "manual news supplier", *pool, *m_newsCoordinator, 1ul, 1ul);
+        m_serverSettings = pools::create<game::ServerSettings>(maps, log, "UPDATE_TASK", "server settings", *pool);
+    } else {
+        if (log) log->print("UPDATE", "news and server settings not made: no pool \"UPDATE_TASK\"\n");
+    }
+
+    registerAllUpdateables();
+    initialiseGameResource();
+    return true;
+}
+
+void UpdateTask::registerAllUpdateables() {
+    vorn::VoUpdateManager& manager = getUpdateManager();
+    manager.registerUpdateable(m_input, 7, "New Input", -1, 1);
+    manager.registerUpdateable(vorn::VoSingleton<vorn::VoSystemEventMonitor>::it(), 1, "System Event Monitor", -1, 1);
+}
+
+void UpdateTask::deregisterAllUpdateables() {
+    vorn::VoUpdateManager& manager = getUpdateManager();
+    manager.deregisterUpdateable(m_input);
+    manager.deregisterUpdateable(vorn::VoSingleton<vorn::VoSystemEventMonitor>::it());
+}
+
+void UpdateTask::initialiseGameResource() {
+    vorn::VoGameResource* resource = m_gameResource;
+    if (!resource) return;
+    resource->set<vorn::VoMemoryMapDirectory>(&m_memoryMapDirectory);
+    resource->set<vorn::VoNewsCoordinator>(m_newsCoordinator);
+    resource->set<vorn::VoPolyList2d>(m_debugPolyList);
+    resource->set<vorn::VoTimer, game::game_resource_bindings::DLCTimer>(&m_dlcTimer);
+    resource->set<vorn::VoTimer, game::game_resource_bindings::SessionTimer>(&m_sessionTimer);
+    resource->set<vorn::VoWorkerMap>(&m_workerMap);
+    resource->set<vorn::VoRandom>(&m_random);
+    resource->set<vorn::VoUpdateManagerTask>(this);
+    resource->set<voRacing::IChecksumManager>(m_checksumManager);
+    resource->set<voRacing::Input2>(&m_input);
+    resource->set<UpdateTask>(this);
+    resource->set<game::GameLocaleSystem>(&m_gameLocaleSystem);
+    resource->set<game::LanguageDataManager>(&m_languageDataManager);
+    resource->set<game::ManualNewsSupplier>(m_manualNewsSupplier);
+    resource->set<game::StorageSystem>(m_storageSystem);
+    resource->set<game::UpdateTaskFlags>(&m_updateTaskFlags);
+    resource->set<game::ServerSettings>(m_serverSettings);
+    resource->set<voRacing::BatteryManager>(m_batteryManager);
+}
+
+}  // namespace TZK4

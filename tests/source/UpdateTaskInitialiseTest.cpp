@@ -1,0 +1,144 @@
+// The update task's first phase: what it makes from which pool, what it
+// publishes, and what a memory map without a pool leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BatteryManager.h"
+#include "BenchmarkMode.h"
+#include "TaskTestSupport.h"
+#include "UpdateTaskGameResource.h"
+#include "core/parallel/VoMessageBroadcaster.h"
+#include "graphics/VoPolyList2d.h"
+#include "news/ManualNewsSupplier.h"
+#include "news/VoNewsCoordinator.h"
+#include "storage/ServerSettings.h"
+
+namespace {
+
+using tasktest::PoolDirectory;
+using tasktest::TaskServices;
+
+// Keeps the lines printed under one tag.
+class RecordingLog : public vorn::VoILog {
+public:
+    explicit RecordingLog(const char* tag) : m_tag(tag) {}
+    bool open(const char*) override { return true; }
+    bool close() override { return true; }
+    bool printArguments(const char* tag, const char* format, va_list arguments) override {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, arguments);
+        if (m_tag == tag) lines.emplace_back(text);
+        return true;
+    }
+    bool write(const char*) override { return true; }
+    std::vector<std::string> lines;
+
+private:
+    std::string m_tag;
+};
+
+struct UpdateTaskInitialiseTest : ::testing::Test {
+    TaskServices services;
+    RecordingLog log{"UPDATE"};
+
+    std::unique_ptr<TZK4::UpdateTask> makeTask(PoolDirectory& directory) {
+        return std::make_unique<TZK4::UpdateTask>(services.args, "Update Task", log, directory, *services.workerMap,
+                                                  services.languages, services.dataSetMonitor,
+                                                  services.frontEndSignal1, services.frontEndSignal2, services.input,
+                                                  nullptr, nullptr, services.locale, nullptr);
+    }
+    void frames(TZK4::UpdateTask& task, int count) {
+        for (int i = 0; i < count; ++i) {
+            task.onUpdate();
+            task.getUpdateManager().update(0.016);
+        }
+    }
+};
+
+TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCleanupGivesTheirMemoryBack) {
+    PoolDirectory maps(services.objects);
+    for (const char* name : {"UPDATE_TASK", "UT_MESSAGE_QUEUE", "DEBUG", "GAME_MODES"}) maps.addHeap(name, 64 * 1024);
+    vorn::VoMessageBroadcaster broadcaster("game broadcaster", 16, 4096, services.objects);
+    auto task = makeTask(maps);
+    const std::size_t debugBefore = maps.getPoolByName("DEBUG")->getSizeUsed();
+    const std::size_t modesBefore = maps.getPoolByName("GAME_MODES")->getSizeUsed();
+
+    ASSERT_TRUE(task->initialise());
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    EXPECT_EQ(4u, broadcaster.getInterestCount());
+    vorn::VoGameResource& resource = *task->getGameResource();
+    EXPECT_NE(nullptr, resource.get<vorn::VoPolyList2d>());
+    EXPECT_NE(nullptr, resource.get<vorn::VoNewsCoordinator>());
+    EXPECT_NE(nullptr, resource.get<game::ManualNewsSupplier>());
+    EXPECT_NE(nullptr, resource.get<game::ServerSettings>());
+    EXPECT_EQ(resource.get<voRacing::BatteryManager>(), voRacing::BenchmarkMode::g_singleton.getBatteryManager());
+    EXPECT_NE(nullptr, resource.get<voRacing::BatteryManager>());
+    EXPECT_EQ(task.get(), resource.get<TZK4::UpdateTask>());
+    EXPECT_EQ(&task->getUpdateTaskFlags(), resource.get<game::UpdateTaskFlags>());
+    EXPECT_EQ(&task->getRandom(), resource.get<vorn::VoRandom>());
+    // The two timers sit side by side under their tags.
+    vorn::VoTimer* session = resource.get<vorn::VoTimer, game::game_resource_bindings::SessionTimer>();
+    vorn::VoTimer* dlc = resource.get<vorn::VoTimer, game::game_resource_bindings::DLCTimer>();
+    EXPECT_TRUE(session && dlc && session != dlc);
+    EXPECT_EQ(&services.input, resource.get<voRacing::Input2>());
+    EXPECT_EQ(nullptr, resource.get<voRacing::VehicleSystem>());
+    frames(*task, 3);
+
+    task->cleanup();
+    EXPECT_EQ(nullptr, vorn::VoMessageQueueHandle("update_task").it());
+    EXPECT_EQ(0u, broadcaster.getInterestCount());
+    EXPECT_EQ(nullptr, voRacing::BenchmarkMode::g_singleton.getBatteryManager());
+    EXPECT_EQ(nullptr, resource.get<vorn::VoPolyList2d>());
+    EXPECT_EQ(debugBefore, maps.getPoolByName("DEBUG")->getSizeUsed());
+    EXPECT_EQ(modesBefore, maps.getPoolByName("GAME_MODES")->getSizeUsed());
+}
+
+// Without any pool: each system that is not made says so once, in the
+// order the task makes them, and the task still runs its frames.
+TEST_F(UpdateTaskInitialiseTest, AMemoryMapWithoutPoolsLeavesEachSystemNullWithOneLineInOrder) {
+    PoolDirectory empty(services.objects);
+    auto task = makeTask(empty);
+    ASSERT_TRUE(task->initialise());
+    const std::vector<std::string> expected = {
+        "broadcaster name not made: no pool \"UPDATE_TASK\"\n",
+        "debug poly list not made: no pool \"DEBUG\"\n",
+        "message queue not made: no pool \"UT_MESSAGE_QUEUE\"\n",
+        "battery manager not made: no pool \"GAME_MODES\"\n",
+        "news and server settings not made: no pool \"UPDATE_TASK\"\n",
+    };
+    EXPECT_EQ(expected, log.lines);
+    EXPECT_EQ(nullptr, task->getGameResource());
+    EXPECT_EQ(nullptr, task->getMessageQueue());
+    EXPECT_EQ(nullptr, voRacing::BenchmarkMode::g_singleton.getBatteryManager());
+    frames(*task, 3);
+    task->cleanup();
+    EXPECT_EQ(expected, log.lines);
+}
+
+TEST_F(UpdateTaskInitialiseTest, APoolWithoutRoomLeavesItsSystemNullWithOneLine) {
+    PoolDirectory maps(services.objects);
+    maps.addHeap("UPDATE_TASK", 64 * 1024);
+    maps.addHeap("UT_MESSAGE_QUEUE", 64 * 1024);
+    maps.addHeap("DEBUG", 64 * 1024);
+    maps.addHeap("GAME_MODES", 16);
+    auto task = makeTask(maps);
+    ASSERT_TRUE(task->initialise());
+    EXPECT_EQ(std::vector<std::string>{"battery manager not made: pool \"GAME_MODES\" is full\n"}, log.lines);
+    EXPECT_EQ(nullptr, task->getGameResource()->get<voRacing::BatteryManager>());
+    EXPECT_NE(nullptr, task->getGameResource()->get<vorn::VoPolyList2d>());
+    frames(*task, 2);
+    task->cleanup();
+}
+
+TEST(UpdateTaskRandomSeed, TimeOfDayGivesSecondsMinutesAndHoursWeighted) {
+    EXPECT_EQ(595200u, TZK4::UpdateTask::randomSeedFor(12, 34, 56));
+    EXPECT_EQ(0u, TZK4::UpdateTask::randomSeedFor(0, 0, 0));
+    EXPECT_EQ(651300u, TZK4::UpdateTask::randomSeedFor(23, 59, 59));
+}
+
+}  // namespace
