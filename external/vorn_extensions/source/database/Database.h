@@ -9,6 +9,7 @@
 #include "core/kernel/VoErrno.h"
 #include "core/kernel/VoHashMap.h"
 #include "core/memory/VoIAllocPool.h"
+#include "database/RestrictionsManager.h"
 #include "database/Table.h"
 #include "database/VoQuery.h"
 #include "database/VoDatabaseStrings.h"
@@ -107,6 +108,8 @@ public:
     VoQuery* findQuery(const char* name) const;
     std::uint32_t getQueryCount() const { return m_queries.size(); }
 
+    RestrictionsManager& getRestrictionsManager() { return m_restrictions; }
+
 private:
     using TableMap = VoHashMap<const char*, Table*, NameHash>;
 
@@ -129,6 +132,7 @@ private:
     const char* m_patchStrings = nullptr;
     std::uint64_t m_patchStringsSize = 0;
     VoQueryMap m_queries;
+    RestrictionsManager m_restrictions;
 };
 
 }  // namespace vorn::database

@@ -1,0 +1,21 @@
+#pragma once
+#include <atomic>
+
+#include "core/kernel/VoSingleton.h"
+
+namespace voRacing {
+
+// The render plugin of texture streaming; its mipmap streamer comes with
+// track scenery, so switching its input/output only keeps the switch.
+class StreamingPlugin {
+public:
+    static StreamingPlugin& getInstance() { return vorn::VoSingleton<StreamingPlugin>::it(); }
+
+    void setIOEnable(bool enable) { m_ioEnabled.store(enable, std::memory_order_release); }
+    bool isIOEnabled() const { return m_ioEnabled.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<bool> m_ioEnabled{true};
+};
+
+}  // namespace voRacing
