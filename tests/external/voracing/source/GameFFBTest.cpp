@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -456,6 +459,15 @@ TEST_F(FFBTest, ThreadsShareTheTask) {
     auto task = makeTask(false);
     loadAll(*task);
     ASSERT_EQ(task->getThread().getState(), vorn::VoThread::State::running);
+    // The system lists the thread by its name.
+    bool listed = false;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        listed = listed || name == "FFB";
+    }
+    EXPECT_TRUE(listed);
     VoIFFBInputDevice* pad = connect(*task, "fake_pad", 1);
     ASSERT_NE(pad, nullptr);
     std::atomic<bool> done{false};
