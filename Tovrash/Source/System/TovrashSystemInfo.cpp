@@ -197,9 +197,15 @@ void PowerStatusFromDescription(const CSUPowerDesc& power, SYSTEM_POWER_STATUS& 
         status.BatteryFlag |= 2;
     else if (percent <= 5)
         status.BatteryFlag |= 4;
+    // The power source counts minutes; the structure holds seconds. Times that
+    // do not fit stay unknown rather than wrapping.
     if (power.timeToEmpty > 0) {
-        status.BatteryLifeTime = static_cast<DWORD>(power.timeToEmpty);
-        if (percent > 0) status.BatteryFullLifeTime = static_cast<DWORD>(power.timeToEmpty * 100 / percent);
+        const unsigned long long seconds = static_cast<unsigned long long>(power.timeToEmpty) * 60u;
+        if (seconds < 0xFFFFFFFFull) {
+            status.BatteryLifeTime = static_cast<DWORD>(seconds);
+            const unsigned long long full = percent > 0 ? seconds * 100u / static_cast<unsigned>(percent) : 0xFFFFFFFFull;
+            if (full < 0xFFFFFFFFull) status.BatteryFullLifeTime = static_cast<DWORD>(full);
+        }
     }
 }
 

@@ -347,17 +347,20 @@ TEST(TovrashSystemInfoTest, PowerRecordFromTheSourceDescription) {
         {"ac power", false, false, 0, 0, 0, 1, 128, 255, 0xFFFFFFFFu, 0xFFFFFFFFu},
         {"UPS Power", false, false, 0, 0, 0, 255, 128, 255, 0xFFFFFFFFu, 0xFFFFFFFFu},
         // Thresholds: high from 67 %, low above 5 % and below 34 %, critical at 5 % or less.
-        {"Battery Power", true, false, 100, 67, 120, 0, 1, 67, 120, 179},
+        {"Battery Power", true, false, 100, 67, 120, 0, 1, 67, 7200, 10746},  // minutes become seconds
         {"Battery Power", true, false, 100, 66, 0, 0, 0, 66, 0xFFFFFFFFu, 0xFFFFFFFFu},
-        {"Battery Power", true, false, 100, 34, 30, 0, 0, 34, 30, 88},
-        {"Battery Power", true, false, 100, 33, 30, 0, 2, 33, 30, 90},
-        {"Battery Power", true, false, 100, 6, 5, 0, 2, 6, 5, 83},
-        {"Battery Power", true, false, 100, 5, 5, 0, 4, 5, 5, 100},
-        {"Battery Power", true, false, 3000, 2999, 200, 0, 1, 99, 200, 202},  // truncated percent
+        {"Battery Power", true, false, 100, 34, 30, 0, 0, 34, 1800, 5294},
+        {"Battery Power", true, false, 100, 33, 30, 0, 2, 33, 1800, 5454},
+        {"Battery Power", true, false, 100, 6, 5, 0, 2, 6, 300, 5000},
+        {"Battery Power", true, false, 100, 5, 5, 0, 4, 5, 300, 6000},
+        {"Battery Power", true, false, 3000, 2999, 200, 0, 1, 99, 12000, 12121},  // truncated percent
         {"AC Power", true, true, 100, 50, -1, 1, 8, 50, 0xFFFFFFFFu, 0xFFFFFFFFu},
         {"AC Power", true, true, 100, 80, 0, 1, 9, 80, 0xFFFFFFFFu, 0xFFFFFFFFu},
         // An empty battery with time left: no full-life estimate from 0 %.
-        {"Battery Power", true, false, 100, 0, 3, 0, 4, 0, 3, 0xFFFFFFFFu},
+        {"Battery Power", true, false, 100, 0, 3, 0, 4, 0, 180, 0xFFFFFFFFu},
+        // A time beyond the field stays unknown instead of wrapping.
+        {"Battery Power", true, false, 100, 1, 0x7FFFFFFF, 0, 4, 1, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {"Battery Power", true, false, 100, 1, 1000000, 0, 4, 1, 60000000, 0xFFFFFFFFu},
         // A source without a capacity: no percentage at all.
         {"Battery Power", true, false, 0, 0, 10, 0, 0, 255, 0xFFFFFFFFu, 0xFFFFFFFFu},
     };
