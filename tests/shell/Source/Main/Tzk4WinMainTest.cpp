@@ -218,4 +218,91 @@ TEST(Tzk4WinMain, NonAsciiArgumentsArriveWhole) {
     EXPECT_NE(log.find("[ARG] Launched From Steam Invite to lobby " + expected + ".\n"), std::string::npos) << log;
 }
 
+// The whole road: start-up logs the application's steps in their order (the
+// golden file), the game turns frames on the "WinMain" thread, and a quit
+// after a number of frames ends the process through the exit stage with
+// status 0.
+// Disabled: headless, the engine describes no graphics adapter, so the start
+// is refused at the hardware check (the "no suitable graphics device" box)
+// before the constructor ends; enable once an adapter is described.
+TEST(Tzk4WinMain, DISABLED_StartsTurnsFramesAndQuitsCleanly) {
+    Program run({"-noavx", "-logging"}, {"TZK4_QUIT_AFTER_FRAMES=120"});
+    ASSERT_TRUE(run.ReadUntil("frames: first frame")) << run.Out() << run.GameLog();
+    const std::vector<std::string> threads = ThreadNames(run.Pid());
+    EXPECT_NE(std::find(threads.begin(), threads.end(), "WinMain"), threads.end());
+    EXPECT_NE(std::find(threads.begin(), threads.end(), "Update Task"), threads.end());
+    EXPECT_EQ(run.Finish(), 0) << run.Out();
+    const std::string& out = run.Out();
+    const std::vector<std::string> order = {"frames: first frame", "quit: TZK4_QUIT_AFTER_FRAMES reached after 120",
+                                            "quit: signal 15", "frames: ", "exit status 0"};
+    std::size_t at = 0;
+    for (const std::string& line : order) {
+        const std::size_t found = out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << out;
+        at = found + line.size();
+    }
+    // At least the frames asked for ran before the exit stage ended the process.
+    const std::size_t runLine = out.find("frames: ", out.find("quit: signal 15"));
+    ASSERT_NE(runLine, std::string::npos);
+    EXPECT_GE(std::stoul(out.substr(runLine + 8)), 120u) << out;
+
+    std::vector<std::string> appLines;
+    for (const std::string& line : Lines(run.GameLog()))
+        if (line.rfind("[APP] ", 0) == 0) appLines.push_back(line.substr(6));
+    std::ifstream golden(std::string(TZ_SOURCE_DIR) + "/tests/shell/Source/Main/tzk4_constructor_app_lines.txt");
+    std::vector<std::string> expected;
+    for (std::string line; std::getline(golden, line);) expected.push_back(line);
+    ASSERT_FALSE(expected.empty());
+    const auto first = std::find(appLines.begin(), appLines.end(), expected.front());
+    const auto last = std::find(appLines.begin(), appLines.end(), expected.back());
+    ASSERT_TRUE(first != appLines.end() && last != appLines.end()) << run.GameLog();
+    EXPECT_EQ(std::vector<std::string>(first, last + 1), expected) << run.GameLog();
+}
+
+// A broken memory map in the data (a copy of the bundle's data, in the folder
+// "StrevantaData" of OSKEL_RUNTIME_DATA_FOLDER, the bundle without its own) ends the start with
+// its "ASSERT: " line and status 1.
+// Disabled: the storage system reads the maps from the packed disc archive
+// (its table linked into the program), not from the loose file changed here;
+// enable once a data root's own files can stand in for the archive's.
+TEST(Tzk4WinMain, DISABLED_BrokenMemoryMapEndsTheStartWithStatus1) {
+    char pattern[4096];
+    std::snprintf(pattern, sizeof pattern, "%s/tzk4-nodata-XXXXXX", TZ_BUILD_DIR);
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string bundle = testsupport::PrivateTzk4Bundle();
+    ASSERT_EQ(std::system(("cp -al '" + bundle + "' '" + folder + "/tzk4.app' && rm -rf '" + folder +
+                           "/tzk4.app/Contents/Resources/Data' && mkdir '" + folder + "/runtime' && cp -r '" + bundle +
+                           "/Contents/Resources/Data' '" + folder + "/runtime/StrevantaData'")
+                              .c_str()),
+              0);
+    // Cut the application map in the middle of an element.
+    const std::string map = folder + "/runtime/StrevantaData/system/applicationmemorymap64.xml";
+    std::string text;
+    {
+        std::ifstream in(map);
+        std::stringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    ASSERT_GT(text.size(), 100u) << map;
+    std::ofstream(map, std::ios::trunc) << text.substr(0, text.size() / 2);
+
+    const std::string exe = folder + "/tzk4.app/Contents/MacOS/tzk4";
+    int status = -1;
+    const std::string out = testsupport::RunTzk4UntilQuit(
+        "env OSKEL_RUNTIME_DATA_FOLDER='" + folder + "/runtime' HOME='" + folder + "/home' XDG_CONFIG_HOME='" + folder +
+            "/home/.config' XDG_DATA_HOME='" + folder + "/home/.local/share' '" + exe + "' -noavx -logging",
+        status);
+    std::string log;
+    bool ok = false;
+    log = testsupport::RunCommand("cat '" + folder + "'/home/.local/share/Oskel/Strevanta/VFS/Storage/logs/Strevanta_*", &ok);
+    std::system(("rm -rf '" + folder + "'").c_str());
+    EXPECT_NE(out.find("data root: " + folder + "/runtime/StrevantaData (from OSKEL_RUNTIME_DATA_FOLDER)"), std::string::npos)
+        << out;
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(log.find("[APP] ASSERT: Failed to set up memory maps\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Finished constructor."), std::string::npos) << log;
+}
+
 }  // namespace
