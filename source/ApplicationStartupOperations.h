@@ -1,7 +1,7 @@
 #pragma once
-// The work behind the application's start-up operations, in pieces that
-// take what they need as arguments: the application's members call them
-// with its own fields.
+// The work behind the application's start-up operations, one function per
+// concern taking what it needs as arguments: the application's members call
+// them with its own fields.
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks the start-up documents with xml.etree: the built-in storage map
-(argument 1) against the pool table the game was specified with, and the
+(argument 1) against the table of the storage pools, and the
 memory maps, worker map and boot data of the data folder (argument 2) for
 what the application looks up in them. Prints each problem; exit 1 if any."""
 import sys
