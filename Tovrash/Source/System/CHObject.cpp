@@ -126,6 +126,17 @@ CHObject* CHObject::RetainHandle(const void* handle) {
     return object->TryRetain() ? object : nullptr;
 }
 
+bool CHObject::ReadHandle(const void* handle, void (*read)(const CHObject&, void*), void* context) {
+    if (IsNoHandle(handle)) return false;
+    LiveShard& shard = ShardFor(handle);
+    std::lock_guard<std::mutex> hold(shard.lock);
+    auto found = shard.objects.find(static_cast<const CHObject*>(handle));
+    // An object whose last reference is gone waits for this lock to leave.
+    if (found == shard.objects.end() || (*found)->mRefCount.load(std::memory_order_acquire) <= 0) return false;
+    read(**found, context);
+    return true;
+}
+
 // ---- Win32 functions --------------------------------------------------------
 
 BOOL CloseHandle(HANDLE object) {

@@ -81,6 +81,10 @@ public:
     // The live object behind a handle with one reference taken, or null for
     // null, INVALID_HANDLE_VALUE, stale and foreign values.
     static CHObject* RetainHandle(const void* handle);
+    // Calls `read(object, context)` for the live object behind a handle while
+    // the registry keeps it from going, without taking a reference: for short
+    // reads of fields fixed at creation. False when there is no such object.
+    static bool ReadHandle(const void* handle, void (*read)(const CHObject& object, void* context), void* context);
 
     // Held while a caller looks a name up and creates the object when it is
     // missing, so that two creators of one name get one object. Recursive.

@@ -197,6 +197,8 @@ struct QueueOwner {
     }
 };
 thread_local QueueOwner tQueueOwner;
+// The same queue in a plain thread-local, which needs no set-up call to read.
+thread_local CMessageQueue* tOwnQueue = nullptr;
 // The queue this thread last looked up for another thread: queues live for
 // the process, so the pointer stays good.
 thread_local CMessageQueue* tLastQueue = nullptr;
@@ -205,14 +207,15 @@ thread_local CMessageQueue* tLastQueue = nullptr;
 bool CEventManager::GetQueue(CMessageQueue*& queue, DWORD threadID) {
     if (threadID == 0) {
         threadID = GetCurrentThreadId();
-        if (tQueueOwner.queue && tQueueOwner.queue->GetThreadID() == threadID) {
-            queue = tQueueOwner.queue;
+        if (tOwnQueue && tOwnQueue->GetThreadID() == threadID) {
+            queue = tOwnQueue;
             return true;
         }
         CMessageQueue* own = nullptr;
         GetQueue(own, threadID);
         own->OwnerStarted();
         tQueueOwner.queue = own;
+        tOwnQueue = own;
         queue = own;
         return true;
     }

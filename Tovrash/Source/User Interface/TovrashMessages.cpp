@@ -165,14 +165,28 @@ BOOL PostVrashMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, c
             if (!PostMessageA(each->GetHWND(), message, wParam, lParam)) return 0;
         return 1;
     }
-    CHRef<CHWindow> target(CHWindow::RetainWindow(window));
-    if (!target) {
+    // The window's thread, read under the handle registry's lock: a post
+    // takes no reference on the window.
+    struct Target {
+        bool window = false;
+        DWORD thread = 0;
+    } target;
+    CHObject::ReadHandle(
+        window,
+        [](const CHObject& object, void* context) {
+            if (object.GetType() != kHandleWindow) return;
+            auto* found = static_cast<Target*>(context);
+            found->window = true;
+            found->thread = static_cast<const CHWindow&>(object).GetWindowThreadID();
+        },
+        &target);
+    if (!target.window) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
     // No keyboard, mouse or message hooks are installed (timers and hooks
     // are not built), so nothing drops the message here.
-    const DWORD thread = target->GetWindowThreadID();
+    const DWORD thread = target.thread;
     if (thread == 0) return 0;
     CMessageQueue* queue = nullptr;
     if (!CEventManager::GetQueue(queue, thread)) return 0;

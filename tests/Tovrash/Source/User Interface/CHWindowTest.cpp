@@ -497,6 +497,48 @@ TEST(MessageThreadsTest, EightPostersEachDeliveredOnceInOrder) {
     for (int p = 0; p < kPosters; ++p) EXPECT_EQ(next[p], kEach);
 }
 
+// Posts from two threads race the window's destruction on its own thread:
+// each post before the end is accepted, every post after DestroyWindow
+// returned is refused with 1400, and nothing reads a window that is gone.
+TEST_F(WindowTest, PostsRacingTheWindowsEndAreAcceptedOrRefused) {
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<HWND> window{nullptr};
+        std::atomic<bool> destroyed{false};
+        std::atomic<int> lateAccepted{0};
+        std::atomic<int> wrongError{0};
+        std::thread owner([&] {
+            HWND made = CreateWindowExW(0, u"TestWindowClass", nullptr, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                        nullptr);
+            window = made;
+            Sleep(1);
+            DestroyWindow(made);
+            destroyed = true;
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            }
+        });
+        std::vector<std::thread> posters;
+        for (int p = 0; p < 2; ++p) {
+            posters.emplace_back([&] {
+                while (!window.load()) std::this_thread::yield();
+                for (int i = 0; i < 2000; ++i) {
+                    const bool after = destroyed.load();
+                    if (PostMessageW(window.load(), WM_USER, 0, 0)) {
+                        if (after) ++lateAccepted;
+                    } else if (GetLastError() != ERROR_INVALID_WINDOW_HANDLE) {
+                        ++wrongError;
+                    }
+                }
+            });
+        }
+        while (!destroyed.load() || !window.load()) COskelApplication::RunEventLoopUntilTimeout(0.001);
+        for (auto& poster : posters) poster.join();
+        owner.join();
+        EXPECT_EQ(lateAccepted.load(), 0);
+        EXPECT_EQ(wrongError.load(), 0);
+    }
+}
+
 // The queue's "MessageArrived-thread<id>" event, found by its name, is set by
 // every post that finds it unset: a reader that waits on it, then empties
 // the queue, never sleeps through a message, however the posts and its
