@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "CoreGraphics/CGDisplay.h"
 #include "Dizi/NBroadcaster.h"
 #include "User Interface/COskelDisplay.h"
 
@@ -30,6 +33,37 @@ struct ResInfo {
     }
 };
 
+// Ascending by width, height, depth, whole hertz, then flags.
+struct CResInfoSort {
+    bool operator()(const ResInfo& a, const ResInfo& b) const;
+};
+
+// The video options exchanged with the dialogs and the registry code;
+// zero-filled until filled in.
+struct VideoOptions {
+    double backingScaleFactor = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t depth = 0;        // bits per pixel
+    std::uint32_t refreshRate = 0;  // packed: 1/256 Hz, tag in the top byte
+    std::uint32_t fsaaLevel = 0;
+    bool fullScreen = false;
+
+    bool operator==(const VideoOptions& other) const {
+        return backingScaleFactor == other.backingScaleFactor && width == other.width && height == other.height &&
+               depth == other.depth && refreshRate == other.refreshRate && fsaaLevel == other.fsaaLevel &&
+               fullScreen == other.fullScreen;
+    }
+    bool operator!=(const VideoOptions& other) const { return !(*this == other); }
+};
+
+struct GammaTable {
+    float red[256];
+    float green[256];
+    float blue[256];
+    std::uint32_t count;
+};
+
 struct COskelDisplayInfo {
     COskelDisplay display;
     bool valid = false;
@@ -40,6 +74,10 @@ public:
     static constexpr NBroadcastMsg kScreenDeviceChanged = NFourCharCode("OSsC");
     static constexpr NBroadcastMsg kDisplaysReconfigured = NFourCharCode("OSdR");
     static constexpr unsigned kMaxDisplays = 8;
+    // May add entries to the list before the platform's modes are added.
+    using AddResolutionsCallback = void (*)(VideoOptions* options, std::vector<ResInfo>* list);
+    // (target, candidate, aspect ratio): lower is better; 0xFFFFFFFF refuses.
+    using ResolutionScorer = std::function<unsigned(const ResInfo&, const ResInfo&, float)>;
 
     static COskelDisplayManager& GetDisplayManager();
     static NBroadcaster& GetMsgBroadcaster() { return GetDisplayManager(); }
@@ -66,6 +104,33 @@ public:
 
     // The record of the screen device's current mode (sizes in points).
     static int GetCurrentResolution(ResInfo& info, bool withCaption = false);
+    // Rebuilds the resolution list from the screen device's modes.
+    void BuildResInfoList();
+    // A null mode is the screen device's current one; with no mode at all
+    // the record is left unchanged.
+    void GetResolutionForMode(CGDisplayModeRef mode, ResInfo& out, const ResInfo* reference, bool withCaption);
+    static void sortResolutionList(std::vector<ResInfo>& list);
+    static unsigned GetResolutionCount();
+    static bool GetResolution(unsigned index, ResInfo& out);
+    static int GetCurrentResolutionIndex();
+    static bool FindClosestResolution(ResInfo& out, unsigned width, unsigned height, unsigned depth, unsigned refresh,
+                                      bool useCurrentAspect, const ResolutionScorer& scorer);
+    static void SetMaxScreenResolution(unsigned width, unsigned height);
+    static void ForceSupportResolution(unsigned width, unsigned height);
+    static void SetAddResolutionsCallback(AddResolutionsCallback callback);
+    static bool HasSafeModes();
+    static int InitialiseDisplayCaptions(unsigned enabled, const char* widthHeightKey, const char* refreshKey,
+                                         const char* stretchedKey, const char* thousandsKey, const char* millionsKey);
+    static std::string GetScreenResCaption(unsigned width, unsigned height, unsigned depth, unsigned packedRefresh,
+                                           float scale);
+
+    static void GetOptions(VideoOptions& options);
+    static void SetOptions(const VideoOptions& options);
+
+    static int GetGammaTable(const COskelDisplay& display, GammaTable& table);
+    static int SetGammaTable(const COskelDisplay& display, const GammaTable& table);
+    static int RestoreLastGammaTable(const COskelDisplay& display);
+    static void ResetUserGammaTable();
     static bool IsResInfoEqual(const ResInfo& a, const ResInfo& b, bool compareRefresh);
     // (tag << 24) | (rate x 65536 truncated, shifted right by 8).
     static std::uint32_t PackRefreshRate(float hz, unsigned tag);
@@ -83,6 +148,8 @@ private:
     ~COskelDisplayManager() override = default;
 
     static std::vector<COskelDisplayInfo> ReadDisplays();
+    static void ReconfigurationCallback(CGDirectDisplayID display, CGDisplayChangeSummaryFlags flags, void* self);
+    COskelDisplay ScreenDevice();
     static COskelDisplay MainOf(const std::vector<COskelDisplayInfo>& list);
     static bool Lists(const std::vector<COskelDisplayInfo>& list, const COskelDisplay& display);
 
@@ -90,6 +157,16 @@ private:
     COskelDisplay mScreenDevice;
     std::uint64_t mGraphicsMemory = 0;
     std::vector<COskelDisplayInfo> mDisplayList;
+    std::vector<ResInfo> mResolutionList;
+    unsigned mResolutionCount = 0;
+    bool mHasSafeModes = false;
+    unsigned mMaxWidth = 0;
+    unsigned mMaxHeight = 0;
+    AddResolutionsCallback mAddResolutions = nullptr;
+    int mCurrentIndex = 0;
+    int mDefaultIndex = 0;
+    unsigned mCaptionsEnabled = 0;
+    std::string mCaptionKeys[5];
     std::uint32_t mDepthSetting = 0;
     std::uint32_t mAntiAliasing = 0;
     bool mFullScreen = true;
@@ -98,4 +175,6 @@ private:
     static std::atomic<bool> sScreenDeviceIsUnsafe;
     static std::atomic<std::uint32_t> sRendererOverride;
     static std::atomic<bool> sUseBlankingWindows;
+    static std::mutex sGammaLock;
+    static std::unique_ptr<GammaTable> sGammaTable;  // the last one set, kept for the run
 };

@@ -2,8 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
+
+struct CGDisplayMode {
+    CGHeadlessDisplayMode fields;
+};
 
 namespace {
 CGHeadlessDisplayInfo DefaultDisplay() {
@@ -23,7 +30,32 @@ struct HeadlessDisplay {
     std::atomic<CGFloat> pointerX{960};
     std::atomic<CGFloat> pointerY{540};
     std::atomic<CGFloat> scaleCopy{1};
+    std::map<CGDirectDisplayID, std::vector<CGHeadlessDisplayMode>> modes;  // set lists only
+    struct Gamma {
+        std::vector<CGGammaValue> red, green, blue;
+    };
+    std::map<CGDirectDisplayID, Gamma> gamma;  // set tables only
 };
+
+struct Reconfiguration {
+    std::mutex lock;
+    std::vector<std::pair<CGDisplayReconfigurationCallBack, void*>> callbacks;
+};
+
+Reconfiguration& Callbacks() {
+    static Reconfiguration callbacks;
+    return callbacks;
+}
+
+void Notify(const std::vector<std::pair<CGDirectDisplayID, CGDisplayChangeSummaryFlags>>& notices) {
+    std::vector<std::pair<CGDisplayReconfigurationCallBack, void*>> callbacks;
+    {
+        std::lock_guard lock(Callbacks().lock);
+        callbacks = Callbacks().callbacks;
+    }
+    for (const auto& [id, flags] : notices)
+        for (const auto& [callback, info] : callbacks) callback(id, flags, info);
+}
 
 HeadlessDisplay& Display() {
     static HeadlessDisplay display;
@@ -162,15 +194,44 @@ CGError CGHeadlessSetDisplays(const CGHeadlessDisplayInfo* displays, uint32_t co
             if (displays[j].id == displays[i].id) return kCGErrorIllegalArgument;
     }
     HeadlessDisplay& display = Display();
-    std::lock_guard lock(display.lock);
-    display.displays.assign(displays, displays + count);
-    if (count) {
-        display.width = displays[0].bounds.size.width;
-        display.height = displays[0].bounds.size.height;
-        display.scale = displays[0].scale;
-        display.scaleCopy.store(display.scale, std::memory_order_relaxed);
-        ClampPointer(display);
+    std::vector<CGDirectDisplayID> before;
+    {
+        std::lock_guard lock(display.lock);
+        for (const CGHeadlessDisplayInfo& info : display.displays) before.push_back(info.id);
     }
+    const auto listed = [](const std::vector<CGDirectDisplayID>& ids, CGDirectDisplayID id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    std::vector<CGDirectDisplayID> after;
+    for (uint32_t i = 0; i < count; ++i) after.push_back(displays[i].id);
+
+    std::vector<std::pair<CGDirectDisplayID, CGDisplayChangeSummaryFlags>> notices;
+    for (CGDirectDisplayID id : before) notices.emplace_back(id, kCGDisplayBeginConfigurationFlag);
+    for (CGDirectDisplayID id : after)
+        if (!listed(before, id)) notices.emplace_back(id, kCGDisplayBeginConfigurationFlag);
+    Notify(notices);
+    {
+        std::lock_guard lock(display.lock);
+        display.displays.assign(displays, displays + count);
+        for (CGDirectDisplayID id : before) {
+            if (listed(after, id)) continue;
+            display.modes.erase(id);
+            display.gamma.erase(id);
+        }
+        if (count) {
+            display.width = displays[0].bounds.size.width;
+            display.height = displays[0].bounds.size.height;
+            display.scale = displays[0].scale;
+            display.scaleCopy.store(display.scale, std::memory_order_relaxed);
+            ClampPointer(display);
+        }
+    }
+    notices.clear();
+    for (CGDirectDisplayID id : before)
+        notices.emplace_back(id, listed(after, id) ? kCGDisplaySetModeFlag : kCGDisplayRemoveFlag);
+    for (CGDirectDisplayID id : after)
+        if (!listed(before, id)) notices.emplace_back(id, kCGDisplayAddFlag);
+    Notify(notices);
     return kCGErrorSuccess;
 }
 
@@ -213,4 +274,123 @@ int CGHeadlessScreenVisibleFrame(CGDirectDisplayID id, CGRect* frame) {
                         info->bounds.size};
     }
     return 1;
+}
+
+namespace {
+CGHeadlessDisplayMode CurrentMode(const CGHeadlessDisplayInfo& info) {
+    CGHeadlessDisplayMode mode{};
+    mode.width = static_cast<uint32_t>(std::max(CGFloat(0), info.bounds.size.width));
+    mode.height = static_cast<uint32_t>(std::max(CGFloat(0), info.bounds.size.height));
+    mode.refresh = info.refresh;
+    mode.ioFlags = kDisplayModeValidFlag | kDisplayModeSafeFlag;
+    std::strcpy(mode.encoding, "--------RRRRRRRRGGGGGGGGBBBBBBBB");
+    return mode;
+}
+}  // namespace
+
+CGError CGHeadlessSetDisplayModes(CGDirectDisplayID id, const CGHeadlessDisplayMode* modes, uint32_t count) {
+    if (count && !modes) return kCGErrorIllegalArgument;
+    HeadlessDisplay& display = Display();
+    std::lock_guard lock(display.lock);
+    if (!Find(display, id)) return kCGErrorIllegalArgument;
+    if (count == 0) {
+        display.modes.erase(id);
+        return kCGErrorSuccess;
+    }
+    std::vector<CGHeadlessDisplayMode>& list = display.modes[id];
+    list.assign(modes, modes + count);
+    for (CGHeadlessDisplayMode& mode : list) mode.encoding[sizeof mode.encoding - 1] = '\0';
+    return kCGErrorSuccess;
+}
+
+CGDisplayModeRef CGDisplayCopyDisplayMode(CGDirectDisplayID id) {
+    HeadlessDisplay& display = Display();
+    std::lock_guard lock(display.lock);
+    const CGHeadlessDisplayInfo* info = Find(display, id);
+    if (!info) return nullptr;
+    return new CGDisplayMode{CurrentMode(*info)};
+}
+
+CGError CGHeadlessCopyAllDisplayModes(CGDirectDisplayID id, CGDisplayModeRef* modes, uint32_t maxModes,
+                                      uint32_t* count) {
+    if (!count) return kCGErrorIllegalArgument;
+    HeadlessDisplay& display = Display();
+    std::lock_guard lock(display.lock);
+    const CGHeadlessDisplayInfo* info = Find(display, id);
+    if (!info) return kCGErrorIllegalArgument;
+    const auto listed = display.modes.find(id);
+    const std::vector<CGHeadlessDisplayMode> list =
+        listed != display.modes.end() ? listed->second : std::vector<CGHeadlessDisplayMode>{CurrentMode(*info)};
+    if (!modes) {
+        *count = static_cast<uint32_t>(list.size());
+        return kCGErrorSuccess;
+    }
+    const uint32_t n = std::min(maxModes, static_cast<uint32_t>(list.size()));
+    for (uint32_t i = 0; i < n; ++i) modes[i] = new CGDisplayMode{list[i]};
+    *count = n;
+    return kCGErrorSuccess;
+}
+
+void CGDisplayModeRelease(CGDisplayModeRef mode) { delete mode; }
+size_t CGDisplayModeGetWidth(CGDisplayModeRef mode) { return mode ? mode->fields.width : 0; }
+size_t CGDisplayModeGetHeight(CGDisplayModeRef mode) { return mode ? mode->fields.height : 0; }
+double CGDisplayModeGetRefreshRate(CGDisplayModeRef mode) { return mode ? mode->fields.refresh : 0; }
+uint32_t CGDisplayModeGetIOFlags(CGDisplayModeRef mode) { return mode ? mode->fields.ioFlags : 0; }
+const char* CGHeadlessDisplayModePixelEncoding(CGDisplayModeRef mode) { return mode ? mode->fields.encoding : ""; }
+
+CGError CGGetDisplayTransferByTable(CGDirectDisplayID id, uint32_t capacity, CGGammaValue* red, CGGammaValue* green,
+                                    CGGammaValue* blue, uint32_t* sampleCount) {
+    if (!sampleCount || (capacity && (!red || !green || !blue))) return kCGErrorIllegalArgument;
+    HeadlessDisplay& display = Display();
+    std::lock_guard lock(display.lock);
+    if (!Find(display, id)) return kCGErrorIllegalArgument;
+    const auto set = display.gamma.find(id);
+    if (set == display.gamma.end()) {
+        const uint32_t n = std::min<uint32_t>(capacity, 256);
+        for (uint32_t i = 0; i < n; ++i) red[i] = green[i] = blue[i] = static_cast<CGGammaValue>(i) / 255.0f;
+        *sampleCount = n;
+        return kCGErrorSuccess;
+    }
+    const uint32_t n = std::min(capacity, static_cast<uint32_t>(set->second.red.size()));
+    std::copy_n(set->second.red.begin(), n, red);
+    std::copy_n(set->second.green.begin(), n, green);
+    std::copy_n(set->second.blue.begin(), n, blue);
+    *sampleCount = n;
+    return kCGErrorSuccess;
+}
+
+CGError CGSetDisplayTransferByTable(CGDirectDisplayID id, uint32_t tableSize, const CGGammaValue* red,
+                                    const CGGammaValue* green, const CGGammaValue* blue) {
+    if (tableSize == 0 || tableSize > kCGHeadlessMaxGammaEntries || !red || !green || !blue)
+        return kCGErrorIllegalArgument;
+    HeadlessDisplay& display = Display();
+    std::lock_guard lock(display.lock);
+    if (!Find(display, id)) return kCGErrorIllegalArgument;
+    HeadlessDisplay::Gamma& table = display.gamma[id];
+    table.red.assign(red, red + tableSize);
+    table.green.assign(green, green + tableSize);
+    table.blue.assign(blue, blue + tableSize);
+    return kCGErrorSuccess;
+}
+
+void CGDisplayRestoreColorSyncSettings(void) {
+    HeadlessDisplay& display = Display();
+    std::lock_guard lock(display.lock);
+    display.gamma.clear();
+}
+
+CGError CGDisplayRegisterReconfigurationCallback(CGDisplayReconfigurationCallBack callback, void* userInfo) {
+    if (!callback) return kCGErrorIllegalArgument;
+    std::lock_guard lock(Callbacks().lock);
+    Callbacks().callbacks.emplace_back(callback, userInfo);
+    return kCGErrorSuccess;
+}
+
+CGError CGDisplayRemoveReconfigurationCallback(CGDisplayReconfigurationCallBack callback, void* userInfo) {
+    std::lock_guard lock(Callbacks().lock);
+    auto& list = Callbacks().callbacks;
+    const auto found = std::find(list.begin(), list.end(), std::make_pair(callback, userInfo));
+    if (found == list.end()) return kCGErrorIllegalArgument;
+    list.erase(found);
+    return kCGErrorSuccess;
 }

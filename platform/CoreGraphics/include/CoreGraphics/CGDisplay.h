@@ -89,6 +89,67 @@ CGError CGHeadlessDisplayRefreshRate(CGDirectDisplayID display, double* hz);
 int CGHeadlessScreenBackingScale(CGDirectDisplayID display, CGFloat* scale);
 int CGHeadlessScreenVisibleFrame(CGDirectDisplayID display, CGRect* frame);
 
+
+// Display modes. The headless back end gives each display one mode (its
+// bounds and refresh rate, 32 bits per pixel, valid and safe) unless a list
+// is set; the current mode is always that one.
+typedef struct CGDisplayMode* CGDisplayModeRef;
+enum {
+    kDisplayModeValidFlag = 0x1,
+    kDisplayModeSafeFlag = 0x2,
+    kDisplayModeInterlacedFlag = 0x40,
+    kDisplayModeStretchedFlag = 0x800
+};
+typedef struct CGHeadlessDisplayMode {
+    uint32_t width;  // points
+    uint32_t height;
+    double refresh;
+    uint32_t ioFlags;
+    char encoding[40];  // e.g. "--------RRRRRRRRGGGGGGGGBBBBBBBB"; empty for none
+} CGHeadlessDisplayMode;
+
+// Replaces the modes listed for a display (count 0: back to its one mode);
+// kCGErrorIllegalArgument for an unknown display.
+CGError CGHeadlessSetDisplayModes(CGDirectDisplayID display, const CGHeadlessDisplayMode* modes, uint32_t count);
+// Null for an unknown display. Release what these hand out.
+CGDisplayModeRef CGDisplayCopyDisplayMode(CGDirectDisplayID display);
+// Up to `maxModes` new mode objects; `count` gets the number written (the
+// number listed when `modes` is null).
+CGError CGHeadlessCopyAllDisplayModes(CGDirectDisplayID display, CGDisplayModeRef* modes, uint32_t maxModes,
+                                      uint32_t* count);
+void CGDisplayModeRelease(CGDisplayModeRef mode);
+size_t CGDisplayModeGetWidth(CGDisplayModeRef mode);
+size_t CGDisplayModeGetHeight(CGDisplayModeRef mode);
+double CGDisplayModeGetRefreshRate(CGDisplayModeRef mode);
+uint32_t CGDisplayModeGetIOFlags(CGDisplayModeRef mode);
+// The pixel encoding text; "" when the mode has none or is null.
+const char* CGHeadlessDisplayModePixelEncoding(CGDisplayModeRef mode);
+
+// Gamma: a transfer table per display, the identity until set.
+typedef float CGGammaValue;
+enum { kCGHeadlessMaxGammaEntries = 1024 };
+CGError CGGetDisplayTransferByTable(CGDirectDisplayID display, uint32_t capacity, CGGammaValue* red,
+                                    CGGammaValue* green, CGGammaValue* blue, uint32_t* sampleCount);
+CGError CGSetDisplayTransferByTable(CGDirectDisplayID display, uint32_t tableSize, const CGGammaValue* red,
+                                    const CGGammaValue* green, const CGGammaValue* blue);
+// Every display back to its colour profile's (the identity) table.
+void CGDisplayRestoreColorSyncSettings(void);
+
+// Reconfiguration notices: CGHeadlessSetDisplays sends, for every display
+// before and after, the begin flag first, then what changed. Callbacks run on
+// the thread that changes the displays, outside the back end's lock.
+typedef uint32_t CGDisplayChangeSummaryFlags;
+enum {
+    kCGDisplayBeginConfigurationFlag = 1 << 0,
+    kCGDisplaySetModeFlag = 1 << 3,
+    kCGDisplayAddFlag = 1 << 4,
+    kCGDisplayRemoveFlag = 1 << 5
+};
+typedef void (*CGDisplayReconfigurationCallBack)(CGDirectDisplayID display, CGDisplayChangeSummaryFlags flags,
+                                                 void* userInfo);
+CGError CGDisplayRegisterReconfigurationCallback(CGDisplayReconfigurationCallBack callback, void* userInfo);
+CGError CGDisplayRemoveReconfigurationCallback(CGDisplayReconfigurationCallBack callback, void* userInfo);
+
 #ifdef __cplusplus
 }
 #endif

@@ -132,6 +132,7 @@ TEST_F(DisplayManagerTest, CurrentResolutionRefreshPackingAndMemoryCheck) {
 // thread switches it and the platform's displays change.
 TEST_F(DisplayManagerTest, ConcurrentRebuildsAndSwitches) {
     Install({Virtual(3, {{0, 0}, {1440, 900}}), Virtual(7, {{1440, 0}, {2560, 1440}}, 2)});
+    ASSERT_TRUE(COskelDisplayManager::PickDisplayByIndex(0));  // the list of these displays from the start
     COskelDisplayManager::OnScreenDeviceMayChange();
     std::atomic<bool> stop{false};
     std::vector<std::thread> readers;
@@ -144,11 +145,28 @@ TEST_F(DisplayManagerTest, ConcurrentRebuildsAndSwitches) {
                 for (const COskelDisplayInfo& info : COskelDisplayManager::GetDisplayList())
                     EXPECT_TRUE(info.display.IsValid());
                 (void)COskelDisplayManager::GetMainScreenDevice();
+                // The resolution list changes with every switch.
+                VideoOptions options;
+                COskelDisplayManager::GetOptions(options);
+                EXPECT_TRUE(options.width == 800 || options.width == 1440 || options.width == 2560) << options.width;
+                ResInfo entry;
+                if (COskelDisplayManager::GetResolution(0, entry))
+                    EXPECT_TRUE(entry.width == 1440 || entry.width == 2560) << entry.width;
+                COskelDisplayManager::FindClosestResolution(entry, 1440, 900, 32, 60, true,
+                                                            [](const ResInfo&, const ResInfo&, float) { return 1u; });
             }
         });
     }
     for (int i = 0; i < 300; ++i) {
         COskelDisplayManager::PickDisplayByIndex(i % 2);
+        if (i % 10 == 0) {
+            VideoOptions options;
+            options.width = 2560;
+            options.height = 1440;
+            options.depth = 32;
+            COskelDisplayManager::SetOptions(options);
+            COskelDisplayManager::ForceSupportResolution(800, 600);
+        }
         if (i % 50 == 0) {
             Install({Virtual(7, {{0, 0}, {2560, 1440}}, 2)});
             Install({Virtual(3, {{0, 0}, {1440, 900}}), Virtual(7, {{1440, 0}, {2560, 1440}}, 2)});
