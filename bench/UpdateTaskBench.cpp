@@ -1,0 +1,148 @@
+// The update task's frame on its thread's side (queue dispatch, then its
+// manager over its idle updateables) against a plain loop making the same
+// virtual update calls. Heap allocations per frame are counted.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "ApplicationMessages.h"
+#include "BenchRatios.h"
+#include "Input2.h"
+#include "UpdateTask.h"
+#include "core/dataset/VoDataSetMonitor.h"
+#include "core/kernel/VoCommandlineArgs.h"
+#include "core/kernel/VoLogDummy.h"
+#include "core/memory/VoMemoryHeap.h"
+#include "core/memory/VoMemoryMapDirectory.h"
+#include "core/memory/VoMemorySystem.h"
+#include "core/parallel/VoWorkerMap.h"
+#include "core/system_events/VoSystemEventMonitor.h"
+#include "locale/GameLocaleSystem.h"
+#include "locale/LanguageDataManager.h"
+
+namespace {
+
+class Idle : public vorn::VoUpdateable {
+public:
+    void update(const double&) override {}
+};
+
+class Pools : public vorn::VoMemoryMapDirectory {
+public:
+    explicit Pools(vorn::VoIAllocPool& objects) : vorn::VoMemoryMapDirectory(objects, nullptr, nullptr, nullptr, false, "bench") {}
+    void add(const char* name, std::size_t size) {
+        m_buffers.emplace_back(new unsigned char[size]);
+        m_heaps.emplace_back(
+            new vorn::VoMemoryHeap(m_buffers.back().get(), size, vorn::VoMemoryHeap::VoHeapInitialiser(name, 0)));
+        m_pools[name] = m_heaps.back().get();
+    }
+    vorn::VoIAllocPool* getPoolByName(const char* name) override {
+        auto found = m_pools.find(name);
+        return found == m_pools.end() ? nullptr : found->second;
+    }
+
+private:
+    std::vector<std::unique_ptr<unsigned char[]>> m_buffers;
+    std::vector<std::unique_ptr<vorn::VoMemoryHeap>> m_heaps;
+    std::map<std::string, vorn::VoIAllocPool*> m_pools;
+};
+
+// The start-up table's priorities and masks for the entries beside the
+// input and the system event monitor the task registers itself.
+struct Row {
+    int priority;
+    int mask;
+};
+const Row kRows[] = {{1, -1}, {1, -1}, {1, -1}, {1, -1}, {1, -1}, {1, -1}, {1, -1}, {1, -1}, {1, 10}, {1, -1},
+                     {1, -1}, {4, -1}, {26, -1}, {1, 2},  {3, 10},  {3, 10},  {1, 10},  {1, 10},  {20, 42}, {20, 42},
+                     {18, 10}, {2, 10}, {31, 14}, {27, 10}, {0, 14}, {23, 2},  {19, 2},  {1, 10},  {30, 2},  {1, 2},
+                     {1, 6},  {18, 2}, {1, 2},  {5, 2},   {17, 2},  {1, 2},   {28, -1}, {28, -1}, {8, 2},   {28, -1},
+                     {29, 2}, {1, -1}, {1, 10}, {1, 2},   {1, 2},   {1, 2},   {1, 2},   {1, -1},  {1, -1},  {1, -1},
+                     {1, -1}, {1, -1}, {1, -1}, {27, -1}, {1, 2},   {18, 14}, {18, 14}, {1, -1}, {1, 14},  {1, 10},
+                     {16, 61}, {24, 10}};
+constexpr int kRowCount = sizeof kRows / sizeof kRows[0];
+
+struct Services {
+    Services() {
+        update.add("UPDATE_TASK", 256 * 1024);
+        update.add("UT_MESSAGE_QUEUE", 64 * 1024);
+        update.add("DEBUG", 16 * 1024);
+        update.add("GAME_MODES", 16 * 1024);
+        static const char kEmpty[] = "<workers/>";
+        workerMap = vorn::VoWorkerMap::createFromDocument(kEmpty, std::strlen(kEmpty), objects, objects, nullptr);
+    }
+    ~Services() { vorn::VoWorkerMap::destroy(workerMap); }
+
+    vorn::VoMemorySystem objects{vorn::VoAllocInitialiser(0, "bench_objects", nullptr)};
+    Pools update{objects};
+    vorn::VoCommandlineArgs args;
+    vorn::VoLogDummy log;
+    game::LanguageDataManager languages{objects, 0};
+    game::GameLocaleSystem locale;
+    vorn::VoDataSetMonitor dataSetMonitor{objects};
+    vorn::VoSignal signal1;
+    vorn::VoSignal signal2;
+    voRacing::Input2 input{objects, false};
+    vorn::VoWorkerMap* workerMap = nullptr;
+};
+
+void BM_UpdateTaskFrame(benchmark::State& state) {
+    Services services;
+    TZK4::UpdateTask task(services.args, "Update Task", services.log, services.update, *services.workerMap,
+                          services.languages, services.dataSetMonitor, services.signal1, services.signal2,
+                          services.input, nullptr, nullptr, services.locale, nullptr);
+    task.initialise();
+    Idle idle[kRowCount];
+    for (int i = 0; i < kRowCount; ++i)
+        task.getUpdateManager().registerUpdateable(idle[i], kRows[i].priority, "idle", kRows[i].mask, 1);
+    vorn::VoMessageQueue* queue = task.getMessageQueue();
+    const double step = 1.0 / 60.0;
+    // The first frame takes the registrations in.
+    task.getUpdateManager().update(step);
+
+    gAllocations = 0;
+    gCounting = true;
+    for (auto _ : state) {
+        queue->push(TZK4::UpdateMessage::Fence());
+        task.onUpdate();
+        task.getUpdateManager().update(step);
+    }
+    gCounting = false;
+    state.counters["allocations/frame"] =
+        benchmark::Counter(static_cast<double>(gAllocations.load()), benchmark::Counter::kAvgIterations);
+    state.counters["updateables"] = static_cast<double>(task.getUpdateManager().getActiveCount());
+    task.cleanup();
+}
+BENCHMARK(BM_UpdateTaskFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_PlainVirtualLoop(benchmark::State& state) {
+    Services services;
+    Idle idle[kRowCount];
+    std::vector<vorn::VoUpdateable*> all;
+    all.push_back(&services.input);
+    all.push_back(&vorn::VoSingleton<vorn::VoSystemEventMonitor>::it());
+    for (Idle& each : idle) all.push_back(&each);
+    const double step = 1.0 / 60.0;
+    for (auto _ : state) {
+        for (vorn::VoUpdateable* updateable : all) updateable->update(step);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlainVirtualLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv, [](const bench::TimeTable& times) {
+        const double frame = times["BM_UpdateTaskFrame/real_time"];
+        const double plain = times["BM_PlainVirtualLoop/real_time"];
+        if (frame > 0 && plain > 0) std::printf("  update task frame / plain virtual loop: %.2f\n", frame / plain);
+    });
+}
