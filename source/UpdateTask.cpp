@@ -84,9 +84,17 @@ void UpdateTask::cleanup() {
 
 void UpdateTask::onUpdate() {
     if (m_messageQueue) m_messageQueue->dispatch();
+    if (m_newsCoordinator) m_newsCoordinator->notifyListenersOfChanges();
 }
 
-void UpdateTask::startUpdate(double step) { vorn::VoUpdateManagerTask::startUpdate(step, m_timeScale >= 1.0); }
+void UpdateTask::startUpdate(double step) {
+    // A clock restarted from a standstill carries at least the smallest step.
+    if (m_restartedFromStandstill) {
+        m_restartedFromStandstill = false;
+        if (step < kRestartTimeStep) step = kRestartTimeStep;
+    }
+    vorn::VoUpdateManagerTask::startUpdate(step, m_timeScale >= 1.0);
+}
 
 void UpdateTask::focusLost() {
     // No career manager yet, so never the benchmark career: always a pause.
@@ -106,9 +114,17 @@ void UpdateTask::onRenderTaskInitialized(RenderTask* renderTask) {
     m_renderTaskEntities = renderTask ? renderTask->getEntityManagerUpdateable() : nullptr;
 }
 
-void UpdateTask::computeTimeScale() { m_timeScale = m_paused ? 0.0 : m_requestedTimeScale; }
+void UpdateTask::computeTimeScale() {
+    const double scale = m_requestedTimeScale;
+    if (scale > 0.0 && m_timeScale == 0.0) m_restartedFromStandstill = true;
+    m_timeScale = m_paused ? 0.0 : scale;
+    if (m_timeScale == 0.0) m_restartedFromStandstill = false;
+}
 
-void UpdateTask::setTimeScale(double scale) { m_timeScale = scale; }
+void UpdateTask::setTimeScale(double scale) {
+    if (scale > 0.0 && m_timeScale == 0.0) m_restartedFromStandstill = true;
+    m_timeScale = scale;
+}
 
 void UpdateTask::forceSetUpdateFlagToRace() { setUpdateFlags1(2); }
 

@@ -307,11 +307,17 @@ public:
     vorn::VoWorkerMap& getWorkerMap() const { return m_workerMap; }
     vorn::VoMemoryMapDirectory& getMemoryMapDirectory() const { return m_memoryMapDirectory; }
 
+    // The smallest step a clock restarted from a standstill carries: the
+    // single-precision 1e-5 widened.
+    static constexpr double kRestartTimeStep = static_cast<double>(1e-5f);
     static constexpr std::uint16_t kFlagHasFocus = 1u << 7;
     static constexpr std::uint16_t kFlagRaceRegistered = 1u << 10;
 
     // The time of day's seed: seconds x 10000 + minutes x 1000 + hours x 100.
     static unsigned int randomSeedFor(int hours, int minutes, int seconds);
+    // The quality category a (possibly shortened) name selects, ignoring
+    // case; -1 for none.
+    static int findQualityCategory(const char* name);
     // The broadcasts of "game broadcaster" the task's queue listens to.
     static const char* const kBroadcastInterests[4];
 
@@ -320,12 +326,15 @@ private:
     // Publishes the task's systems in the game resource.
     void initialiseGameResource();
     vorn::VoDispatchAction handleFence(vorn::VoMessage& message);
+    vorn::VoDispatchAction handleQualityTasks(vorn::VoMessage& message);
     vorn::VoDispatchAction registerRaceUpdateables(vorn::VoMessage& message);
     vorn::VoDispatchAction deregisterRaceUpdateables(vorn::VoMessage& message);
 
     // Pools looked up by initialise; null where the memory map has none.
     vorn::VoIAllocPool* m_pool = nullptr;
     bool m_dataCacheEnabled = false;
+    // The time scale left 0: the next started step is raised to the minimum.
+    bool m_restartedFromStandstill = false;
 
     vorn::VoString* m_broadcasterName = nullptr;
     vorn::VoWorkerMap& m_workerMap;

@@ -2,6 +2,11 @@
 
 #include "ApplicationMessages.h"
 #include "UpdateTask.h"
+#include "UpdateTaskMessages.h"
+#include "core/kernel/VoLog.h"
+
+#include <cctype>
+#include <cstring>
 
 namespace TZK4 {
 
@@ -11,6 +16,41 @@ void UpdateTask::bindMessageHandlers() {
     m_messageQueue->bind<UpdateMessage::Fence>(this, &UpdateTask::handleFence);
     m_messageQueue->bind<UpdateMessage::RegisterRaceUpdateables>(this, &UpdateTask::registerRaceUpdateables);
     m_messageQueue->bind<UpdateMessage::DeregisterRaceUpdateables>(this, &UpdateTask::deregisterRaceUpdateables);
+    m_messageQueue->bind<UpdateMessage::ChangeQualityMessage>(this, &UpdateTask::handleQualityTasks);
+}
+
+namespace {
+
+// In the order they are tried: the first category the name begins matches.
+const char* const kQualityCategories[] = {"eq",      "dynamic_range", "music",      "replay_music",
+                                          "effects", "engines",       "speech",     "surfaces",
+                                          "voice_chat", "push_to_talk", "ai_count", "voice_count"};
+
+}  // namespace
+
+int UpdateTask::findQualityCategory(const char* name) {
+    // An empty name (one refused for its length leaves the message's name
+    // empty) is a prefix of everything: it selects nothing.
+    if (!name || !name[0]) return -1;
+    const std::size_t length = std::strlen(name);
+    for (int index = 0; index < static_cast<int>(sizeof kQualityCategories / sizeof kQualityCategories[0]); ++index) {
+        const char* category = kQualityCategories[index];
+        std::size_t i = 0;
+        while (i < length && category[i] &&
+               std::tolower(static_cast<unsigned char>(name[i])) == std::tolower(static_cast<unsigned char>(category[i])))
+            ++i;
+        if (i == length) return index;
+    }
+    return -1;
+}
+
+vorn::VoDispatchAction UpdateTask::handleQualityTasks(vorn::VoMessage& message) {
+    const auto& quality = static_cast<const UpdateMessage::ChangeQualityMessage&>(message);
+    if (quality.getIntValue() == -1) return vorn::dispatchContinue;
+    if (findQualityCategory(quality.getCategoryName()) < 0) return vorn::dispatchContinue;
+    // The audio manager that stores and applies the options is not made yet.
+    if (vorn::VoILog* log = getLog()) log->print("UPDATE", "handleQualityTasks...\n");
+    return vorn::dispatchContinue;
 }
 
 vorn::VoDispatchAction UpdateTask::handleFence(vorn::VoMessage&) { return vorn::dispatchStop; }

@@ -11,6 +11,7 @@
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
 #include "TaskTestSupport.h"
+#include "UpdateTaskTestLog.h"
 #include "UpdateTaskGameResource.h"
 #include "core/parallel/VoMessageBroadcaster.h"
 #include "graphics/VoPolyList2d.h"
@@ -23,28 +24,9 @@ namespace {
 using tasktest::PoolDirectory;
 using tasktest::TaskServices;
 
-// Keeps the lines printed under one tag.
-class RecordingLog : public vorn::VoILog {
-public:
-    explicit RecordingLog(const char* tag) : m_tag(tag) {}
-    bool open(const char*) override { return true; }
-    bool close() override { return true; }
-    bool printArguments(const char* tag, const char* format, va_list arguments) override {
-        char text[512];
-        std::vsnprintf(text, sizeof text, format, arguments);
-        if (m_tag == tag) lines.emplace_back(text);
-        return true;
-    }
-    bool write(const char*) override { return true; }
-    std::vector<std::string> lines;
-
-private:
-    std::string m_tag;
-};
-
 struct UpdateTaskInitialiseTest : ::testing::Test {
     TaskServices services;
-    RecordingLog log{"UPDATE"};
+    tasktest::RecordingLog log{"UPDATE"};
 
     std::unique_ptr<TZK4::UpdateTask> makeTask(PoolDirectory& directory) {
         return std::make_unique<TZK4::UpdateTask>(services.args, "Update Task", log, directory, *services.workerMap,

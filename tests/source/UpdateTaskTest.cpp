@@ -134,6 +134,52 @@ TEST_F(UpdateTaskTest, FenceEndsTheDispatchSoLaterMessagesWaitAFrame) {
     queue.reset();
 }
 
+TEST_F(UpdateTaskTest, PauseStopsTheClockAndARestartCarriesAtLeastTheSmallestStep) {
+    auto task = services.makeUpdateTask(services.update);
+    Probe probe;
+    task->getUpdateManager().registerUpdateable(probe, 1, "probe", -1, 1);
+    RunningUpdateTask running(*task);
+    // As the application: scale, then the scaled step.
+    auto frame = [&](double realStep) {
+        task->computeTimeScale();
+        task->startUpdate(realStep * task->getTimeScale());
+        task->waitUntilUpdateComplete();
+    };
+    const auto restart = static_cast<double>(1e-5f);
+
+    frame(0.02);
+    EXPECT_EQ(0.02, probe.lastStep);
+    EXPECT_TRUE(task->getUpdateManager().getMinTimeStepEnabled());
+    task->setPaused(true);
+    frame(0.02);
+    EXPECT_EQ(0.0, task->getTimeScale());
+    EXPECT_EQ(0.0, probe.lastStep);
+    task->setPaused(false);
+    frame(0.0);
+    EXPECT_EQ(1.0, task->getTimeScale());
+    EXPECT_EQ(restart, probe.lastStep);
+    // Only the first step after the standstill is raised.
+    frame(0.0);
+    EXPECT_EQ(0.0, probe.lastStep);
+
+    // Slow motion from the render side lasts until the next scale.
+    task->setTimeScale(0.5);
+    task->startUpdate(0.02 * task->getTimeScale());
+    task->waitUntilUpdateComplete();
+    EXPECT_EQ(0.01, probe.lastStep);
+    EXPECT_FALSE(task->getUpdateManager().getMinTimeStepEnabled());
+    frame(0.02);
+    EXPECT_EQ(1.0, task->getTimeScale());
+    EXPECT_EQ(0.02, probe.lastStep);
+
+    // Restarted by the render side straight from a standstill.
+    task->setTimeScale(0.0);
+    task->setTimeScale(2.0);
+    task->startUpdate(0.0);
+    task->waitUntilUpdateComplete();
+    EXPECT_EQ(restart, probe.lastStep);
+}
+
 TEST_F(UpdateTaskTest, WithoutItsPoolsTheTaskRunsWithNoQueue) {
     tasktest::PoolDirectory empty(services.objects);
     auto task = services.makeUpdateTask(empty);
