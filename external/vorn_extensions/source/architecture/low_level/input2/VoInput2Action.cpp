@@ -104,6 +104,7 @@ VOerrno VoInput2Axis::configure(VoXmlReader& reader) {
 }
 
 VOerrno VoInput2Action::configure(VoXmlReader& reader) {
+    m_stateValid = false;
     m_axes.clear();
     VoXmlNode node;
     if (VOerrno result = reader.nodeFind(node, VoXmlNodeType::Element)) return result;
@@ -133,6 +134,7 @@ VOerrno VoInput2Action::configure(VoXmlReader& reader) {
 }
 
 VOerrno VoInput2Action::merge(const VoInput2Action& other, bool overwrite) {
+    m_stateValid = false;
     for (const VoInput2Axis& axis : other.m_axes) {
         VoInput2Axis* mine = nullptr;
         for (VoInput2Axis& existing : m_axes)
@@ -148,6 +150,7 @@ VOerrno VoInput2Action::merge(const VoInput2Action& other, bool overwrite) {
 }
 
 VOerrno VoInput2Action::addAxis(const VoInput2AxisSpecifier& specifier, const VoInput2CalibratorSettings& settings) {
+    m_stateValid = false;
     for (const VoInput2Axis& axis : m_axes)
         if (axis.m_axisId == specifier.axisId && axis.m_device == specifier.device && axis.m_settings.type == settings.type)
             return VO_EALREADY;
@@ -165,6 +168,7 @@ VOerrno VoInput2Action::addAxis(const VoInput2AxisSpecifier& specifier, const Vo
 }
 
 VOerrno VoInput2Action::removeAxis(const VoInput2AxisSpecifier& specifier) {
+    m_stateValid = false;
     for (auto axis = m_axes.begin(); axis != m_axes.end(); ++axis)
         if (axis->matches(specifier)) {
             m_axes.erase(axis);
@@ -174,6 +178,7 @@ VOerrno VoInput2Action::removeAxis(const VoInput2AxisSpecifier& specifier) {
 }
 
 void VoInput2Action::removeUnboundAxes() {
+    m_stateValid = false;
     std::vector<VoInput2Axis> kept;
     for (const VoInput2Axis& axis : m_axes)
         if (axis.m_device.isValid()) kept.push_back(axis);
@@ -211,6 +216,7 @@ VOerrno VoInput2Action::getCalibrationSettings(const VoInput2AxisSpecifier& spec
 }
 
 VoInput2Axis* VoInput2Action::findAxis(const VoInput2AxisSpecifier& specifier) {
+    m_stateValid = false;
     for (VoInput2Axis& axis : m_axes)
         if (axis.matches(specifier)) return &axis;
     return nullptr;
@@ -218,6 +224,7 @@ VoInput2Axis* VoInput2Action::findAxis(const VoInput2AxisSpecifier& specifier) {
 
 VOerrno VoInput2Action::setCalibrationSettings(const VoInput2AxisSpecifier& specifier,
                                                const VoInput2CalibratorSettings& settings) {
+    m_stateValid = false;
     VoInput2Axis* axis = findAxis(specifier);
     if (!axis) return VO_ENOENT;
     axis->applySettings(settings);
@@ -225,6 +232,7 @@ VOerrno VoInput2Action::setCalibrationSettings(const VoInput2AxisSpecifier& spec
 }
 
 VOerrno VoInput2Action::bindAxis(const VoInput2AxisSpecifier& specifier, const VoInput2DeviceId& device) {
+    m_stateValid = false;
     if (!device.isValid()) return VO_EINVAL;
     VoInput2Axis* axis = findAxis(specifier);
     if (!axis) return VO_ENOENT;
@@ -237,6 +245,7 @@ VOerrno VoInput2Action::bindAxis(const VoInput2AxisSpecifier& specifier, const V
 }
 
 void VoInput2Action::unbindDevice(const VoInput2DeviceId& device) {
+    m_stateValid = false;
     const bool all = !device.isValid();
     for (VoInput2Axis& axis : m_axes)
         if (all || axis.m_device == device) axis.m_device = VoInput2DeviceId();
@@ -250,6 +259,7 @@ bool VoInput2Action::hasBoundDevice(const VoInput2DeviceId& device) const {
 }
 
 VOerrno VoInput2Action::bindDevice(const VoInput2DeviceId& device) {
+    m_stateValid = false;
     if (!device.isValid()) return VO_EINVAL;
     if (!m_deviceManager) return VO_EFAULT;
     VoInput2Library* library = m_deviceManager->getLibrary(device.getLibraryId());

@@ -3,6 +3,7 @@
 // held, pressed and released flags; an action is a named group of up to
 // five axes.
 
+#include <cstdint>
 #include <vector>
 
 #include "architecture/low_level/input2/VoInput2Types.h"
@@ -84,7 +85,10 @@ public:
     VOerrno addAxis(const VoInput2AxisSpecifier& specifier, const VoInput2CalibratorSettings& settings);
     VOerrno removeAxis(const VoInput2AxisSpecifier& specifier);
     void removeUnboundAxes();
-    void removeAllAxes() { m_axes.clear(); }
+    void removeAllAxes() {
+        m_stateValid = false;
+        m_axes.clear();
+    }
     // Appends one specifier per axis (its id, device and type); with
     // `connectedOnly` only the bound axes.
     void getAxisSpecs(VoArray<VoInput2AxisSpecifier>& out, bool connectedOnly) const;
@@ -103,17 +107,41 @@ public:
     bool hasBoundDevice(const VoInput2DeviceId& device) const;
     // VO_ENOENT for no match; a type outside the four keeps the range.
     VOerrno setCalibrationSettings(const VoInput2AxisSpecifier& specifier, const VoInput2CalibratorSettings& settings);
-    std::vector<VoInput2Axis>& getAxes() { return m_axes; }
+    std::vector<VoInput2Axis>& getAxes() {
+        m_stateValid = false;
+        return m_axes;
+    }
     VoInput2Axis* findAxis(const VoInput2AxisSpecifier& specifier);
     void update() {
-        for (VoInput2Axis& axis : m_axes) axis.update();
+        std::uint8_t state = 0;
+        for (VoInput2Axis& axis : m_axes) {
+            axis.update();
+            state |= (axis.m_held ? kHeld : 0) | (axis.m_pressed ? kPressed : 0) | (axis.m_released ? kReleased : 0);
+        }
+        m_state = state;
+        m_stateValid = true;
     }
+    // Whether any axis is held, pressed or released: what the last update
+    // found, or the axes themselves once they have changed since.
+    bool anyHeld() const { return anyState(kHeld); }
+    bool anyPressed() const { return anyState(kPressed); }
+    bool anyReleased() const { return anyState(kReleased); }
 
 private:
+    static constexpr std::uint8_t kHeld = 1, kPressed = 2, kReleased = 4;
+    bool anyState(std::uint8_t bit) const {
+        if (m_stateValid) return (m_state & bit) != 0;
+        for (const VoInput2Axis& axis : m_axes)
+            if (bit == kHeld ? axis.m_held : bit == kPressed ? axis.m_pressed : axis.m_released) return true;
+        return false;
+    }
+
     VoIAllocPool* m_pool;
     VoInput2DeviceManager* m_deviceManager;
     VoInput2NameId m_name;
     std::vector<VoInput2Axis> m_axes;
+    std::uint8_t m_state = 0;
+    bool m_stateValid = false;
 };
 
 }  // namespace vorn

@@ -541,28 +541,22 @@ float VoInput2System::getCurrentValueAboveThreshold(unsigned int handle, const V
 
 bool VoInput2System::isActionHeld(unsigned int handle, const VoInput2NameId& action) {
     return processActionMap(handle, false, [&action](VoInput2ActionMap& map) {
-        if (const VoInput2Action* found = map.findRedirected(action))
-            for (const VoInput2Axis& axis : found->getAxes())
-                if (axis.m_held) return true;
-        return false;
+        const VoInput2Action* found = map.findRedirected(action);
+        return found && found->anyHeld();
     });
 }
 
 bool VoInput2System::isActionPressed(unsigned int handle, const VoInput2NameId& action) {
     return processActionMap(handle, false, [&action](VoInput2ActionMap& map) {
-        if (const VoInput2Action* found = map.findRedirected(action))
-            for (const VoInput2Axis& axis : found->getAxes())
-                if (axis.m_pressed) return true;
-        return false;
+        const VoInput2Action* found = map.findRedirected(action);
+        return found && found->anyPressed();
     });
 }
 
 bool VoInput2System::isActionReleased(unsigned int handle, const VoInput2NameId& action) {
     return processActionMap(handle, false, [&action](VoInput2ActionMap& map) {
-        if (const VoInput2Action* found = map.findRedirected(action))
-            for (const VoInput2Axis& axis : found->getAxes())
-                if (axis.m_released) return true;
-        return false;
+        const VoInput2Action* found = map.findRedirected(action);
+        return found && found->anyReleased();
     });
 }
 
