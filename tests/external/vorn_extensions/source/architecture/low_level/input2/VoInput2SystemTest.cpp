@@ -560,3 +560,33 @@ TEST(VoInput2SystemLookups, RecreatedMapsAndRestoredBackupsAnswerForThemselves) 
     EXPECT_EQ(input.addAxis(again, b, spec("axis_b"), VoInput2CalibratorSettings()), VO_ENOENT);
     EXPECT_FALSE(input.isActionPressed(again, b));
 }
+
+// Held, pressed and released come from the last update until the axes
+// change; then the axes themselves answer.
+TEST(VoInput2SystemLookups, ButtonStatesFollowAxisChanges) {
+    VoInput2System input(pool());
+    auto* library = new FakeInputLibrary("lib_fake");
+    input.getDeviceManager().addLibrary(library);
+    const VoInput2DeviceId pad = library->addDevice("pad", 1, {"button"});
+    const VoInput2NameId fire = id("Fire");
+    unsigned handle = 0;
+    ASSERT_EQ(input.createActionMap(handle), VO_EOK);
+    input.addAction(handle, fire);
+    input.addAxis(handle, fire, spec("button"), VoInput2CalibratorSettings());
+    ASSERT_EQ(input.bindDevice(handle, pad), VO_EOK);
+    library->setValue(pad, "button", 1.0f);
+    input.updateActionMaps();
+    EXPECT_TRUE(input.isActionPressed(handle, fire));
+    EXPECT_TRUE(input.isActionHeld(handle, fire));
+    input.updateActionMaps();
+    EXPECT_FALSE(input.isActionPressed(handle, fire));
+    EXPECT_TRUE(input.isActionHeld(handle, fire));
+    ASSERT_EQ(input.removeAllAxes(handle, fire), VO_EOK);
+    EXPECT_FALSE(input.isActionHeld(handle, fire));
+    library->setValue(pad, "button", 0.0f);
+    input.addAxis(handle, fire, spec("button"), VoInput2CalibratorSettings());
+    input.bindDevice(handle, pad);
+    input.updateActionMaps();
+    EXPECT_FALSE(input.isActionHeld(handle, fire));
+    EXPECT_FALSE(input.isActionReleased(handle, fire));
+}
