@@ -185,8 +185,9 @@ std::string Normalised(std::string id) {
 
 // The best of `available` for the user's languages: the same identifier,
 // else the same language, tried per user language in order; else "" .
-std::string BestLocalization(const std::vector<std::string>& available) {
-    for (const std::string& wanted : UserLanguages()) {
+std::string BestLocalization(const std::vector<std::string>& available,
+                             const std::vector<std::string>& languages) {
+    for (const std::string& wanted : languages) {
         const std::string w = Normalised(wanted);
         for (const std::string& have : available)
             if (Normalised(have) == w) return have;
@@ -195,6 +196,19 @@ std::string BestLocalization(const std::vector<std::string>& available) {
             if (Normalised(have).substr(0, Normalised(have).find('_')) == language) return have;
     }
     return std::string();
+}
+
+std::string BestLocalization(const std::vector<std::string>& available) {
+    return BestLocalization(available, UserLanguages());
+}
+
+std::vector<std::string> Texts(CFArrayRef array) {
+    std::vector<std::string> texts;
+    for (CFIndex i = 0; array && i < CFArrayGetCount(array); ++i) {
+        CFTypeRef one = CFArrayGetValueAtIndex(array, i);
+        texts.push_back(CFGetTypeID(one) == CFStringGetTypeID() ? UTF8(static_cast<CFStringRef>(one)) : "");
+    }
+    return texts;
 }
 
 std::vector<std::string> Localizations(CFBundleRef bundle) {
@@ -434,5 +448,27 @@ CFArrayRef CFBundleCopyPreferredLocalizationsFromArray(CFArrayRef locArray) {
             break;
         }
     }
+    return result;
+}
+
+CFArrayRef CFBundleCopyLocalizationsForPreferences(CFArrayRef locArray, CFArrayRef prefArray) {
+    CFMutableArrayRef result = CFArrayCreateMutable(kCFAllocatorSystemDefault, 0, &kCFTypeArrayCallBacks);
+    if (!locArray || CFArrayGetCount(locArray) == 0) return result;
+    const std::vector<std::string> available = Texts(locArray);
+    std::vector<std::string> languages = prefArray ? Texts(prefArray) : UserLanguages();
+    languages.erase(std::remove(languages.begin(), languages.end(), std::string()), languages.end());
+    // Every preference in order adds its best match; nothing matched: the first.
+    std::vector<CFIndex> chosen;
+    for (const std::string& language : languages) {
+        const std::string best = BestLocalization(available, {language});
+        if (best.empty()) continue;
+        for (CFIndex i = 0; i < CFArrayGetCount(locArray); ++i) {
+            if (available[static_cast<size_t>(i)] != best) continue;
+            if (std::find(chosen.begin(), chosen.end(), i) == chosen.end()) chosen.push_back(i);
+            break;
+        }
+    }
+    if (chosen.empty()) chosen.push_back(0);
+    for (CFIndex i : chosen) CFArrayAppendValue(result, CFArrayGetValueAtIndex(locArray, i));
     return result;
 }

@@ -150,6 +150,24 @@ TEST_F(CFBundleTest, ResourcesAreFoundPlainThenLocalisedAndNeverOutsideTheBundle
     ASSERT_EQ(CFArrayGetCount(preferred), 1);
     EXPECT_EQ(Text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(preferred, 0))), "fr");
     CFRelease(preferred);
+    // By preferences: each suitable entry once, in preference order.
+    const auto forPreferences = [&](CFArrayRef preferences) {
+        std::vector<std::string> texts;
+        CFArrayRef chosen = CFBundleCopyLocalizationsForPreferences(localizations, preferences);
+        for (CFIndex i = 0; i < CFArrayGetCount(chosen); ++i)
+            texts.push_back(Text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(chosen, i))));
+        CFRelease(chosen);
+        return texts;
+    };
+    EXPECT_EQ(forPreferences(nullptr), (std::vector<std::string>{"fr", "en"}));
+    const void* germanThenEnglish[] = {CFSTR("de"), CFSTR("en_GB"), CFSTR("en")};
+    CFArrayRef preferences = CFArrayCreate(nullptr, germanThenEnglish, 3, &kCFTypeArrayCallBacks);
+    EXPECT_EQ(forPreferences(preferences), (std::vector<std::string>{"en"}));
+    CFRelease(preferences);
+    const void* none[] = {CFSTR("ja")};
+    preferences = CFArrayCreate(nullptr, none, 1, &kCFTypeArrayCallBacks);
+    EXPECT_EQ(forPreferences(preferences), (std::vector<std::string>{"Base"}));  // nothing suits: the first
+    CFRelease(preferences);
     CFRelease(localizations);
 
     CFArrayRef texts = CFBundleCopyResourceURLsOfType(bundle, CFSTR("txt"), nullptr);

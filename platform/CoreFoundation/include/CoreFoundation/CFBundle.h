@@ -79,5 +79,8 @@ CF_EXPORT CFArrayRef CFBundleCopyBundleLocalizations(CFBundleRef bundle);
 // The best of locArray for the user's languages (LANGUAGE, LC_ALL,
 // LC_MESSAGES, LANG), as a one-element array; empty for an empty input.
 CF_EXPORT CFArrayRef CFBundleCopyPreferredLocalizationsFromArray(CFArrayRef locArray);
+// The entries of locArray that suit the preference list (null: the user's
+// languages), best first, each once; the first entry when none suits.
+CF_EXPORT CFArrayRef CFBundleCopyLocalizationsForPreferences(CFArrayRef locArray, CFArrayRef prefArray);
 
 CF_EXTERN_C_END
