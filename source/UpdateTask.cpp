@@ -77,6 +77,7 @@ void UpdateTask::cleanup() {
     }
     pools::destroy(maps, "UPDATE_TASK", m_messageQueue);
 
+    cleanupPhysicsSystems();
     if (m_gameResource) m_gameResource->set<vorn::VoPolyList2d>(nullptr);
     pools::destroy(maps, "DEBUG", m_debugPolyList);
     vorn::VoUpdateManagerTask::cleanup();
@@ -127,12 +128,5 @@ void UpdateTask::setTimeScale(double scale) {
 }
 
 void UpdateTask::forceSetUpdateFlagToRace() { setUpdateFlags1(2); }
-
-// The physics update manager is not made yet: collisions have nothing to
-// switch, physics counts as enabled and no frame was skipped.
-void UpdateTask::enablePhysics() {}
-void UpdateTask::disablePhysics() {}
-bool UpdateTask::isPhysicsEnabled() const { return true; }
-bool UpdateTask::hasPhysicsSkippedThisFrame() const { return false; }
 
 }  // namespace TZK4

@@ -287,6 +287,7 @@ public:
     vorn::VoGameResource* getGameResource() const { return m_gameResource; }
     voRacing::VehicleSystem* getVehicleSystem() const { return m_vehicleSystem; }
     PhysicsUpdateableStage1* getPhysicsStage1() const { return m_physicsStage1; }
+    PhysicsUpdateManager* getPhysicsUpdateManager() const { return m_physicsUpdateManager; }
     PrePhysicsDeformVegetationUpdateable* getPreDeformVegetation() const { return m_preDeformVegetation; }
     game::RaceTriggerUpdateable* getRaceTriggerUpdateable() const { return m_raceTriggerUpdateable; }
     voRacing::AudioManager* getAudioManager() const { return m_audioManager; }
@@ -315,6 +316,8 @@ public:
 
     // The time of day's seed: seconds x 10000 + minutes x 1000 + hours x 100.
     static unsigned int randomSeedFor(int hours, int minutes, int seconds);
+    // The same for the local time now.
+    static unsigned int randomSeedNow();
     // The quality category a (possibly shortened) name selects, ignoring
     // case; -1 for none.
     static int findQualityCategory(const char* name);
@@ -323,6 +326,10 @@ public:
 
 private:
     void bindMessageHandlers();
+    // The physics update manager and its stages, default-made from UPDATE_TASK.
+    void createPhysicsSystems();
+    void initialisePhysicsStages();
+    void cleanupPhysicsSystems();
     // Publishes the task's systems in the game resource.
     void initialiseGameResource();
     vorn::VoDispatchAction handleFence(vorn::VoMessage& message);

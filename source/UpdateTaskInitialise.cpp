@@ -7,14 +7,12 @@
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
 #include "Input2.h"
-#include "TovrashWindows.h"
 #include "UpdateTask.h"
 #include "UpdateTaskGameResource.h"
 #include "UpdateTaskPools.h"
 #include "core/kernel/VoGameResource.h"
 #include "core/memory/VoMemoryMapDirectory.h"
 #include "core/parallel/VoMessageBroadcaster.h"
-#include "core/system_events/VoSystemEventMonitor.h"
 #include "graphics/VoPolyList2d.h"
 #include "news/ManualNewsSupplier.h"
 #include "news/VoNewsCoordinator.h"
@@ -30,10 +28,6 @@ const char kBroadcasterName[] = "game broadcaster";
 
 const char* const UpdateTask::kBroadcastInterests[4] = {"BroadcastMessage_Pause", "BroadcastMessage_ExitReplay",
                                                         "ReplayStateChange", "VoBehaviourBroadcastMessage"};
-
-unsigned int UpdateTask::randomSeedFor(int hours, int minutes, int seconds) {
-    return static_cast<unsigned int>(seconds * 10000 + minutes * 1000 + hours * 100);
-}
 
 bool UpdateTask::initialise() {
     vorn::VoUpdateManagerTask::initialise();
@@ -58,6 +52,9 @@ bool UpdateTask::initialise() {
     m_debugPolyList = pools::create<vorn::VoPolyList2d>(maps, log, "DEBUG", "debug poly list");
     if (m_gameResource) m_gameResource->set<vorn::VoPolyList2d>(m_debugPolyList);
 
+    // Vehicles and physics. No vehicle system is made yet.
+    createPhysicsSystems();
+
     // The task's queue and its handlers.
     vorn::VoIAllocPool* queuePool = maps.getPoolByName("UT_MESSAGE_QUEUE");
     if (!queuePool) {
@@ -67,15 +64,14 @@ bool UpdateTask::initialise() {
             pools::create<vorn::VoMessageQueue>(maps, log, "UPDATE_TASK", "message queue", *queuePool, kUpdateQueueName);
     }
     bindMessageHandlers();
+    initialisePhysicsStages();
 
     m_batteryManager = pools::create<voRacing::BatteryManager>(maps, log, "GAME_MODES", "battery manager",
                                                                maps.getPoolByName("GAME_MODES"));
     voRacing::BenchmarkMode::g_singleton.setBatteryManager(m_batteryManager);
 
     // Reseeded from the wall clock's time of day.
-    Tovrash::SYSTEMTIME now{};
-    Tovrash::GetLocalTime(&now);
-    m_random.seed(randomSeedFor(now.wHour, now.wMinute, now.wSecond));
+    m_random.seed(randomSeedNow());
 
     if (vorn::VoIAllocPool* pool = m_pool) {
         m_newsCoordinator =
@@ -91,18 +87,6 @@ bool UpdateTask::initialise() {
     registerAllUpdateables();
     initialiseGameResource();
     return true;
-}
-
-void UpdateTask::registerAllUpdateables() {
-    vorn::VoUpdateManager& manager = getUpdateManager();
-    manager.registerUpdateable(m_input, 7, "New Input", -1, 1);
-    manager.registerUpdateable(vorn::VoSingleton<vorn::VoSystemEventMonitor>::it(), 1, "System Event Monitor", -1, 1);
-}
-
-void UpdateTask::deregisterAllUpdateables() {
-    vorn::VoUpdateManager& manager = getUpdateManager();
-    manager.deregisterUpdateable(m_input);
-    manager.deregisterUpdateable(vorn::VoSingleton<vorn::VoSystemEventMonitor>::it());
 }
 
 void UpdateTask::initialiseGameResource() {

@@ -10,6 +10,7 @@
 
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
+#include "PhysicsUpdateManager.h"
 #include "TaskTestSupport.h"
 #include "UpdateTaskTestLog.h"
 #include "UpdateTaskGameResource.h"
@@ -89,6 +90,19 @@ TEST_F(UpdateTaskInitialiseTest, AMemoryMapWithoutPoolsLeavesEachSystemNullWithO
     const std::vector<std::string> expected = {
         "broadcaster name not made: no pool \"UPDATE_TASK\"\n",
         "debug poly list not made: no pool \"DEBUG\"\n",
+        "physics update manager not made: no pool \"UPDATE_TASK\"\n",
+        "physics net forces not made: no pool \"UPDATE_TASK\"\n",
+        "update-side vehicle damage not made: no pool \"UPDATE_TASK\"\n",
+        "physics stage 1 not made: no pool \"UPDATE_TASK\"\n",
+        "physics stage 2 not made: no pool \"UPDATE_TASK\"\n",
+        "physics stage 3 not made: no pool \"UPDATE_TASK\"\n",
+        "physics stage 4 not made: no pool \"UPDATE_TASK\"\n",
+        "physics stage 5 not made: no pool \"UPDATE_TASK\"\n",
+        "physics stage 6 not made: no pool \"UPDATE_TASK\"\n",
+        "physics stage 7 not made: no pool \"UPDATE_TASK\"\n",
+        "pre-physics vegetation deformation not made: no pool \"UPDATE_TASK\"\n",
+        "post-physics vegetation deformation not made: no pool \"UPDATE_TASK\"\n",
+        "non-collideable cloth not made: no pool \"UPDATE_TASK\"\n",
         "message queue not made: no pool \"UT_MESSAGE_QUEUE\"\n",
         "battery manager not made: no pool \"GAME_MODES\"\n",
         "news and server settings not made: no pool \"UPDATE_TASK\"\n",
@@ -115,6 +129,46 @@ TEST_F(UpdateTaskInitialiseTest, APoolWithoutRoomLeavesItsSystemNullWithOneLine)
     EXPECT_NE(nullptr, task->getGameResource()->get<vorn::VoPolyList2d>());
     frames(*task, 2);
     task->cleanup();
+}
+
+// The physics update manager is a race-only, fixed-step entry of the task's
+// manager: nothing of it runs in the front end.
+TEST_F(UpdateTaskInitialiseTest, PhysicsRunsOnlyInARaceInAtMostFiveEqualSteps) {
+    PoolDirectory maps(services.objects);
+    for (const char* name : {"UPDATE_TASK", "UT_MESSAGE_QUEUE"}) maps.addHeap(name, 256 * 1024);
+    auto task = makeTask(maps);
+    ASSERT_TRUE(task->initialise());
+    TZK4::PhysicsUpdateManager* physics = task->getPhysicsUpdateManager();
+    ASSERT_NE(nullptr, physics);
+    EXPECT_TRUE(task->isPhysicsEnabled());
+    EXPECT_FALSE(task->hasPhysicsSkippedThisFrame());
+
+    struct Counter : vorn::VoUpdateable {
+        void update(const double& step) override {
+            ++steps;
+            last = step;
+        }
+        int steps = 0;
+        double last = 0.0;
+    } counter;
+    physics->registerUpdateable(counter, 20, "counter", 1, 1);
+    auto frame = [&](double step) {
+        counter.steps = 0;
+        task->onUpdate();
+        task->getUpdateManager().update(step);
+    };
+    frame(0.06);
+    EXPECT_EQ(0, counter.steps);
+    task->forceSetUpdateFlagToRace();
+    frame(0.06);
+    EXPECT_EQ(3, counter.steps);
+    EXPECT_NEAR(0.02, counter.last, 1e-6);  // the manager sums in single precision
+    frame(0.5);
+    EXPECT_EQ(5, counter.steps);
+    EXPECT_NEAR(0.1, counter.last, 1e-6);
+    physics->deregisterUpdateable(counter);
+    task->cleanup();
+    EXPECT_EQ(nullptr, task->getPhysicsUpdateManager());
 }
 
 TEST(UpdateTaskRandomSeed, TimeOfDayGivesSecondsMinutesAndHoursWeighted) {
