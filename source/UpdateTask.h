@@ -334,6 +334,7 @@ private:
     void initialiseGameResource();
     vorn::VoDispatchAction handleFence(vorn::VoMessage& message);
     vorn::VoDispatchAction handleQualityTasks(vorn::VoMessage& message);
+    vorn::VoDispatchAction handlePause(vorn::VoMessage& message);
     vorn::VoDispatchAction registerRaceUpdateables(vorn::VoMessage& message);
     vorn::VoDispatchAction deregisterRaceUpdateables(vorn::VoMessage& message);
 

@@ -1,6 +1,8 @@
 // The update task's queue "update_task": its handlers and their binding.
 
 #include "ApplicationMessages.h"
+#include "BroadcastMessage_Pause.h"
+#include "GameFFB.h"
 #include "UpdateTask.h"
 #include "UpdateTaskMessages.h"
 #include "core/kernel/VoLog.h"
@@ -17,6 +19,26 @@ void UpdateTask::bindMessageHandlers() {
     m_messageQueue->bind<UpdateMessage::RegisterRaceUpdateables>(this, &UpdateTask::registerRaceUpdateables);
     m_messageQueue->bind<UpdateMessage::DeregisterRaceUpdateables>(this, &UpdateTask::deregisterRaceUpdateables);
     m_messageQueue->bind<UpdateMessage::ChangeQualityMessage>(this, &UpdateTask::handleQualityTasks);
+    m_messageQueue->bind<voRacing::BroadcastMessage_Pause>(this, &UpdateTask::handlePause);
+}
+
+vorn::VoDispatchAction UpdateTask::handlePause(vorn::VoMessage& message) {
+    const std::int32_t code = static_cast<const voRacing::BroadcastMessage_Pause&>(message).m_code;
+    const bool wasPaused = m_paused;
+    if (code == voRacing::BroadcastMessage_Pause::kResume && m_paused) {
+        m_paused = false;
+        // A replay that plays on stays the replay.
+        if (getUpdateFlags1() != 8) setUpdateFlags1(2);
+    } else if (code == voRacing::BroadcastMessage_Pause::kPause && !m_paused) {
+        m_paused = true;
+        setUpdateFlags1(4);
+    }
+    if (m_paused != wasPaused && m_gameFFB) {
+        // No race manager yet, so no race has ended.
+        const bool running = !m_paused && getUpdateFlags1() == 2;
+        m_gameFFB->setPaused(!running);
+    }
+    return vorn::dispatchContinue;
 }
 
 namespace {

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "BroadcastMessage_Pause.h"
 #include "TaskTestSupport.h"
+#include "core/parallel/VoMessageBroadcaster.h"
 #include "UpdateTaskMessages.h"
 #include "UpdateTaskTestLog.h"
 
@@ -75,6 +77,41 @@ TEST(UpdateTaskQuality, OnlyAMatchingMessageWithAValueIsHandled) {
         EXPECT_EQ(2u, log.lines.size());
     }
     task.cleanup();
+}
+
+// Pause and resume arrive through "game broadcaster" like the front end's.
+TEST(UpdateTaskPause, PauseAndResumeChangeTheFlagsOnlyOnAChange) {
+    tasktest::TaskServices services;
+    vorn::VoMessageBroadcaster broadcaster("game broadcaster", 16, 4096, services.objects);
+    auto task = services.makeUpdateTask(services.update);
+    ASSERT_TRUE(task->initialise());
+    auto send = [&](std::int32_t code) {
+        ASSERT_EQ(vorn::VO_EOK, broadcaster.broadcast(voRacing::BroadcastMessage_Pause(code)));
+        broadcaster.dispatch();
+        task->onUpdate();
+    };
+    task->forceSetUpdateFlagToRace();
+    send(voRacing::BroadcastMessage_Pause::kResume);  // resume while running: nothing
+    EXPECT_FALSE(task->isPaused());
+    EXPECT_EQ(2, task->getUpdateFlags1());
+    send(voRacing::BroadcastMessage_Pause::kPause);
+    EXPECT_TRUE(task->isPaused());
+    EXPECT_EQ(4, task->getUpdateFlags1());
+    task->computeTimeScale();
+    EXPECT_EQ(0.0, task->getTimeScale());
+    send(voRacing::BroadcastMessage_Pause::kPause);  // pause while paused: nothing
+    EXPECT_EQ(4, task->getUpdateFlags1());
+    send(voRacing::BroadcastMessage_Pause::kResume);
+    EXPECT_FALSE(task->isPaused());
+    EXPECT_EQ(2, task->getUpdateFlags1());
+
+    // A replay playing through the pause plays on.
+    send(voRacing::BroadcastMessage_Pause::kPause);
+    task->setUpdateFlags1(8);
+    send(voRacing::BroadcastMessage_Pause::kResume);
+    EXPECT_FALSE(task->isPaused());
+    EXPECT_EQ(8, task->getUpdateFlags1());
+    task->cleanup();
 }
 
 }  // namespace
