@@ -6,6 +6,7 @@
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
 #include "UpdateTaskGameResource.h"
+#include "database/GameDatabaseProcessor.h"
 #include "UpdateTaskPools.h"
 #include "core/parallel/VoMessageBroadcaster.h"
 #include "graphics/VoPolyList2d.h"
@@ -64,6 +65,7 @@ void UpdateTask::cleanup() {
     // The benchmark keeps no link to a manager that is gone.
     if (m_batteryManager && voRacing::BenchmarkMode::g_singleton.getBatteryManager() == m_batteryManager)
         voRacing::BenchmarkMode::g_singleton.setBatteryManager(nullptr);
+    pools::destroy(maps, "NEW_DATABASE", m_database);
     pools::destroy(maps, "GAME_MODES", m_batteryManager);
     pools::destroy(maps, "UPDATE_TASK", m_manualNewsSupplier);
     pools::destroy(maps, "UPDATE_TASK", m_serverSettings);
@@ -78,6 +80,8 @@ void UpdateTask::cleanup() {
     pools::destroy(maps, "UPDATE_TASK", m_messageQueue);
 
     cleanupPhysicsSystems();
+    // Destroyed rather than left in its pool: its instance pointer goes too.
+    pools::destroy(maps, "DEBUG", m_databaseQueryExposure);
     if (m_gameResource) m_gameResource->set<vorn::VoPolyList2d>(nullptr);
     pools::destroy(maps, "DEBUG", m_debugPolyList);
     vorn::VoUpdateManagerTask::cleanup();

@@ -11,6 +11,7 @@
 #include "UpdateTaskGameResource.h"
 #include "UpdateTaskPools.h"
 #include "core/kernel/VoGameResource.h"
+#include "database/GameDatabaseProcessor.h"
 #include "core/memory/VoMemoryMapDirectory.h"
 #include "core/parallel/VoMessageBroadcaster.h"
 #include "graphics/VoPolyList2d.h"
@@ -51,6 +52,19 @@ bool UpdateTask::initialise() {
 
     m_debugPolyList = pools::create<vorn::VoPolyList2d>(maps, log, "DEBUG", "debug poly list");
     if (m_gameResource) m_gameResource->set<vorn::VoPolyList2d>(m_debugPolyList);
+
+    // The game database; its checksum monitors are not made yet.
+    if (m_gameResource) {
+        if (vorn::VoIAllocPool* pool = maps.getPoolByName("NEW_DATABASE"))
+            m_database = pools::create<game::database::Database>(maps, log, "NEW_DATABASE", "game database", *pool,
+                                                                 nullptr, *m_gameResource);
+        else if (log)
+            log->print("UPDATE", "game database not made: no pool \"NEW_DATABASE\"\n");
+    } else if (log) {
+        log->print("UPDATE", "game database not made: no game resource\n");
+    }
+    m_databaseQueryExposure =
+        pools::create<game::database::QueryExposure>(maps, log, "DEBUG", "database query exposure");
 
     // Vehicles and physics. No vehicle system is made yet.
     createPhysicsSystems();

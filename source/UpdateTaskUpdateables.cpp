@@ -7,6 +7,7 @@
 #include "UpdateTask.h"
 #include "UpdateTaskPools.h"
 #include "core/system_events/VoSystemEventMonitor.h"
+#include "database/GameDatabaseProcessor.h"
 
 namespace TZK4 {
 
@@ -93,12 +94,14 @@ void UpdateTask::registerAllUpdateables() {
         add(*physics, m_physicsStage6, 13, "Physics Stage 6", 1);
         add(*physics, m_physicsStage7, 14, "Physics Stage 7", 1);
     }
+    add(manager, m_databaseQueryExposure, 1, "game_database_query_exposure", -1);
 }
 
 void UpdateTask::deregisterAllUpdateables() {
     vorn::VoUpdateManager& manager = getUpdateManager();
     PhysicsUpdateManager* physics = m_physicsUpdateManager;
     manager.deregisterUpdateable(m_input);
+    remove(&manager, m_databaseQueryExposure);
     remove(&manager, m_physicsDev);
     remove(&manager, m_preDeformVegetation);
     remove(&manager, m_postDeformVegetation);

@@ -10,6 +10,7 @@
 
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
+#include "database/GameDatabaseProcessor.h"
 #include "PhysicsUpdateManager.h"
 #include "TaskTestSupport.h"
 #include "UpdateTaskTestLog.h"
@@ -45,11 +46,13 @@ struct UpdateTaskInitialiseTest : ::testing::Test {
 
 TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCleanupGivesTheirMemoryBack) {
     PoolDirectory maps(services.objects);
-    for (const char* name : {"UPDATE_TASK", "UT_MESSAGE_QUEUE", "DEBUG", "GAME_MODES"}) maps.addHeap(name, 64 * 1024);
+    for (const char* name : {"UPDATE_TASK", "UT_MESSAGE_QUEUE", "DEBUG", "GAME_MODES", "NEW_DATABASE"})
+        maps.addHeap(name, 64 * 1024);
     vorn::VoMessageBroadcaster broadcaster("game broadcaster", 16, 4096, services.objects);
     auto task = makeTask(maps);
     const std::size_t debugBefore = maps.getPoolByName("DEBUG")->getSizeUsed();
     const std::size_t modesBefore = maps.getPoolByName("GAME_MODES")->getSizeUsed();
+    const std::size_t databaseBefore = maps.getPoolByName("NEW_DATABASE")->getSizeUsed();
 
     ASSERT_TRUE(task->initialise());
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
@@ -70,6 +73,8 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_TRUE(session && dlc && session != dlc);
     EXPECT_EQ(&services.input, resource.get<voRacing::Input2>());
     EXPECT_EQ(nullptr, resource.get<voRacing::VehicleSystem>());
+    EXPECT_NE(nullptr, game::database::Database::s_instance);
+    EXPECT_NE(nullptr, game::database::QueryExposure::s_instance);
     frames(*task, 3);
 
     task->cleanup();
@@ -79,6 +84,9 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_EQ(nullptr, resource.get<vorn::VoPolyList2d>());
     EXPECT_EQ(debugBefore, maps.getPoolByName("DEBUG")->getSizeUsed());
     EXPECT_EQ(modesBefore, maps.getPoolByName("GAME_MODES")->getSizeUsed());
+    EXPECT_EQ(databaseBefore, maps.getPoolByName("NEW_DATABASE")->getSizeUsed());
+    EXPECT_EQ(nullptr, game::database::Database::s_instance);
+    EXPECT_EQ(nullptr, game::database::QueryExposure::s_instance);
 }
 
 // Without any pool: each system that is not made says so once, in the
@@ -90,6 +98,8 @@ TEST_F(UpdateTaskInitialiseTest, AMemoryMapWithoutPoolsLeavesEachSystemNullWithO
     const std::vector<std::string> expected = {
         "broadcaster name not made: no pool \"UPDATE_TASK\"\n",
         "debug poly list not made: no pool \"DEBUG\"\n",
+        "game database not made: no game resource\n",
+        "database query exposure not made: no pool \"DEBUG\"\n",
         "physics update manager not made: no pool \"UPDATE_TASK\"\n",
         "physics net forces not made: no pool \"UPDATE_TASK\"\n",
         "update-side vehicle damage not made: no pool \"UPDATE_TASK\"\n",
@@ -121,6 +131,7 @@ TEST_F(UpdateTaskInitialiseTest, APoolWithoutRoomLeavesItsSystemNullWithOneLine)
     maps.addHeap("UPDATE_TASK", 64 * 1024);
     maps.addHeap("UT_MESSAGE_QUEUE", 64 * 1024);
     maps.addHeap("DEBUG", 64 * 1024);
+    maps.addHeap("NEW_DATABASE", 64 * 1024);
     maps.addHeap("GAME_MODES", 16);
     auto task = makeTask(maps);
     ASSERT_TRUE(task->initialise());
