@@ -21,6 +21,10 @@
 #include "System/COskelLocation.h"
 #include "Threads/CProcessUtilities.h"
 
+// Glimstrand's own linkers (its API header clashes with this unit's records).
+void glim_init();
+GlimLinkage_t glim_set_linkage(GlimLinkage_t kind);
+
 namespace {
 
 // ---- the shim's least form: linkage, settings and callbacks kept here ----
@@ -50,7 +54,14 @@ GlimLinkage_t SetLinkage(GlimLinkage_t kind) {
     const bool allowed = kind == 1 || kind == 2 || (kind == 3 && CProcessUtilities::GetDeliveryMethod() == 6);
     const GlimLinkage_t inForce = allowed ? kind : 0;
     gLinkage = inForce;
-    GlimLinker::sCurrent = inForce ? LinkerFor(inForce) : nullptr;
+    if (inForce == 1 || inForce == 2) {
+        // The built-in services: their linkers hold the callback registry
+        // that the shell's own callbacks (the quit's 704) are queued on.
+        glim_init();
+        glim_set_linkage(inForce);
+    } else {
+        GlimLinker::sCurrent = inForce ? LinkerFor(inForce) : nullptr;
+    }
     return inForce;
 }
 
