@@ -11,6 +11,7 @@
 
 #include "API/GlimAPI.h"
 #include "ApplicationMessages.h"
+#include "BroadcastMessage_Pause.h"
 #include "Fake/Common/CFakeCallbacks.h"
 #include "TaskTestSupport.h"
 #include "core/parallel/VoThread.h"
@@ -97,8 +98,14 @@ TEST_F(UpdateTaskTest, InitialisesOnItsThreadAndRunsOneUpdatePerStart) {
     RunningUpdateTask running(*task);
     ASSERT_NE(nullptr, vorn::VoMessageQueueHandle("update_task").it());
 
+    vorn::VoMessageQueueHandle queue("update_task");
     const std::uint32_t kFrames = 10000;
     for (std::uint32_t frame = 1; frame <= kFrames; ++frame) {
+        // The pause state the task's handler wrote last frame is read here,
+        // between frames, as the application reads it.
+        task->computeTimeScale();
+        ASSERT_EQ(frame % 2 == 0 ? 0.0 : 1.0, task->getTimeScale());
+        ASSERT_EQ(vorn::VO_EOK, queue.it()->push(voRacing::BroadcastMessage_Pause(frame % 2 == 1 ? 1 : 2)));
         task->setUpdateFlags2(1);
         task->startUpdate(frame * 0.001);
         task->waitUntilUpdateComplete();
