@@ -5,6 +5,7 @@
 #include "ApplicationMessages.h"
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
+#include "SystemEventManager.h"
 #include "UpdateTaskGameResource.h"
 #include "database/GameDatabaseProcessor.h"
 #include "UpdateTaskPools.h"
@@ -80,6 +81,9 @@ void UpdateTask::cleanup() {
     pools::destroy(maps, "UPDATE_TASK", m_messageQueue);
 
     cleanupPhysicsSystems();
+    // Left out of the destruction order, it would outlive the pools of a
+    // task that is made again; it goes with the rest.
+    pools::destroy(maps, "UPDATE_TASK", m_systemEventManager);
     // Destroyed rather than left in its pool: its instance pointer goes too.
     pools::destroy(maps, "DEBUG", m_databaseQueryExposure);
     if (m_gameResource) m_gameResource->set<vorn::VoPolyList2d>(nullptr);

@@ -293,6 +293,7 @@ public:
     voRacing::AudioManager* getAudioManager() const { return m_audioManager; }
     game::FE::Update* getFrontEndUpdate() const { return m_frontEndUpdate; }
     game::OzunetManager* getOzunetManager() const { return m_ozunetManager; }
+    game::SystemEventManager* getSystemEventManager() const { return m_systemEventManager; }
     game::achievements::Achievements* getAchievements() const { return m_achievements; }
     PFX_Updateable2* getParticleUpdate2() const { return m_particleUpdate2; }
     EnvironmentPFXUpdateManager* getEnvironmentPfxUpdateManager() const { return m_environmentPfxUpdateManager; }

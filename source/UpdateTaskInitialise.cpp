@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ApplicationMessages.h"
+#include "SystemEventManager.h"
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
 #include "Input2.h"
@@ -68,6 +69,11 @@ bool UpdateTask::initialise() {
 
     // Vehicles and physics. No vehicle system is made yet.
     createPhysicsSystems();
+
+    if (vorn::VoIAllocPool* pool = m_pool)
+        m_systemEventManager = pools::create<game::SystemEventManager>(maps, log, "UPDATE_TASK", "system event manager", *pool);
+    else if (log)
+        log->print("UPDATE", "system event manager not made: no pool \"UPDATE_TASK\"\n");
 
     // The task's queue and its handlers.
     vorn::VoIAllocPool* queuePool = maps.getPoolByName("UT_MESSAGE_QUEUE");

@@ -4,6 +4,7 @@
 #include "Input2.h"
 #include "PhysicsUpdateManager.h"
 #include "PhysicsUpdateables.h"
+#include "SystemEventManager.h"
 #include "UpdateTask.h"
 #include "UpdateTaskPools.h"
 #include "core/system_events/VoSystemEventMonitor.h"
@@ -71,6 +72,7 @@ void remove(vorn::VoUpdateManager* manager, T* updateable) {
 void UpdateTask::registerAllUpdateables() {
     vorn::VoUpdateManager& manager = getUpdateManager();
     manager.registerUpdateable(m_input, 7, "New Input", -1, 1);
+    add(manager, m_systemEventManager, 1, "System Event Manager", -1);
     manager.registerUpdateable(vorn::VoSingleton<vorn::VoSystemEventMonitor>::it(), 1, "System Event Monitor", -1, 1);
     add(manager, m_nonCollideableCloth, 27, "Non collide cloth", 10);
     add(manager, m_updateSideVehicleDamage, 0, "Vehicle damage", 14);
@@ -102,6 +104,7 @@ void UpdateTask::deregisterAllUpdateables() {
     PhysicsUpdateManager* physics = m_physicsUpdateManager;
     manager.deregisterUpdateable(m_input);
     remove(&manager, m_databaseQueryExposure);
+    remove(&manager, m_systemEventManager);
     remove(&manager, m_physicsDev);
     remove(&manager, m_preDeformVegetation);
     remove(&manager, m_postDeformVegetation);

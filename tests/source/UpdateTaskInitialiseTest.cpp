@@ -73,6 +73,7 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_TRUE(session && dlc && session != dlc);
     EXPECT_EQ(&services.input, resource.get<voRacing::Input2>());
     EXPECT_EQ(nullptr, resource.get<voRacing::VehicleSystem>());
+    EXPECT_NE(nullptr, task->getSystemEventManager());
     EXPECT_NE(nullptr, game::database::Database::s_instance);
     EXPECT_NE(nullptr, game::database::QueryExposure::s_instance);
     frames(*task, 3);
@@ -87,6 +88,7 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_EQ(databaseBefore, maps.getPoolByName("NEW_DATABASE")->getSizeUsed());
     EXPECT_EQ(nullptr, game::database::Database::s_instance);
     EXPECT_EQ(nullptr, game::database::QueryExposure::s_instance);
+    EXPECT_EQ(nullptr, task->getSystemEventManager());
 }
 
 // Without any pool: each system that is not made says so once, in the
@@ -113,6 +115,7 @@ TEST_F(UpdateTaskInitialiseTest, AMemoryMapWithoutPoolsLeavesEachSystemNullWithO
         "pre-physics vegetation deformation not made: no pool \"UPDATE_TASK\"\n",
         "post-physics vegetation deformation not made: no pool \"UPDATE_TASK\"\n",
         "non-collideable cloth not made: no pool \"UPDATE_TASK\"\n",
+        "system event manager not made: no pool \"UPDATE_TASK\"\n",
         "message queue not made: no pool \"UT_MESSAGE_QUEUE\"\n",
         "battery manager not made: no pool \"GAME_MODES\"\n",
         "news and server settings not made: no pool \"UPDATE_TASK\"\n",
