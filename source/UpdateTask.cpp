@@ -6,6 +6,10 @@
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
 #include "SystemEventManager.h"
+#include "game_dof_arbiter.h"
+#include "game_entity_collision_trigger_manager.h"
+#include "game_ghost_lap_recorder.h"
+#include "voracing_ornament_anim_update.h"
 #include "UpdateTaskGameResource.h"
 #include "database/GameDatabaseProcessor.h"
 #include "UpdateTaskPools.h"
@@ -67,6 +71,8 @@ void UpdateTask::cleanup() {
     if (m_batteryManager && voRacing::BenchmarkMode::g_singleton.getBatteryManager() == m_batteryManager)
         voRacing::BenchmarkMode::g_singleton.setBatteryManager(nullptr);
     pools::destroy(maps, "NEW_DATABASE", m_database);
+    pools::destroy(maps, "GAME_MODES", m_entityCollisionTriggerManager);
+    pools::destroy(maps, "GHOST_LAP_RECORDER", m_ghostLapRecorder);
     pools::destroy(maps, "GAME_MODES", m_batteryManager);
     pools::destroy(maps, "UPDATE_TASK", m_manualNewsSupplier);
     pools::destroy(maps, "UPDATE_TASK", m_serverSettings);
@@ -80,6 +86,7 @@ void UpdateTask::cleanup() {
     }
     pools::destroy(maps, "UPDATE_TASK", m_messageQueue);
 
+    pools::destroy(maps, "SMALL_SYSTEMS", m_ornamentAnimUpdate);
     cleanupPhysicsSystems();
     // Left out of the destruction order, it would outlive the pools of a
     // task that is made again; it goes with the rest.
@@ -88,11 +95,14 @@ void UpdateTask::cleanup() {
     pools::destroy(maps, "DEBUG", m_databaseQueryExposure);
     if (m_gameResource) m_gameResource->set<vorn::VoPolyList2d>(nullptr);
     pools::destroy(maps, "DEBUG", m_debugPolyList);
+    if (m_gameResource) m_gameResource->set<game::DepthOfFieldArbiter>(nullptr);
+    pools::destroy(maps, "SMALL_SYSTEMS", m_depthOfFieldArbiter);
     vorn::VoUpdateManagerTask::cleanup();
 }
 
 void UpdateTask::onUpdate() {
     if (m_messageQueue) m_messageQueue->dispatch();
+    if (m_depthOfFieldArbiter) m_depthOfFieldArbiter->update();
     if (m_newsCoordinator) m_newsCoordinator->notifyListenersOfChanges();
 }
 

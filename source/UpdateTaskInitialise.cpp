@@ -5,6 +5,10 @@
 
 #include "ApplicationMessages.h"
 #include "SystemEventManager.h"
+#include "game_dof_arbiter.h"
+#include "game_entity_collision_trigger_manager.h"
+#include "game_ghost_lap_recorder.h"
+#include "voracing_ornament_anim_update.h"
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
 #include "Input2.h"
@@ -86,9 +90,35 @@ bool UpdateTask::initialise() {
     bindMessageHandlers();
     initialisePhysicsStages();
 
+    // Game modes.
+    if (vorn::VoIAllocPool* pool = maps.getPoolByName("GAME_MODES")) {
+        m_entityCollisionTriggerManager = pools::create<game::EntityCollisionTriggerManager>(
+            maps, log, "GAME_MODES", "entity collision trigger manager", *pool);
+        if (m_entityCollisionTriggerManager)
+            getUpdateManager().registerUpdateable(*m_entityCollisionTriggerManager, 18, "Entity collision manager", 14,
+                                                  1);
+    } else if (log) {
+        log->print("UPDATE", "entity collision trigger manager not made: no pool \"GAME_MODES\"\n");
+    }
+
     m_batteryManager = pools::create<voRacing::BatteryManager>(maps, log, "GAME_MODES", "battery manager",
                                                                maps.getPoolByName("GAME_MODES"));
     voRacing::BenchmarkMode::g_singleton.setBatteryManager(m_batteryManager);
+
+    if (vorn::VoIAllocPool* pool = maps.getPoolByName("GHOST_LAP_RECORDER")) {
+        m_ghostLapRecorder =
+            pools::create<game::GhostLapRecorder>(maps, log, "GHOST_LAP_RECORDER", "ghost lap recorder", *pool);
+        if (m_ghostLapRecorder)
+            getUpdateManager().registerUpdateable(*m_ghostLapRecorder, 18, "Ghost Lap Recorder", 14, 1);
+    } else if (log) {
+        log->print("UPDATE", "ghost lap recorder not made: no pool \"GHOST_LAP_RECORDER\"\n");
+    }
+
+    if (vorn::VoIAllocPool* pool = maps.getPoolByName("SMALL_SYSTEMS"))
+        m_ornamentAnimUpdate =
+            pools::create<voRacing::OrnamentAnimUpdate>(maps, log, "SMALL_SYSTEMS", "ornament animation update", *pool);
+    else if (log)
+        log->print("UPDATE", "ornament animation update not made: no pool \"SMALL_SYSTEMS\"\n");
 
     // Reseeded from the wall clock's time of day.
     m_random.seed(randomSeedNow());
@@ -103,6 +133,10 @@ bool UpdateTask::initialise() {
     } else {
         if (log) log->print("UPDATE", "news and server settings not made: no pool \"UPDATE_TASK\"\n");
     }
+
+    m_depthOfFieldArbiter =
+        pools::create<game::DepthOfFieldArbiter>(maps, log, "SMALL_SYSTEMS", "depth-of-field arbiter");
+    if (m_gameResource) m_gameResource->set<game::DepthOfFieldArbiter>(m_depthOfFieldArbiter);
 
     registerAllUpdateables();
     initialiseGameResource();
@@ -130,6 +164,10 @@ void UpdateTask::initialiseGameResource() {
     resource->set<game::UpdateTaskFlags>(&m_updateTaskFlags);
     resource->set<game::ServerSettings>(m_serverSettings);
     resource->set<voRacing::BatteryManager>(m_batteryManager);
+    resource->set<voRacing::OrnamentAnimUpdate>(m_ornamentAnimUpdate);
+    resource->set<game::EntityCollisionTriggerManager>(m_entityCollisionTriggerManager);
+    resource->set<game::GhostLapRecorder>(m_ghostLapRecorder);
+    resource->set<game::DepthOfFieldArbiter>(m_depthOfFieldArbiter);
 }
 
 }  // namespace TZK4

@@ -5,6 +5,9 @@
 #include "PhysicsUpdateManager.h"
 #include "PhysicsUpdateables.h"
 #include "SystemEventManager.h"
+#include "game_entity_collision_trigger_manager.h"
+#include "game_ghost_lap_recorder.h"
+#include "voracing_ornament_anim_update.h"
 #include "UpdateTask.h"
 #include "UpdateTaskPools.h"
 #include "core/system_events/VoSystemEventMonitor.h"
@@ -97,6 +100,7 @@ void UpdateTask::registerAllUpdateables() {
         add(*physics, m_physicsStage7, 14, "Physics Stage 7", 1);
     }
     add(manager, m_databaseQueryExposure, 1, "game_database_query_exposure", -1);
+    add(manager, m_ornamentAnimUpdate, 27, "ornament anim update", -1);
 }
 
 void UpdateTask::deregisterAllUpdateables() {
@@ -117,6 +121,10 @@ void UpdateTask::deregisterAllUpdateables() {
     remove(&manager, m_physicsUpdateManager);
     remove(&manager, m_nonCollideableCloth);
     remove(&manager, m_updateSideVehicleDamage);
+    remove(&manager, m_ornamentAnimUpdate);
+    // Registered at creation; they go with the managers' other entries.
+    remove(&manager, m_entityCollisionTriggerManager);
+    remove(&manager, m_ghostLapRecorder);
     manager.deregisterUpdateable(vorn::VoSingleton<vorn::VoSystemEventMonitor>::it());
 }
 

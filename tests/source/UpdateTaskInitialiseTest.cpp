@@ -10,6 +10,10 @@
 
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
+#include "game_dof_arbiter.h"
+#include "game_entity_collision_trigger_manager.h"
+#include "game_ghost_lap_recorder.h"
+#include "voracing_ornament_anim_update.h"
 #include "database/GameDatabaseProcessor.h"
 #include "PhysicsUpdateManager.h"
 #include "TaskTestSupport.h"
@@ -46,13 +50,16 @@ struct UpdateTaskInitialiseTest : ::testing::Test {
 
 TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCleanupGivesTheirMemoryBack) {
     PoolDirectory maps(services.objects);
-    for (const char* name : {"UPDATE_TASK", "UT_MESSAGE_QUEUE", "DEBUG", "GAME_MODES", "NEW_DATABASE"})
+    for (const char* name :
+         {"UPDATE_TASK", "UT_MESSAGE_QUEUE", "DEBUG", "GAME_MODES", "NEW_DATABASE", "GHOST_LAP_RECORDER", "SMALL_SYSTEMS"})
         maps.addHeap(name, 64 * 1024);
     vorn::VoMessageBroadcaster broadcaster("game broadcaster", 16, 4096, services.objects);
     auto task = makeTask(maps);
     const std::size_t debugBefore = maps.getPoolByName("DEBUG")->getSizeUsed();
     const std::size_t modesBefore = maps.getPoolByName("GAME_MODES")->getSizeUsed();
     const std::size_t databaseBefore = maps.getPoolByName("NEW_DATABASE")->getSizeUsed();
+    const std::size_t smallBefore = maps.getPoolByName("SMALL_SYSTEMS")->getSizeUsed();
+    const std::size_t ghostBefore = maps.getPoolByName("GHOST_LAP_RECORDER")->getSizeUsed();
 
     ASSERT_TRUE(task->initialise());
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
@@ -74,6 +81,10 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_EQ(&services.input, resource.get<voRacing::Input2>());
     EXPECT_EQ(nullptr, resource.get<voRacing::VehicleSystem>());
     EXPECT_NE(nullptr, task->getSystemEventManager());
+    EXPECT_NE(nullptr, resource.get<voRacing::OrnamentAnimUpdate>());
+    EXPECT_NE(nullptr, resource.get<game::GhostLapRecorder>());
+    EXPECT_NE(nullptr, resource.get<game::EntityCollisionTriggerManager>());
+    EXPECT_NE(nullptr, resource.get<game::DepthOfFieldArbiter>());
     EXPECT_NE(nullptr, game::database::Database::s_instance);
     EXPECT_NE(nullptr, game::database::QueryExposure::s_instance);
     frames(*task, 3);
@@ -86,6 +97,8 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_EQ(debugBefore, maps.getPoolByName("DEBUG")->getSizeUsed());
     EXPECT_EQ(modesBefore, maps.getPoolByName("GAME_MODES")->getSizeUsed());
     EXPECT_EQ(databaseBefore, maps.getPoolByName("NEW_DATABASE")->getSizeUsed());
+    EXPECT_EQ(smallBefore, maps.getPoolByName("SMALL_SYSTEMS")->getSizeUsed());
+    EXPECT_EQ(ghostBefore, maps.getPoolByName("GHOST_LAP_RECORDER")->getSizeUsed());
     EXPECT_EQ(nullptr, game::database::Database::s_instance);
     EXPECT_EQ(nullptr, game::database::QueryExposure::s_instance);
     EXPECT_EQ(nullptr, task->getSystemEventManager());
@@ -117,8 +130,12 @@ TEST_F(UpdateTaskInitialiseTest, AMemoryMapWithoutPoolsLeavesEachSystemNullWithO
         "non-collideable cloth not made: no pool \"UPDATE_TASK\"\n",
         "system event manager not made: no pool \"UPDATE_TASK\"\n",
         "message queue not made: no pool \"UT_MESSAGE_QUEUE\"\n",
+        "entity collision trigger manager not made: no pool \"GAME_MODES\"\n",
         "battery manager not made: no pool \"GAME_MODES\"\n",
+        "ghost lap recorder not made: no pool \"GHOST_LAP_RECORDER\"\n",
+        "ornament animation update not made: no pool \"SMALL_SYSTEMS\"\n",
         "news and server settings not made: no pool \"UPDATE_TASK\"\n",
+        "depth-of-field arbiter not made: no pool \"SMALL_SYSTEMS\"\n",
     };
     EXPECT_EQ(expected, log.lines);
     EXPECT_EQ(nullptr, task->getGameResource());
@@ -135,10 +152,16 @@ TEST_F(UpdateTaskInitialiseTest, APoolWithoutRoomLeavesItsSystemNullWithOneLine)
     maps.addHeap("UT_MESSAGE_QUEUE", 64 * 1024);
     maps.addHeap("DEBUG", 64 * 1024);
     maps.addHeap("NEW_DATABASE", 64 * 1024);
+    maps.addHeap("GHOST_LAP_RECORDER", 64 * 1024);
+    maps.addHeap("SMALL_SYSTEMS", 64 * 1024);
     maps.addHeap("GAME_MODES", 16);
     auto task = makeTask(maps);
     ASSERT_TRUE(task->initialise());
-    EXPECT_EQ(std::vector<std::string>{"battery manager not made: pool \"GAME_MODES\" is full\n"}, log.lines);
+    const std::vector<std::string> expected = {
+        "entity collision trigger manager not made: pool \"GAME_MODES\" is full\n",
+        "battery manager not made: pool \"GAME_MODES\" is full\n",
+    };
+    EXPECT_EQ(expected, log.lines);
     EXPECT_EQ(nullptr, task->getGameResource()->get<voRacing::BatteryManager>());
     EXPECT_NE(nullptr, task->getGameResource()->get<vorn::VoPolyList2d>());
     frames(*task, 2);
