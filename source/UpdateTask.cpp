@@ -6,6 +6,8 @@
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
 #include "SystemEventManager.h"
+#include "tzk4_profile_settings.h"
+#include "photo_mode/VoPhotoMode.h"
 #include "game_dof_arbiter.h"
 #include "game_entity_collision_trigger_manager.h"
 #include "game_ghost_lap_recorder.h"
@@ -74,6 +76,8 @@ void UpdateTask::cleanup() {
     pools::destroy(maps, "GAME_MODES", m_entityCollisionTriggerManager);
     pools::destroy(maps, "GHOST_LAP_RECORDER", m_ghostLapRecorder);
     pools::destroy(maps, "GAME_MODES", m_batteryManager);
+    if (m_gameResource) m_gameResource->set<vorn::VoPhotoMode>(nullptr);
+    pools::destroy(maps, "UPDATE_TASK", m_photoMode);
     pools::destroy(maps, "UPDATE_TASK", m_manualNewsSupplier);
     pools::destroy(maps, "UPDATE_TASK", m_serverSettings);
     pools::destroy(maps, "UPDATE_TASK", m_newsCoordinator);
@@ -95,6 +99,8 @@ void UpdateTask::cleanup() {
     pools::destroy(maps, "DEBUG", m_databaseQueryExposure);
     if (m_gameResource) m_gameResource->set<vorn::VoPolyList2d>(nullptr);
     pools::destroy(maps, "DEBUG", m_debugPolyList);
+    if (m_gameResource) m_gameResource->set<ProfileSettings>(nullptr);
+    pools::destroy(maps, "PROFILE_SETTINGS", m_profileSettings);
     if (m_gameResource) m_gameResource->set<game::DepthOfFieldArbiter>(nullptr);
     pools::destroy(maps, "SMALL_SYSTEMS", m_depthOfFieldArbiter);
     vorn::VoUpdateManagerTask::cleanup();

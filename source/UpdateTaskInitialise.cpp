@@ -5,6 +5,8 @@
 
 #include "ApplicationMessages.h"
 #include "SystemEventManager.h"
+#include "tzk4_profile_settings.h"
+#include "photo_mode/VoPhotoMode.h"
 #include "game_dof_arbiter.h"
 #include "game_entity_collision_trigger_manager.h"
 #include "game_ghost_lap_recorder.h"
@@ -134,6 +136,16 @@ bool UpdateTask::initialise() {
         if (log) log->print("UPDATE", "news and server settings not made: no pool \"UPDATE_TASK\"\n");
     }
 
+    if (vorn::VoIAllocPool* pool = maps.getPoolByName("PROFILE_SETTINGS"))
+        m_profileSettings = pools::create<ProfileSettings>(maps, log, "PROFILE_SETTINGS", "profile settings", *pool);
+    else if (log)
+        log->print("UPDATE", "profile settings not made: no pool \"PROFILE_SETTINGS\"\n");
+    if (vorn::VoIAllocPool* pool = m_pool)
+        m_photoMode = pools::create<vorn::VoPhotoMode>(maps, log, "UPDATE_TASK", "photo mode", *pool);
+    else if (log)
+        log->print("UPDATE", "photo mode not made: no pool \"UPDATE_TASK\"\n");
+    if (m_gameResource) m_gameResource->set<ProfileSettings>(m_profileSettings);
+
     m_depthOfFieldArbiter =
         pools::create<game::DepthOfFieldArbiter>(maps, log, "SMALL_SYSTEMS", "depth-of-field arbiter");
     if (m_gameResource) m_gameResource->set<game::DepthOfFieldArbiter>(m_depthOfFieldArbiter);
@@ -148,6 +160,7 @@ void UpdateTask::initialiseGameResource() {
     if (!resource) return;
     resource->set<vorn::VoMemoryMapDirectory>(&m_memoryMapDirectory);
     resource->set<vorn::VoNewsCoordinator>(m_newsCoordinator);
+    resource->set<vorn::VoPhotoMode>(m_photoMode);
     resource->set<vorn::VoPolyList2d>(m_debugPolyList);
     resource->set<vorn::VoTimer, game::game_resource_bindings::DLCTimer>(&m_dlcTimer);
     resource->set<vorn::VoTimer, game::game_resource_bindings::SessionTimer>(&m_sessionTimer);

@@ -5,6 +5,7 @@
 #include "PhysicsUpdateManager.h"
 #include "PhysicsUpdateables.h"
 #include "SystemEventManager.h"
+#include "tzk4_profile_settings.h"
 #include "game_entity_collision_trigger_manager.h"
 #include "game_ghost_lap_recorder.h"
 #include "voracing_ornament_anim_update.h"
@@ -77,6 +78,7 @@ void UpdateTask::registerAllUpdateables() {
     manager.registerUpdateable(m_input, 7, "New Input", -1, 1);
     add(manager, m_systemEventManager, 1, "System Event Manager", -1);
     manager.registerUpdateable(vorn::VoSingleton<vorn::VoSystemEventMonitor>::it(), 1, "System Event Monitor", -1, 1);
+    add(manager, m_profileSettings, 1, "ProfileSettings", -1);
     add(manager, m_nonCollideableCloth, 27, "Non collide cloth", 10);
     add(manager, m_updateSideVehicleDamage, 0, "Vehicle damage", 14);
     add(manager, m_preDeformVegetation, 5, "Pre veg deform", 2);
@@ -109,6 +111,7 @@ void UpdateTask::deregisterAllUpdateables() {
     manager.deregisterUpdateable(m_input);
     remove(&manager, m_databaseQueryExposure);
     remove(&manager, m_systemEventManager);
+    remove(&manager, m_profileSettings);
     remove(&manager, m_physicsDev);
     remove(&manager, m_preDeformVegetation);
     remove(&manager, m_postDeformVegetation);

@@ -10,6 +10,8 @@
 
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
+#include "tzk4_profile_settings.h"
+#include "photo_mode/VoPhotoMode.h"
 #include "game_dof_arbiter.h"
 #include "game_entity_collision_trigger_manager.h"
 #include "game_ghost_lap_recorder.h"
@@ -51,7 +53,8 @@ struct UpdateTaskInitialiseTest : ::testing::Test {
 TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCleanupGivesTheirMemoryBack) {
     PoolDirectory maps(services.objects);
     for (const char* name :
-         {"UPDATE_TASK", "UT_MESSAGE_QUEUE", "DEBUG", "GAME_MODES", "NEW_DATABASE", "GHOST_LAP_RECORDER", "SMALL_SYSTEMS"})
+         {"UPDATE_TASK", "UT_MESSAGE_QUEUE", "DEBUG", "GAME_MODES", "NEW_DATABASE", "GHOST_LAP_RECORDER", "SMALL_SYSTEMS",
+          "PROFILE_SETTINGS"})
         maps.addHeap(name, 64 * 1024);
     vorn::VoMessageBroadcaster broadcaster("game broadcaster", 16, 4096, services.objects);
     auto task = makeTask(maps);
@@ -85,6 +88,8 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_NE(nullptr, resource.get<game::GhostLapRecorder>());
     EXPECT_NE(nullptr, resource.get<game::EntityCollisionTriggerManager>());
     EXPECT_NE(nullptr, resource.get<game::DepthOfFieldArbiter>());
+    EXPECT_NE(nullptr, resource.get<TZK4::ProfileSettings>());
+    EXPECT_NE(nullptr, resource.get<vorn::VoPhotoMode>());
     EXPECT_NE(nullptr, game::database::Database::s_instance);
     EXPECT_NE(nullptr, game::database::QueryExposure::s_instance);
     frames(*task, 3);
@@ -99,6 +104,7 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_EQ(databaseBefore, maps.getPoolByName("NEW_DATABASE")->getSizeUsed());
     EXPECT_EQ(smallBefore, maps.getPoolByName("SMALL_SYSTEMS")->getSizeUsed());
     EXPECT_EQ(ghostBefore, maps.getPoolByName("GHOST_LAP_RECORDER")->getSizeUsed());
+    EXPECT_EQ(nullptr, resource.get<TZK4::ProfileSettings>());
     EXPECT_EQ(nullptr, game::database::Database::s_instance);
     EXPECT_EQ(nullptr, game::database::QueryExposure::s_instance);
     EXPECT_EQ(nullptr, task->getSystemEventManager());
@@ -135,6 +141,8 @@ TEST_F(UpdateTaskInitialiseTest, AMemoryMapWithoutPoolsLeavesEachSystemNullWithO
         "ghost lap recorder not made: no pool \"GHOST_LAP_RECORDER\"\n",
         "ornament animation update not made: no pool \"SMALL_SYSTEMS\"\n",
         "news and server settings not made: no pool \"UPDATE_TASK\"\n",
+        "profile settings not made: no pool \"PROFILE_SETTINGS\"\n",
+        "photo mode not made: no pool \"UPDATE_TASK\"\n",
         "depth-of-field arbiter not made: no pool \"SMALL_SYSTEMS\"\n",
     };
     EXPECT_EQ(expected, log.lines);
@@ -154,6 +162,7 @@ TEST_F(UpdateTaskInitialiseTest, APoolWithoutRoomLeavesItsSystemNullWithOneLine)
     maps.addHeap("NEW_DATABASE", 64 * 1024);
     maps.addHeap("GHOST_LAP_RECORDER", 64 * 1024);
     maps.addHeap("SMALL_SYSTEMS", 64 * 1024);
+    maps.addHeap("PROFILE_SETTINGS", 4096);
     maps.addHeap("GAME_MODES", 16);
     auto task = makeTask(maps);
     ASSERT_TRUE(task->initialise());
