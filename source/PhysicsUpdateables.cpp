@@ -7,6 +7,7 @@
 
 #include "core/kernel/VoError.h"
 #include "core/memory/VoIAllocPool.h"
+#include "core/memory/VoMemoryHeap.h"
 #include "core/memory/VoMemoryMapDirectory.h"
 #include "core/parallel/VoMessageQueue.h"
 #include "core/parallel/VoWorkerMap.h"
@@ -240,13 +241,28 @@ void UpdateSideVehicleDamage::update(const double&) {
 
 PhysicsDev::PhysicsDev(vorn::VoMemoryMapDirectory& directory, voRacing::VehicleSystem& vehicleSystem)
     : m_vehicleSystem(vehicleSystem) {
-    m_heap = directory.getPoolByName("DEBUG");
-    if (m_heap == nullptr) return;
-    if (void* memory = createIn<vorn::VoMessageQueue>(m_heap))
+    // A small heap of its own keeps the queue from taking the debug pool's
+    // free memory, which a queue sizes itself from.
+    m_debugPool = directory.getPoolByName("DEBUG");
+    if (m_debugPool == nullptr) return;
+    m_heapBuffer = m_debugPool->allocate(kHeapSize, 16);
+    vorn::VoMemoryHeap* heap = createIn<vorn::VoMemoryHeap>(m_debugPool);
+    if (m_heapBuffer == nullptr || heap == nullptr) {
+        if (heap != nullptr) m_debugPool->deallocate(heap);
+        if (m_heapBuffer != nullptr) m_debugPool->deallocate(m_heapBuffer);
+        m_heapBuffer = nullptr;
+        return;
+    }
+    m_heap = new (heap) vorn::VoMemoryHeap(m_heapBuffer, kHeapSize, vorn::VoMemoryHeap::VoHeapInitialiser("physics_dev", 16));
+    if (void* memory = createIn<vorn::VoMessageQueue>(m_debugPool))
         m_queue = new (memory) vorn::VoMessageQueue(*m_heap, m_devMenuName);
 }
 
-PhysicsDev::~PhysicsDev() { destroyIn(m_heap, m_queue); }
+PhysicsDev::~PhysicsDev() {
+    destroyIn(m_debugPool, m_queue);
+    destroyIn(m_debugPool, m_heap);
+    if (m_heapBuffer != nullptr) m_debugPool->deallocate(m_heapBuffer);
+}
 
 void PhysicsDev::update(const double&) {
     if (m_queue != nullptr) m_queue->dispatch();

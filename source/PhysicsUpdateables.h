@@ -11,6 +11,7 @@
 
 namespace vorn {
 class VoIAllocPool;
+class VoMemoryHeap;
 class VoMemoryMapDirectory;
 class VoMessageQueue;
 class VoPhysicsWorld;
@@ -237,9 +238,12 @@ public:
 
     void update(const double& step) override;
     vorn::VoMessageQueue* getQueue() const { return m_queue; }
+    vorn::VoMemoryHeap* getHeap() const { return m_heap; }
 
 private:
-    vorn::VoIAllocPool* m_heap = nullptr;
+    vorn::VoIAllocPool* m_debugPool = nullptr;
+    void* m_heapBuffer = nullptr;
+    vorn::VoMemoryHeap* m_heap = nullptr;
     vorn::VoMessageQueue* m_queue = nullptr;
     [[maybe_unused]] voRacing::VehicleSystem& m_vehicleSystem;
 };

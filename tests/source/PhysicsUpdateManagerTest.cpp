@@ -12,6 +12,7 @@
 #include "core/parallel/VoWorkerMap.h"
 #include "physics/VoClothManager.h"
 #include "physics/VoPhysicsWorld.h"
+#include "source/TaskTestSupport.h"
 
 namespace {
 
@@ -241,6 +242,32 @@ TEST(PhysicsNonCollideableClothUpdateable, SmallStepsAreWidenedAndAZeroStepRunsN
     updateable.waitForJob();
     EXPECT_EQ(cloth.getUpdateCount(), 200u);
     vorn::VoWorkerMap::destroy(workers);
+}
+
+// The developer hook's queue lives in a 2048-byte heap of its own, so it
+// cannot take the debug pool's free memory, and everything goes back.
+TEST(PhysicsDev, QueueLivesInASmallHeapCarvedFromTheDebugPool) {
+    vorn::VoMemorySystem objects{vorn::VoAllocInitialiser(0, "physics_dev_test", nullptr)};
+    tasktest::PoolDirectory directory(objects);
+    directory.addHeap("DEBUG", 256 * 1024);
+    vorn::VoIAllocPool& debug = *directory.getPoolByName("DEBUG");
+    // Opaque: the hook keeps the vehicle system for handlers it has none of.
+    alignas(16) static unsigned char vehicles[16];
+    auto& vehicleSystem = *reinterpret_cast<voRacing::VehicleSystem*>(vehicles);
+    {
+        TZK4::PhysicsDev dev(directory, vehicleSystem);
+        ASSERT_NE(dev.getQueue(), nullptr);
+        ASSERT_NE(dev.getHeap(), nullptr);
+        EXPECT_EQ(dev.getHeap()->getSize(), TZK4::PhysicsDev::kHeapSize);
+        EXPECT_LT(debug.getSizeUsed(), 16u * 1024) << "the queue took the debug pool's free memory";
+        dev.update(0.016);
+    }
+    EXPECT_EQ(debug.getSizeUsed(), 0u);
+
+    tasktest::PoolDirectory none(objects);
+    TZK4::PhysicsDev without(none, vehicleSystem);
+    EXPECT_EQ(without.getQueue(), nullptr);
+    without.update(0.016);
 }
 
 }  // namespace
