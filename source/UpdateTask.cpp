@@ -5,7 +5,9 @@
 #include "ApplicationMessages.h"
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
+#include "CatchUp.h"
 #include "SystemEventManager.h"
+#include "fe/osd/game_osd.h"
 #include "tzk4_profile_settings.h"
 #include "photo_mode/VoPhotoMode.h"
 #include "game_dof_arbiter.h"
@@ -90,6 +92,12 @@ void UpdateTask::cleanup() {
     }
     pools::destroy(maps, "UPDATE_TASK", m_messageQueue);
 
+    if (m_gameResource) {
+        m_gameResource->set<game::Osd>(nullptr);
+        m_gameResource->set<game::CatchUp>(nullptr);
+    }
+    pools::destroy(maps, "OSD", m_osd);
+    pools::destroy(maps, "SMALL_SYSTEMS", m_catchUp);
     pools::destroy(maps, "SMALL_SYSTEMS", m_ornamentAnimUpdate);
     cleanupPhysicsSystems();
     // Left out of the destruction order, it would outlive the pools of a

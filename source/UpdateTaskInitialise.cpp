@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "ApplicationMessages.h"
+#include "CatchUp.h"
 #include "SystemEventManager.h"
+#include "fe/osd/game_osd.h"
 #include "tzk4_profile_settings.h"
 #include "photo_mode/VoPhotoMode.h"
 #include "game_dof_arbiter.h"
@@ -80,6 +82,22 @@ bool UpdateTask::initialise() {
         m_systemEventManager = pools::create<game::SystemEventManager>(maps, log, "UPDATE_TASK", "system event manager", *pool);
     else if (log)
         log->print("UPDATE", "system event manager not made: no pool \"UPDATE_TASK\"\n");
+
+    // Race helpers.
+    {
+        vorn::VoIAllocPool* small = maps.getPoolByName("SMALL_SYSTEMS");
+        vorn::VoIAllocPool* temporary = maps.getPoolByName("UPDATE_TEMPORARY");
+        if (small && temporary && m_broadcasterName)
+            m_catchUp = pools::create<game::CatchUp>(maps, log, "SMALL_SYSTEMS", "catch-up", *small, *temporary,
+                                                     *m_broadcasterName);
+        else if (log)
+            log->print("UPDATE", "catch-up not made: no pools \"SMALL_SYSTEMS\" and \"UPDATE_TEMPORARY\" or no "
+                                 "broadcaster name\n");
+    }
+    if (vorn::VoIAllocPool* pool = maps.getPoolByName("OSD"); pool && m_gameResource)
+        m_osd = pools::create<game::Osd>(maps, log, "OSD", "osd", "tzk4", *pool, *m_gameResource);
+    else if (log)
+        log->print("UPDATE", "osd not made: no pool \"OSD\" or no game resource\n");
 
     // The task's queue and its handlers.
     vorn::VoIAllocPool* queuePool = maps.getPoolByName("UT_MESSAGE_QUEUE");
@@ -161,6 +179,8 @@ void UpdateTask::initialiseGameResource() {
     resource->set<vorn::VoMemoryMapDirectory>(&m_memoryMapDirectory);
     resource->set<vorn::VoNewsCoordinator>(m_newsCoordinator);
     resource->set<vorn::VoPhotoMode>(m_photoMode);
+    resource->set<game::CatchUp>(m_catchUp);
+    resource->set<game::Osd>(m_osd);
     resource->set<vorn::VoPolyList2d>(m_debugPolyList);
     resource->set<vorn::VoTimer, game::game_resource_bindings::DLCTimer>(&m_dlcTimer);
     resource->set<vorn::VoTimer, game::game_resource_bindings::SessionTimer>(&m_sessionTimer);

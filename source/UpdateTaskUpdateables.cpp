@@ -4,7 +4,9 @@
 #include "Input2.h"
 #include "PhysicsUpdateManager.h"
 #include "PhysicsUpdateables.h"
+#include "CatchUp.h"
 #include "SystemEventManager.h"
+#include "fe/osd/game_osd.h"
 #include "tzk4_profile_settings.h"
 #include "game_entity_collision_trigger_manager.h"
 #include "game_ghost_lap_recorder.h"
@@ -79,7 +81,9 @@ void UpdateTask::registerAllUpdateables() {
     add(manager, m_systemEventManager, 1, "System Event Manager", -1);
     manager.registerUpdateable(vorn::VoSingleton<vorn::VoSystemEventMonitor>::it(), 1, "System Event Monitor", -1, 1);
     add(manager, m_profileSettings, 1, "ProfileSettings", -1);
+    add(manager, m_osd, 31, "Osd", 14);
     add(manager, m_nonCollideableCloth, 27, "Non collide cloth", 10);
+    add(manager, m_catchUp, 19, "Catch-Up", 2);
     add(manager, m_updateSideVehicleDamage, 0, "Vehicle damage", 14);
     add(manager, m_preDeformVegetation, 5, "Pre veg deform", 2);
     add(manager, m_postDeformVegetation, 17, "Post veg deform", 2);
@@ -125,6 +129,8 @@ void UpdateTask::deregisterAllUpdateables() {
     remove(&manager, m_nonCollideableCloth);
     remove(&manager, m_updateSideVehicleDamage);
     remove(&manager, m_ornamentAnimUpdate);
+    remove(&manager, m_catchUp);
+    remove(&manager, m_osd);
     // Registered at creation; they go with the managers' other entries.
     remove(&manager, m_entityCollisionTriggerManager);
     remove(&manager, m_ghostLapRecorder);

@@ -10,6 +10,8 @@
 
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
+#include "CatchUp.h"
+#include "fe/osd/game_osd.h"
 #include "tzk4_profile_settings.h"
 #include "photo_mode/VoPhotoMode.h"
 #include "game_dof_arbiter.h"
@@ -54,7 +56,7 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     PoolDirectory maps(services.objects);
     for (const char* name :
          {"UPDATE_TASK", "UT_MESSAGE_QUEUE", "DEBUG", "GAME_MODES", "NEW_DATABASE", "GHOST_LAP_RECORDER", "SMALL_SYSTEMS",
-          "PROFILE_SETTINGS"})
+          "PROFILE_SETTINGS", "UPDATE_TEMPORARY", "OSD"})
         maps.addHeap(name, 64 * 1024);
     vorn::VoMessageBroadcaster broadcaster("game broadcaster", 16, 4096, services.objects);
     auto task = makeTask(maps);
@@ -90,6 +92,8 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_NE(nullptr, resource.get<game::DepthOfFieldArbiter>());
     EXPECT_NE(nullptr, resource.get<TZK4::ProfileSettings>());
     EXPECT_NE(nullptr, resource.get<vorn::VoPhotoMode>());
+    EXPECT_NE(nullptr, resource.get<game::CatchUp>());
+    EXPECT_NE(nullptr, resource.get<game::Osd>());
     EXPECT_NE(nullptr, game::database::Database::s_instance);
     EXPECT_NE(nullptr, game::database::QueryExposure::s_instance);
     frames(*task, 3);
@@ -105,6 +109,7 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_EQ(smallBefore, maps.getPoolByName("SMALL_SYSTEMS")->getSizeUsed());
     EXPECT_EQ(ghostBefore, maps.getPoolByName("GHOST_LAP_RECORDER")->getSizeUsed());
     EXPECT_EQ(nullptr, resource.get<TZK4::ProfileSettings>());
+    EXPECT_EQ(nullptr, resource.get<game::Osd>());
     EXPECT_EQ(nullptr, game::database::Database::s_instance);
     EXPECT_EQ(nullptr, game::database::QueryExposure::s_instance);
     EXPECT_EQ(nullptr, task->getSystemEventManager());
@@ -135,6 +140,8 @@ TEST_F(UpdateTaskInitialiseTest, AMemoryMapWithoutPoolsLeavesEachSystemNullWithO
         "post-physics vegetation deformation not made: no pool \"UPDATE_TASK\"\n",
         "non-collideable cloth not made: no pool \"UPDATE_TASK\"\n",
         "system event manager not made: no pool \"UPDATE_TASK\"\n",
+        "catch-up not made: no pools \"SMALL_SYSTEMS\" and \"UPDATE_TEMPORARY\" or no broadcaster name\n",
+        "osd not made: no pool \"OSD\" or no game resource\n",
         "message queue not made: no pool \"UT_MESSAGE_QUEUE\"\n",
         "entity collision trigger manager not made: no pool \"GAME_MODES\"\n",
         "battery manager not made: no pool \"GAME_MODES\"\n",
@@ -163,6 +170,8 @@ TEST_F(UpdateTaskInitialiseTest, APoolWithoutRoomLeavesItsSystemNullWithOneLine)
     maps.addHeap("GHOST_LAP_RECORDER", 64 * 1024);
     maps.addHeap("SMALL_SYSTEMS", 64 * 1024);
     maps.addHeap("PROFILE_SETTINGS", 4096);
+    maps.addHeap("UPDATE_TEMPORARY", 4096);
+    maps.addHeap("OSD", 4096);
     maps.addHeap("GAME_MODES", 16);
     auto task = makeTask(maps);
     ASSERT_TRUE(task->initialise());
