@@ -6,6 +6,7 @@
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
 #include "CatchUp.h"
+#include "DriverAssistsManager.h"
 #include "SystemEventManager.h"
 #include "fe/osd/game_osd.h"
 #include "tzk4_profile_settings.h"
@@ -98,6 +99,8 @@ void UpdateTask::cleanup() {
     }
     pools::destroy(maps, "OSD", m_osd);
     pools::destroy(maps, "SMALL_SYSTEMS", m_catchUp);
+    if (m_gameResource) m_gameResource->set<voRacing::driverAssists::Manager>(nullptr);
+    pools::destroy(maps, "SMALL_SYSTEMS", m_driverAssistsManager);
     pools::destroy(maps, "SMALL_SYSTEMS", m_ornamentAnimUpdate);
     cleanupPhysicsSystems();
     // Left out of the destruction order, it would outlive the pools of a

@@ -5,6 +5,7 @@
 
 #include "ApplicationMessages.h"
 #include "CatchUp.h"
+#include "DriverAssistsManager.h"
 #include "SystemEventManager.h"
 #include "fe/osd/game_osd.h"
 #include "tzk4_profile_settings.h"
@@ -110,6 +111,12 @@ bool UpdateTask::initialise() {
     bindMessageHandlers();
     initialisePhysicsStages();
 
+    if (vorn::VoIAllocPool* pool = maps.getPoolByName("SMALL_SYSTEMS"))
+        m_driverAssistsManager =
+            pools::create<voRacing::driverAssists::Manager>(maps, log, "SMALL_SYSTEMS", "driver assists manager", *pool);
+    else if (log)
+        log->print("UPDATE", "driver assists manager not made: no pool \"SMALL_SYSTEMS\"\n");
+
     // Game modes.
     if (vorn::VoIAllocPool* pool = maps.getPoolByName("GAME_MODES")) {
         m_entityCollisionTriggerManager = pools::create<game::EntityCollisionTriggerManager>(
@@ -180,6 +187,7 @@ void UpdateTask::initialiseGameResource() {
     resource->set<vorn::VoNewsCoordinator>(m_newsCoordinator);
     resource->set<vorn::VoPhotoMode>(m_photoMode);
     resource->set<game::CatchUp>(m_catchUp);
+    resource->set<voRacing::driverAssists::Manager>(m_driverAssistsManager);
     resource->set<game::Osd>(m_osd);
     resource->set<vorn::VoPolyList2d>(m_debugPolyList);
     resource->set<vorn::VoTimer, game::game_resource_bindings::DLCTimer>(&m_dlcTimer);

@@ -11,6 +11,7 @@
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
 #include "CatchUp.h"
+#include "DriverAssistsManager.h"
 #include "fe/osd/game_osd.h"
 #include "tzk4_profile_settings.h"
 #include "photo_mode/VoPhotoMode.h"
@@ -94,6 +95,7 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_NE(nullptr, resource.get<vorn::VoPhotoMode>());
     EXPECT_NE(nullptr, resource.get<game::CatchUp>());
     EXPECT_NE(nullptr, resource.get<game::Osd>());
+    EXPECT_NE(nullptr, resource.get<voRacing::driverAssists::Manager>());
     EXPECT_NE(nullptr, game::database::Database::s_instance);
     EXPECT_NE(nullptr, game::database::QueryExposure::s_instance);
     frames(*task, 3);
@@ -143,6 +145,7 @@ TEST_F(UpdateTaskInitialiseTest, AMemoryMapWithoutPoolsLeavesEachSystemNullWithO
         "catch-up not made: no pools \"SMALL_SYSTEMS\" and \"UPDATE_TEMPORARY\" or no broadcaster name\n",
         "osd not made: no pool \"OSD\" or no game resource\n",
         "message queue not made: no pool \"UT_MESSAGE_QUEUE\"\n",
+        "driver assists manager not made: no pool \"SMALL_SYSTEMS\"\n",
         "entity collision trigger manager not made: no pool \"GAME_MODES\"\n",
         "battery manager not made: no pool \"GAME_MODES\"\n",
         "ghost lap recorder not made: no pool \"GHOST_LAP_RECORDER\"\n",
