@@ -8,6 +8,9 @@
 #include "CatchUp.h"
 #include "DriverAssistsManager.h"
 #include "SystemEventManager.h"
+#include "game_race_type_config.h"
+#include "game_result_manager.h"
+#include "game_virtual_time_glue.h"
 #include "fe/osd/game_osd.h"
 #include "tzk4_profile_settings.h"
 #include "photo_mode/VoPhotoMode.h"
@@ -78,7 +81,16 @@ void UpdateTask::cleanup() {
     pools::destroy(maps, "NEW_DATABASE", m_database);
     pools::destroy(maps, "GAME_MODES", m_entityCollisionTriggerManager);
     pools::destroy(maps, "GHOST_LAP_RECORDER", m_ghostLapRecorder);
+    if (m_gameResource) {
+        m_gameResource->set<game::ResultManager>(nullptr);
+        m_gameResource->set<game::VirtualTimeGlue>(nullptr);
+        m_gameResource->set<game::RaceTypeConfig>(nullptr);
+    }
+    pools::destroy(maps, "GAME_MODES", m_resultManager);
     pools::destroy(maps, "GAME_MODES", m_batteryManager);
+    pools::destroy(maps, "GAME_MODES", m_virtualTimeGlue);
+    // Not in the destruction order; freed here with its pool's other systems.
+    pools::destroy(maps, "GAME_MODES", m_raceTypeConfig);
     if (m_gameResource) m_gameResource->set<vorn::VoPhotoMode>(nullptr);
     pools::destroy(maps, "UPDATE_TASK", m_photoMode);
     pools::destroy(maps, "UPDATE_TASK", m_manualNewsSupplier);

@@ -7,6 +7,9 @@
 #include "CatchUp.h"
 #include "DriverAssistsManager.h"
 #include "SystemEventManager.h"
+#include "game_race_type_config.h"
+#include "game_result_manager.h"
+#include "game_virtual_time_glue.h"
 #include "fe/osd/game_osd.h"
 #include "tzk4_profile_settings.h"
 #include "photo_mode/VoPhotoMode.h"
@@ -128,9 +131,19 @@ bool UpdateTask::initialise() {
         log->print("UPDATE", "entity collision trigger manager not made: no pool \"GAME_MODES\"\n");
     }
 
+    if (vorn::VoIAllocPool* pool = maps.getPoolByName("GAME_MODES"); pool && m_database && m_gameResource)
+        m_resultManager = pools::create<game::ResultManager>(maps, log, "GAME_MODES", "result manager", *pool,
+                                                             *m_database, *m_gameResource);
+    else if (log)
+        log->print("UPDATE", "result manager not made: no pool \"GAME_MODES\", game database or game resource\n");
+
     m_batteryManager = pools::create<voRacing::BatteryManager>(maps, log, "GAME_MODES", "battery manager",
                                                                maps.getPoolByName("GAME_MODES"));
     voRacing::BenchmarkMode::g_singleton.setBatteryManager(m_batteryManager);
+    if (vorn::VoIAllocPool* pool = maps.getPoolByName("GAME_MODES"))
+        m_virtualTimeGlue = pools::create<game::VirtualTimeGlue>(maps, log, "GAME_MODES", "virtual time glue", *pool);
+    else if (log)
+        log->print("UPDATE", "virtual time glue not made: no pool \"GAME_MODES\"\n");
 
     if (vorn::VoIAllocPool* pool = maps.getPoolByName("GHOST_LAP_RECORDER")) {
         m_ghostLapRecorder =
@@ -161,6 +174,12 @@ bool UpdateTask::initialise() {
         if (log) log->print("UPDATE", "news and server settings not made: no pool \"UPDATE_TASK\"\n");
     }
 
+    if (vorn::VoIAllocPool* pool = maps.getPoolByName("GAME_MODES"); pool && m_gameResource)
+        m_raceTypeConfig =
+            pools::create<game::RaceTypeConfig>(maps, log, "GAME_MODES", "race type config", *pool, *m_gameResource);
+    else if (log)
+        log->print("UPDATE", "race type config not made: no pool \"GAME_MODES\" or no game resource\n");
+
     if (vorn::VoIAllocPool* pool = maps.getPoolByName("PROFILE_SETTINGS"))
         m_profileSettings = pools::create<ProfileSettings>(maps, log, "PROFILE_SETTINGS", "profile settings", *pool);
     else if (log)
@@ -187,6 +206,9 @@ void UpdateTask::initialiseGameResource() {
     resource->set<vorn::VoNewsCoordinator>(m_newsCoordinator);
     resource->set<vorn::VoPhotoMode>(m_photoMode);
     resource->set<game::CatchUp>(m_catchUp);
+    resource->set<game::ResultManager>(m_resultManager);
+    resource->set<game::VirtualTimeGlue>(m_virtualTimeGlue);
+    resource->set<game::RaceTypeConfig>(m_raceTypeConfig);
     resource->set<voRacing::driverAssists::Manager>(m_driverAssistsManager);
     resource->set<game::Osd>(m_osd);
     resource->set<vorn::VoPolyList2d>(m_debugPolyList);

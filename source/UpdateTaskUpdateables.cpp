@@ -6,6 +6,7 @@
 #include "PhysicsUpdateables.h"
 #include "CatchUp.h"
 #include "SystemEventManager.h"
+#include "game_result_manager.h"
 #include "fe/osd/game_osd.h"
 #include "tzk4_profile_settings.h"
 #include "game_entity_collision_trigger_manager.h"
@@ -105,6 +106,7 @@ void UpdateTask::registerAllUpdateables() {
         add(*physics, m_physicsStage6, 13, "Physics Stage 6", 1);
         add(*physics, m_physicsStage7, 14, "Physics Stage 7", 1);
     }
+    add(manager, m_resultManager, 1, "result manager", 2);
     add(manager, m_databaseQueryExposure, 1, "game_database_query_exposure", -1);
     add(manager, m_ornamentAnimUpdate, 27, "ornament anim update", -1);
 }
@@ -130,6 +132,7 @@ void UpdateTask::deregisterAllUpdateables() {
     remove(&manager, m_updateSideVehicleDamage);
     remove(&manager, m_ornamentAnimUpdate);
     remove(&manager, m_catchUp);
+    remove(&manager, m_resultManager);
     remove(&manager, m_osd);
     // Registered at creation; they go with the managers' other entries.
     remove(&manager, m_entityCollisionTriggerManager);

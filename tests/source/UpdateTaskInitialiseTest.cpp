@@ -11,6 +11,9 @@
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
 #include "CatchUp.h"
+#include "game_race_type_config.h"
+#include "game_result_manager.h"
+#include "game_virtual_time_glue.h"
 #include "DriverAssistsManager.h"
 #include "fe/osd/game_osd.h"
 #include "tzk4_profile_settings.h"
@@ -96,6 +99,9 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_NE(nullptr, resource.get<game::CatchUp>());
     EXPECT_NE(nullptr, resource.get<game::Osd>());
     EXPECT_NE(nullptr, resource.get<voRacing::driverAssists::Manager>());
+    EXPECT_NE(nullptr, resource.get<game::ResultManager>());
+    EXPECT_NE(nullptr, resource.get<game::VirtualTimeGlue>());
+    EXPECT_NE(nullptr, resource.get<game::RaceTypeConfig>());
     EXPECT_NE(nullptr, game::database::Database::s_instance);
     EXPECT_NE(nullptr, game::database::QueryExposure::s_instance);
     frames(*task, 3);
@@ -147,10 +153,13 @@ TEST_F(UpdateTaskInitialiseTest, AMemoryMapWithoutPoolsLeavesEachSystemNullWithO
         "message queue not made: no pool \"UT_MESSAGE_QUEUE\"\n",
         "driver assists manager not made: no pool \"SMALL_SYSTEMS\"\n",
         "entity collision trigger manager not made: no pool \"GAME_MODES\"\n",
+        "result manager not made: no pool \"GAME_MODES\", game database or game resource\n",
         "battery manager not made: no pool \"GAME_MODES\"\n",
+        "virtual time glue not made: no pool \"GAME_MODES\"\n",
         "ghost lap recorder not made: no pool \"GHOST_LAP_RECORDER\"\n",
         "ornament animation update not made: no pool \"SMALL_SYSTEMS\"\n",
         "news and server settings not made: no pool \"UPDATE_TASK\"\n",
+        "race type config not made: no pool \"GAME_MODES\" or no game resource\n",
         "profile settings not made: no pool \"PROFILE_SETTINGS\"\n",
         "photo mode not made: no pool \"UPDATE_TASK\"\n",
         "depth-of-field arbiter not made: no pool \"SMALL_SYSTEMS\"\n",
@@ -180,7 +189,10 @@ TEST_F(UpdateTaskInitialiseTest, APoolWithoutRoomLeavesItsSystemNullWithOneLine)
     ASSERT_TRUE(task->initialise());
     const std::vector<std::string> expected = {
         "entity collision trigger manager not made: pool \"GAME_MODES\" is full\n",
+        "result manager not made: pool \"GAME_MODES\" is full\n",
         "battery manager not made: pool \"GAME_MODES\" is full\n",
+        "virtual time glue not made: pool \"GAME_MODES\" is full\n",
+        "race type config not made: pool \"GAME_MODES\" is full\n",
     };
     EXPECT_EQ(expected, log.lines);
     EXPECT_EQ(nullptr, task->getGameResource()->get<voRacing::BatteryManager>());
