@@ -2,10 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "camera_system/CameraParameterSerialiser.h"
 #include "camera_system/CameraText.h"
 #include "camera_system/VoCamera.h"
+#include "Vehicle.h"
+#include "VehicleSystem.h"
+#include "physics_vehicle/Car.h"
 #include "core/kernel/VoString.h"
 
 namespace voRacing {
@@ -76,6 +80,82 @@ void View::copyDataToCamera(vorn::VoCamera& camera) const {
     if (s.fov > 0.0f && s.fov <= kTwoPi) camera.m_fov = s.fov;
     camera.m_near = s.nearPlane;
     camera.m_velocity = Vector4(s.velocity);
+}
+
+namespace {
+
+// Whether the segment from start along delta meets the box from -h to h.
+bool segmentHitsBox(const Vector3& start, const Vector3& delta, const Vector3& h) {
+    float enter = 0.0f, leave = 1.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float s = start[axis], d = delta[axis], extent = h[axis];
+        if (d == 0.0f) {
+            if (s < -extent || s > extent) return false;
+            continue;
+        }
+        float t0 = (-extent - s) / d, t1 = (extent - s) / d;
+        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > enter) enter = t0;
+        if (t1 < leave) leave = t1;
+        if (enter > leave) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+float View::opacityAt(float d2, const TransparencySettings& settings) {
+    const float nearDistance = settings.nearDistance, farDistance = settings.farDistance;
+    if (d2 <= nearDistance * nearDistance) return settings.nearOpacity;
+    if (!(farDistance > nearDistance) || d2 >= farDistance * farDistance) return settings.farOpacity;
+    float w = (std::sqrt(d2) - nearDistance) / (farDistance - nearDistance);
+    w = w < 0.0f ? 0.0f : (w > 1.0f ? 1.0f : w);
+    const float shaped = std::pow(w, settings.power);
+    return settings.farOpacity * shaped + (1.0f - shaped) * settings.nearOpacity;
+}
+
+void View::transparencyCheckOnSingleVehicle(Vehicle& vehicle, int player, const Vector3& position,
+                                            const Vector3& segment, const TransparencySettings& settings) {
+    if (vehicle.isRemovedFromPlay()) return;
+    const Viewable& viewable = vehicle.getViewable();
+    const Vector3 q = viewable.getPosition().getXYZ();
+    const Vector3 middle(q.getX(), q.getY() + 0.5f * (position.getY() - q.getY()), q.getZ());
+    float d2 = lengthSqr(position - middle);
+    if (vehicle.getPhysicsCar()) {
+        const Matrix3 toCar = transpose(viewable.getWorldMatrix().getUpper3x3());
+        if (segmentHitsBox(toCar * (position - middle), toCar * segment, viewable.getHalfExtents().getXYZ()))
+            d2 = 0.0f;
+    }
+    vehicle.setCollideTransparency(1.0f - opacityAt(d2, settings), Vehicle::TransparencyCollide,
+                                   static_cast<unsigned int>(player));
+}
+
+void View::updateVehiclesTransparency(const Vector3& position, const Quat& orientation, float length,
+                                      bool includeOwn, const TransparencySettings& settings) {
+    if (!m_source || !m_transparencyActive) return;
+    const float size = Vectormath::Aos::length(orientation);
+    const Vector3 segment = Matrix3(size > 0.0f ? orientation * (1.0f / size) : Quat::identity()).getCol2() * length;
+    Vehicle* own = const_cast<Vehicle*>(m_source->getVehicle());
+    VehicleSystem* system = own ? own->getVehicleSystem() : nullptr;
+    if (!system) return;
+    int player = 0;
+    for (int i = 0; i < system->getPlayerCount(); ++i) {
+        const Vehicle* candidate = system->getWritablePlayerVehicle(i);
+        if (candidate && &candidate->getViewable() == m_source) player = i;
+    }
+    bool ownListed = false;
+    for (Vehicle* vehicle : system->getVehicles()) {
+        if (vehicle == own) {
+            ownListed = true;
+            continue;
+        }
+        if (vehicle) transparencyCheckOnSingleVehicle(*vehicle, player, position, segment, settings);
+    }
+    if (!ownListed) return;
+    if (includeOwn)
+        transparencyCheckOnSingleVehicle(*own, player, position, segment, settings);
+    else
+        own->setCollideTransparency(0.0f, Vehicle::TransparencyCollide, static_cast<unsigned int>(player));
 }
 
 void View::serialise(IReplayBuffer& buffer, ViewStateDataBase& state) {

@@ -21,6 +21,7 @@ namespace voRacing {
 class CameraParameterSerialiser;
 class CameraPath;
 class ParametersSetManager;
+class Vehicle;
 class VehicleSystem;
 
 struct ViewStateDataBase {
@@ -117,6 +118,17 @@ public:
     // The state's orientation, position, valid field of view, near plane
     // and velocity into the record.
     void copyDataToCamera(vorn::VoCamera& camera) const;
+
+    // Makes other cars see-through when they stand between the camera and
+    // the viewed car or come too close to the camera.
+    void updateVehiclesTransparency(const Vectormath::Aos::Vector3& position, const Vectormath::Aos::Quat& orientation,
+                                    float length, bool includeOwn, const TransparencySettings& settings);
+    static void transparencyCheckOnSingleVehicle(Vehicle& vehicle, int player, const Vectormath::Aos::Vector3& position,
+                                                 const Vectormath::Aos::Vector3& segment,
+                                                 const TransparencySettings& settings);
+    // The opacity at that squared distance; a far distance not beyond the
+    // near one acts as a step at the near distance.
+    static float opacityAt(float distanceSquared, const TransparencySettings& settings);
 
     // The replay record of the shared state part.
     static void serialise(IReplayBuffer& buffer, ViewStateDataBase& state);

@@ -142,8 +142,11 @@ void ViewManager::beginTransition(int index, bool deferred) {
 }
 
 void ViewManager::carryBlendedState() {
-    m_nullView.m_state = m_transition.getBlendedState();
+    const ViewStateDataBase& blended = m_transition.getBlendedState();
+    m_nullView.m_state = blended;
     m_nullView.m_transparencyActive = true;
+    m_nullView.updateVehiclesTransparency(blended.position, blended.orientation, blended.nearPlane, false,
+                                          NullCameraView::s_transparency);
 }
 
 void ViewManager::setTransition(const CameraTransition& transition) {
@@ -153,7 +156,6 @@ void ViewManager::setTransition(const CameraTransition& transition) {
     m_transition.update(0.0f);
     m_activeIndex = -1;
     m_activeView = &m_nullView;
-    carryBlendedState();
     const View* target = m_transition.getTargetViewPointer();
     const View* source = m_transition.getSourceViewPointer();
     if (target) {
@@ -161,6 +163,7 @@ void ViewManager::setTransition(const CameraTransition& transition) {
         m_nullView.m_interior = target->m_interior;
     }
     if (source) m_nullView.setSource(source->getSource());
+    carryBlendedState();
 }
 
 void ViewManager::endTransition() {
