@@ -8,6 +8,8 @@
 #include "CatchUp.h"
 #include "DriverAssistsManager.h"
 #include "SystemEventManager.h"
+#include "component/game_component_object_manager.h"
+#include "component/game_component_scene_manager.h"
 #include "game_race_type_config.h"
 #include "game_result_manager.h"
 #include "game_virtual_time_glue.h"
@@ -91,6 +93,12 @@ void UpdateTask::cleanup() {
     pools::destroy(maps, "GAME_MODES", m_virtualTimeGlue);
     // Not in the destruction order; freed here with its pool's other systems.
     pools::destroy(maps, "GAME_MODES", m_raceTypeConfig);
+    if (m_gameResource) {
+        m_gameResource->set<game::component::SceneManager>(nullptr);
+        m_gameResource->set<game::component::ObjectManager>(nullptr);
+    }
+    pools::destroy(maps, "GAME_MODES", m_sceneManager);
+    pools::destroy(maps, "GAME_MODES", m_objectManager);
     if (m_gameResource) m_gameResource->set<vorn::VoPhotoMode>(nullptr);
     pools::destroy(maps, "UPDATE_TASK", m_photoMode);
     pools::destroy(maps, "UPDATE_TASK", m_manualNewsSupplier);

@@ -7,6 +7,8 @@
 #include "CatchUp.h"
 #include "DriverAssistsManager.h"
 #include "SystemEventManager.h"
+#include "component/game_component_object_manager.h"
+#include "component/game_component_scene_manager.h"
 #include "game_race_type_config.h"
 #include "game_result_manager.h"
 #include "game_virtual_time_glue.h"
@@ -121,6 +123,16 @@ bool UpdateTask::initialise() {
         log->print("UPDATE", "driver assists manager not made: no pool \"SMALL_SYSTEMS\"\n");
 
     // Game modes.
+    if (vorn::VoIAllocPool* pool = maps.getPoolByName("GAME_MODES"); pool && m_gameResource) {
+        m_objectManager = pools::create<game::component::ObjectManager>(maps, log, "GAME_MODES",
+                                                                        "game-mode object manager", *pool, *m_gameResource);
+        if (m_objectManager)
+            m_sceneManager = pools::create<game::component::SceneManager>(
+                maps, log, "GAME_MODES", "scene manager", *pool, *m_objectManager, *m_gameResource);
+    } else if (log) {
+        log->print("UPDATE", "game-mode object and scene managers not made: no pool \"GAME_MODES\" or no game "
+                             "resource\n");
+    }
     if (vorn::VoIAllocPool* pool = maps.getPoolByName("GAME_MODES")) {
         m_entityCollisionTriggerManager = pools::create<game::EntityCollisionTriggerManager>(
             maps, log, "GAME_MODES", "entity collision trigger manager", *pool);
@@ -206,6 +218,8 @@ void UpdateTask::initialiseGameResource() {
     resource->set<vorn::VoNewsCoordinator>(m_newsCoordinator);
     resource->set<vorn::VoPhotoMode>(m_photoMode);
     resource->set<game::CatchUp>(m_catchUp);
+    resource->set<game::component::ObjectManager>(m_objectManager);
+    resource->set<game::component::SceneManager>(m_sceneManager);
     resource->set<game::ResultManager>(m_resultManager);
     resource->set<game::VirtualTimeGlue>(m_virtualTimeGlue);
     resource->set<game::RaceTypeConfig>(m_raceTypeConfig);

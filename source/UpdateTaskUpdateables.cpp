@@ -6,6 +6,8 @@
 #include "PhysicsUpdateables.h"
 #include "CatchUp.h"
 #include "SystemEventManager.h"
+#include "component/game_component_object_manager.h"
+#include "component/game_component_scene_manager.h"
 #include "game_result_manager.h"
 #include "fe/osd/game_osd.h"
 #include "tzk4_profile_settings.h"
@@ -106,6 +108,8 @@ void UpdateTask::registerAllUpdateables() {
         add(*physics, m_physicsStage6, 13, "Physics Stage 6", 1);
         add(*physics, m_physicsStage7, 14, "Physics Stage 7", 1);
     }
+    add(manager, m_objectManager, 1, "game object manager", 10);
+    add(manager, m_sceneManager, 1, "scene manager", 2);
     add(manager, m_resultManager, 1, "result manager", 2);
     add(manager, m_databaseQueryExposure, 1, "game_database_query_exposure", -1);
     add(manager, m_ornamentAnimUpdate, 27, "ornament anim update", -1);
@@ -133,6 +137,8 @@ void UpdateTask::deregisterAllUpdateables() {
     remove(&manager, m_ornamentAnimUpdate);
     remove(&manager, m_catchUp);
     remove(&manager, m_resultManager);
+    remove(&manager, m_sceneManager);
+    remove(&manager, m_objectManager);
     remove(&manager, m_osd);
     // Registered at creation; they go with the managers' other entries.
     remove(&manager, m_entityCollisionTriggerManager);

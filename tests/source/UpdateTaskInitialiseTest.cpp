@@ -11,6 +11,8 @@
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
 #include "CatchUp.h"
+#include "component/game_component_object_manager.h"
+#include "component/game_component_scene_manager.h"
 #include "game_race_type_config.h"
 #include "game_result_manager.h"
 #include "game_virtual_time_glue.h"
@@ -102,6 +104,8 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_NE(nullptr, resource.get<game::ResultManager>());
     EXPECT_NE(nullptr, resource.get<game::VirtualTimeGlue>());
     EXPECT_NE(nullptr, resource.get<game::RaceTypeConfig>());
+    EXPECT_NE(nullptr, resource.get<game::component::ObjectManager>());
+    EXPECT_NE(nullptr, resource.get<game::component::SceneManager>());
     EXPECT_NE(nullptr, game::database::Database::s_instance);
     EXPECT_NE(nullptr, game::database::QueryExposure::s_instance);
     frames(*task, 3);
@@ -152,6 +156,7 @@ TEST_F(UpdateTaskInitialiseTest, AMemoryMapWithoutPoolsLeavesEachSystemNullWithO
         "osd not made: no pool \"OSD\" or no game resource\n",
         "message queue not made: no pool \"UT_MESSAGE_QUEUE\"\n",
         "driver assists manager not made: no pool \"SMALL_SYSTEMS\"\n",
+        "game-mode object and scene managers not made: no pool \"GAME_MODES\" or no game resource\n",
         "entity collision trigger manager not made: no pool \"GAME_MODES\"\n",
         "result manager not made: no pool \"GAME_MODES\", game database or game resource\n",
         "battery manager not made: no pool \"GAME_MODES\"\n",
@@ -188,6 +193,7 @@ TEST_F(UpdateTaskInitialiseTest, APoolWithoutRoomLeavesItsSystemNullWithOneLine)
     auto task = makeTask(maps);
     ASSERT_TRUE(task->initialise());
     const std::vector<std::string> expected = {
+        "game-mode object manager not made: pool \"GAME_MODES\" is full\n",
         "entity collision trigger manager not made: pool \"GAME_MODES\" is full\n",
         "result manager not made: pool \"GAME_MODES\" is full\n",
         "battery manager not made: pool \"GAME_MODES\" is full\n",

@@ -1,0 +1,29 @@
+#pragma once
+// The game-mode objects made from the database for a session. No session is
+// set up yet: it holds no objects and its update steps none.
+
+#include "update/VoUpdateable.h"
+
+namespace vorn {
+class VoIAllocPool;
+class VoGameResource;
+}  // namespace vorn
+
+namespace game::component {
+
+class ObjectManager : public vorn::VoUpdateable {
+public:
+    ObjectManager(vorn::VoIAllocPool& pool, vorn::VoGameResource& gameResource)
+        : m_pool(pool), m_gameResource(gameResource) {}
+    ObjectManager(const ObjectManager&) = delete;
+    ObjectManager& operator=(const ObjectManager&) = delete;
+
+    void restartRace() {}
+    void update(const double&) override {}
+
+private:
+    [[maybe_unused]] vorn::VoIAllocPool& m_pool;
+    [[maybe_unused]] vorn::VoGameResource& m_gameResource;
+};
+
+}  // namespace game::component
