@@ -219,6 +219,6 @@ TEST(Tzk4Bundle, BrokenMainMenuIsReportedAndStartUpGoesOn) {
         EXPECT_EQ(run.status, 0) << run.out;
         EXPECT_NE(run.out.find(c.error), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("InitialiseToolbox 0"), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("start routine: result 0, exit status 0"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("exit status 0"), std::string::npos) << run.out;
     }
 }

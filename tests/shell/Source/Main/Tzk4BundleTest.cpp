@@ -182,7 +182,8 @@ TEST(Tzk4Bundle, StartsFromBundleAndReportsWhereStartupEnds) {
         "Initialise: Steam-shaped settings 0",
         "data root: \\S+/tzk4\\.app/Contents/Resources/Data \\(from bundle resources\\)",
         "virtual file system: \\d+ root mappings",
-        "start routine: result 0, exit status 0",
+        "frames: first frame",
+        "exit status 0",
     };
     std::size_t at = 0;
     for (const std::string& line : lines) {
@@ -330,14 +331,15 @@ TEST(Tzk4Bundle, TemporaryFolderIsEmptiedWithoutFollowingLinks) {
 }
 
 // The run procedure starts 0.01 s after launching, the chain logs every step
-// with its status, the game's WinMain waits; SIGINT (Ctrl-C), SIGTERM and
-// SIGHUP become the quit event, which ends WinMain and the process in order
+// with its status, the game turns frames; SIGINT (Ctrl-C), SIGTERM and
+// SIGHUP become the quit event, whose shutdown callback the game's exit stage
+// answers by ending the process through the emulation (its terminators run)
 // with status 0, the crash counter removed from the flushed registry.
 TEST(Tzk4Bundle, QuitSignalTakesTheQuitPathAndEndsInOrder) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         PrivateHome home;
         Start run(Bundle(), home.Path());
-        ASSERT_TRUE(run.ReadUntil("WinMain: ")) << run.Out();
+        ASSERT_TRUE(run.ReadUntil("frames: first frame")) << run.Out();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ASSERT_TRUE(run.Signal(signal));
         EXPECT_EQ(run.Finish(), 0) << run.Out();
@@ -373,9 +375,10 @@ TEST(Tzk4Bundle, QuitSignalTakesTheQuitPathAndEndsInOrder) {
             "quit: signal " + std::to_string(signal),
             "quit: WM_QUIT posted to the WinMain thread",
             "quit: service shutdown queued",
-            "ExecuteLegacyPost",
+            "VrashTerminate: registry flushed",
             "FinishTerminateSelf 0",
-            "start routine: result 0, exit status 0",
+            "frames: \\d+ run",
+            "exit status 0",
         };
         std::size_t at = 0;
         for (const std::string& line : lines) {
@@ -384,7 +387,6 @@ TEST(Tzk4Bundle, QuitSignalTakesTheQuitPathAndEndsInOrder) {
             ASSERT_TRUE(std::regex_search(rest, match, LogLine(line))) << signal << ": " << line << "\n" << out;
             at += match.position(0) + match.length(0);
         }
-        EXPECT_NE(out.find("WinMain: WM_QUIT"), std::string::npos) << out;
         EXPECT_EQ(RegistryByPython(home.Registry(), "Software\\Oskel\\Strevanta\\Setup").find("CrashCounter"),
                   std::string::npos);
     }
@@ -400,7 +402,7 @@ TEST(Tzk4Bundle, KilledCopyIsNotCounted) {
     Start second(Bundle(), home.Path());
     EXPECT_EQ(second.Finish(), 0) << second.Out();
     EXPECT_NE(second.Out().find("single instance: no other copy"), std::string::npos) << second.Out();
-    EXPECT_NE(second.Out().find("start routine: result 0, exit status 0"), std::string::npos) << second.Out();
+    EXPECT_NE(second.Out().find("exit status 0"), std::string::npos) << second.Out();
 }
 
 // A running copy of the bundle elsewhere, listed before the copy of this
