@@ -5,16 +5,106 @@
 #include <cstring>
 
 #include "Tovrash/WinError.h"
+#include "Tovrash/WinNls.h"
 #include "Tovrash/WinReg.h"
 #include "Tovrash/WinSysInfo.h"
+#include "Zulcraft/D3D11.h"
 
 namespace vorn {
 
 namespace {
 
-bool noDevice(VoAdapterFacts&) { return false; }
+// The device of the last description, kept for the quality-level queries
+// made after it; replaced by the next description, held for the run.
+std::atomic<ID3D11Device*> g_device{nullptr};
 
-std::atomic<VoHardwareInfoWin32::AdapterQuery> g_adapterQuery{&noDevice};
+int deviceQualityLevels(unsigned format, unsigned samples) {
+    ID3D11Device* device = g_device.load();
+    Tovrash::UINT levels = 0;
+    if (!device ||
+        Tovrash::FAILED(device->CheckMultisampleQualityLevels(static_cast<DXGI_FORMAT>(format), samples, &levels)))
+        return -1;
+    return static_cast<int>(levels);
+}
+
+void readModes(IDXGIAdapter& adapter, VoAdapterFacts& facts) {
+    IDXGIOutput* output = nullptr;
+    if (Tovrash::FAILED(adapter.EnumOutputs(0, &output)) || !output) return;
+    // The desktop's extent is the current display mode.
+    DXGI_OUTPUT_DESC desc;
+    if (Tovrash::SUCCEEDED(output->GetDesc(&desc))) {
+        facts.currentWidth = unsigned(desc.DesktopCoordinates.right - desc.DesktopCoordinates.left);
+        facts.currentHeight = unsigned(desc.DesktopCoordinates.bottom - desc.DesktopCoordinates.top);
+    }
+    Tovrash::UINT count = 0;
+    const DXGI_FORMAT format = DXGI_FORMAT_R10G10B10A2_UNORM;
+    if (Tovrash::SUCCEEDED(output->GetDisplayModeList(format, DXGI_ENUM_MODES_INTERLACED, &count, nullptr)) && count) {
+        VoArray<DXGI_MODE_DESC> modes(facts.modes.getPool());
+        if (modes.resize(count) == VO_EOK &&
+            Tovrash::SUCCEEDED(output->GetDisplayModeList(format, DXGI_ENUM_MODES_INTERLACED, &count, &modes[0]))) {
+            // The list may have shrunk between the two calls.
+            for (Tovrash::UINT i = 0; i < count && i < modes.size(); ++i) {
+                const DXGI_MODE_DESC& mode = modes[i];
+                VoDisplayMode record;
+                record.width = mode.Width;
+                record.height = mode.Height;
+                record.refreshNumerator = mode.RefreshRate.Numerator;
+                record.refreshDenominator = mode.RefreshRate.Denominator;
+                record.format = mode.Format;
+                record.scanlineOrdering = mode.ScanlineOrdering;
+                record.scaling = mode.Scaling;
+                if (facts.modes.pushBack(record) != VO_EOK) break;
+            }
+        }
+    }
+    output->Release();
+}
+
+void readAdapter(ID3D11Device& device, VoAdapterFacts& facts) {
+    IDXGIDevice* dxgi = nullptr;
+    if (Tovrash::FAILED(device.QueryInterface(IID_IDXGIDevice, reinterpret_cast<void**>(&dxgi))) || !dxgi) return;
+    IDXGIAdapter* adapter = nullptr;
+    if (Tovrash::SUCCEEDED(dxgi->GetAdapter(&adapter)) && adapter) {
+        DXGI_ADAPTER_DESC desc;
+        if (Tovrash::SUCCEEDED(adapter->GetDesc(&desc))) {
+            // The published field need not be terminated.
+            int units = 0;
+            while (units < 128 && desc.Description[units]) ++units;
+            const int written = units ? Tovrash::WideCharToMultiByte(Tovrash::CP_UTF8, 0, desc.Description, units,
+                                                                     facts.description,
+                                                                     int(sizeof facts.description - 1), nullptr,
+                                                                     nullptr)
+                                      : 0;
+            facts.description[written > 0 ? written : 0] = 0;
+            facts.vendorId = desc.VendorId;
+            facts.deviceId = desc.DeviceId;
+            facts.dedicatedVideoMemory = desc.DedicatedVideoMemory;
+        }
+        readModes(*adapter, facts);
+        adapter->Release();
+    }
+    dxgi->Release();
+}
+
+// The machine's Direct3D 11 device on the default adapter.
+bool direct3D11Adapter(VoAdapterFacts& facts) {
+    static const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
+                                               D3D_FEATURE_LEVEL_10_0};
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    D3D_FEATURE_LEVEL level{};
+    if (Tovrash::FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 3, D3D11_SDK_VERSION,
+                                          &device, &level, &context)) ||
+        !device)
+        return false;
+    if (context) context->Release();
+    readAdapter(*device, facts);
+    facts.qualityLevels = &deviceQualityLevels;
+    if (ID3D11Device* previous = g_device.exchange(device)) previous->Release();
+    return true;
+}
+
+std::atomic<VoHardwareInfoWin32::AdapterQuery> g_adapterQuery{&direct3D11Adapter};
 
 constexpr char kProcessorKey[] = "Hardware\\Description\\System\\CentralProcessor\\";
 
@@ -64,7 +154,9 @@ void readProcessorString(unsigned index, const char* value, VoStringStatic<200>&
 
 }  // namespace
 
-void VoHardwareInfoWin32::setAdapterQuery(AdapterQuery query) { g_adapterQuery.store(query ? query : &noDevice); }
+void VoHardwareInfoWin32::setAdapterQuery(AdapterQuery query) {
+    g_adapterQuery.store(query ? query : &direct3D11Adapter);
+}
 
 VoHardwareInfoWin32::VoHardwareInfoWin32(VoIAllocPool& pool) : m_pool(pool), m_adapter(pool) {
     Tovrash::SYSTEM_INFO system{};

@@ -50,8 +50,8 @@ public:
     VoHardwareInfoWin32(const VoHardwareInfoWin32&) = delete;
     VoHardwareInfoWin32& operator=(const VoHardwareInfoWin32&) = delete;
 
-    // The engine has no device of its own yet: the default query reports
-    // none. The renderer (and tests) supply theirs; null restores it.
+    // The default query creates a Direct3D 11 device on the default adapter
+    // and describes it. Tests supply their own; null restores the default.
     static void setAdapterQuery(AdapterQuery query);
 
     bool hasDevice() const { return m_hasDevice; }

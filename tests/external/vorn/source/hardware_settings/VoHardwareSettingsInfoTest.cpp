@@ -97,7 +97,10 @@ std::vector<std::string> modeNames(const Info& info) {
 
 }  // namespace
 
+bool noDevice(VoAdapterFacts&) { return false; }
+
 TEST(HardwareSettingsInfo, WithoutADeviceTheDocumentStaysAsItWas) {
+    VoHardwareInfoWin32::setAdapterQuery(&noDevice);
     Info info;
     info.init(&pool());
     info.getRoot()->addNode("kept");
@@ -105,6 +108,7 @@ TEST(HardwareSettingsInfo, WithoutADeviceTheDocumentStaysAsItWas) {
     EXPECT_TRUE(info.get("kept").valid());
     Info rootless;
     EXPECT_TRUE(rootless.generate());
+    VoHardwareInfoWin32::setAdapterQuery(nullptr);
 }
 
 TEST(HardwareSettingsInfo, ConfigurationRootNamesTheDevice) {
