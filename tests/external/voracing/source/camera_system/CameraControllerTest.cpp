@@ -226,6 +226,18 @@ TEST_F(Controller, RemoteCameraMessagesTakeOverTheFreeCamera) {
     EXPECT_NEAR(controller.getLeft().getX(), 1.0f, 1e-6f);
     EXPECT_NEAR(controller.getUp().getY(), 1.0f, 1e-6f);
 
+    // A target at the camera itself, or straight above it, keeps a usable pose.
+    look.target[2] = 2.0f;
+    queue.it()->push(look);
+    look.target[1] = 50.0f;
+    queue.it()->push(look);
+    step();
+    EXPECT_NEAR(controller.getDirection().getY(), 1.0f, 1e-6f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(std::isfinite(controller.getLeft()[i]));
+        EXPECT_TRUE(std::isfinite(controller.getUp()[i]));
+    }
+
     VRCameraMessage last;
     last.a = 3;
     last.b = 3;
