@@ -3,9 +3,27 @@
 #include <new>
 
 #include "ApplicationMessages.h"
+#include "BroadcastMessages.h"
+#include "ParticleManagerPlugin.h"
+#include "Renderer.h"
+#include "VehicleManagerPlugin.h"
+#include "VehiclePFXData.h"
+#include "VideoPlaybackEventHandler.h"
+#include "core/dataset/VoDataSetManager.h"
+#include "core/kernel/VoLog.h"
+#include "core/kernel/VoSingleton.h"
 #include "core/memory/VoMemoryMapDirectory.h"
+#include "core/parallel/VoMessageBroadcaster.h"
+#include "render/VoPlugin.h"
+#include "render/VoPluginManager.h"
+#include "render/VoRenderer.h"
 
 namespace TZK4 {
+
+namespace {
+const char kBroadcasterName[] = "game broadcaster";
+const char kPauseMessage[] = "BroadcastMessage_Pause";
+}  // namespace
 
 RenderTask* gpRenderTask = nullptr;
 
@@ -31,36 +49,101 @@ RenderTask::RenderTask(const vorn::VoCommandlineArgs&, const char*, vorn::VoILog
     setUpdateFlags2(1);
     setOnUpdateFlags1(-1);
     setOnUpdateFlags2(1);
+
+    m_pool = m_renderMemoryMap.getPoolByName("RENDER_TASK");
+    if (m_pool) {
+        if (void* memory = m_pool->allocate(sizeof(vorn::Render::VoRenderer), alignof(vorn::Render::VoRenderer)))
+            m_pluginRenderer = new (memory) vorn::Render::VoRenderer(m_renderMemoryMap, m_workerMap,
+                                                                     vorn::VoGlobalDataSetManager::it(), m_input);
+    }
+    if (m_pluginRenderer) {
+        vorn::Render::VoPluginManager& plugins = vorn::VoSingleton<vorn::Render::VoPluginManager>::it();
+        for (int i = 0; i < plugins.getPluginCount(); ++i) plugins.getPlugin(i)->setRenderer(m_pluginRenderer);
+    } else {
+        log.print("RENDER", "no plug-in renderer: pool \"RENDER_TASK\" missing or full\n");
+    }
 }
 
 RenderTask::~RenderTask() {
+    // A task that was never cleaned up still gives its objects back.
+    cleanup();
     if (gpRenderTask == this) gpRenderTask = nullptr;
 }
 
+template <class T>
+void RenderTask::destroy(T*& object) {
+    if (!object) return;
+    object->~T();
+    m_pool->deallocate(object);
+    object = nullptr;
+}
+
 bool RenderTask::initialise() {
+    {
+        vorn::VoMessageBroadcasterHandle broadcaster(kBroadcasterName);
+        if (broadcaster.it()) broadcaster.it()->registerInterest(kRenderQueueName, kPauseMessage);
+    }
     m_pool = m_renderMemoryMap.getPoolByName("RENDER_TASK");
     vorn::VoIAllocPool* queuePool = m_renderMemoryMap.getPoolByName("MESSAGE_QUEUE");
-    if (m_pool && queuePool) {
-        void* memory = m_pool->allocate(sizeof(vorn::VoMessageQueue), alignof(vorn::VoMessageQueue));
-        if (memory) m_messageQueue = new (memory) vorn::VoMessageQueue(*queuePool, kRenderQueueName);
+    vorn::VoIAllocPool* pfxPool = m_renderMemoryMap.getPoolByName("PFX");
+
+    // Plug-ins in the order of "system/renderpriority.xml"; the window
+    // plug-in hands the renderer its render interface here, if it has one.
+    if (m_pluginRenderer) m_pluginRenderer->initialisePlugins();
+
+    if (m_pool) {
+        if (void* memory = m_pool->allocate(sizeof(voRacing::VehiclePFXData), alignof(voRacing::VehiclePFXData)))
+            m_vehiclePfxData = new (memory)
+                voRacing::VehiclePFXData(pfxPool, ParticleManagerPlugin::getInstance().getParticleManager());
+        if (void* memory = m_pool->allocate(sizeof(game::VideoPlaybackEventHandler),
+                                            alignof(game::VideoPlaybackEventHandler)))
+            m_videoPlaybackEventHandler = new (memory) game::VideoPlaybackEventHandler();
+        // No render interface (no window, as headless): no game renderer.
+        ZNDX::PRenderInterface* renderInterface = m_pluginRenderer ? m_pluginRenderer->getRenderInterface() : nullptr;
+        if (renderInterface) {
+            if (void* memory = m_pool->allocate(sizeof(Renderer), alignof(Renderer)))
+                m_renderer = new (memory) Renderer(*renderInterface);
+        }
+        if (queuePool) {
+            if (void* memory = m_pool->allocate(sizeof(vorn::VoMessageQueue), alignof(vorn::VoMessageQueue)))
+                m_messageQueue = new (memory) vorn::VoMessageQueue(*queuePool, kRenderQueueName);
+        }
     }
     if (m_messageQueue) {
         // A binding that finds no room is reported silently and skipped.
         m_messageQueue->bind<RenderMessage::Fence>(this, &RenderTask::handleFence);
+        m_messageQueue->bind<voRacing::BroadcastMessage_Pause>(this, &RenderTask::handlePause);
         m_messageQueue->bind<RenderMessage::RegisterRaceUpdateables>(this, &RenderTask::registerRaceUpdateables);
         m_messageQueue->bind<RenderMessage::DeregisterRaceUpdateables>(this, &RenderTask::deregisterRaceUpdateables);
         m_messageQueue->bind<RenderMessage::DeinitialiseEntityManagerUpdateable>(
             this, &RenderTask::deinitialiseEntityManagerUpdateable);
     }
+
+    vorn::VoUpdateManager& stages = getUpdateManager();
+    if (m_pluginRenderer) stages.registerUpdateable(*m_pluginRenderer, 5, "Plugin update", -1, 1);
+    if (m_vehiclePfxData) stages.registerUpdateable(*m_vehiclePfxData, 5, "Vehicle PFX Data", 14, 1);
+    if (m_renderer) stages.registerUpdateable(*m_renderer, 6, "Renderer", -1, 1);
     return true;
 }
 
 void RenderTask::cleanup() {
+    vorn::VoUpdateManager& stages = getUpdateManager();
+    if (m_pluginRenderer) stages.deregisterUpdateable(*m_pluginRenderer);
+    if (m_vehiclePfxData) stages.deregisterUpdateable(*m_vehiclePfxData);
+    if (m_renderer) stages.deregisterUpdateable(*m_renderer);
+    if (!m_pool) return;
+    if (m_pluginRenderer || m_messageQueue)
+        if (vorn::VoILog* log = getLog()) log->print("RENDER", "Closing main window\n");
     if (m_messageQueue) {
-        m_messageQueue->~VoMessageQueue();
-        m_pool->deallocate(m_messageQueue);
-        m_messageQueue = nullptr;
+        vorn::VoMessageBroadcasterHandle broadcaster(kBroadcasterName);
+        if (broadcaster.it()) broadcaster.it()->deregisterInterest(kRenderQueueName, kPauseMessage);
     }
+    destroy(m_messageQueue);
+    destroy(m_renderer);
+    if (m_vehiclePfxData) m_vehiclePfxData->deinitialise();
+    destroy(m_vehiclePfxData);
+    destroy(m_pluginRenderer);
+    destroy(m_videoPlaybackEventHandler);
 }
 
 void RenderTask::onUpdate() {
@@ -76,13 +159,22 @@ void RenderTask::initialiseEntityManagerUpdateable(RenderMessage::InitialiseEnti
 
 vorn::VoDispatchAction RenderTask::handleFence(vorn::VoMessage&) { return vorn::dispatchStop; }
 
+vorn::VoDispatchAction RenderTask::handlePause(vorn::VoMessage& message) {
+    const std::int32_t state = static_cast<voRacing::BroadcastMessage_Pause&>(message).m_pauseState;
+    if (state == 1) m_taskMode = 4;
+    else if (state == 2) m_taskMode = 2;
+    return vorn::dispatchContinue;
+}
+
 vorn::VoDispatchAction RenderTask::registerRaceUpdateables(vorn::VoMessage&) {
     m_taskMode = 2;
+    if (m_pluginRenderer) m_pluginRenderer->renderFinalisePlugins();
     return vorn::dispatchContinue;
 }
 
 vorn::VoDispatchAction RenderTask::deregisterRaceUpdateables(vorn::VoMessage&) {
     m_taskMode = 1;
+    if (m_pluginRenderer) m_pluginRenderer->unloadPlugins();
     return vorn::dispatchContinue;
 }
 

@@ -14,9 +14,16 @@ class VoIAllocPool;
 struct StereoRenderingParams;
 }  // namespace vorn
 
+namespace vorn {
+namespace Render {
+class VoRenderer;
+}
+}  // namespace vorn
+
 namespace voRacing {
 class Input2;
 class VehicleSystem;
+class VehiclePFXData;
 }  // namespace voRacing
 
 namespace game {
@@ -40,7 +47,10 @@ extern RenderTask* gpRenderTask;
 
 // The render side of the game. It has no thread: the application
 // initialises it and runs each update on its own thread (startUpdate, then
-// update, then waitUntilUpdateComplete). No game renderer exists yet.
+// update, then waitUntilUpdateComplete). Its update manager runs "Plugin
+// update" (the plug-in renderer), "Vehicle PFX Data" (race and pause only)
+// and "Renderer"; the game renderer exists only when the window gave the
+// plug-in renderer a render interface, so headless there is none.
 class RenderTask : public vorn::VoUpdateManagerTask {
 public:
     RenderTask(const vorn::VoCommandlineArgs& commandLine, const char* name, vorn::VoILog& log,
@@ -51,7 +61,9 @@ public:
                game::GameLocaleSystem& localeSystem, vorn::StereoRenderingParams& stereoParams);
     ~RenderTask() override;
 
-    // Creates the queue "render_task" and binds its handlers; true.
+    // Initialises the plug-ins, creates the queue "render_task", binds its
+    // handlers and registers the stages; true. Objects whose pool or memory
+    // is missing stay null and their steps are skipped.
     bool initialise() override;
     void cleanup() override;
     // Applies the mode word and dispatches the queue up to its fence.
@@ -66,6 +78,8 @@ public:
 
     vorn::VoMessageQueue* getMessageQueue() const { return m_messageQueue; }
     Renderer* getRenderer() const { return m_renderer; }
+    vorn::Render::VoRenderer* getPluginRenderer() const { return m_pluginRenderer; }
+    voRacing::VehiclePFXData* getVehiclePfxData() const { return m_vehiclePfxData; }
     ClothRenderUpdateable* getClothRenderUpdateable() { return &m_clothRenderUpdateable; }
     EntityManagerUpdateable* getEntityManagerUpdateable() { return &m_entityManagerUpdateable; }
     game::VideoPlaybackEventHandler* getVideoPlaybackEventHandler() const { return m_videoPlaybackEventHandler; }
@@ -73,11 +87,14 @@ public:
 
 private:
     vorn::VoDispatchAction handleFence(vorn::VoMessage& message);
+    vorn::VoDispatchAction handlePause(vorn::VoMessage& message);
+    template <class T>
+    void destroy(T*& object);
     vorn::VoDispatchAction registerRaceUpdateables(vorn::VoMessage& message);
     vorn::VoDispatchAction deregisterRaceUpdateables(vorn::VoMessage& message);
     vorn::VoDispatchAction deinitialiseEntityManagerUpdateable(vorn::VoMessage& message);
 
-    [[maybe_unused]] vorn::VoWorkerMap& m_workerMap;
+    vorn::VoWorkerMap& m_workerMap;
     vorn::VoMemoryMapDirectory& m_renderMemoryMap;
     [[maybe_unused]] vorn::VoMemoryMapDirectory& m_updateMemoryMap;
     [[maybe_unused]] vorn::VoMemoryMapDirectory& m_shaderPackMemoryMap;
@@ -89,7 +106,9 @@ private:
     int m_taskMode = 1;
     Renderer* m_renderer = nullptr;
     ClothRenderUpdateable m_clothRenderUpdateable;
-    [[maybe_unused]] voRacing::Input2* m_input;
+    voRacing::VehiclePFXData* m_vehiclePfxData = nullptr;
+    vorn::Render::VoRenderer* m_pluginRenderer = nullptr;
+    voRacing::Input2* m_input;
     [[maybe_unused]] const char* m_videoFolder;
     voRacing::VehicleSystem* m_vehicleSystem = nullptr;
     game::VideoPlaybackEventHandler* m_videoPlaybackEventHandler = nullptr;
