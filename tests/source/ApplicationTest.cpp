@@ -19,19 +19,20 @@
 #include "core/parallel/VoSignal.h"
 #include "update/VoUpdateManager.h"
 
-// General allocations of the test's frames are counted while this is set.
+// General allocations of the test's frames are counted while this is set, on
+// the frame thread only (threads other tests left behind allocate as they like).
 namespace {
-std::atomic<bool> gCountAllocations{false};
-std::atomic<long> gAllocations{0};
+thread_local bool gCountAllocations = false;
+long gAllocations = 0;
 }  // namespace
 
 void* operator new(std::size_t size) {
-    if (gCountAllocations.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (gCountAllocations) ++gAllocations;
     if (void* memory = std::malloc(size ? size : 1)) return memory;
     throw std::bad_alloc();
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (gCountAllocations.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (gCountAllocations) ++gAllocations;
     return std::malloc(size ? size : 1);
 }
 void* operator new[](std::size_t size) { return operator new(size); }
@@ -267,7 +268,7 @@ TEST_F(ApplicationFrameTest, FramesTakeNoGeneralAllocation) {
         m_renderQueue.flush();
     }
     gCountAllocations = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(gAllocations, 0);
 }
 
 TEST(ApplicationPacing, StretchesAndSleepsOnlyWhenAsked) {
