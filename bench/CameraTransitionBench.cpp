@@ -53,13 +53,21 @@ struct GlmState {
 };
 
 void GlmStep(benchmark::State& state) {
-    const glm::vec3 a(0, 1, 0), b(10, 2, 3);
-    const glm::quat qa = glm::angleAxis(0.3f, glm::vec3(0, 1, 0)), qb = glm::angleAxis(1.7f, glm::vec3(0, 1, 0));
+    glm::vec3 a(0, 1, 0), b(10, 2, 3);
+    glm::quat qa = glm::angleAxis(0.3f, glm::vec3(0, 1, 0)), qb = glm::angleAxis(1.7f, glm::vec3(0, 1, 0));
+    float fa = 0.8f, fb = 1.2f;
     float elapsed = 0.0f;
     const float duration = 1e9f;
     GlmState out{};
     for (auto _ : state) {
         elapsed += 1e-3f;
+        // The ends are read from memory each step, as the views' states are.
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        benchmark::DoNotOptimize(qa);
+        benchmark::DoNotOptimize(qb);
+        benchmark::DoNotOptimize(fa);
+        benchmark::DoNotOptimize(fb);
         glm::vec3 p0 = a;
         const glm::vec3 p3 = b;
         if (glm::dot(p3 - p0, p3 - p0) < 0.0001f) p0 += glm::vec3(0.2f, 0.5f, 0.2f);
@@ -71,7 +79,7 @@ void GlmStep(benchmark::State& state) {
         float t = elapsed / duration;
         t = t < 0.5f ? (2 * t) * (2 * t) * 0.5f : 1.0f - ((1 - t) * 2) * ((1 - t) * 2) * 0.5f;
         const float f = t > 0.5f ? 0.5f + 0.5f * std::pow(2 * t - 1, 0.6f) : 0.5f - 0.5f * std::pow(1 - 2 * t, 0.6f);
-        out.fov = 0.8f + (1.2f - 0.8f) * t;
+        out.fov = fa + (fb - fa) * t;
         out.nearPlane = 0.2f;
         out.orientation = glm::slerp(qa, qb, f);
         out.velocity = glm::vec3(0.0f);
