@@ -1,5 +1,6 @@
 #pragma once
 #include "core/kernel/VoSingleton.h"
+#include "render/VoPlugin.h"
 
 namespace game {
 namespace FE {
@@ -11,8 +12,9 @@ namespace TZK4 {
 
 // The front end's render plugin: keeps the frame time; no front-end
 // renderer exists yet.
-class FERenderPlugin {
+class FERenderPlugin : public vorn::Render::VoPlugin {
 public:
+    FERenderPlugin() : VoPlugin("FERenderPlugin") {}
     static FERenderPlugin& getInstance() { return vorn::VoSingleton<FERenderPlugin>::it(); }
 
     void setFrameTime(float frameTime) { m_frameTime = frameTime; }

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/kernel/VoSingleton.h"
+#include "render/VoPlugin.h"
 
 namespace vorn {
 class VoIAllocPool;
@@ -8,8 +9,9 @@ class VoIAllocPool;
 namespace game {
 
 // The crowd render plugin: keeps the pool it is handed.
-class OrganismPlugin {
+class OrganismPlugin : public vorn::Render::VoPlugin {
 public:
+    OrganismPlugin() : VoPlugin("OrganismPlugin") {}
     static OrganismPlugin& getInstance() { return vorn::VoSingleton<OrganismPlugin>::it(); }
 
     void setCrowdPool(vorn::VoIAllocPool* pool) { m_crowdPool = pool; }

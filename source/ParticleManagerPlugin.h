@@ -1,5 +1,6 @@
 #pragma once
 #include "core/kernel/VoSingleton.h"
+#include "render/VoPlugin.h"
 
 namespace vorn {
 class VoPFX_Manager;
@@ -9,8 +10,9 @@ namespace TZK4 {
 
 // The render plugin that owns the particle manager; headless there is no
 // particle manager, so every caller's "when it exists" step is skipped.
-class ParticleManagerPlugin {
+class ParticleManagerPlugin : public vorn::Render::VoPlugin {
 public:
+    ParticleManagerPlugin() : VoPlugin("ParticleManagerPlugin") {}
     static ParticleManagerPlugin& getInstance() { return vorn::VoSingleton<ParticleManagerPlugin>::it(); }
 
     vorn::VoPFX_Manager* getParticleManager() const { return nullptr; }

@@ -1,11 +1,13 @@
 #pragma once
 #include "core/kernel/VoSingleton.h"
+#include "render/VoPlugin.h"
 
 namespace TZK4 {
 
 // The post-processing render plugin: keeps the frame time.
-class PostProcessPlugin {
+class PostProcessPlugin : public vorn::Render::VoPlugin {
 public:
+    PostProcessPlugin() : VoPlugin("PostProcessPlugin") { setAlwaysUpdate(true); }
     static PostProcessPlugin& getInstance() { return vorn::VoSingleton<PostProcessPlugin>::it(); }
 
     void setFrameTime(float frameTime) { m_frameTime = frameTime; }

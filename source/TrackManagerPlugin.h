@@ -1,5 +1,6 @@
 #pragma once
 #include "core/kernel/VoSingleton.h"
+#include "render/VoPlugin.h"
 
 namespace vorn {
 class VoIAllocPool;
@@ -8,8 +9,9 @@ class VoIAllocPool;
 namespace game {
 
 // The track render plugin: keeps the pool it is handed.
-class TrackManagerPlugin {
+class TrackManagerPlugin : public vorn::Render::VoPlugin {
 public:
+    TrackManagerPlugin() : VoPlugin("TrackManagerPlugin") {}
     static TrackManagerPlugin& getInstance() { return vorn::VoSingleton<TrackManagerPlugin>::it(); }
 
     void setTrackPool(vorn::VoIAllocPool* pool) { m_trackPool = pool; }

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/kernel/VoSingleton.h"
+#include "render/VoPlugin.h"
 
 namespace TZK4 {
 
@@ -19,8 +20,9 @@ private:
 };
 
 // The render plugin of the velocity and depth pass.
-class VelocityDepthPlugin {
+class VelocityDepthPlugin : public vorn::Render::VoPlugin {
 public:
+    VelocityDepthPlugin() : VoPlugin("VelocityDepthPlugin") {}
     static VelocityDepthPlugin& getInstance() { return vorn::VoSingleton<VelocityDepthPlugin>::it(); }
 
     VelocityDepthSystem& getVelocityDepthSystem() { return m_system; }

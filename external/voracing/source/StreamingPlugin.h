@@ -2,13 +2,15 @@
 #include <atomic>
 
 #include "core/kernel/VoSingleton.h"
+#include "render/VoPlugin.h"
 
 namespace voRacing {
 
 // The render plugin of texture streaming; its mipmap streamer comes with
 // track scenery, so switching its input/output only keeps the switch.
-class StreamingPlugin {
+class StreamingPlugin : public vorn::Render::VoPlugin {
 public:
+    StreamingPlugin() : VoPlugin("StreamingPlugin") {}
     static StreamingPlugin& getInstance() { return vorn::VoSingleton<StreamingPlugin>::it(); }
 
     void setIOEnable(bool enable) { m_ioEnabled.store(enable, std::memory_order_release); }

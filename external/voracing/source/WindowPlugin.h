@@ -1,12 +1,14 @@
 #pragma once
 #include "core/kernel/VoSingleton.h"
+#include "render/VoPlugin.h"
 
 namespace voRacing {
 
 // The render plugin that owns the game window. Headless there is no window:
 // the renderer is ready at once and stereo rendering is never active.
-class WindowPlugin {
+class WindowPlugin : public vorn::Render::VoPlugin {
 public:
+    WindowPlugin() : VoPlugin("WindowPlugin") {}
     static WindowPlugin& getInstance() { return vorn::VoSingleton<WindowPlugin>::it(); }
 
     void waitUntilRenderIsReady() {}
