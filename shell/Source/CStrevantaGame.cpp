@@ -146,6 +146,15 @@ CString CStrevantaGame::RemapAchievement(const CString& identifier) {
     return CString();
 }
 
+int CStrevantaGame::InitialiseDisplay() {
+    if (const int result = CMacGame::InitialiseDisplay(); result != 0) return result;
+    // The stored choice, over the display manager's current one.
+    VideoOptions options;
+    LoadDisplayOptions(options, CString());
+    COskelDisplayManager::SetOptions(options);
+    return 0;
+}
+
 int CStrevantaGame::FinishInitialiseSelf() {
     Tovrash::AddVrashCommandLineArgument(CString("-noavx"));
     return CMacGame::FinishInitialiseSelf();

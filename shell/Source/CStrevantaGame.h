@@ -20,6 +20,7 @@ public:
     std::int32_t GetPropertyNumber(FPropertyCode code) override;
     void InitialiseRegistry(const NString& key) override;
     CString RemapAchievement(const CString& identifier) override;
+    int InitialiseDisplay() override;
     int FinishInitialiseSelf() override;
     bool ValidateResolution(unsigned width, unsigned height) override;
 

@@ -1,11 +1,13 @@
 #include "Game/COskelGame.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <typeinfo>
 
 #include <cxxabi.h>
+#include <sys/stat.h>
 
 #include "Application/COskelCmdLineArgsChecker.h"
 #include "ApplicationStartupOperations.h"
@@ -28,6 +30,8 @@
 #include "Tovrash/WinUser.h"
 #include "VFS/COskelVFS.h"
 #include "VFS/COskelVFSStartup.h"
+#include "AppKit/NSImage.h"
+#include "User Interface/COskelWindow.h"
 
 const NString kUpdateURLFileNameDVD("dvd");
 const NString kUpdateURLFileNameDRM("drm");
@@ -119,12 +123,35 @@ COskelSplashWindowController::~COskelSplashWindowController() { Close(); }
 
 void COskelSplashWindowController::Open() {
     COskelGame* game = COskelGame::Get();
-    // The product names no splash picture, and there are no windows to show
-    // one in yet.
-    if (!game || !game->GetPropertyString(NFourCharCode("splp"))) return;
+    if (!game || mWindow) return;
+    const char* picture = game->GetPropertyString(NFourCharCode("splp"));
+    if (!picture || !*picture) return;  // this product names none
+    std::string path = picture;
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        const CFile resource = COskelBundle().GetResource(NString(picture), NString());
+        if (!resource.IsSpecified() || !resource.FileExists()) return;
+        path = CFileUtilities::PosixPathOf(resource);
+    }
+    NSImage* image = NSImage::CreateWithContentsOfFile(path.c_str());
+    if (!image) return;  // not a picture: no splash
+    CGImageRef best = image->CGImageForProposedRect(nullptr, nullptr, nullptr);
+    const float width = best ? static_cast<float>(CGImageGetWidth(best)) : 0;
+    const float height = best ? static_cast<float>(CGImageGetHeight(best)) : 0;
+    image->Release();
+    if (width <= 0 || height <= 0) return;
+    // Centred on the visible part of the display the game uses.
+    const NRectangle visible = COskelDisplayManager::GetScreenDevice().GetVisibleFrame();
+    const NRectangle frame(visible.origin.x + (visible.size.width - width) / 2,
+                           visible.origin.y + (visible.size.height - height) / 2, width, height);
+    mWindow = new COskelWindow(frame, 0);
+    mWindow->SetVisible(true);
 }
 
-void COskelSplashWindowController::Close() { mWindow = nullptr; }
+void COskelSplashWindowController::Close() {
+    delete mWindow;
+    mWindow = nullptr;
+}
 
 void COskelGame::OpenSplashWindow() {
     if (mSplashWindowController) mSplashWindowController->Open();
@@ -285,8 +312,26 @@ CString COskelGame::GetSKUName() const {
 }
 
 void COskelGame::SetGameWindow(void* window) {
-    if (mSplashWindowController) mSplashWindowController->Close();
+    // The headless back end gives the emulated window no Cocoa window: there
+    // is nothing to place, title or hand events from.
     if (mWindowController) mWindowController->SetWindow(window);
+    if (mSplashWindowController) mSplashWindowController->Close();
+    const auto handle = static_cast<Tovrash::HWND>(window);
+    if (!handle) return;
+    using namespace Tovrash;
+    // From now on the shell alone places the window.
+    SetWindowLongA(handle, GWL_GAMEWINDOW, 1);
+    RECT client{};
+    GetClientRect(handle, &client);
+    const auto width = static_cast<std::uint64_t>(client.right - client.left);
+    const auto height = static_cast<std::uint64_t>(client.bottom - client.top);
+    constexpr UINT kActivateApp = 28;
+    constexpr UINT kNcActivate = 134;
+    PostMessageW(handle, WM_SIZE, 0, static_cast<LPARAM>((height << 16) | (width & 0xFFFF)));
+    PostMessageW(handle, WM_ACTIVATE, 1, 0);
+    PostMessageW(handle, kActivateApp, 1, 0);
+    PostMessageW(handle, WM_SETFOCUS, 0, 0);
+    PostMessageW(handle, kNcActivate, 1, 0);
 }
 
 // ---- properties, registry and display options ----
@@ -368,6 +413,7 @@ int COskelGame::LoadDisplayOptions(VideoOptions& options, const CString& suffix)
     const NString key = AppRegistry();
     const std::string tail = suffix.GetUTF8();
     const auto name = [&](const char* literal) { return NString(literal + tail); };
+    COskelDisplayManager::GetOptions(options);
     // Each value read leaves its field unchanged when absent or of another type.
     ReadDWord(key, name("ScreenW"), options.width);
     ReadDWord(key, name("ScreenH"), options.height);
@@ -386,6 +432,7 @@ int COskelGame::SaveDisplayOptions(const VideoOptions& options, const CString& s
     const NString key = AppRegistry();
     const std::string tail = suffix.GetUTF8();
     const auto name = [&](const char* literal) { return NString(literal + tail); };
+    if (tail.empty()) COskelDisplayManager::SetOptions(options);
     Tovrash::SetVrashRegistryInt32(HKEY_CURRENT_USER, key, name("ScreenW"), static_cast<int>(options.width));
     Tovrash::SetVrashRegistryInt32(HKEY_CURRENT_USER, key, name("ScreenH"), static_cast<int>(options.height));
     Tovrash::SetVrashRegistryInt32(HKEY_CURRENT_USER, key, name("ScreenD"), static_cast<int>(options.depth));

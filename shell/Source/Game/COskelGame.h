@@ -55,6 +55,7 @@ public:
     virtual ~COskelSplashWindowController();
     void Open();
     void Close();
+    COskelWindow* GetWindow() const { return mWindow; }
 
 private:
     COskelWindow* mWindow = nullptr;  // owned; null when none is shown
@@ -129,6 +130,7 @@ public:
     void InitialiseLocalisation();
     void MarkApplicationPosition();
     void OpenSplashWindow();
+    COskelSplashWindowController* GetSplashWindowController() const { return mSplashWindowController; }
     void ProcessTerminated();
 
     // The preferences folder (empty name) or its child, created with its

@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Carbon/Files/CFileUtilities.h"
+#include "Core/COskelGPU.h"
 #include "Carbon/Files/CUpdatingFile.h"
 #include "Carbon/Files/CUpdatingFolder.h"
 #include "Carbon/Text/CTextUtilities.h"
@@ -18,6 +20,7 @@
 #include "Tovrash/WinReg.h"
 #include "Files/TovrashRegistry.h"
 #include "User Interface/COskelAlert.h"
+#include "User Interface/COskelDisplayManager.h"
 
 namespace {
 
@@ -49,6 +52,13 @@ const char* CMacGame::RegistryKey() {
 
 int CMacGame::StartInitialiseSelf() {
     const int result = COskelGameLegacy::StartInitialiseSelf();
+
+    // With several GPUs the display in use may move between them.
+    {
+        std::vector<const COskelGPU*> gpus;
+        COskelGPU::GetGPUList(gpus);
+        if (gpus.size() >= 2) COskelDisplayManager::OnScreenDeviceMayChange();
+    }
 
     // The porting layer's HTTP requests name the game, its edition and build.
     {

@@ -33,14 +33,13 @@ ISOLanguage RegionFirstLanguage(CFArrayRef localisations) {
 
 }  // namespace
 
-ISOLanguage CMacGame::GetPreferredLanguageCode(bool /*fromBundleList*/) {
-    // Both orders come from the user's language list here: the platform
-    // offers no separate system-wide preference order.
+ISOLanguage CMacGame::GetPreferredLanguageCode(bool fromBundleList) {
     CFArrayRef localisations = CFBundleCopyBundleLocalizations(CFBundleGetMainBundle());
     if (!localisations) return 0;
     ISOLanguage language = 0;
     if (CFArrayGetCount(localisations) > 0) {
-        CFArrayRef preferred = CFBundleCopyPreferredLocalizationsFromArray(localisations);
+        CFArrayRef preferred = fromBundleList ? CFBundleCopyPreferredLocalizationsFromArray(localisations)
+                                              : CFBundleCopyLocalizationsForPreferences(localisations, nullptr);
         language = RegionFirstLanguage(preferred);
         if (preferred) CFRelease(preferred);
     }

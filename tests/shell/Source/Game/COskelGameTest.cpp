@@ -52,10 +52,12 @@ public:
     int stepCode = 0;
     int deliveryMethod = 1;
     bool demo = false;
+    std::string splash;  // the splash picture's path
     std::vector<std::string> calls;
 
     const char* GetPropertyString(FPropertyCode code) override {
         if (code == NFourCharCode("pnam")) return "Test";
+        if (code == NFourCharCode("splp")) return splash.empty() ? nullptr : splash.c_str();
         return COskelGameLegacy::GetPropertyString(code);
     }
     std::int32_t GetPropertyNumber(FPropertyCode code) override {
@@ -131,18 +133,22 @@ TEST(COskelGameLegacy, MigratesOnlyMissingNames) {
 
 TEST_F(GameRegistry, DisplayOptionsRoundTripAndFSAAOnlyFromTheDirect3DKey) {
     TestGame game;
+    // Nothing stored: the display manager's current options (the headless
+    // display's 1920 x 1080 at scale 1).
+    VideoOptions current;
+    COskelDisplayManager::GetOptions(current);
+    ASSERT_EQ(current.width, 1920u);
     VideoOptions options;
     options.width = 1234;
-    options.height = 0;  // not stored below
     EXPECT_EQ(game.LoadDisplayOptions(options, CString()), 0);
-    EXPECT_EQ(options.width, 1234u);  // nothing stored: unchanged
+    EXPECT_EQ(options.width, 1920u);
+    EXPECT_EQ(options.height, 1080u);
     // Values of another type read as absent.
     Tovrash::SetVrashRegistryString(HKEY_CURRENT_USER, kKey, NString("ScreenW"), NString("640"));
     Tovrash::SetVrashRegistryInt32(HKEY_CURRENT_USER, kKey, NString("BackingScaleFactor"), 3);
-    options.backingScaleFactor = 1.5;
     EXPECT_EQ(game.LoadDisplayOptions(options, CString()), 0);
-    EXPECT_EQ(options.width, 1234u);
-    EXPECT_DOUBLE_EQ(options.backingScaleFactor, 1.5);
+    EXPECT_EQ(options.width, 1920u);
+    EXPECT_DOUBLE_EQ(options.backingScaleFactor, 1.0);
 
     Tovrash::SetVrashRegistryInt32(HKEY_CURRENT_USER, kKey, NString("FSAALevel"), 8);
     Tovrash::SetVrashRegistryInt32(HKEY_CURRENT_USER, kKey, NString("ScreenD"), 16);
@@ -166,6 +172,18 @@ TEST_F(GameRegistry, DisplayOptionsRoundTripAndFSAAOnlyFromTheDirect3DKey) {
     EXPECT_TRUE(loaded.fullScreen);
     EXPECT_EQ(loaded.depth, 32u);  // 'stfe' bit 0x200 forces 32 bits
     EXPECT_EQ(Tovrash::GetVrashRegistryInt32(HKEY_CURRENT_USER, kDirect3D, NString("FSAALevel")), 4);
+    // Saving without a suffix applied the options to the display manager.
+    COskelDisplayManager::GetOptions(current);
+    EXPECT_EQ(current.fsaaLevel, 4u);
+    EXPECT_TRUE(current.fullScreen);
+    // A suffixed record is only stored.
+    stored.fsaaLevel = 2;
+    EXPECT_EQ(game.SaveDisplayOptions(stored, CString::CreateFromStringLiteral("Secondary")), 0);
+    COskelDisplayManager::GetOptions(current);
+    EXPECT_EQ(current.fsaaLevel, 4u);
+    stored.fsaaLevel = 0;
+    stored.fullScreen = false;
+    COskelDisplayManager::SetOptions(stored);
 }
 
 TEST_F(GameRegistry, PreferencesChildrenAndApplicationMarker) {
@@ -212,3 +230,119 @@ TEST(COskelGame, LegacyDefaultsAndRegistryKeyBuiltOnce) {
     EXPECT_STREQ(game.GetPropertyString(NFourCharCode("regk")), "Software\\Company Name\\Test\\Setup");
     EXPECT_EQ(game.GetPropertyString(NFourCharCode("regk")), game.GetPropertyString(NFourCharCode("regk")));
 }
+
+#include <atomic>
+#include <thread>
+
+#include "Application/COskelApplication.h"
+#include "Tovrash/WinUser.h"
+
+namespace {
+
+// The window lives on its own thread (the emulation serves window work from
+// the main loop, which this thread keeps running); the posted messages are
+// read there.
+TEST(GameWindow, BindingMarksTheWindowAndPostsTheActivationSequence) {
+    using namespace Tovrash;
+    std::atomic<HWND> window{nullptr};
+    std::atomic<bool> bound{false}, read{false};
+    std::vector<MSG> posted;
+    std::thread owner([&] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = &DefWindowProcW;
+        wc.lpszClassName = u"GameWindowTest";
+        RegisterClassExW(&wc);
+        window = CreateWindowExW(0, u"GameWindowTest", u"game", 0, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+        while (!bound.load()) std::this_thread::yield();
+        MSG message;
+        while (PeekMessageW(&message, window.load(), 0, 0, PM_REMOVE))
+            if (message.message != WM_QUERYWINDOWATTRIBUTES) posted.push_back(message);
+        DestroyWindow(window.load());
+        UnregisterClassW(u"GameWindowTest", nullptr);
+        read = true;
+    });
+    while (!window.load()) COskelApplication::RunEventLoopUntilTimeout(0.002);
+
+    TestGame game;
+    game.SetGameWindow(window.load());
+    EXPECT_EQ(GetWindowLongA(window.load(), GWL_GAMEWINDOW), 1);
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window.load(), &client));
+    bound = true;
+    while (!read.load()) COskelApplication::RunEventLoopUntilTimeout(0.002);
+    owner.join();
+
+    const struct {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    } expected[] = {{WM_SIZE, 0, static_cast<LPARAM>((client.bottom << 16) | (client.right & 0xFFFF))},
+                    {WM_ACTIVATE, 1, 0},
+                    {28, 1, 0},  // WM_ACTIVATEAPP
+                    {WM_SETFOCUS, 0, 0},
+                    {134, 1, 0}};  // WM_NCACTIVATE
+    ASSERT_EQ(posted.size(), std::size(expected));
+    for (std::size_t i = 0; i < posted.size(); ++i) {
+        EXPECT_EQ(posted[i].message, expected[i].message) << i;
+        EXPECT_EQ(posted[i].wParam, expected[i].wParam) << i;
+        EXPECT_EQ(posted[i].lParam, expected[i].lParam) << i;
+    }
+    EXPECT_GT(client.right, 0);
+
+    game.SetGameWindow(nullptr);  // only unbinds
+}
+
+}  // namespace
+
+#include "User Interface/COskelWindow.h"
+
+namespace {
+
+// A picture written by Python's zlib: shown centred on the screen device's
+// visible frame until the game window is bound; anything else shows nothing.
+TEST(SplashWindow, APictureIsShownCentredUntilTheGameWindowIsBound) {
+    char pattern[] = "/tmp/splashXXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string png = folder + "/splash.png";
+    const std::string script =
+        "import struct, zlib, sys\n"
+        "def chunk(kind, data):\n"
+        "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
+        "w, h = 320, 200\n"
+        "raw = b''.join(b'\\x00' + b'\\x80\\x40\\x20' * w for _ in range(h))\n"
+        "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))"
+        " + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))\n";
+    std::ofstream(folder + "/png.py") << script;
+    ASSERT_EQ(std::system(("python3 '" + folder + "/png.py' '" + png + "'").c_str()), 0);
+    std::ofstream(folder + "/broken.png") << "not a picture";
+
+    TestGame game;
+    COskelSplashWindowController* splash = game.GetSplashWindowController();
+    ASSERT_NE(splash, nullptr);
+    splash->Open();  // no picture named
+    EXPECT_EQ(splash->GetWindow(), nullptr);
+    game.splash = folder + "/broken.png";
+    splash->Open();
+    EXPECT_EQ(splash->GetWindow(), nullptr);
+    game.splash = folder + "/missing.png";
+    splash->Open();
+    EXPECT_EQ(splash->GetWindow(), nullptr);
+
+    game.splash = png;
+    splash->Open();
+    ASSERT_NE(splash->GetWindow(), nullptr);
+    const NRectangle frame = splash->GetWindow()->GetFrame();
+    const NRectangle visible = COskelDisplayManager::GetScreenDevice().GetVisibleFrame();
+    EXPECT_EQ(frame.size.width, 320);
+    EXPECT_EQ(frame.size.height, 200);
+    EXPECT_EQ(frame.origin.x, visible.origin.x + (visible.size.width - 320) / 2);
+    EXPECT_EQ(frame.origin.y, visible.origin.y + (visible.size.height - 200) / 2);
+    EXPECT_TRUE(splash->GetWindow()->IsVisible());
+
+    game.SetGameWindow(nullptr);  // binding (even nothing) closes it
+    EXPECT_EQ(splash->GetWindow(), nullptr);
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+}  // namespace
