@@ -149,9 +149,12 @@ TEST_F(RenderTaskFrames, PostsFromOtherThreadsAreHandledOnTheFrameThread) {
                 posted.fetch_add(1, std::memory_order_release);
             }
         });
+    // The senders may fill the queue's memory; the frame's fence then waits
+    // until dispatching has made room.
+    vorn::VoMessageQueueHandle queue("render_task");
     int frames = 0;
     while (posted.load(std::memory_order_acquire) < 3 * kPosts || frames < 10) {
-        post(TZK4::RenderMessage::Fence());
+        if (queue.it()->push(TZK4::RenderMessage::Fence()) != vorn::VO_EOK) std::this_thread::yield();
         frame();
         ++frames;
     }
