@@ -1,0 +1,430 @@
+#include "physics/internal/Physics_CollisionSystem.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "core/memory/VoIAllocPool.h"
+#include "core/parallel/VoWorkerSet.h"
+#include "physics/internal/Physics_World.h"
+
+namespace Physics {
+
+namespace {
+
+bool isOversizedType(GeometryType type) {
+    return type == Geometry_Plane || type == Geometry_QuadTreeMesh || type == Geometry_Heightfield ||
+           type == Geometry_CQuadTreeMesh;
+}
+
+// Cells of the narrow-phase table: routine triple and whether the pair's
+// second geometry goes first.
+enum Triple : std::uint8_t { N, OO, CC, CP, CQ, CK, CV, PS, SS, QS, KS, XS };
+struct Cell {
+    Triple triple;
+    bool swap;
+};
+constexpr Cell _ = {N, false};
+constexpr Cell oo = {OO, false}, cc = {CC, false}, CCs = {CC, true}, cp = {CP, false}, CPs = {CP, true},
+               cq = {CQ, false}, CQs = {CQ, true}, ck = {CK, false}, CKs = {CK, true}, cv = {CV, false},
+               CVs = {CV, true}, ps = {PS, false}, PSs = {PS, true}, ss = {SS, false}, SSs = {SS, true},
+               qs = {QS, false}, QSs = {QS, true}, ks = {KS, false}, KSs = {KS, true}, xs = {XS, false};
+
+constexpr Cell kNarrowTable[Geometry_Count][Geometry_Count] = {
+    /* OBB      */ {oo, cp, cq, CCs, CCs, CCs, CCs, CCs, _, ps, ck, cv},
+    /* Plane    */ {CPs, _, _, CPs, CPs, CPs, CPs, CPs, _, ps, _, _},
+    /* QuadTree */ {CQs, _, _, CQs, CQs, CQs, CQs, CQs, _, qs, _, _},
+    /* Sphere   */ {cc, cp, cq, cc, CCs, CCs, CCs, CCs, _, ss, ck, cv},
+    /* Capsule  */ {cc, cp, cq, cc, cc, CCs, CCs, CCs, _, ps, ck, cv},
+    /* Cylinder */ {cc, cp, cq, cc, cc, cc, CCs, CCs, _, ps, ck, cv},
+    /* Cone     */ {cc, cp, cq, cc, cc, cc, cc, CCs, _, ps, ck, cv},
+    /* Hull     */ {cc, cp, cq, cc, cc, cc, cc, cc, _, ps, ck, cv},
+    /* Height   */ {_, _, _, _, _, _, _, _, _, _, _, _},
+    /* Soup     */ {PSs, PSs, QSs, SSs, PSs, PSs, PSs, PSs, _, xs, KSs, _},
+    /* CQuad    */ {CKs, _, _, CKs, CKs, CKs, CKs, CKs, _, ks, _, _},
+    /* vCQuad   */ {CVs, _, _, CVs, CVs, CVs, CVs, CVs, _, _, _, _},
+};
+
+std::uint32_t workerCount(vorn::VoWorkerSet* set) { return set != nullptr ? set->getNumWorkers() : 0; }
+
+}  // namespace
+
+PhysicsCollisionSystem::PhysicsCollisionSystem(PhysicsCollisionSystem_Init* init)
+    : m_broadPhaseCollisionCapacity(init->broadPhaseCollisionCapacity),
+      m_externalContactCapacity(init->externalContactCapacity),
+      m_broadphaseAABB(init->aabb),
+      m_broadphaseType(init->broadphaseType),
+      m_ccdResultCapacity(init->ccdResultCapacity),
+      m_maxContactsPerPair(init->maxContactsPerPair),
+      m_contactCapacity(init->contactCapacity),
+      m_closeCacheCapacity(init->closeCacheCapacity),
+      m_queryTriangleCapacity(init->queryTriangleCapacity),
+      m_quadTreeQuerySlots(init->quadTreeQuerySlots),
+      m_triangleCacheCount(init->triangleCacheCount),
+      m_world(init->world),
+      m_collisionWorkerSet(init->collisionWorkerSet),
+      m_rayCastWorkerSet(init->rayCastWorkerSet) {
+    m_pool = m_world != nullptr ? m_world->m_pool : nullptr;
+    if (m_pool == nullptr) {
+        m_valid = false;
+        m_broadPhaseCollisionCapacity = 0;
+        m_triangleCacheCount = 0;
+        m_broadphaseType = 0;
+    }
+
+    if (m_triangleCacheCount != 0) {
+        void* memory = m_pool->allocate(sizeof(TriangleCache) * m_triangleCacheCount, alignof(TriangleCache));
+        if (memory == nullptr) {
+            m_valid = false;
+            m_triangleCacheCount = 0;
+        } else {
+            m_triangleCaches = static_cast<TriangleCache*>(memory);
+            for (std::uint32_t i = 0; i < m_triangleCacheCount; ++i) {
+                TriangleCache* block = new (&m_triangleCaches[i]) TriangleCache();
+                block->m_prev = i > 0 ? &m_triangleCaches[i - 1] : nullptr;
+                block->m_next = i + 1 < m_triangleCacheCount ? &m_triangleCaches[i + 1] : nullptr;
+            }
+            m_freeTriangleCaches = m_triangleCaches;
+        }
+    }
+
+    if (m_broadPhaseCollisionCapacity != 0) {
+        const std::uint32_t words = (m_broadPhaseCollisionCapacity + 31) / 32;
+        void* pairs = m_pool->allocate(sizeof(BroadPhaseCollision) * m_broadPhaseCollisionCapacity, 16);
+        void* mask = m_pool->allocate(sizeof(std::uint32_t) * words, alignof(std::uint32_t));
+        if (pairs == nullptr || mask == nullptr) {
+            if (pairs != nullptr) m_pool->deallocate(pairs);
+            if (mask != nullptr) m_pool->deallocate(mask);
+            m_valid = false;
+            m_broadPhaseCollisionCapacity = 0;
+        } else {
+            m_broadPhaseCollisions = static_cast<BroadPhaseCollision*>(pairs);
+            for (std::uint32_t i = 0; i < m_broadPhaseCollisionCapacity; ++i)
+                new (&m_broadPhaseCollisions[i]) BroadPhaseCollision();
+            m_broadPhaseFreeMask = static_cast<std::uint32_t*>(mask);
+        }
+    }
+
+    fillNarrowPhaseTable();
+
+    // Counts one past the real ones, so the first call builds the units.
+    m_collisionWorkerCount = m_collisionWorkerSet != nullptr ? workerCount(m_collisionWorkerSet) + 1 : 0;
+    m_rayCastWorkerCount = m_rayCastWorkerSet != nullptr ? workerCount(m_rayCastWorkerSet) + 1 : 0;
+    updateMultithreadedInformation();
+
+    for (int i = 0; i < 32; ++i) m_pairFilterTable[i] = m_contactFilterTable[i] = 0xFFFFFFFFu;
+
+    if (m_broadphaseType == 2) {
+        m_staticTree = DynamicAABBTree::create(init->staticTreeInit, m_broadphaseAABB, m_pool, m_pool);
+        m_dynamicTree = DynamicAABBTree::create(init->dynamicTreeInit, m_broadphaseAABB, m_pool, m_pool);
+        if (m_staticTree == nullptr || m_dynamicTree == nullptr) {
+            DynamicAABBTree::destroy(m_staticTree, m_pool);
+            DynamicAABBTree::destroy(m_dynamicTree, m_pool);
+            m_staticTree = m_dynamicTree = nullptr;
+            m_broadphaseType = 0;
+            m_valid = false;
+        }
+    }
+    m_oversizedCount = m_activeOversizedCount = 0;
+    reset();
+}
+
+PhysicsCollisionSystem::~PhysicsCollisionSystem() {
+    DynamicAABBTree::destroy(m_staticTree, m_pool);
+    DynamicAABBTree::destroy(m_dynamicTree, m_pool);
+    if (m_pool == nullptr) return;
+    if (m_broadPhaseCollisions != nullptr) m_pool->deallocate(m_broadPhaseCollisions);
+    if (m_broadPhaseFreeMask != nullptr) m_pool->deallocate(m_broadPhaseFreeMask);
+    if (m_triangleCaches != nullptr) m_pool->deallocate(m_triangleCaches);
+}
+
+void PhysicsCollisionSystem::fillNarrowPhaseTable() {
+    // Routines arrive with the narrow phase; the swaps are fixed here.
+    std::memset(static_cast<void*>(m_narrowPhaseTable), 0, sizeof(m_narrowPhaseTable));
+    for (int a = 0; a < Geometry_Count; ++a)
+        for (int b = 0; b < Geometry_Count; ++b)
+            m_narrowPhaseTable[a][b].m_swapGeometries = kNarrowTable[a][b].triple != N && kNarrowTable[a][b].swap;
+}
+
+void PhysicsCollisionSystem::reset() {
+    for (std::uint32_t i = 0; i < m_broadPhaseCollisionCapacity; ++i) m_broadPhaseCollisions[i] = BroadPhaseCollision();
+    if (m_broadPhaseFreeMask != nullptr)
+        std::memset(m_broadPhaseFreeMask, 0xFF, sizeof(std::uint32_t) * ((m_broadPhaseCollisionCapacity + 31) / 32));
+    m_externalContactsUsed = 0;
+    m_collisionChain = nullptr;
+    m_chainCursor = nullptr;
+}
+
+void PhysicsCollisionSystem::updateMultithreadedInformation() {
+    if (m_collisionWorkerSet == nullptr) {
+        m_collisionJobsMultithreaded = 0;
+        m_intersectionUnitCount = 1;
+    } else {
+        const std::uint32_t n = workerCount(m_collisionWorkerSet);
+        if (n != m_collisionWorkerCount) {
+            m_collisionWorkerCount = n;
+            m_collisionJobsMultithreaded = n != 0;
+            // One unit and job per worker, never more than can be waited on.
+            m_intersectionUnitCount = n == 0 ? 1 : (n < kMaxSignals ? n : kMaxSignals);
+        }
+    }
+    if (m_rayCastWorkerSet == nullptr) {
+        m_rayCastJobsMultithreaded = 0;
+        m_rayCastWorkerCount = 0;
+    } else {
+        const std::uint32_t n = workerCount(m_rayCastWorkerSet);
+        if (n != m_rayCastWorkerCount) {
+            m_rayCastWorkerCount = n;
+            m_rayCastJobsMultithreaded = n != 0;
+        }
+    }
+}
+
+void PhysicsCollisionSystem::addCollisionToBroadPhase(PhysicsGeometry* a, PhysicsGeometry* b) {
+    if (a->m_rigidBody == b->m_rigidBody) return;  // same body, or both static
+    if (m_broadPhaseCollisionCapacity == 0) return;
+    std::uint32_t index;
+    if (m_rebuilding) {
+        if (b->m_rigidBody != nullptr && (a->m_rigidBody == nullptr || !a->m_rigidBody->isActive()) &&
+            !b->m_rigidBody->isActive() && !(a < b))
+            return;
+        // A full pool drops the pair.
+        if (m_broadPhaseUsed >= m_broadPhaseCollisionCapacity) return;
+        index = m_broadPhaseUsed++;
+    } else {
+        index = m_broadPhaseCollisionCapacity;
+        const std::uint32_t words = (m_broadPhaseUsed + 31) / 32;
+        for (std::uint32_t w = 0; w < words; ++w) {
+            if (m_broadPhaseFreeMask[w] == 0) continue;
+            const std::uint32_t candidate = w * 32 + static_cast<std::uint32_t>(__builtin_ctz(m_broadPhaseFreeMask[w]));
+            if (candidate < m_broadPhaseUsed) index = candidate;
+            break;
+        }
+        if (index == m_broadPhaseCollisionCapacity) {
+            if (m_broadPhaseUsed >= m_broadPhaseCollisionCapacity) return;
+            index = m_broadPhaseUsed++;
+        }
+    }
+    m_broadPhaseFreeMask[index / 32] &= ~(1u << (index % 32));
+    BroadPhaseCollision* pair = &m_broadPhaseCollisions[index];
+    *pair = BroadPhaseCollision();
+    PhysicsGeometry* first = a < b ? a : b;
+    PhysicsGeometry* second = a < b ? b : a;
+    pair->m_first = first;
+    pair->m_second = second;
+    if (first->m_rigidBody != nullptr) {
+        pair->m_nextOfFirst = first->m_pairsAsFirst;
+        if (first->m_pairsAsFirst != nullptr) first->m_pairsAsFirst->m_prevOfFirst = pair;
+    }
+    first->m_pairsAsFirst = pair;
+    if (second->m_rigidBody != nullptr) {
+        pair->m_nextOfSecond = second->m_pairsAsSecond;
+        if (second->m_pairsAsSecond != nullptr) second->m_pairsAsSecond->m_prevOfSecond = pair;
+    }
+    second->m_pairsAsSecond = pair;
+}
+
+void PhysicsCollisionSystem::releasePair(BroadPhaseCollision* pair) {
+    PhysicsGeometry* first = pair->m_first;
+    PhysicsGeometry* second = pair->m_second;
+    if (first != nullptr && first->m_rigidBody != nullptr) {
+        if (pair->m_prevOfFirst != nullptr)
+            pair->m_prevOfFirst->m_nextOfFirst = pair->m_nextOfFirst;
+        else if (first->m_pairsAsFirst == pair)
+            first->m_pairsAsFirst = pair->m_nextOfFirst;
+        if (pair->m_nextOfFirst != nullptr) pair->m_nextOfFirst->m_prevOfFirst = pair->m_prevOfFirst;
+    } else if (first != nullptr && first->m_pairsAsFirst == pair) {
+        first->m_pairsAsFirst = nullptr;
+    }
+    if (second != nullptr && second->m_rigidBody != nullptr) {
+        if (pair->m_prevOfSecond != nullptr)
+            pair->m_prevOfSecond->m_nextOfSecond = pair->m_nextOfSecond;
+        else if (second->m_pairsAsSecond == pair)
+            second->m_pairsAsSecond = pair->m_nextOfSecond;
+        if (pair->m_nextOfSecond != nullptr) pair->m_nextOfSecond->m_prevOfSecond = pair->m_prevOfSecond;
+    } else if (second != nullptr && second->m_pairsAsSecond == pair) {
+        second->m_pairsAsSecond = nullptr;
+    }
+    pair->m_nextOfFirst = pair->m_prevOfFirst = pair->m_nextOfSecond = pair->m_prevOfSecond = nullptr;
+    const std::uint32_t index = static_cast<std::uint32_t>(pair - m_broadPhaseCollisions);
+    m_broadPhaseFreeMask[index / 32] |= 1u << (index % 32);
+}
+
+void PhysicsCollisionSystem::insertGeometryIntoBroadphase(PhysicsGeometry* g, const PhysicsAABB* aabb) {
+    if (m_broadphaseType != 2) return;
+    vorn::VoCriticalSectionLock lock(m_lock);
+    if (aabb == nullptr) {
+        if (!refreshWorldAABB(g)) return;
+    } else {
+        g->m_worldAABB = *aabb;
+    }
+    // Bounds with NaN or infinity never enter the broad phase.
+    if (!isFiniteBox(g->m_worldAABB.min, g->m_worldAABB.max)) return;
+    if (isOversizedType(g->m_type)) {
+        for (std::uint32_t i = 0; i < m_oversizedCount; ++i)
+            if (m_oversizedGeometries[i] == g) return;
+        if (m_oversizedCount >= kMaxOversized) return;
+        m_oversizedGeometries[m_oversizedCount] = g;
+        m_oversizedAABBs[m_oversizedCount] = g->m_worldAABB;
+        ++m_oversizedCount;
+        ++m_activeOversizedCount;
+        return;
+    }
+    if (g->m_rigidBody == nullptr)
+        m_staticTree->AddGeom(g, nullptr, true);
+    else
+        m_dynamicTree->AddGeom(g, nullptr, !m_rebuilding);
+}
+
+bool PhysicsCollisionSystem::removeGeometryFromCollisionSystem(PhysicsGeometry* g) {
+    vorn::VoCriticalSectionLock lock(m_lock);
+    if (g->m_rigidBody != nullptr) {
+        while (g->m_pairsAsFirst != nullptr) releasePair(g->m_pairsAsFirst);
+        while (g->m_pairsAsSecond != nullptr) releasePair(g->m_pairsAsSecond);
+    } else {
+        // Every pair in use, not only the chained ones: a pair registered
+        // but not yet chained would otherwise keep pointing at it.
+        for (std::uint32_t i = 0; i < m_broadPhaseUsed; ++i) {
+            if (m_broadPhaseFreeMask[i / 32] & (1u << (i % 32))) continue;
+            BroadPhaseCollision* pair = &m_broadPhaseCollisions[i];
+            if (pair->m_first != g && pair->m_second != g) continue;
+            releasePair(pair);
+            pair->m_first = pair->m_second = nullptr;
+            pair->m_contactCount = 0;
+        }
+    }
+    if (m_broadphaseType != 2) return true;
+    DynamicAABBTree* tree = g->m_rigidBody != nullptr ? m_dynamicTree : m_staticTree;
+    return tree->RemoveGeom(g) != 0;
+}
+
+void PhysicsCollisionSystem::setBroadphaseAABB(const PhysicsAABB& box) {
+    {
+        vorn::VoCriticalSectionLock lock(m_lock);
+        m_broadphaseAABB = box;
+        if (m_broadphaseType != 2) return;
+        m_staticTree->Clear(box);
+        m_dynamicTree->Clear(box);
+        m_oversizedCount = m_activeOversizedCount = 0;
+    }
+    if (m_world == nullptr) return;
+    for (PhysicsRigidBody* body = m_world->m_firstBody; body != nullptr; body = body->m_nextBody)
+        for (PhysicsGeometry* g = body->m_firstGeometry; g != nullptr; g = g->m_nextGeometry) {
+            g->m_treeCellMin[0] = -1;
+            insertGeometryIntoBroadphase(g, nullptr);
+        }
+    for (PhysicsFixedObject* object = m_world->m_firstFixedObject; object != nullptr;
+         object = object->m_nextFixedObject)
+        for (PhysicsGeometry* g = object->m_firstGeometry; g != nullptr; g = g->m_nextGeometry) {
+            g->m_treeCellMin[0] = -1;
+            insertGeometryIntoBroadphase(g, nullptr);
+        }
+}
+
+void PhysicsCollisionSystem::refreshActiveOversizedGeoms(PhysicsGeometry** geoms, unsigned int count) {
+    vorn::VoCriticalSectionLock lock(m_lock);
+    if (count > m_oversizedCount) count = m_oversizedCount;
+    std::uint32_t activeEnd = m_oversizedCount - count;
+    std::int32_t inactiveStart = static_cast<std::int32_t>(m_oversizedCount) - 1;
+    for (unsigned int i = 0; i < count; ++i) {
+        std::uint32_t at = m_oversizedCount;
+        for (std::uint32_t k = 0; k < m_oversizedCount; ++k)
+            if (m_oversizedGeometries[k] == geoms[i]) at = k;
+        if (at == m_oversizedCount) continue;
+        if (geoms[i]->flag(PhysicsGeometry::kCollideable)) {
+            std::swap(m_oversizedGeometries[at], m_oversizedGeometries[activeEnd]);
+            ++activeEnd;
+        } else {
+            std::swap(m_oversizedGeometries[at], m_oversizedGeometries[inactiveStart]);
+            --inactiveStart;
+        }
+    }
+    m_activeOversizedCount = activeEnd;
+    for (std::uint32_t k = 0; k < m_oversizedCount; ++k) m_oversizedAABBs[k] = m_oversizedGeometries[k]->m_worldAABB;
+}
+
+void PhysicsCollisionSystem::rebuildRigidbodyBroadphase(PhysicsRigidBody* firstActive) {
+    if (m_broadphaseType != 2 || m_world == nullptr) return;
+    m_dynamicTree->Clear(m_broadphaseAABB);
+    vorn::VoCriticalSectionLock lock(m_lock);
+    m_broadPhaseUsed = 0;
+    if (m_broadPhaseFreeMask != nullptr)
+        std::memset(m_broadPhaseFreeMask, 0xFF, sizeof(std::uint32_t) * ((m_broadPhaseCollisionCapacity + 31) / 32));
+    m_rebuilding = 1;
+
+    for (PhysicsRigidBody* body = m_world->m_firstBody; body != nullptr; body = body->m_nextBody)
+        for (PhysicsGeometry* g = body->m_firstGeometry; g != nullptr; g = g->m_nextGeometry) {
+            g->m_treeCellMin[0] = -1;
+            g->m_pairsAsFirst = g->m_pairsAsSecond = nullptr;
+            if (body->isActive() && !g->flag(PhysicsGeometry::kBoundsSwept)) {
+                const Vector4 d = body->m_previousPosition - *body->m_position;
+                Vector4 box[2];
+                if (g_geomAABBFunctions[g->m_type] != nullptr) {
+                    g->calculateMovingAABB(g->m_worldMatrix, &d, box, nullptr);
+                    g->m_worldAABB.min = box[0];
+                    g->m_worldAABB.max = box[1];
+                }
+            }
+            if (g->flag(PhysicsGeometry::kCollideable)) m_dynamicTree->AddGeom(g, nullptr, false);
+            g->setFlag(PhysicsGeometry::kBoundsSwept, false);
+        }
+
+    PhysicsGeometry* gathered[64];
+    for (PhysicsRigidBody* body = firstActive; body != nullptr; body = body->m_nextActive) {
+        unsigned int count = 0;
+        PhysicsAABB unionBox;
+        bool any = false;
+        for (PhysicsGeometry* g = body->m_firstGeometry; g != nullptr; g = g->m_nextGeometry) {
+            const bool take = g->flag(PhysicsGeometry::kCollideable) && count < 64 &&
+                              isFiniteBox(g->m_worldAABB.min, g->m_worldAABB.max);
+            if (take) gathered[count++] = g;
+            if (!any && !take) continue;
+            // Geometries that cannot be placed take part in no pair.
+            if (!isFiniteBox(g->m_worldAABB.min, g->m_worldAABB.max)) continue;
+            unionBox.min = any ? minPerElem(unionBox.min, g->m_worldAABB.min) : g->m_worldAABB.min;
+            unionBox.max = any ? maxPerElem(unionBox.max, g->m_worldAABB.max) : g->m_worldAABB.max;
+            any = true;
+        }
+        for (unsigned int i = 0; i < count; ++i)
+            for (std::uint32_t k = 0; k < m_activeOversizedCount; ++k)
+                if (pairFilter(gathered[i], m_oversizedGeometries[k]))
+                    addCollisionToBroadPhase(gathered[i], m_oversizedGeometries[k]);
+        m_staticTree->CollideGeomArray<false>(this, gathered, count, unionBox);
+        if (m_useBothIDs)
+            m_dynamicTree->CollideGeomArray<false>(this, gathered, count, unionBox);
+        else
+            m_dynamicTree->CollideGeomArray<true>(this, gathered, count, unionBox);
+    }
+    m_rebuilding = 0;
+}
+
+void PhysicsCollisionSystem::updateStage2(PhysicsRigidBody* firstActive) {
+    updateCCDStage2();
+    m_collisionChain = nullptr;
+    m_chainCursor = nullptr;
+    m_firstPairOfStage2 = nullptr;
+    const auto selectPair = [this](BroadPhaseCollision* pair) {
+        pair->m_nextInChain = m_collisionChain;
+        m_collisionChain = pair;
+        ++m_pairsThisStep;
+        if (m_firstPairOfStage2 == nullptr) m_firstPairOfStage2 = pair;
+    };
+    for (PhysicsRigidBody* body = firstActive; body != nullptr; body = body->m_nextActive)
+        for (PhysicsGeometry* g = body->m_firstGeometry; g != nullptr; g = g->m_nextGeometry) {
+            if (g->m_rigidBody == nullptr) continue;
+            for (BroadPhaseCollision* pair = g->m_pairsAsFirst; pair != nullptr; pair = pair->m_nextOfFirst) {
+                PhysicsRigidBody* other = pair->m_second->m_rigidBody;
+                if ((other == nullptr && body->m_collideWithStaticGeometry) || (other != nullptr && other != body))
+                    selectPair(pair);
+            }
+            for (BroadPhaseCollision* pair = g->m_pairsAsSecond; pair != nullptr; pair = pair->m_nextOfSecond) {
+                PhysicsRigidBody* other = pair->m_first->m_rigidBody;
+                if ((other == nullptr && body->m_collideWithStaticGeometry) ||
+                    (other != nullptr && other != body && !other->isActive()))
+                    selectPair(pair);
+            }
+        }
+    m_chainCursor = m_collisionChain;
+}
+
+}  // namespace Physics
