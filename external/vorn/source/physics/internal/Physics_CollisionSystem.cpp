@@ -345,8 +345,9 @@ void PhysicsCollisionSystem::refreshActiveOversizedGeoms(PhysicsGeometry** geoms
 
 void PhysicsCollisionSystem::rebuildRigidbodyBroadphase(PhysicsRigidBody* firstActive) {
     if (m_broadphaseType != 2 || m_world == nullptr) return;
-    m_dynamicTree->Clear(m_broadphaseAABB);
+    // Cleared under the lock too: other threads may insert body geometries.
     vorn::VoCriticalSectionLock lock(m_lock);
+    m_dynamicTree->Clear(m_broadphaseAABB);
     m_broadPhaseUsed = 0;
     if (m_broadPhaseFreeMask != nullptr)
         std::memset(m_broadPhaseFreeMask, 0xFF, sizeof(std::uint32_t) * ((m_broadPhaseCollisionCapacity + 31) / 32));
