@@ -148,11 +148,14 @@ TEST(CHModuleTest, SubsystemsNotYetEmulatedReportTheirFailures) {
     D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
     ID3D11DeviceContext* context = reinterpret_cast<ID3D11DeviceContext*>(1);
     auto create = As<decltype(::D3D11CreateDevice)>(GetProcAddress(GetModuleHandleA("d3d11"), "D3D11CreateDevice"));
-    EXPECT_EQ(create(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device, &level,
+    // Direct3D 11 devices are emulated: the export makes one (9_x at least).
+    ASSERT_EQ(create(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device, &level,
                      &context),
-              E_NOTIMPL);
-    EXPECT_EQ(device, nullptr);
-    EXPECT_EQ(context, nullptr);
+              S_OK);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(context, nullptr);
+    context->Release();
+    EXPECT_EQ(device->Release(), 0u);
 
     ID3DBlob* code = reinterpret_cast<ID3DBlob*>(1);
     auto compile = As<decltype(::D3DCompile)>(GetProcAddress(GetModuleHandleA("d3dcompiler_46"), "D3DCompile"));
@@ -160,8 +163,9 @@ TEST(CHModuleTest, SubsystemsNotYetEmulatedReportTheirFailures) {
     EXPECT_EQ(code, nullptr);
 
     void* out = &out;
-    EXPECT_EQ(::CreateDXGIFactory1(IID_IUnknown, &out), E_NOTIMPL);
-    EXPECT_EQ(out, nullptr);
+    // Only factory interfaces are made; anything else leaves the output alone.
+    EXPECT_EQ(::CreateDXGIFactory1(IID_IUnknown, &out), DXGI_ERROR_INVALID_CALL);
+    EXPECT_EQ(out, &out);
     EXPECT_EQ(::DirectInput8Create(nullptr, 0x0800, IID_IUnknown, &out, nullptr), E_NOTIMPL);
     EXPECT_EQ(::Direct3DCreate9(32), nullptr);
 
