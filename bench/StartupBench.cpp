@@ -4,86 +4,23 @@
 // main. Each start uses the same private home.
 
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "BenchRatios.h"
+#include "BundleLaunch.h"
 
 namespace {
 
 const std::string kExecutable = std::string(TZ_BUILD_DIR) + "/tzk4.app/Contents/MacOS/tzk4";
 
-struct Home {
-    std::string path;
-    Home() {
-        char pattern[] = "/tmp/startupbenchXXXXXX";
-        path = mkdtemp(pattern) ? pattern : "/tmp";
-    }
-    ~Home() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
+using bench::ReadUntil;
+using bench::Reap;
+using bench::Spawned;
 
-const Home& PrivateHome() {
-    static Home home;
-    return home;
-}
-
-struct Spawned {
-    pid_t pid = -1;
-    int out = -1;
-};
-
-Spawned Spawn(bool floor) {
-    int fds[2];
-    Spawned child;
-    if (pipe(fds) != 0) return child;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const std::string& home = PrivateHome().path;
-    std::vector<std::string> env = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
-                                    "XDG_DATA_HOME=" + home + "/.local/share", "PATH=/usr/bin:/bin"};
-    if (floor) env.push_back(std::string("LD_PRELOAD=") + TZ_STARTUP_FLOOR);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string exe = kExecutable;
-    std::string noavx = "-noavx";
-    char* argv[] = {exe.data(), noavx.data(), nullptr};
-    if (posix_spawn(&child.pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) child.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    child.out = fds[0];
-    return child;
-}
-
-// Reads until `text` has come (or the end); the text read.
-std::string ReadUntil(int fd, const char* text, std::string out = std::string()) {
-    char buffer[8192];
-    while (!text || out.find(text) == std::string::npos) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    return out;
-}
-
-void Reap(Spawned& child) {
-    ReadUntil(child.out, nullptr);
-    close(child.out);
-    int status = 0;
-    waitpid(child.pid, &status, 0);
-}
+Spawned Spawn(bool floor) { return bench::SpawnBundle(kExecutable, {"-noavx"}, floor ? TZ_STARTUP_FLOOR : nullptr); }
 
 void BM_LaunchToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {

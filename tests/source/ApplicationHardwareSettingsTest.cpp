@@ -174,7 +174,8 @@ TEST_F(StartupHardwareSettings, ASavedConfigurationKeepsItsOwnDetail) {
 }
 
 TEST_F(StartupHardwareSettings, AMachineThatCannotBeDescribedIsRefused) {
-    VoHardwareInfoWin32::setAdapterQuery(nullptr);  // no Direct3D 11 device
+    // No Direct3D 11 device can be made.
+    VoHardwareInfoWin32::setAdapterQuery([](vorn::VoAdapterFacts&) { return false; });
     EXPECT_FALSE(TZK4::startup::initialiseHardwareSettings(*application, "C:\\Game\\player", true, false));
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport/AllocationCounter.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -17,37 +19,10 @@
 #include "core/dataset/VoDataSetManager.h"
 
 namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-void Count() {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-
+using tztest::gAllocations;
+void InstallCounter() { tztest::InstallAllocationCounter(); }
+std::atomic<bool>& gCounting = tztest::gCountingAllocations;
 }  // namespace
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
-                                                          void (*)(const volatile void*));
-namespace {
-void MallocHook(const volatile void*, std::size_t) { Count(); }
-void FreeHook(const volatile void*) {}
-void InstallCounter() {
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(&MallocHook, &FreeHook) != 0;
-    ASSERT_TRUE(installed);
-}
-}  // namespace
-#else
-void* operator new(std::size_t size) {
-    Count();
-    if (void* block = std::malloc(size ? size : 1)) return block;
-    throw std::bad_alloc();
-}
-namespace {
-void InstallCounter() {}
-}  // namespace
-#endif
 
 TEST(GameFFBAllocation, FramesAndTicksStayInTheTaskHeaps) {
     InstallCounter();
