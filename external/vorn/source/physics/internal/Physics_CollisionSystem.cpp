@@ -428,4 +428,56 @@ void PhysicsCollisionSystem::updateStage2(PhysicsRigidBody* firstActive) {
     m_chainCursor = m_collisionChain;
 }
 
+void PhysicsCollisionSystem::updateStage3(PhysicsIsland** islandsToWake) {
+    m_stage3StartedJobs = 0;
+    *islandsToWake = nullptr;
+    for (BroadPhaseCollision* pair = m_collisionChain; pair != nullptr; pair = pair->m_nextInChain) {
+        if (pair->m_contactCount <= 0 || pair->m_first == nullptr) continue;
+        PhysicsRigidBody* second = pair->m_second->m_rigidBody;
+        PhysicsRigidBody* first = pair->m_first->m_rigidBody;
+        PhysicsIsland* island = nullptr;
+        if (second != nullptr && !second->isActive()) {
+            if (!second->m_inIsland) continue;
+            island = second->m_island;
+        } else if (first != nullptr && !first->isActive() && first->m_inIsland) {
+            island = first->m_island;
+        }
+        if (island == nullptr) continue;
+        bool listed = false;
+        for (PhysicsIsland* i = *islandsToWake; i != nullptr && !listed; i = i->m_nextToWake) listed = i == island;
+        if (listed) continue;
+        island->m_nextToWake = *islandsToWake;
+        *islandsToWake = island;
+        m_stage3StartedJobs = 1;
+    }
+    if (*islandsToWake == nullptr) return;
+
+    BroadPhaseCollision* added = nullptr;
+    for (PhysicsIsland* island = *islandsToWake; island != nullptr; island = island->m_nextToWake)
+        for (PhysicsRigidBody* body = island->m_firstBody; body != nullptr; body = body->m_nextInIsland)
+            for (PhysicsGeometry* g = body->m_firstGeometry; g != nullptr; g = g->m_nextGeometry) {
+                for (BroadPhaseCollision* pair = g->m_pairsAsFirst; pair != nullptr; pair = pair->m_nextOfFirst) {
+                    PhysicsRigidBody* other = pair->m_second->m_rigidBody;
+                    const bool take = other == nullptr ? body->m_collideWithStaticGeometry
+                                                       : other != body && other->m_island == island &&
+                                                             other->m_inIsland && !other->isActive();
+                    if (!take) continue;
+                    pair->m_nextInChain = added;
+                    added = pair;
+                    ++m_pairsThisStep;
+                }
+                for (BroadPhaseCollision* pair = g->m_pairsAsSecond; pair != nullptr; pair = pair->m_nextOfSecond) {
+                    if (pair->m_first->m_rigidBody != nullptr || !body->m_collideWithStaticGeometry) continue;
+                    pair->m_nextInChain = added;
+                    added = pair;
+                    ++m_pairsThisStep;
+                }
+            }
+    if (m_firstPairOfStage2 != nullptr)
+        m_firstPairOfStage2->m_nextInChain = added;
+    else
+        m_collisionChain = added;
+    m_chainCursor = m_collisionChain;
+}
+
 }  // namespace Physics

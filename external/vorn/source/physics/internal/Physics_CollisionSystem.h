@@ -103,6 +103,9 @@ public:
     void updateCCDStage2() {}
     // Selects this step's pairs into the chain.
     void updateStage2(PhysicsRigidBody* firstActive);
+    // Lists the sleeping islands that touching pairs reach and chains their
+    // pairs behind this step's, so they are collided in the same step.
+    void updateStage3(PhysicsIsland** islandsToWake);
     const NarrowPhaseEntry& narrowPhaseEntry(GeometryType first, GeometryType second) const {
         return m_narrowPhaseTable[first][second];
     }

@@ -19,10 +19,10 @@ using Vectormath::Aos::Matrix4;
 using Vectormath::Aos::Vector4;
 
 class PhysicsGeometry;
+class PhysicsIsland;
 class PhysicsCollisionSystem;
 class PhysicsMaterialManager;
 struct PhysicsCollisionSystem_Init;
-class PhysicsIsland;
 
 struct PhysicsRender {
     vorn::VoDebugRenderingInterface* m_interface = nullptr;
@@ -61,6 +61,17 @@ public:
     bool m_collideWithStaticGeometry = true;
     bool m_phantom = false;
     class PhysicsWorld* m_world;
+};
+
+class PhysicsIsland {
+public:
+    PhysicsRigidBody* m_firstBody = nullptr;
+    void* m_firstConstraint = nullptr;
+    void* m_lastConstraint = nullptr;
+    std::uint32_t m_bodyCount = 0;
+    std::uint32_t m_constraintCount = 0;
+    PhysicsIsland* m_nextToWake = nullptr;
+    std::uint8_t m_limited = 0;
 };
 
 class PhysicsFixedObject {

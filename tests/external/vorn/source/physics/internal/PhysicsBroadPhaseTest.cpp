@@ -270,4 +270,37 @@ TEST(PhysicsCollisionSystem, RebuildFindsTheBruteForcePairs) {
     EXPECT_EQ(w.system().m_pairsThisStep, got.size());
 }
 
+TEST(PhysicsCollisionSystem, Stage3ListsSleepingIslandsTouchedByContacts) {
+    TestWorld w;
+    PhysicsRigidBody* awake = w.addBody(Vector4(0, 0, 0, 1), true);
+    PhysicsRigidBody* asleep = w.addBody(Vector4(1.5f, 0, 0, 1), false);
+    PhysicsRigidBody* alone = w.addBody(Vector4(-1.5f, 0, 0, 1), false);
+    PhysicsIsland island;
+    island.m_firstBody = asleep;
+    asleep->m_island = &island;
+    asleep->m_inIsland = 1;
+    w.addBox(awake, Vector4(0, 0, 0, 1), Vector4(1, 1, 1, 0));
+    w.addBox(asleep, Vector4(1.5f, 0, 0, 1), Vector4(1, 1, 1, 0));
+    w.addBox(alone, Vector4(-1.5f, 0, 0, 1), Vector4(1, 1, 1, 0));
+    PhysicsCollisionSystem& s = w.system();
+    s.rebuildRigidbodyBroadphase(w.world.getFirstActive());
+    s.updateStage2(w.world.getFirstActive());
+    ASSERT_EQ(s.m_pairsThisStep, 2u);
+
+    PhysicsIsland* toWake = &island;  // overwritten
+    s.updateStage3(&toWake);
+    EXPECT_EQ(toWake, nullptr);  // nothing touches yet
+    EXPECT_EQ(s.m_stage3StartedJobs, 0);
+
+    for (BroadPhaseCollision* p = s.m_collisionChain; p != nullptr; p = p->m_nextInChain) p->m_contactCount = 1;
+    s.updateStage3(&toWake);
+    EXPECT_EQ(toWake, &island);  // the body without an island is skipped
+    EXPECT_EQ(island.m_nextToWake, nullptr);
+    EXPECT_EQ(s.m_stage3StartedJobs, 1);
+    EXPECT_EQ(s.m_chainCursor, s.m_collisionChain);
+    int chained = 0;
+    for (BroadPhaseCollision* p = s.m_collisionChain; p != nullptr; p = p->m_nextInChain) ++chained;
+    EXPECT_EQ(chained, 2);
+}
+
 }  // namespace
