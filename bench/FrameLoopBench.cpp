@@ -14,6 +14,10 @@
 #include <thread>
 
 #include "BenchRatios.h"
+// The scene graph the engine links leaves its allocation hooks to the
+// program.
+#define TZ_DEFINE_ZNDX_ALLOCATION_HOOKS
+#include "TestSupport/ZNDXAllocationHooks.h"
 #include "core/memory/VoMemoryHeap.h"
 #include "core/parallel/VoMessageQueue.h"
 #include "core/parallel/VoThread.h"

@@ -103,7 +103,12 @@ public:
         mPid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    bool Signal(int signal) { return mPid > 0 && kill(mPid, signal) == 0; }
+    // A signal sent here is the quit: Finish sends no second one (which would
+    // end the process at once during the exit stage's wind-down).
+    bool Signal(int signal) {
+        mQuitSent = true;
+        return mPid > 0 && kill(mPid, signal) == 0;
+    }
     // Ends the process but leaves it unreaped (a zombie) until destruction.
     void KillWithoutWaiting() { kill(mPid, SIGKILL); }
     void Kill() {
@@ -278,7 +283,8 @@ TEST(Tzk4Bundle, OneInstancePerBundle) {
         PrivateHome otherHome;
         Start copy(copyFolder + "/tzk4.app", otherHome.Path());
         EXPECT_EQ(copy.Finish(), 0) << copy.Out();
-        EXPECT_NE(copy.Out().find("start routine: result 0"), std::string::npos) << copy.Out();
+        EXPECT_NE(copy.Out().find("frames: first frame"), std::string::npos) << copy.Out();
+        EXPECT_NE(copy.Out().find("exit status 0"), std::string::npos) << copy.Out();
     }
     std::system(("rm -rf '" + copyFolder + "'").c_str());
 
@@ -302,7 +308,7 @@ TEST(Tzk4Bundle, OneInstancePerBundle) {
         << first.Out();
     waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     EXPECT_GE(waited, 5.0);
-    EXPECT_NE(waiting.Out().find("start routine: result 0"), std::string::npos) << waiting.Out();
+    EXPECT_NE(waiting.Out().find("exit status 0"), std::string::npos) << waiting.Out();
     EXPECT_NE(waiting.Out().find("game object: CStrevantaGame"), std::string::npos) << waiting.Out();
 }
 

@@ -222,10 +222,7 @@ TEST(Tzk4WinMain, NonAsciiArgumentsArriveWhole) {
 // golden file), the game turns frames on the "WinMain" thread, and a quit
 // after a number of frames ends the process through the exit stage with
 // status 0.
-// Disabled: headless, the engine describes no graphics adapter, so the start
-// is refused at the hardware check (the "no suitable graphics device" box)
-// before the constructor ends; enable once an adapter is described.
-TEST(Tzk4WinMain, DISABLED_StartsTurnsFramesAndQuitsCleanly) {
+TEST(Tzk4WinMain, StartsTurnsFramesAndQuitsCleanly) {
     Program run({"-noavx", "-logging"}, {"TZK4_QUIT_AFTER_FRAMES=120"});
     ASSERT_TRUE(run.ReadUntil("frames: first frame")) << run.Out() << run.GameLog();
     const std::vector<std::string> threads = ThreadNames(run.Pid());
@@ -257,6 +254,10 @@ TEST(Tzk4WinMain, DISABLED_StartsTurnsFramesAndQuitsCleanly) {
     const auto last = std::find(appLines.begin(), appLines.end(), expected.back());
     ASSERT_TRUE(first != appLines.end() && last != appLines.end()) << run.GameLog();
     EXPECT_EQ(std::vector<std::string>(first, last + 1), expected) << run.GameLog();
+    // The exit stage's wind-down ends the log.
+    const std::vector<std::string> logLines = Lines(run.GameLog());
+    ASSERT_FALSE(logLines.empty());
+    EXPECT_EQ(logLines.back(), "[SYSTEM] Shutting down application.") << run.GameLog();
 }
 
 // A broken memory map in the data (a copy of the bundle's data, in the folder

@@ -72,7 +72,7 @@ TEST(VoLanguageDefaultData, EveryStringOfTheTableReadsBackInEachLanguage) {
     ASSERT_TRUE(ok) << out;
 
     const auto expected = ReadTable(table);
-    ASSERT_EQ(expected.size(), 2u) << "eng and fre";
+    ASSERT_EQ(expected.size(), 3u) << "eng, fre and use";
     test::FailingPool pool;
     for (const auto& language : expected) {
         const std::string file = ReadFile(folder + "/" + language.first + "/language_base.lng");
