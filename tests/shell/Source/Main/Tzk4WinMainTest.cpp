@@ -198,8 +198,8 @@ TEST(Tzk4WinMain, NoLogWithoutTheSwitch) {
 TEST(Tzk4WinMain, NonAsciiArgumentsArriveWhole) {
     const std::string lobby = "Zo\xc3\xab-caf\xc3\xa9-\xc3\x9f-\xe6\x97\xa5\xe6\x9c\xac-\xf0\x9f\x8f\x81-end";  // Zoë-café-ß-日本-🏁-end
     const std::string script =
-        "import subprocess, sys\n"
-        "sys.exit(subprocess.call(sys.argv[1:]))\n";
+        "import os, sys\n"
+        "os.execv(sys.argv[1], sys.argv[1:])\n";
     std::ofstream("/tmp/tzk4wm_launch.py") << script;
     Program run({"-noavx", "-logging", "+connect_lobby", lobby}, {}, {"python3", "/tmp/tzk4wm_launch.py"});
     ASSERT_TRUE(run.ReadUntil("WinMain thread started")) << run.Out();

@@ -85,7 +85,8 @@ TEST_F(DiscArchive, MountedOverDataEveryPackedFileReadsBackAndVerifiesClean) {
 
     std::vector<std::string> files;
     for (const auto& item : std::filesystem::recursive_directory_iterator(kDataRoot))
-        if (item.is_regular_file())
+        // The volume lies beside the files it packs.
+        if (item.is_regular_file() && item.path().filename() != "disc_000.vol")
             files.push_back(std::filesystem::relative(item.path(), kDataRoot).generic_string());
     ASSERT_GT(files.size(), 3u);
 
