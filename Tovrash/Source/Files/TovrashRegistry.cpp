@@ -75,7 +75,15 @@ const char* PredefinedName(HKEY key) {
     }
 }
 
-bool EnsureInitialised() { return gRootKey != nullptr || DoAutoInitialise() == 0; }
+CRegistryKey* HardwareKey();
+
+// The machine's description is made before any key can be deleted, so that
+// none of its keys takes the address of a deleted key, which a stale handle
+// would then reach.
+bool EnsureInitialised() {
+    HardwareKey();
+    return gRootKey != nullptr || DoAutoInitialise() == 0;
+}
 
 // Whether `handle` is the address of a key in the tree below `root`; only
 // addresses are compared, so a stale handle is never dereferenced. Asked
