@@ -117,12 +117,15 @@ TEST(MainThreadTest, UnregisterWaitsForCallsOnOtherThreadsSoTheHookMayBeDestroye
         auto* hook = new SlowHook;
         ASSERT_EQ(hook->Register(), nullptr);
         while (gInsideIdle.load() == 0) std::this_thread::yield();
-        overlapped += gInsideIdle.load() > 0;
+        overlapped += gInsideIdle.load() > 0;  // a call still runs as Unregister starts
         EXPECT_EQ(hook->Unregister(), hook);
         EXPECT_EQ(gInsideIdle.load(), 0) << "round " << round;
         delete hook;
     }
-    EXPECT_EQ(overlapped, 200);
+    // Nearly every round unregisters while a call runs; a round whose call
+    // ended between the two reads (a preempted test thread) proves nothing
+    // and is not required.
+    EXPECT_GE(overlapped, 150);
     while (returned.load() < 2) COskelApplication::RunEventLoopUntilTimeout(0.01);
     for (auto& waiter : waiters) waiter.join();
 }
