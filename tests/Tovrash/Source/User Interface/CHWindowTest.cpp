@@ -388,6 +388,7 @@ TEST_F(WindowTest, SendToAnotherThreadsWindowWaitsForItsPeek) {
     std::atomic<HWND> window{nullptr};
     std::atomic<bool> stop{false};
     std::atomic<DWORD> owner{0};
+    std::atomic<bool> ended{false};
     std::thread ownerThread([&] {
         owner = GetCurrentThreadId();
         // Created off the main thread: the procedure runs here, delivered through
@@ -399,6 +400,7 @@ TEST_F(WindowTest, SendToAnotherThreadsWindowWaitsForItsPeek) {
             Sleep(1);
         }
         DestroyWindow(window.load());
+        ended = true;
     });
     while (!window.load()) COskelApplication::RunEventLoopUntilTimeout(0.002);
     LRESULT fromWorker = 0;
@@ -413,11 +415,10 @@ TEST_F(WindowTest, SendToAnotherThreadsWindowWaitsForItsPeek) {
             if (s.message != WM_QUERYWINDOWATTRIBUTES) EXPECT_EQ(s.thread, owner.load()) << s.message;
     }
     stop = true;
-    while (ownerThread.joinable()) {
-        COskelApplication::RunEventLoopUntilTimeout(0.002);
-        if (IsWindow(window.load())) continue;
-        ownerThread.join();
-    }
+    // The window's end asks the main thread for work after its handle is gone:
+    // keep the loop running until the owner has returned from DestroyWindow.
+    while (!ended.load()) COskelApplication::RunEventLoopUntilTimeout(0.002);
+    ownerThread.join();
 }
 
 // The attribute query is asked on the main thread before the window exists
