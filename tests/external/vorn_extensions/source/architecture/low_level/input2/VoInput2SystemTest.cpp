@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -525,7 +526,10 @@ TEST(VoInput2System, QueriesDuringUpdatesAndListenersDuringReports) {
     std::thread registrar([&] {
         for (Listener& listener : listeners) input.addDeviceConnectionDelegate({&listener, &Listener::connected});
     });
-    for (int frame = 0; frame < 300; ++frame) {
+    // At least 300 frames, and on until the query threads have answered (on a
+    // loaded machine the frames can end before they first run).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int frame = 0; frame < 300 || (answers.load() == 0 && std::chrono::steady_clock::now() < limit); ++frame) {
         library->setValue(pad, "a", frame % 2 ? 1.0f : 0.0f);
         input.updateActionMaps();
         if (frame % 50 == 0) library->removeDevice(library->addDevice("extra", 5, {"a"}));
