@@ -14,6 +14,7 @@
 #include "AllocationCounter.h"
 #include "ApplicationMessages.h"
 #include "BenchRatios.h"
+#include "TestSupport/PoolDirectory.h"
 #include "Input2.h"
 #include "UpdateTask.h"
 #include "core/dataset/VoDataSetMonitor.h"
@@ -34,25 +35,7 @@ public:
     void update(const double&) override {}
 };
 
-class Pools : public vorn::VoMemoryMapDirectory {
-public:
-    explicit Pools(vorn::VoIAllocPool& objects) : vorn::VoMemoryMapDirectory(objects, nullptr, nullptr, nullptr, false, "bench") {}
-    void add(const char* name, std::size_t size) {
-        m_buffers.emplace_back(new unsigned char[size]);
-        m_heaps.emplace_back(
-            new vorn::VoMemoryHeap(m_buffers.back().get(), size, vorn::VoMemoryHeap::VoHeapInitialiser(name, 0)));
-        m_pools[name] = m_heaps.back().get();
-    }
-    vorn::VoIAllocPool* getPoolByName(const char* name) override {
-        auto found = m_pools.find(name);
-        return found == m_pools.end() ? nullptr : found->second;
-    }
-
-private:
-    std::vector<std::unique_ptr<unsigned char[]>> m_buffers;
-    std::vector<std::unique_ptr<vorn::VoMemoryHeap>> m_heaps;
-    std::map<std::string, vorn::VoIAllocPool*> m_pools;
-};
+using Pools = tztest::PoolDirectory;
 
 // The start-up table's priorities and masks for the entries beside the
 // input and the system event monitor the task registers itself.
@@ -71,10 +54,10 @@ constexpr int kRowCount = sizeof kRows / sizeof kRows[0];
 
 struct Services {
     Services() {
-        update.add("UPDATE_TASK", 256 * 1024);
-        update.add("UT_MESSAGE_QUEUE", 64 * 1024);
-        update.add("DEBUG", 16 * 1024);
-        update.add("GAME_MODES", 16 * 1024);
+        update.addHeap("UPDATE_TASK", 256 * 1024);
+        update.addHeap("UT_MESSAGE_QUEUE", 64 * 1024);
+        update.addHeap("DEBUG", 16 * 1024);
+        update.addHeap("GAME_MODES", 16 * 1024);
         static const char kEmpty[] = "<workers/>";
         workerMap = vorn::VoWorkerMap::createFromDocument(kEmpty, std::strlen(kEmpty), objects, objects, nullptr);
     }

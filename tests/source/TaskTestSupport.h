@@ -22,33 +22,12 @@
 #include "core/parallel/VoWorkerMap.h"
 #include "locale/GameLocaleSystem.h"
 #include "locale/LanguageDataManager.h"
+#include "TestSupport/PoolDirectory.h"
 #include "render/VoStereoRenderingParams.h"
 
 namespace tasktest {
 
-// A memory-map directory whose pools are given by the test.
-class PoolDirectory : public vorn::VoMemoryMapDirectory {
-public:
-    explicit PoolDirectory(vorn::VoIAllocPool& objects)
-        : vorn::VoMemoryMapDirectory(objects, nullptr, nullptr, nullptr, false, "test") {}
-
-    // A heap of `size` bytes under `name`.
-    void addHeap(const char* name, std::size_t size) {
-        m_buffers.emplace_back(new unsigned char[size]);
-        m_heaps.emplace_back(new vorn::VoMemoryHeap(m_buffers.back().get(), size,
-                                                    vorn::VoMemoryHeap::VoHeapInitialiser(name, 0)));
-        m_pools[name] = m_heaps.back().get();
-    }
-    vorn::VoIAllocPool* getPoolByName(const char* name) override {
-        auto found = m_pools.find(name);
-        return found == m_pools.end() ? nullptr : found->second;
-    }
-
-private:
-    std::vector<std::unique_ptr<unsigned char[]>> m_buffers;
-    std::vector<std::unique_ptr<vorn::VoMemoryHeap>> m_heaps;
-    std::map<std::string, vorn::VoIAllocPool*> m_pools;
-};
+using tztest::PoolDirectory;
 
 // What the tasks' constructors are handed.
 struct TaskServices {
