@@ -330,6 +330,9 @@ private:
     // The physics update manager and its stages, default-made from UPDATE_TASK.
     void createPhysicsSystems();
     void initialisePhysicsStages();
+    // Steps after the race world: game modes, progression, network, front
+    // end, cutscenes.
+    void initialiseServices();
     void cleanupPhysicsSystems();
     // Publishes the task's systems in the game resource.
     void initialiseGameResource();
