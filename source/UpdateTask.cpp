@@ -77,33 +77,8 @@ void UpdateTask::cleanup() {
     vorn::VoMemoryMapDirectory& maps = m_memoryMapDirectory;
     deregisterAllUpdateables();
 
-    // The benchmark keeps no link to a manager that is gone.
-    if (m_batteryManager && voRacing::BenchmarkMode::g_singleton.getBatteryManager() == m_batteryManager)
-        voRacing::BenchmarkMode::g_singleton.setBatteryManager(nullptr);
     pools::destroy(maps, "NEW_DATABASE", m_database);
-    pools::destroy(maps, "GAME_MODES", m_entityCollisionTriggerManager);
-    pools::destroy(maps, "GHOST_LAP_RECORDER", m_ghostLapRecorder);
-    if (m_gameResource) {
-        m_gameResource->set<game::ResultManager>(nullptr);
-        m_gameResource->set<game::VirtualTimeGlue>(nullptr);
-        m_gameResource->set<game::RaceTypeConfig>(nullptr);
-    }
-    pools::destroy(maps, "GAME_MODES", m_resultManager);
-    pools::destroy(maps, "GAME_MODES", m_batteryManager);
-    pools::destroy(maps, "GAME_MODES", m_virtualTimeGlue);
-    // Not in the destruction order; freed here with its pool's other systems.
-    pools::destroy(maps, "GAME_MODES", m_raceTypeConfig);
-    if (m_gameResource) {
-        m_gameResource->set<game::component::SceneManager>(nullptr);
-        m_gameResource->set<game::component::ObjectManager>(nullptr);
-    }
-    pools::destroy(maps, "GAME_MODES", m_sceneManager);
-    pools::destroy(maps, "GAME_MODES", m_objectManager);
-    if (m_gameResource) m_gameResource->set<vorn::VoPhotoMode>(nullptr);
-    pools::destroy(maps, "UPDATE_TASK", m_photoMode);
-    pools::destroy(maps, "UPDATE_TASK", m_manualNewsSupplier);
-    pools::destroy(maps, "UPDATE_TASK", m_serverSettings);
-    pools::destroy(maps, "UPDATE_TASK", m_newsCoordinator);
+    cleanupServices();
 
     if (m_broadcasterName) {
         vorn::VoMessageBroadcasterHandle broadcaster(m_broadcasterName->c_str());
@@ -130,10 +105,6 @@ void UpdateTask::cleanup() {
     pools::destroy(maps, "DEBUG", m_databaseQueryExposure);
     if (m_gameResource) m_gameResource->set<vorn::VoPolyList2d>(nullptr);
     pools::destroy(maps, "DEBUG", m_debugPolyList);
-    if (m_gameResource) m_gameResource->set<ProfileSettings>(nullptr);
-    pools::destroy(maps, "PROFILE_SETTINGS", m_profileSettings);
-    if (m_gameResource) m_gameResource->set<game::DepthOfFieldArbiter>(nullptr);
-    pools::destroy(maps, "SMALL_SYSTEMS", m_depthOfFieldArbiter);
     vorn::VoUpdateManagerTask::cleanup();
 }
 

@@ -333,6 +333,8 @@ private:
     // Steps after the race world: game modes, progression, network, front
     // end, cutscenes.
     void initialiseServices();
+    // Their part of cleanup, run where the destruction order reaches them.
+    void cleanupServices();
     void cleanupPhysicsSystems();
     // Publishes the task's systems in the game resource.
     void initialiseGameResource();
