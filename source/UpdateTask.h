@@ -242,6 +242,10 @@ public:
     void registerAllUpdateables();
     // Takes out what registerAllUpdateables put in (the first step of cleanup).
     void deregisterAllUpdateables();
+    // The start-up entries of the services made after the race world, and
+    // their removal; called from the two above.
+    void registerServiceUpdateables();
+    void deregisterServiceUpdateables();
 
     // One update on the task's thread with this (already scaled) step.
     virtual void startUpdate(double step);
@@ -338,6 +342,9 @@ private:
     void cleanupPhysicsSystems();
     // Publishes the task's systems in the game resource.
     void initialiseGameResource();
+    // The race world's part of that publication (vehicles, physics, save,
+    // audio, race management); initialiseGameResource calls it first.
+    void publishWorld();
     vorn::VoDispatchAction handleFence(vorn::VoMessage& message);
     vorn::VoDispatchAction handleQualityTasks(vorn::VoMessage& message);
     vorn::VoDispatchAction handlePause(vorn::VoMessage& message);

@@ -129,5 +129,13 @@ bool UpdateTask::initialise() {
     return true;
 }
 
+void UpdateTask::publishWorld() {
+    vorn::VoGameResource* resource = m_gameResource;
+    if (!resource) return;
+    resource->set<game::CatchUp>(m_catchUp);
+    resource->set<voRacing::driverAssists::Manager>(m_driverAssistsManager);
+    resource->set<game::Osd>(m_osd);
+    resource->set<vorn::VoPolyList2d>(m_debugPolyList);
+}
 
 }  // namespace TZK4

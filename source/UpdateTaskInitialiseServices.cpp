@@ -161,6 +161,7 @@ void UpdateTask::cleanupServices() {
 }
 
 void UpdateTask::initialiseGameResource() {
+    publishWorld();
     vorn::VoGameResource* resource = m_gameResource;
     if (!resource) return;
     resource->set<vorn::VoMemoryMapDirectory>(&m_memoryMapDirectory);

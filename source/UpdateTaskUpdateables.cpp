@@ -82,8 +82,10 @@ void UpdateTask::registerAllUpdateables() {
     vorn::VoUpdateManager& manager = getUpdateManager();
     manager.registerUpdateable(m_input, 7, "New Input", -1, 1);
     add(manager, m_systemEventManager, 1, "System Event Manager", -1);
+    // The services' entries (network, online services, race history, front
+    // end, game modes...) follow the system event manager.
+    registerServiceUpdateables();
     manager.registerUpdateable(vorn::VoSingleton<vorn::VoSystemEventMonitor>::it(), 1, "System Event Monitor", -1, 1);
-    add(manager, m_profileSettings, 1, "ProfileSettings", -1);
     add(manager, m_osd, 31, "Osd", 14);
     add(manager, m_nonCollideableCloth, 27, "Non collide cloth", 10);
     add(manager, m_catchUp, 19, "Catch-Up", 2);
@@ -108,11 +110,7 @@ void UpdateTask::registerAllUpdateables() {
         add(*physics, m_physicsStage6, 13, "Physics Stage 6", 1);
         add(*physics, m_physicsStage7, 14, "Physics Stage 7", 1);
     }
-    add(manager, m_objectManager, 1, "game object manager", 10);
-    add(manager, m_sceneManager, 1, "scene manager", 2);
-    add(manager, m_resultManager, 1, "result manager", 2);
     add(manager, m_databaseQueryExposure, 1, "game_database_query_exposure", -1);
-    add(manager, m_ornamentAnimUpdate, 27, "ornament anim update", -1);
 }
 
 void UpdateTask::deregisterAllUpdateables() {
@@ -121,7 +119,7 @@ void UpdateTask::deregisterAllUpdateables() {
     manager.deregisterUpdateable(m_input);
     remove(&manager, m_databaseQueryExposure);
     remove(&manager, m_systemEventManager);
-    remove(&manager, m_profileSettings);
+    deregisterServiceUpdateables();
     remove(&manager, m_physicsDev);
     remove(&manager, m_preDeformVegetation);
     remove(&manager, m_postDeformVegetation);
@@ -134,15 +132,8 @@ void UpdateTask::deregisterAllUpdateables() {
     remove(&manager, m_physicsUpdateManager);
     remove(&manager, m_nonCollideableCloth);
     remove(&manager, m_updateSideVehicleDamage);
-    remove(&manager, m_ornamentAnimUpdate);
     remove(&manager, m_catchUp);
-    remove(&manager, m_resultManager);
-    remove(&manager, m_sceneManager);
-    remove(&manager, m_objectManager);
     remove(&manager, m_osd);
-    // Registered at creation; they go with the managers' other entries.
-    remove(&manager, m_entityCollisionTriggerManager);
-    remove(&manager, m_ghostLapRecorder);
     manager.deregisterUpdateable(vorn::VoSingleton<vorn::VoSystemEventMonitor>::it());
 }
 
