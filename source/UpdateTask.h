@@ -303,6 +303,10 @@ public:
     EnvironmentPFXUpdateManager* getEnvironmentPfxUpdateManager() const { return m_environmentPfxUpdateManager; }
     VehiclePFXUpdateManager* getVehiclePfxUpdateManager() const { return m_vehiclePfxUpdateManager; }
     voRacing::SpecialEffectManager* getSpecialEffectManager() const { return m_specialEffectManager; }
+    // One per local player; null out of range or before it is made.
+    voRacing::CameraController* getCameraController(int player) const {
+        return player >= 0 && player < 2 ? m_cameraControllers[player] : nullptr;
+    }
     void setDataCacheEnabled(bool enabled) { m_dataCacheEnabled = enabled; }
     bool isDataCacheEnabled() const { return m_dataCacheEnabled; }
     bool areRaceUpdateablesRegistered() const { return m_raceUpdateablesRegistered; }
