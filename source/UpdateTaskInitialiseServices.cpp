@@ -160,6 +160,41 @@ void UpdateTask::cleanupServices() {
     pools::destroy(maps, "SMALL_SYSTEMS", m_depthOfFieldArbiter);
 }
 
+namespace {
+
+template <class T>
+void add(vorn::VoUpdateManager& manager, T* updateable, int priority, const char* name, int mask) {
+    if (updateable) manager.registerUpdateable(*updateable, priority, name, mask, 1);
+}
+
+template <class T>
+void remove(vorn::VoUpdateManager& manager, T* updateable) {
+    if (updateable) manager.deregisterUpdateable(*updateable);
+}
+
+}  // namespace
+
+void UpdateTask::registerServiceUpdateables() {
+    vorn::VoUpdateManager& manager = getUpdateManager();
+    add(manager, m_profileSettings, 1, "ProfileSettings", -1);
+    add(manager, m_objectManager, 1, "game object manager", 10);
+    add(manager, m_sceneManager, 1, "scene manager", 2);
+    add(manager, m_resultManager, 1, "result manager", 2);
+    add(manager, m_ornamentAnimUpdate, 27, "ornament anim update", -1);
+}
+
+void UpdateTask::deregisterServiceUpdateables() {
+    vorn::VoUpdateManager& manager = getUpdateManager();
+    remove(manager, m_profileSettings);
+    remove(manager, m_objectManager);
+    remove(manager, m_sceneManager);
+    remove(manager, m_resultManager);
+    remove(manager, m_ornamentAnimUpdate);
+    // Registered when they were made; they go before their systems do.
+    remove(manager, m_entityCollisionTriggerManager);
+    remove(manager, m_ghostLapRecorder);
+}
+
 void UpdateTask::initialiseGameResource() {
     publishWorld();
     vorn::VoGameResource* resource = m_gameResource;
