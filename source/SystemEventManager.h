@@ -6,8 +6,10 @@
 #include "update/VoUpdateable.h"
 
 namespace vorn {
+class NetResource;
 class VoIAllocPool;
-}
+class VoPresenceManager;
+}  // namespace vorn
 
 namespace game {
 
@@ -32,8 +34,16 @@ public:
 
     vorn::VoIAllocPool& getPool() const { return m_pool; }
 
+    // The network's presence manager (none without one) and resource.
+    void setPresenceManager(vorn::VoPresenceManager* presence) { m_presenceManager = presence; }
+    vorn::VoPresenceManager* getPresenceManager() const { return m_presenceManager; }
+    void setNetResource(vorn::NetResource* resource) { m_netResource = resource; }
+    vorn::NetResource* getNetResource() const { return m_netResource; }
+
 private:
     vorn::VoIAllocPool& m_pool;
+    vorn::VoPresenceManager* m_presenceManager = nullptr;
+    vorn::NetResource* m_netResource = nullptr;
 };
 
 }  // namespace game
