@@ -1,7 +1,9 @@
 #pragma once
-// The results of the race's sessions. No session is set up yet: it holds no
-// results and its update has nothing to record.
+// The results of the race's sessions, kept in the save. No session is set up
+// yet: it holds no results, its update has nothing to record and it saves
+// nothing.
 
+#include "savegame/Component.h"
 #include "update/VoUpdateable.h"
 
 namespace vorn {
@@ -14,17 +16,17 @@ namespace database {
 class Database;
 }
 
-class ResultManager : public vorn::VoUpdateable {
+class ResultManager : public vorn::VoUpdateable, public voRacing::savegame::Component {
 public:
     ResultManager(vorn::VoIAllocPool& pool, database::Database& database, vorn::VoGameResource& gameResource)
-        : m_pool(pool), m_database(database), m_gameResource(gameResource) {}
-    ResultManager(const ResultManager&) = delete;
-    ResultManager& operator=(const ResultManager&) = delete;
+        : Component("ResultManager", pool), m_database(database), m_gameResource(gameResource) {}
 
     void update(const double&) override {}
+    vorn::VOerrno serialise(vorn::VoSerialiseBuffer&) override { return vorn::VO_EOK; }
+    vorn::VOerrno deserialise(vorn::VoSerialiseBuffer&, std::uint8_t) override { return vorn::VO_EOK; }
+    vorn::VOerrno reset() override { return vorn::VO_EOK; }
 
 private:
-    [[maybe_unused]] vorn::VoIAllocPool& m_pool;
     [[maybe_unused]] database::Database& m_database;
     [[maybe_unused]] vorn::VoGameResource& m_gameResource;
 };

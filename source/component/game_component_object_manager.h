@@ -9,6 +9,10 @@ class VoIAllocPool;
 class VoGameResource;
 }  // namespace vorn
 
+namespace TZK4 {
+class NetManager;
+}
+
 namespace game::component {
 
 class ObjectManager : public vorn::VoUpdateable {
@@ -20,8 +24,11 @@ public:
 
     void restartRace() {}
     void update(const double&) override {}
+    void setNetManager(TZK4::NetManager* netManager) { m_netManager = netManager; }
+    TZK4::NetManager* getNetManager() const { return m_netManager; }
 
 private:
+    TZK4::NetManager* m_netManager = nullptr;
     [[maybe_unused]] vorn::VoIAllocPool& m_pool;
     [[maybe_unused]] vorn::VoGameResource& m_gameResource;
 };

@@ -2,9 +2,10 @@
 // The online-service manager: its clients (HTTP coordinator, authenticator,
 // statistics, news, presence) are made by initialise. No online service is
 // reached yet: it makes no client, holds no network ghost cars and no race
-// coordinator, and supplies no downloaded text.
+// coordinator, and supplies no downloaded text. The language handler over
+// its downloaded texts is part of it, so that the two end together.
 
-#include "network/ozunet/VoOzunetLanguageStringSupplier.h"
+#include "network/ozunet/VoOzunetLanguageStringHandler.h"
 #include "savegame/Component.h"
 #include "update/VoUpdateable.h"
 
@@ -42,7 +43,7 @@ public:
     };
 
     explicit OzunetManager(const ConstructionParameters& params)
-        : m_params(params), m_languageComponent(*params.m_serverPool) {}
+        : m_params(params), m_languageComponent(*params.m_serverPool), m_languageHandler(m_languageSupplier) {}
     OzunetManager(const OzunetManager&) = delete;
     OzunetManager& operator=(const OzunetManager&) = delete;
 
@@ -59,12 +60,15 @@ public:
     UploadedStatisticsRaceCoordinator* getRaceCoordinator() const { return nullptr; }
     const vorn::VoOzunetLanguageStringSupplier& getLanguageSupplier() const { return m_languageSupplier; }
     voRacing::savegame::Component& getLanguageSupplierComponent() { return m_languageComponent; }
+    // The downloaded texts as a handler of the language look-up.
+    const vorn::VoLanguageStringHandler& getLanguageStringHandler() const { return m_languageHandler; }
     const ConstructionParameters& getConstructionParameters() const { return m_params; }
 
 private:
     ConstructionParameters m_params;
     vorn::VoOzunetLanguageStringSupplier m_languageSupplier;
     LanguageSupplierComponent m_languageComponent;
+    vorn::VoOzunetLanguageStringHandler m_languageHandler;
     bool m_initialised = false;
 };
 

@@ -15,10 +15,11 @@ namespace voRacing {
 
 class SpecialEffectManager : public vorn::VoUpdateable {
 public:
-    // Null without a particle manager or without room in the pool.
-    template <class LightsUpdate, class AudioResource>
+    // Null without a particle manager or without room in the pool. The
+    // lights update and the audio resource belong to the lighting and audio
+    // layers, which this layer does not see.
     static SpecialEffectManager* create(vorn::VoIAllocPool& pool, vorn::VoPFX_Manager* particles,
-                                        LightsUpdate* lights, AudioResource* audio) {
+                                        const void* lights, const void* audio) {
         static_cast<void>(lights);
         static_cast<void>(audio);
         if (!particles) return nullptr;

@@ -10,7 +10,7 @@ class VoIAllocPool;
 
 class VoDlcDllManager {
 public:
-    VoDlcDllManager(VoIAllocPool& pool, VoContentManager* contentManager, VoDataSetManager& dataSetManager)
+    VoDlcDllManager(VoIAllocPool& pool, VoContentManager* contentManager, VoDataSetManager* dataSetManager)
         : m_pool(pool), m_contentManager(contentManager), m_dataSetManager(dataSetManager) {}
     VoDlcDllManager(const VoDlcDllManager&) = delete;
     VoDlcDllManager& operator=(const VoDlcDllManager&) = delete;
@@ -22,7 +22,7 @@ public:
 private:
     [[maybe_unused]] VoIAllocPool& m_pool;
     [[maybe_unused]] VoContentManager* m_contentManager;
-    [[maybe_unused]] VoDataSetManager& m_dataSetManager;
+    [[maybe_unused]] VoDataSetManager* m_dataSetManager;
 };
 
 }  // namespace vorn
