@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Application.h"
+#include "Fake/Stubs/IStubRemoteStorage.h"
 #include "Fake/Stubs/IStubUtils.h"
 #include "Linker/GlimLinker.h"
 #include "Skarn2VirtualAllocator.h"
@@ -38,6 +39,9 @@
 #include "hardware_settings/VoHardwareSettingsDocument.h"
 #include "locale/GameLocaleSystem.h"
 #include "locale/LanguageDataManager.h"
+#include "core/storage/VoContentManager.h"
+#include "physics_vehicle/MotionPlatform.h"
+#include "storage/StorageSystem.h"
 #include "steam/isteamremotestorage.h"
 
 namespace {
@@ -66,13 +70,12 @@ vorn::VoCommandlineArgs Args(std::vector<const char*> arguments) {
                                    *vorn::VoMemorySystem::getSingleton());
 }
 
-struct FakeRemoteStorage : ISteamRemoteStorage {
+struct FakeRemoteStorage : IStubRemoteStorage {
     bool FileWrite(const char*, const void*, int32) override { return false; }
     int32 FileRead(const char*, void*, int32) override { return 0; }
     UGCFileWriteStreamHandle_t FileWriteStreamOpen(const char*) override { return 0; }
     bool FileExists(const char*) override { return false; }
     int32 GetFileSize(const char*) override { return 0; }
-    uint32 GetSyncPlatforms(const char*) override { return 0; }
     bool GetQuota(int32*, int32*) override { return false; }
     bool IsCloudEnabledForAccount() override { return true; }
     bool IsCloudEnabledForApp() override { return true; }
@@ -317,6 +320,13 @@ TEST_F(StartupWorkers, ReadsTheDataFoldersWorkerMapWithASpareByte) {
     EXPECT_EQ(device->lastExtra, 1u);  // room for the terminator
     EXPECT_EQ(device->lastAlignment, 16u);
     EXPECT_NE(map->getWorkerSet("storage"), nullptr);
+
+    // Its "storage" set is the content manager's; a map without one clears it.
+    vorn::VoContentManager content(system, system, system);
+    game::StorageSystem storageSystem;
+    storageSystem.m_contentManager = &content;
+    startup::giveStorageWorkers(storageSystem, *map);
+    EXPECT_EQ(content.getWorkerSet(), map->getWorkerSet("storage"));
     vorn::VoWorkerMap::destroy(map);
     EXPECT_EQ(directory->getPoolByName("APP_TEMPORARY")->getSizeUsed(), 0u);  // the file buffer went back
 }
@@ -603,6 +613,29 @@ TEST_F(StartupWindow, StoredDisplayOptionsOverrideTheResolution) {
     // The documents' trees live in the directory's pool.
     TearDown();
     ReleasePools(application);
+}
+
+// Only an enabled motion setting whose address names "dbox" starts the seat;
+// the default address and others belong to the telemetry exporter.
+TEST_F(StartupWindow, MotionSeatStartsOnlyForAnEnabledDbox) {
+    const struct {
+        const char* enabled;  // null: absent
+        const char* ip;       // null: absent
+        bool started;
+    } cases[] = {
+        {nullptr, "dbox", false}, {"false", "dbox", false}, {"true", nullptr, false},
+        {"true", "127.0.0.1", false}, {"true", "DBox", true}, {"true", "dbox2", false},
+    };
+    for (const auto& c : cases) {
+        config.init(vorn::VoMemorySystem::getSingleton());
+        hw::NodeTrotter motion = node(config, {"motion"});
+        if (c.enabled) motion.setBool("enabled", std::strcmp(c.enabled, "true") == 0);
+        if (c.ip) motion.setString("ip", c.ip);
+        vorn::vehiclePhysics::motionPlatform::dbox_deinitialise();
+        EXPECT_EQ(startup::startMotionSeat(), c.started) << (c.enabled ? c.enabled : "-") << " " << (c.ip ? c.ip : "-");
+        EXPECT_EQ(vorn::vehiclePhysics::motionPlatform::dbox_is_initialised(), c.started);
+    }
+    vorn::vehiclePhysics::motionPlatform::dbox_deinitialise();
 }
 
 // A directory without the hardware-settings pool leaves everything alone.

@@ -270,6 +270,9 @@ TEST_F(GlimLinkageTest, TheMakersLinkageAnswersWithStubsAfterInit) {
     EXPECT_EQ(total, 11);
     EXPECT_EQ(available, 22);
     EXPECT_EQ(SteamRemoteStorage()->GetCachedUGCHandle(0), ~uint64{0});
+    EXPECT_EQ(SteamRemoteStorage()->FileWriteStreamOpen("save"), ~uint64{0});
+    EXPECT_EQ(SteamRemoteStorage()->GetSyncPlatforms("save"), k_ERemoteStoragePlatformWindows);
+    EXPECT_EQ(SteamRemoteStorage()->UGCDownloadToLocation(1, "/tmp", 0), 0u);  // the last slot
     EXPECT_STREQ(SteamUtils()->GetIPCountry(), "US");
     EXPECT_EQ(SteamUtils()->GetAppID(), 4294967295u);
     EXPECT_EQ(SteamUtils()->GetCurrentBatteryPower(), 255);
