@@ -11,6 +11,7 @@ class VoFileStream;
 }  // namespace vorn
 
 namespace voRacing {
+class AudioManager;
 class GameFFB;
 }
 
@@ -51,6 +52,8 @@ public:
     static vorn::VoDataSetMonitor* m_dataSetMonitor;
     static bool m_exiting;
     static bool m_exitMessageReceived;
+    // Set by the update task once it has made it; null otherwise.
+    inline static voRacing::AudioManager* m_audioManager = nullptr;
 
 private:
     vorn::VoExitEvent m_exitEvent;
