@@ -132,6 +132,9 @@ public:
     const VolumeRecord* getVolumeRecords() const { return m_volumes.begin(); }
     std::uint32_t getNumVolumeRecords() const { return static_cast<std::uint32_t>(m_volumes.size()); }
     const BufferedRead& getBufferedRead(std::uint32_t type) const { return m_buffered[type & 1]; }
+    // The key of enciphered archives (the save system enciphers with it
+    // too); null before one is set.
+    const Transform::VoAESKey* getAESKey() const { return m_aesKey; }
 
     // The base archive; its users read getNumPatches from it.
     VoFileSystem m_fileSystem;
