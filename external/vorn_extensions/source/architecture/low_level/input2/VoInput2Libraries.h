@@ -3,6 +3,10 @@
 // They present their ids and axis vocabularies; devices come with the
 // platform's device support, so for now none is ever connected.
 
+#include <cstdint>
+#include <map>
+
+#include "architecture/low_level/input2/VoInput2DeviceDirectInput.h"
 #include "architecture/low_level/input2/VoInput2DeviceManager.h"
 
 namespace vorn {
@@ -96,18 +100,43 @@ public:
     static const VoInput2NameId s_libraryId;  // "lib_direct_input"
     static const char* const s_xAxis;          // "di_x_axis"
 
-    VoInput2LibraryDirectInput(VoIAllocPool&, const CreationParams& params) : m_params(params) {}
+    VoInput2LibraryDirectInput(VoIAllocPool& pool, const CreationParams& params) : m_pool(pool), m_params(params) {}
+    ~VoInput2LibraryDirectInput() override;
     VoInput2NameId getLibraryId() const override { return s_libraryId; }
 
-    // Whether the device's DirectInput type is a driving device.
-    virtual bool deviceTypeDriving(const VoInput2DeviceId&) const { return false; }
+    // Reports every device gone and closes it.
+    VOerrno cleanup() override;
+    // One id per open device, ascending unique id.
+    VOerrno getConnectedDevices(VoArray<VoInput2DeviceId>& out) const override;
+    bool getDeviceConnected(const VoInput2DeviceId& id) const override;
+    // Devices that are not driving devices rumble; false without the device.
+    bool deviceSupportsVibration(const VoInput2DeviceId& id) const override;
+    bool deviceSupportsForceFeedback(const VoInput2DeviceId& id) const override;
+    // Driving type, or one of the wheels known by name; false without the
+    // device.
+    virtual bool deviceTypeDriving(const VoInput2DeviceId& id) const;
     // Off while a race runs: no enumeration of arriving or leaving devices.
     void setConnectionUpdatesEnabled(bool enabled) { m_connectionUpdatesEnabled = enabled; }
     bool getConnectionUpdatesEnabled() const { return m_connectionUpdatesEnabled; }
 
+protected:
+    // A device record on the library's pool (null when it is full), to be
+    // described and then inserted.
+    VoInput2DeviceDirectInput* makeDevice();
+    // Gives an opened device the smallest unique id from 0 that no device
+    // uses and reports it connected.
+    VoInput2DeviceId insertDevice(VoInput2DeviceDirectInput* device);
+    // Reports the device gone while it is still listed, then frees it.
+    void closeDevice(std::uint32_t uniqueId);
+    const VoInput2DeviceDirectInput* findDevice(const VoInput2DeviceId& id) const;
+
 private:
+    void freeDevice(VoInput2DeviceDirectInput* device);
+
+    VoIAllocPool& m_pool;
     CreationParams m_params;
     bool m_connectionUpdatesEnabled = true;
+    std::map<std::uint32_t, VoInput2DeviceDirectInput*> m_devices;
 };
 
 }  // namespace vorn
