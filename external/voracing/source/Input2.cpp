@@ -86,7 +86,12 @@ Input2::Input2(vorn::VoIAllocPool& pool, bool createDevelopmentSystem)
     : savegame::Component(s_componentName, pool),
       vorn::VoIDataSetDataProcessor(vorn::VoGlobalDataSetManager::it(), s_processorName),
       m_primaryActionMapHandle(vorn::VoInput2System::s_defaultActionMapHandle),
-      m_system(pool) {
+      m_system(pool),
+      m_stringManager(pool),
+      m_settings(pool, this),
+      m_presetListBuilder(pool, this),
+      m_axisMonitor(pool, m_system) {
+    m_stringManager.setInput(this);
     for (const VoInput2NameId& action : InputActions::s_allActions) {
         m_enabledActionsFirstPlayer.emplace(action, true);
         m_enabledActionsOthers.emplace(action, true);
@@ -161,12 +166,16 @@ VOerrno Input2::process(vorn::VoIDataSetDataPackage& package) {
 
 VOerrno Input2::serialise(vorn::VoSerialiseBuffer&) { return vorn::VO_EOK; }
 VOerrno Input2::deserialise(vorn::VoSerialiseBuffer&, std::uint8_t) { return vorn::VO_EOK; }
-VOerrno Input2::reset() { return vorn::VO_EOK; }
+VOerrno Input2::reset() {
+    m_settings.reset();
+    return vorn::VO_EOK;
+}
 
 // --- player maps ---
 
 VOerrno Input2::addPlayerActionMap(unsigned int& handle, bool makePrimary) {
     if (VOerrno result = m_system.createActionMap(handle)) return result;
+    m_settings.insert(handle);
     if (m_swapSelectAndBack) {
         m_system.redirectAction(handle, InputActions::s_menuSelect, InputActions::s_menuBack);
         m_system.redirectAction(handle, InputActions::s_menuBack, InputActions::s_menuSelect);
@@ -489,6 +498,11 @@ bool Input2::keyboardGameActionsBoundToPlayer(unsigned int handle) {
         if (std::find(devices.begin(), devices.end(), keyboard) != devices.end()) return true;
     }
     return false;
+}
+
+void Input2::getChangedAxes(VoArray<Input2AxisChange>& changes) {
+    if (inputBlocked()) return;
+    m_axisMonitor.getChangedAxes(changes);
 }
 
 bool Input2::keyboardGameActionsBoundToAnyPlayer() {

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <map>
 
+#include "Input2AxisMonitor.h"
+#include "InputPresetListBuilder.h"
+#include "InputSettings.h"
+#include "InputStringManager.h"
 #include "architecture/low_level/input2/VoInput2System.h"
 #include "core/dataset/VoIDataSetDataProcessor.h"
 #include "core/system_events/VoSystemEvent.h"
@@ -81,8 +85,10 @@ public:
     // The data set "Input".
     vorn::VOerrno process(vorn::VoIDataSetDataPackage& package) override;
 
-    // The save of the primary player's map comes with the save component;
-    // until then nothing is written or read.
+    // The steering settings and the primary player's whole mapping, under
+    // the input system's lock. A loaded mapping that the connected devices
+    // cannot carry, or that leaves the title-screen device unable to work
+    // the menus, is dropped and the previous one stays.
     vorn::VOerrno serialise(vorn::VoSerialiseBuffer& buffer) override;
     vorn::VOerrno deserialise(vorn::VoSerialiseBuffer& buffer, std::uint8_t version) override;
     vorn::VOerrno reset() override;
@@ -166,6 +172,11 @@ public:
     bool keyboardGameActionsBoundToPlayer(unsigned int handle);
     bool keyboardGameActionsBoundToAnyPlayer();
     void updateRevs(unsigned int, float) {}
+    // Nothing while input is blocked; else the axis monitor's changes.
+    void getChangedAxes(vorn::VoArray<Input2AxisChange>& changes);
+    vorn::VOerrno getDevicePresets(unsigned int handle, vorn::VoArray<InputPresetListBuilder::DevicePreset>& pairs) {
+        return m_presetListBuilder.getDevicePresets(handle, pairs);
+    }
 
     // Blocking by a system user-interface event: the sources it blocks,
     // copied from the latest such event by update.
@@ -177,6 +188,10 @@ public:
     const vorn::VoUIEvent& getLastUIEvent() const { return m_lastUIEvent; }
 
     vorn::VoInput2System& getSystem() { return m_system; }
+    InputStringManager& getStringManager() { return m_stringManager; }
+    InputSettings& getSettings() { return m_settings; }
+    InputPresetListBuilder& getPresetListBuilder() { return m_presetListBuilder; }
+    Input2AxisMonitor& getAxisMonitor() { return m_axisMonitor; }
     vorn::DevInputSystem* getDevSystem() const { return m_devSystem; }
     double getElapsedTime() const { return m_elapsedTime; }
 
@@ -198,8 +213,12 @@ private:
     void fillForDeviceType(unsigned int handle, const vorn::VoInput2DeviceId& device);
 
     vorn::VoInput2System m_system;
+    InputStringManager m_stringManager;
+    InputSettings m_settings;
+    InputPresetListBuilder m_presetListBuilder;
     vorn::DevInputSystem* m_devSystem = nullptr;
     double m_elapsedTime = 0.0;
+    Input2AxisMonitor m_axisMonitor;
     // The latest system user-interface event: its time stamp and the event
     // sources it blocks.
     vorn::VoUIEvent m_lastUIEvent;

@@ -16,29 +16,13 @@ using namespace voRacing;
 using tztest::FakeInputLibrary;
 using tztest::inputDataFile;
 using tztest::inputPool;
+using tztest::ReaderPackage;
 using vorn::VoInput2DeviceId;
 using vorn::VoInput2NameId;
 
 namespace {
 
 VoInput2NameId id(const char* text) { return VoInput2NameId(text); }
-
-// An "xmlreader" package over a text.
-struct ReaderPackage {
-    ReaderPackage(const std::string& text, const char* kind)
-        : data(text),
-          stream(data.data(), data.size()),
-          reader(stream, inputPool(), 4096),
-          readerPointer(&reader),
-          userData(kind),
-          package(nullptr, &userData, nullptr, &readerPointer) {}
-    std::string data;
-    vorn::VoStreamMemoryRO stream;
-    vorn::VoXmlTextOrBinaryReader reader;
-    vorn::VoXmlReader* readerPointer;
-    vorn::VoStringStatic<256u> userData;
-    vorn::VoDataSetDataPackageXmlReader package;
-};
 
 std::vector<std::string> axesOf(Input2& input, unsigned handle, const VoInput2NameId& action) {
     vorn::VoArray<vorn::VoInput2AxisSpecifier> specs(inputPool());

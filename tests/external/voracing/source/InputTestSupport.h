@@ -47,6 +47,23 @@ struct XmlTreePackage {
     vorn::VoDataSetDataPackageXmlTree package;
 };
 
+// An "xmlreader" package over a text.
+struct ReaderPackage {
+    ReaderPackage(const std::string& text, const char* kind)
+        : data(text),
+          stream(data.data(), data.size()),
+          reader(stream, inputPool(), 4096),
+          readerPointer(&reader),
+          userData(kind),
+          package(nullptr, &userData, nullptr, &readerPointer) {}
+    std::string data;
+    vorn::VoStreamMemoryRO stream;
+    vorn::VoXmlTextOrBinaryReader reader;
+    vorn::VoXmlReader* readerPointer;
+    vorn::VoStringStatic<256u> userData;
+    vorn::VoDataSetDataPackageXmlReader package;
+};
+
 // Devices of type "fake_wheel" are force-feedback driving devices, of type
 // "fake_pad" vibrate, anything else has neither.
 class FFBTestLibrary : public vorn::VoInput2LibraryDirectInput {

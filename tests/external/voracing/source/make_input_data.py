@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the presets package and the force-feedback documents the racing
-layer's input tests read, with ElementTree."""
+"""Writes the presets package, the input strings package and the
+force-feedback documents the racing layer's input tests read, with
+ElementTree."""
 import os
 import xml.etree.ElementTree as ET
 
@@ -24,6 +25,56 @@ PRESETS = [
      {"Steer Left": [("wheel_x", {"type": "biDirLower"})], "Steer Right": [("wheel_x", {"type": "biDirUpper"})],
       "Accelerate": [("pedal_throttle", {})]}),
 ]
+
+
+# The "strings" package: top-level InputIcons and InputNames, read in order.
+# (tag, attributes) rows under each list element; None marks an element the
+# reader skips.
+AXIS_ICONS = [
+    {"axis": "xinput_button_a", "icon": "icon_a", "device_type": "xinput_pad"},
+    # Any unknown calibrator type counts as the first one.
+    {"axis": "pad_trigger", "icon": "icon_sideways", "calibrator_type": "sideways", "device_type": "fake_pad"},
+    {"axis": "wheel_x", "icon": "icon_wheel_left", "calibrator_type": "biDirLower", "wheel": "true"},
+    {"axis": "wheel_x", "icon": "icon_other_wheel_left", "calibrator_type": "biDirLower", "wheel": "true",
+     "device_type": "other_wheel"},
+    {"axis": "wheel_x", "icon": "icon_pad_stick_left", "calibrator_type": "biDirLower", "device_type": "fake_pad"},
+    {"axis": "no_icon"},
+]
+ACTION_ICONS = [
+    {"action": "Pause", "icon": "icon_pause"},
+    {"action": "Pause", "icon": "icon_pause_second"},
+    {"icon": "icon_nameless"},
+]
+AXIS_NAMES = [
+    {"axis": "xinput_left_stick_x", "lng_key": "lng_pad_stick", "device_type": "xinput_pad"},
+    {"axis": "xinput_left_stick_x", "lng_key": "lng_any_stick"},
+    {"axis": "vk_code_0x1B"},
+]
+ACTION_NAMES = [
+    {"action": "Pause", "lng_key": "lng_pause"},
+    {"action": "Boost"},
+]
+
+
+def strings_document():
+    icons = ET.Element("InputIcons")
+    axis_icons = ET.SubElement(icons, "AxisIcons")
+    for attrs in AXIS_ICONS:
+        ET.SubElement(axis_icons, "AxisIcon", attrs)
+    ET.SubElement(axis_icons, "Unknown", {"axis": "skipped", "icon": "skipped"})
+    action_icons = ET.SubElement(icons, "ActionIcons")
+    for attrs in ACTION_ICONS:
+        ET.SubElement(action_icons, "ActionIcon", attrs)
+    names = ET.Element("InputNames")
+    axis_names = ET.SubElement(names, "AxisNames")
+    for attrs in AXIS_NAMES:
+        ET.SubElement(axis_names, "AxisName", attrs)
+    action_names = ET.SubElement(names, "ActionNames")
+    for attrs in ACTION_NAMES:
+        ET.SubElement(action_names, "ActionName", attrs)
+    other = ET.Element("Other")
+    ET.SubElement(other, "ActionIcon", {"action": "Boost", "icon": "icon_misplaced"})
+    return [icons, other, names]
 
 
 def action_map(name, priority, types, locales, bind_all, actions):
@@ -96,6 +147,9 @@ def main():
     with open(os.path.join(HERE, "presets.xml"), "w") as out:
         for preset in PRESETS:
             out.write(ET.tostring(action_map(*preset), encoding="unicode") + "\n")
+    with open(os.path.join(HERE, "strings.xml"), "w") as out:
+        for element in strings_document():
+            out.write(ET.tostring(element, encoding="unicode") + "\n")
     write("ffb_devices_1.xml", document("FFBDevices", DEVICES_1))
     write("ffb_devices_2.xml", document("FFBDevices", DEVICES_2))
     write("ffb_cars.xml", document("FFBCars", CARS))
