@@ -16,6 +16,9 @@ public:
 
     void setCrowdPool(vorn::VoIAllocPool* pool) { m_crowdPool = pool; }
     vorn::VoIAllocPool* getCrowdPool() const { return m_crowdPool; }
+    // The crowd's cloth is made and stepped with the crowd; there is none yet.
+    void updateClothCreation() {}
+    void synchroniseClothPhysics(double) {}
 
 private:
     vorn::VoIAllocPool* m_crowdPool = nullptr;

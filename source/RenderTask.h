@@ -20,10 +20,19 @@ class VoRenderer;
 }
 }  // namespace vorn
 
+namespace vorn {
+class VoPhysicsWorld;
+class VoClothManager;
+class VoWindSystem;
+}  // namespace vorn
+
 namespace voRacing {
 class Input2;
 class VehicleSystem;
 class VehiclePFXData;
+namespace entitySystem {
+class VoVegetationDeformSystem;
+}
 }  // namespace voRacing
 
 namespace game {
@@ -113,6 +122,16 @@ private:
     voRacing::VehicleSystem* m_vehicleSystem = nullptr;
     game::VideoPlaybackEventHandler* m_videoPlaybackEventHandler = nullptr;
     [[maybe_unused]] game::GameLocaleSystem& m_localeSystem;
+
+public:
+    // Written by the single-threaded Physics stage between frames, while
+    // both tasks wait: the update side's physics as the render side sees it.
+    vorn::VoPhysicsWorld* m_physicsWorld = nullptr;
+    vorn::VoClothManager* m_clothManager = nullptr;
+    voRacing::entitySystem::VoVegetationDeformSystem* m_vegetationDeformSystem = nullptr;
+    vorn::VoWindSystem* m_windSystem = nullptr;
+    bool m_replayPlayingBackwards = false;
+    bool m_replayShown = false;
 };
 
 }  // namespace TZK4
