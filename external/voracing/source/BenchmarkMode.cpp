@@ -6,6 +6,8 @@
 
 #include "BatteryManager.h"
 #include "TovrashWindows.h"
+#include "Tovrash/WinError.h"
+#include "Zulcraft/D3D11.h"
 #include "VoHardwareSettingsLoader.h"
 #include "ZNDX/Core/ZNDXOS.h"
 #include "core/kernel/VoBuffer.h"
@@ -45,9 +47,25 @@ const char* featureLevelText(int level) {
     return "10.0";
 }
 
-// The render interface reports no feature level yet: as without a
-// Direct3D 11 device.
-int renderFeatureLevel() { return kFeatureLevel10_0; }
+// The feature level of a Direct3D 11 device on the default adapter, made for
+// the question and released at once (no render interface keeps one here);
+// 10.0 when none can be made.
+int renderFeatureLevel() {
+    static const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
+                                               D3D_FEATURE_LEVEL_10_0};
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    if (Tovrash::FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 3, D3D11_SDK_VERSION,
+                                          &device, nullptr, &context)) ||
+        !device) {
+        if (context) context->Release();
+        return kFeatureLevel10_0;
+    }
+    const int level = static_cast<int>(device->GetFeatureLevel());
+    if (context) context->Release();
+    device->Release();
+    return level;
+}
 
 // A race of no measured time has no rate: 0 rather than "nan" or "inf".
 float ratio(float numerator, float denominator) { return denominator > 0.0f ? numerator / denominator : 0.0f; }

@@ -16,6 +16,7 @@
 #include "global/VoGlobalStorageManager.h"
 #include "hardware_settings/VoHardwareSettingsConfig.h"
 #include "hardware_settings/VoHardwareSettingsDocument.h"
+#include "Tovrash/OskelShell.h"
 
 namespace voRacing {
 
@@ -226,9 +227,10 @@ VOerrno HardwareSettingsLoader::save() {
     // Write failures are not the caller's concern: the next save tries again.
     save(*m_pool, kSaveMount, m_configName, vorn::VoSingleton<Config>::it());
     save(*m_pool, kSaveMount, kInfoFileName, vorn::VoSingleton<Info>::it());
-    // The porting shell's copy of the quality settings (Save_quality_ToRegistry)
-    // is not wired yet: the shell's side of it does not exist.
-    return mount.release();
+    const VOerrno result = mount.release();
+    // The porting shell keeps its copy of the quality settings in the registry.
+    Save_quality_ToRegistry();
+    return result;
 }
 
 void HardwareSettingsLoader::generateRatings() {

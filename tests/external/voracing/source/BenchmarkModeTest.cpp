@@ -11,6 +11,9 @@
 
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
+#include "Core/COskelGPU.h"
+#include "Files/TovrashRegistry.h"
+#include "Tovrash/WinReg.h"
 #include "Files/CTovrashLocations.h"
 #include "PowerInfo.h"
 #include "TestSupport/Tools.h"
@@ -323,6 +326,50 @@ TEST_F(BenchmarkModeTest, FrameRatesOverARotationAndTheirResultsFiles) {
                        "[('livery', '02'), ('name', 'other')]]\n21\n"),
               std::string::npos)
         << out;
+}
+
+// The results name the feature level of a Direct3D 11 device made on the
+// machine: 10.0 when the emulation makes none.
+TEST_F(BenchmarkModeTest, ResultsNameTheFeatureLevelOfTheMachinesDevice) {
+    WriteConfig("bench.xml", "{'outputfilename': 'Run'}",
+                "[({'name': 't', 'route': 'r', 'number_cars': '1'}, [{'name': 'car'}])]");
+    const std::string share = Native("share");
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string savedData = oldData ? oldData : "";
+    setenv("XDG_DATA_HOME", share.c_str(), 1);
+    std::filesystem::create_directories(Native("legacy"));
+    Tovrash::_ResetVrashRegistryForTesting("Vendor/Bench/registry.xml", Native("legacy").c_str());
+    COskelGPU::Description description;
+    description.modelName = "GPU";
+    description.vendorID = 0x1002;
+    description.videoMemoryMB = 1024;
+    description.coreVersionString = "4.1 (Core Profile)";
+    COskelGPU gpu(description);
+    COskelGPU::SetCurrentGPU(&gpu);
+    const char* const key = "Software\\Zulcraft\\Direct3D\\Config";
+    const struct {
+        bool allowD3D1x, allowSM5;
+        const char* level;
+    } cases[] = {{false, true, "10.0"}, {true, false, "10.1"}, {true, true, "11.0"}};
+    for (const auto& c : cases) {
+        Tovrash::SetRegistryFlag(HKEY_CURRENT_USER, key, "AllowD3D1x", c.allowD3D1x);
+        Tovrash::SetRegistryFlag(HKEY_CURRENT_USER, key, "AllowSM5", c.allowSM5);
+        std::filesystem::remove_all(Native("Docs/My Games/TestGame/benchmarks"));
+        BenchmarkMode mode;
+        Init(mode, {"-benchmark", "bench.xml"});
+        Race(mode, {{10, 0.1f}});
+        const std::string out = Python(
+            "import glob, xml.etree.ElementTree as ET\n"
+            "print(ET.parse(glob.glob('../Docs/My Games/TestGame/benchmarks/Run_*.xml')[0]).getroot()"
+            ".get('directx11_feature_level'))\n");
+        EXPECT_EQ(out, std::string(c.level) + "\n") << c.allowD3D1x << c.allowSM5;
+    }
+    COskelGPU::SetCurrentGPU(nullptr);
+    Tovrash::_ResetVrashRegistryForTesting(nullptr, nullptr);
+    if (oldData)
+        setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(BenchmarkModeTest, MaximaOfTheRotationAndBatteryUse) {

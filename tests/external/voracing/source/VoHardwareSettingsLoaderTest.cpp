@@ -10,6 +10,7 @@
 #include <string>
 
 #include "TestSupport/Tools.h"
+#include "Tovrash/OskelShell.h"
 #include "Tovrash/Source/Files/TovrashFilesTestSupport.h"
 #include "VoHardwareSettingsLoader.h"
 #include "core/kernel/VoLog.h"
@@ -229,15 +230,34 @@ TEST_F(HardwareSettingsLoaderTest, SavedDocumentsPassXmllintAndReadBackUnchanged
     EXPECT_EQ(storage->getMountCount(), 1);
 }
 
-TEST_F(HardwareSettingsLoaderTest, SavingDisabledWritesNothing) {
+// The porting shell's registry copy of the quality settings follows every
+// save, once both files are written; a disabled save asks it nothing.
+TEST_F(HardwareSettingsLoaderTest, SavingDisabledWritesNothingAndTheShellsCopyFollowsEachSave) {
+    static int copies;
+    static bool filesWereThere;
+    static std::string configPath, infoPath;
+    copies = 0;
+    filesWereThere = true;
+    configPath = SavedPath("hardware_settings_config.xml");
+    infoPath = SavedPath("hardware_settings_info.xml");
+    static const Tovrash::VrashShellServices services = {nullptr, nullptr, nullptr, nullptr, [] {
+        ++copies;
+        filesWereThere = filesWereThere && std::filesystem::exists(configPath) && std::filesystem::exists(infoPath);
+    }};
+    Tovrash::VrashSetShellServices(&services);
     loader.load(true);
     loader.setSaveEnabled(false);
     EXPECT_EQ(loader.save(), VO_EOK);
     EXPECT_FALSE(NativeExists("player/hardwaresettings/hardware_settings_config.xml"));
     EXPECT_FALSE(NativeExists("player/hardwaresettings/hardware_settings_info.xml"));
+    EXPECT_EQ(copies, 0);
     loader.setSaveEnabled(true);
     EXPECT_EQ(loader.save(), VO_EOK);
     EXPECT_TRUE(NativeExists("player/hardwaresettings/hardware_settings_config.xml"));
+    EXPECT_EQ(loader.save(), VO_EOK);
+    Tovrash::VrashSetShellServices(nullptr);
+    EXPECT_EQ(copies, 2);
+    EXPECT_TRUE(filesWereThere);
 }
 
 TEST_F(HardwareSettingsLoaderTest, TextLargerThanTheSaveBufferIsWrittenWholeOrNotAtAll) {
