@@ -14,6 +14,15 @@
 #include "core/parallel/VoWorkerSet.h"
 #include "physics/VoClothManager.h"
 #include "physics/VoPhysicsWorld.h"
+#include "physics_vehicle/Car.h"
+#include "EntityManagerUpdateable.h"
+#include "TZK4Lighting.h"
+#include "Vehicle.h"
+#include "VehicleManagerPlugin.h"
+#include "VehicleSystem.h"
+#include "voracing_cloth_plugin.h"
+#include "voracing_damage_manager.h"
+#include "voracing_entity_manager.h"
 
 namespace voRacing {
 
@@ -38,9 +47,22 @@ void CorvastelPhysicsAssert(const char* message) {
 
 namespace {
 
-// The lighting plugin's current settings direction comes with the render
-// plugins; until then the light points straight down, negated upwards.
-Vectormath::Aos::Vector4 negatedLightDirection() { return Vectormath::Aos::Vector4(0.0f, 1.0f, 0.0f, 0.0f); }
+// Cloth is lit from where the sun's light comes from.
+Vectormath::Aos::Vector4 negatedLightDirection() {
+    return -TZK4Lighting::getInstance().getCurrentSettings().m_direction;
+}
+
+// The physics car of each vehicle of the system that has one.
+template <typename Visit>
+void forEachCar(voRacing::VehicleSystem* vehicleSystem, Visit visit) {
+    if (vehicleSystem == nullptr) return;
+    for (voRacing::Vehicle* vehicle : vehicleSystem->getVehicles())
+        if (vehicle != nullptr && vehicle->getPhysicsCar() != nullptr) visit(*vehicle->getPhysicsCar());
+}
+
+voRacing::entitySystem::VoEntityManager* entityManagerOf(EntityManagerUpdateable* updateable) {
+    return updateable != nullptr ? updateable->getEntityManager() : nullptr;
+}
 
 template <typename T>
 T* createIn(vorn::VoIAllocPool* pool) {
@@ -152,6 +174,9 @@ void PhysicsUpdateableStage1::update(const double& step) {
     }
     // The vehicle controllers, the cars and force feedback step here once
     // the vehicle system and the car table exist.
+    // The vehicle controllers and force feedback step here once the vehicle
+    // system carries them.
+    vorn::vehiclePhysics::Car::updateAllCars(static_cast<float>(step), m_handlingWorkers);
     m_world->updateToFirstStage(static_cast<float>(step));
 }
 
@@ -160,7 +185,7 @@ void PhysicsUpdateableMiddleStage::update(const double&) {
 }
 
 void PhysicsUpdateableStage3::update(const double& step) {
-    // The cars are pushed apart here once the car table exists.
+    if (m_world != nullptr) vorn::vehiclePhysics::Car::updateAllCarsPushApart(static_cast<float>(step));
     PhysicsUpdateableMiddleStage::update(step);
 }
 
@@ -171,31 +196,87 @@ void PhysicsUpdateableStage7::setFrustums(const vorn::VoFrustum* frustums, std::
 void PhysicsUpdateableStage7::update(const double& step) {
     if (m_world != nullptr) {
         m_world->updateRemainingStages();
-        // The vegetation callbacks are refreshed here with the deformation
-        // system; the world has no active bodies that carry one yet.
+        if (m_vegetationDeformSystem != nullptr) updateVegetationCallbacks(m_world);
     }
     if (m_clothManager != nullptr) {
+        forEachCar(m_vehicleSystem, [this](vorn::vehiclePhysics::Car& car) {
+            if (car.getRigidBody() == nullptr) return;
+            m_clothManager->addWakeUpBody(car.getRigidBody());
+            car.updateRenderTransform();
+        });
         const vorn::VoFrustum* frustums[3] = {&m_frustums[0], &m_frustums[1], &m_frustums[2]};
         const float clothStep = std::fmin(static_cast<float>(step), kMaxClothStep);
         m_clothManager->update(clothStep, frustums, m_frustumCount, negatedLightDirection(), 0, 1, 100.0f);
     }
+    if (m_entityManagerUpdateable == nullptr) return;
+    voRacing::entitySystem::VoEntityManager* entities = entityManagerOf(m_entityManagerUpdateable);
+    if (entities != nullptr && entities->isInitialised()) {
+        const float entityStep = static_cast<float>(step);
+        forEachCar(m_vehicleSystem, [entities, entityStep](vorn::vehiclePhysics::Car& car) {
+            entities->applyPredictionGeometry(entityStep, car.getVegetationGeometry());
+        });
+        entities->applyBehaviours(entityStep, false);
+        entities->updateCustomPostConstraints(m_vehicleSystem, entityStep);
+        entities->applyWind(entityStep);
+    }
+    m_entityManagerUpdateable->setMaxImpulseUsage();
 }
 
-PrePhysicsDeformVegetationUpdateable::~PrePhysicsDeformVegetationUpdateable() = default;
+void updateVegetationCallbacks(vorn::VoPhysicsWorld* world) {
+    // Deformations touched by an active body go back to state 1 through
+    // their geometries' collision feedback; the world lists no active
+    // bodies with vegetation callbacks yet.
+    (void)world;
+}
+
+void vegetationBoxOf(const Vectormath::Aos::Matrix4& worldMatrix, const Vectormath::Aos::Vector3& localMinimum,
+                     const Vectormath::Aos::Vector3& localMaximum, Vectormath::Aos::Vector4& minimum,
+                     Vectormath::Aos::Vector4& maximum) {
+    using namespace Vectormath::Aos;
+    const Vector3 centre = (localMinimum + localMaximum) * 0.5f;
+    const Vector3 half = (localMaximum - localMinimum) * 0.5f;
+    const Vector4 worldCentre = worldMatrix * Vector4(centre, 1.0f);
+    // Each world axis gathers the local half extents through the rotation's
+    // absolute values.
+    float extent[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        extent[axis] = 0.0f;
+        for (int local = 0; local < 3; ++local)
+            extent[axis] += half[local] * std::fabs(worldMatrix.getElem(local, axis));
+    }
+    const Vector4 halfExtents(extent[0], extent[1], extent[2], 0.0f);
+    minimum = Vector4(worldCentre.getXYZ(), 0.0f) - halfExtents;
+    maximum = Vector4(worldCentre.getXYZ(), 0.0f) + halfExtents;
+}
+
+PrePhysicsDeformVegetationUpdateable::~PrePhysicsDeformVegetationUpdateable() {
+    destroyIn(m_deformPool, m_deformSystem);
+}
 
 void PrePhysicsDeformVegetationUpdateable::initialise(vorn::VoPhysicsWorld* world,
                                                       voRacing::VehicleSystem* vehicleSystem,
-                                                      vorn::VoIAllocPool* pool, vorn::VoIAllocPool*) {
+                                                      vorn::VoIAllocPool* pool, vorn::VoIAllocPool* temporaryPool) {
     m_world = world;
     m_vehicleSystem = vehicleSystem;
+    if (m_deformSystem != nullptr || pool == nullptr) return;
     m_deformPool = pool;
-    // The deformation system comes with the track-side entity system; the
-    // member stays empty and every use tests it.
+    if (void* memory = createIn<voRacing::entitySystem::VoVegetationDeformSystem>(pool))
+        m_deformSystem = new (memory) voRacing::entitySystem::VoVegetationDeformSystem(*pool, temporaryPool, world);
 }
 
-void PrePhysicsDeformVegetationUpdateable::update(const double&) {}
+void PrePhysicsDeformVegetationUpdateable::update(const double&) {
+    if (m_deformSystem == nullptr) return;
+    m_deformSystem->changeStateOfAllObjectsOfCertainState(1, 2, false);
+    if (m_world != nullptr) updateVegetationCallbacks(m_world);
+}
 
-void PostPhysicsDeformVegetationUpdateable::update(const double&) {}
+void PostPhysicsDeformVegetationUpdateable::update(const double&) {
+    voRacing::entitySystem::VoVegetationDeformSystem* deform = m_preDeform ? m_preDeform->getDeformSystem() : nullptr;
+    if (deform == nullptr) return;
+    deform->update();
+    // Cars carry no vegetation box yet; each would bend what its box covers.
+    (void)m_preDeform->getVehicleSystem();
+}
 
 void PhysicsNonCollideableClothUpdateable::initialise(vorn::VoClothManager* clothManager, UpdateTask* updateTask,
                                                       voRacing::VehicleSystem* vehicleSystem,
@@ -215,6 +296,8 @@ void PhysicsNonCollideableClothUpdateable::waitForJob() {
 }
 
 void PhysicsNonCollideableClothUpdateable::update(const double& step) {
+    if (m_vehicleSystem != nullptr)
+        voRacing::VehicleManagerPlugin::getInstance().updateThreadReadyForUpdate(step, m_vehicleSystem, true);
     double clothStep = step;
     if (std::fabs(clothStep) <= kMinStep) {
         if (clothStep == 0.0) return;
@@ -227,7 +310,15 @@ void PhysicsNonCollideableClothUpdateable::update(const double& step) {
     m_clothJob.m_frustumCount = m_frustumCount;
     for (int i = 0; i < 3; ++i) m_clothJob.m_frustums[i] = m_frustums[i];
     m_clothJob.m_lightDirection = negatedLightDirection();
+    voRacing::ClothPlugin::getInstance().setJobPushed(true);
     if (m_clothWorkers == nullptr || m_clothWorkers->pushJob(m_clothJob) != 0) m_clothJob.doJob();
+
+    voRacing::entitySystem::VoEntityManager* entities = entityManagerOf(m_entityManagerUpdateable);
+    if (voRacing::VoRopePhysicsManager* ropes = entities ? entities->getRopeManager() : nullptr) {
+        const vorn::VoFrustum* frustums[3] = {&m_frustums[0], &m_frustums[1], &m_frustums[2]};
+        ropes->visibilityTest(frustums, m_frustumCount);
+        ropes->update(static_cast<float>(clothStep));
+    }
 }
 
 float UpdateSideVehicleDamage::budgetForReplayState(const voRacing::ReplaySystem* replaySystem, int replayState) {
@@ -235,8 +326,13 @@ float UpdateSideVehicleDamage::budgetForReplayState(const voRacing::ReplaySystem
 }
 
 void UpdateSideVehicleDamage::update(const double&) {
-    // The damage manager comes with vehicle damage; without one there is
-    // nothing to process and no render side waiting.
+    voRacing::DamageManagerPlugin& plugin = voRacing::DamageManagerPlugin::getInstance();
+    voRacing::DamageManager* damage = plugin.getDamageManager();
+    if (damage == nullptr) return;
+    // The replay system is not built: its state is never 0 (live) here.
+    damage->update(budgetForReplayState(m_replaySystem, -1), 10.0f, false);
+    plugin.m_updateSideDone = true;
+    plugin.m_updateSideSignal.raise();
 }
 
 PhysicsDev::PhysicsDev(vorn::VoMemoryMapDirectory& directory, voRacing::VehicleSystem& vehicleSystem)

@@ -62,6 +62,15 @@ private:
     [[maybe_unused]] const NetManager* m_netManager = nullptr;
 };
 
+// Puts the vegetation deformations that the world's active bodies touch
+// back into their touched state.
+void updateVegetationCallbacks(vorn::VoPhysicsWorld* world);
+// The world-axis box around a box given in its own frame, placed by the
+// matrix: the minimum and maximum corners handed to the deformation.
+void vegetationBoxOf(const Vectormath::Aos::Matrix4& worldMatrix, const Vectormath::Aos::Vector3& localMinimum,
+                     const Vectormath::Aos::Vector3& localMaximum, Vectormath::Aos::Vector4& minimum,
+                     Vectormath::Aos::Vector4& maximum);
+
 // Owns the world and the cloth manager; starts each physics step.
 class PhysicsUpdateableStage1 : public vorn::VoUpdateable {
 public:
@@ -91,7 +100,7 @@ private:
     vorn::VoIAllocPool* m_worldPool = nullptr;
     vorn::VoIAllocPool* m_clothPool = nullptr;
     vorn::VoWorkerMap* m_workerMap = nullptr;
-    [[maybe_unused]] vorn::VoWorkerSet* m_handlingWorkers = nullptr;
+    vorn::VoWorkerSet* m_handlingWorkers = nullptr;
     [[maybe_unused]] voRacing::VehicleSystem* m_vehicleSystem = nullptr;
     bool m_memoryFixed = false;
 };
@@ -141,11 +150,11 @@ public:
 private:
     vorn::VoPhysicsWorld* m_world = nullptr;
     vorn::VoClothManager* m_clothManager = nullptr;
-    [[maybe_unused]] EntityManagerUpdateable* m_entityManagerUpdateable = nullptr;
-    [[maybe_unused]] voRacing::VehicleSystem* m_vehicleSystem = nullptr;
+    EntityManagerUpdateable* m_entityManagerUpdateable = nullptr;
+    voRacing::VehicleSystem* m_vehicleSystem = nullptr;
     std::uint32_t m_frustumCount = 0;
     vorn::VoFrustum m_frustums[3];
-    [[maybe_unused]] voRacing::entitySystem::VoVegetationDeformSystem* m_vegetationDeformSystem = nullptr;
+    voRacing::entitySystem::VoVegetationDeformSystem* m_vegetationDeformSystem = nullptr;
 };
 
 class PrePhysicsDeformVegetationUpdateable : public vorn::VoUpdateable {
@@ -166,7 +175,7 @@ public:
 private:
     voRacing::VehicleSystem* m_vehicleSystem = nullptr;
     voRacing::entitySystem::VoVegetationDeformSystem* m_deformSystem = nullptr;
-    [[maybe_unused]] vorn::VoIAllocPool* m_deformPool = nullptr;
+    vorn::VoIAllocPool* m_deformPool = nullptr;
     vorn::VoPhysicsWorld* m_world = nullptr;
 };
 
@@ -176,7 +185,7 @@ public:
     void update(const double& step) override;
 
 private:
-    [[maybe_unused]] PrePhysicsDeformVegetationUpdateable* m_preDeform = nullptr;
+    PrePhysicsDeformVegetationUpdateable* m_preDeform = nullptr;
 };
 
 class PhysicsNonCollideableClothUpdateable : public vorn::VoUpdateable {
@@ -195,11 +204,11 @@ public:
 
 private:
     vorn::VoClothManager* m_clothManager = nullptr;
-    [[maybe_unused]] EntityManagerUpdateable* m_entityManagerUpdateable = nullptr;
+    EntityManagerUpdateable* m_entityManagerUpdateable = nullptr;
     std::uint32_t m_frustumCount = 0;
     vorn::VoFrustum m_frustums[3];
     [[maybe_unused]] UpdateTask* m_updateTask = nullptr;
-    [[maybe_unused]] voRacing::VehicleSystem* m_vehicleSystem = nullptr;
+    voRacing::VehicleSystem* m_vehicleSystem = nullptr;
     voRacing::NonCollideableClothJob m_clothJob;
     vorn::VoWorkerSet* m_clothWorkers = nullptr;
 };
@@ -220,7 +229,7 @@ public:
     static float budgetForReplayState(const voRacing::ReplaySystem* replaySystem, int replayState);
 
 private:
-    [[maybe_unused]] voRacing::ReplaySystem* m_replaySystem = nullptr;
+    voRacing::ReplaySystem* m_replaySystem = nullptr;
     [[maybe_unused]] voRacing::VehicleSystem* m_vehicleSystem = nullptr;
     [[maybe_unused]] vorn::VoPhysicsWorld* m_world = nullptr;
 };

@@ -13,6 +13,12 @@
 #include "physics/VoClothManager.h"
 #include "physics/VoPhysicsWorld.h"
 #include "source/TaskTestSupport.h"
+#include "TZK4Lighting.h"
+#include "physics_vehicle/Car.h"
+#include "vo_pfx_manager.h"
+#include "voracing_cloth_plugin.h"
+#include "voracing_damage_manager.h"
+#include "voracing_entity_manager.h"
 
 namespace {
 
@@ -71,11 +77,13 @@ struct PhysicsFrame {
     vorn::VoUpdateManager main;
 };
 
-// Opaque: the physics manager only tests the particle manager for null.
-vorn::VoPFX_Manager* someParticleManager() {
-    static int marker;
-    return reinterpret_cast<vorn::VoPFX_Manager*>(&marker);
-}
+// Reads the particle manager's last-step flag at its place in each step.
+struct LastStepProbe : vorn::VoUpdateable {
+    explicit LastStepProbe(const vorn::VoPFX_Manager& particles) : particles(particles) {}
+    void update(const double&) override { seen.push_back(particles.isLastStepOfFrame()); }
+    const vorn::VoPFX_Manager& particles;
+    std::vector<bool> seen;
+};
 
 TEST(PhysicsUpdateManager, FramesSplitIntoAtMostFiveEqualStepsWithSortingOnlyOnTheLast) {
     struct Case {
@@ -89,8 +97,15 @@ TEST(PhysicsUpdateManager, FramesSplitIntoAtMostFiveEqualStepsWithSortingOnlyOnT
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame);
         PhysicsFrame f;
-        f.physics.setParticleManager(someParticleManager());
+        vorn::VoPFX_Manager particles;
+        LastStepProbe probe(particles);
+        f.physics.registerUpdateable(probe, 15, "Skidmarks System", 1, 1);
+        f.physics.setParticleManager(&particles);
         f.frame(c.frame);
+        // The particle manager hears of the last step only while it runs.
+        std::vector<bool> expected(c.steps, false);
+        expected.back() = true;
+        EXPECT_EQ(probe.seen, expected);
 
         const vorn::VoPhysicsWorld& world = *f.stage1.getWorld();
         EXPECT_EQ(world.getCompletedSteps(), c.steps);
@@ -268,6 +283,115 @@ TEST(PhysicsDev, QueueLivesInASmallHeapCarvedFromTheDebugPool) {
     TZK4::PhysicsDev without(none, vehicleSystem);
     EXPECT_EQ(without.getQueue(), nullptr);
     without.update(0.016);
+}
+
+// Collisions are switched on every car of the table; empty slots are
+// skipped, whichever they are.
+TEST(PhysicsUpdateManager, CollisionsSwitchOnEveryCarOfTheTable) {
+    vorn::vehiclePhysics::Car cars[3];
+    const int slots[3] = {0, 7, vorn::vehiclePhysics::kCarsToUpdate - 1};
+    for (int i = 0; i < 3; ++i) vorn::vehiclePhysics::gapCarsToUpdate[slots[i]] = &cars[i];
+    TZK4::PhysicsUpdateManager physics;
+    physics.disableCollisionsOnAllCars();
+    for (const auto& car : cars) EXPECT_FALSE(car.areCollisionsEnabled());
+    physics.enableCollisionsOnAllCars();
+    for (const auto& car : cars) EXPECT_TRUE(car.areCollisionsEnabled());
+    for (int slot : slots) vorn::vehiclePhysics::gapCarsToUpdate[slot] = nullptr;
+    physics.disableCollisionsOnAllCars();
+}
+
+// The cloth is lit from where the sun's light comes from; the render side
+// learns that a job was pushed.
+TEST(PhysicsNonCollideableClothUpdateable, ClothJobCarriesTheNegatedSunDirection) {
+    auto& settings = TZK4::TZK4Lighting::getInstance().getCurrentSettings();
+    const Vectormath::Aos::Vector4 saved = settings.m_direction;
+    settings.m_direction = Vectormath::Aos::Vector4(0.3f, -0.8f, 0.1f, 0.0f);
+    voRacing::ClothPlugin::getInstance().setJobPushed(false);
+    HeapPool clothPool{"ENTITY_SYSTEM", 16 * 1024};
+    vorn::VoClothManager cloth(clothPool.heap, nullptr, nullptr, nullptr);
+    TZK4::PhysicsNonCollideableClothUpdateable updateable;
+    updateable.initialise(&cloth, nullptr, nullptr, nullptr);
+    updateable.update(0.016);
+    const Vectormath::Aos::Vector4 light = updateable.getJob().m_lightDirection;
+    EXPECT_FLOAT_EQ(light.getX(), -0.3f);
+    EXPECT_FLOAT_EQ(light.getY(), 0.8f);
+    EXPECT_FLOAT_EQ(light.getZ(), -0.1f);
+    EXPECT_TRUE(voRacing::ClothPlugin::getInstance().isJobPushed());
+    settings.m_direction = saved;
+}
+
+// The box a car bends vegetation with, against the eight corners of the
+// local box each placed by the matrix.
+TEST(PhysicsVegetation, WorldBoxEnclosesTheRotatedLocalBoxExactly) {
+    using namespace Vectormath::Aos;
+    const Matrix4 placements[] = {
+        Matrix4::identity(),
+        Matrix4::translation(Vector3(10.0f, -2.0f, 3.5f)) * Matrix4::rotationY(0.5236f),
+        Matrix4::translation(Vector3(-4.0f, 1.0f, 0.0f)) * Matrix4::rotationZYX(Vector3(0.3f, -1.1f, 2.0f)),
+    };
+    const Vector3 localMin(-0.9f, 0.0f, -2.1f), localMax(0.9f, 1.4f, 2.3f);
+    for (const Matrix4& m : placements) {
+        Vector4 minimum, maximum;
+        TZK4::vegetationBoxOf(m, localMin, localMax, minimum, maximum);
+        float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector3 local((corner & 1) ? localMax.getX() : localMin.getX(),
+                                (corner & 2) ? localMax.getY() : localMin.getY(),
+                                (corner & 4) ? localMax.getZ() : localMin.getZ());
+            const Vector4 world = m * Vector4(local, 1.0f);
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], world[a]);
+                hi[a] = std::max(hi[a], world[a]);
+            }
+        }
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(minimum[a], lo[a], 1e-4f) << "axis " << a;
+            EXPECT_NEAR(maximum[a], hi[a], 1e-4f) << "axis " << a;
+        }
+    }
+}
+
+// The deformation system comes from the pool it is handed, once, and goes
+// back when the updateable ends; without a pool there is none.
+TEST(PhysicsVegetation, DeformationSystemLivesInItsPool) {
+    HeapPool pool{"PHYSICS_WORK", 16 * 1024};
+    {
+        TZK4::PrePhysicsDeformVegetationUpdateable pre;
+        pre.initialise(nullptr, nullptr, &pool.heap, nullptr);
+        voRacing::entitySystem::VoVegetationDeformSystem* system = pre.getDeformSystem();
+        ASSERT_NE(system, nullptr);
+        pre.initialise(nullptr, nullptr, &pool.heap, nullptr);
+        EXPECT_EQ(pre.getDeformSystem(), system);
+        TZK4::PostPhysicsDeformVegetationUpdateable post;
+        post.initialise(&pre);
+        pre.update(0.016);
+        post.update(0.016);
+    }
+    EXPECT_EQ(pool.heap.getSizeUsed(), 0u);
+    TZK4::PrePhysicsDeformVegetationUpdateable none;
+    none.initialise(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(none.getDeformSystem(), nullptr);
+    none.update(0.016);
+}
+
+// The render side waits on the plugin's signal for the update side's damage;
+// with no damage manager there is nothing to wait for.
+TEST(UpdateSideVehicleDamage, RaisesTheRenderSidesSignalOnlyWithADamageManager) {
+    auto& plugin = voRacing::DamageManagerPlugin::getInstance();
+    plugin.m_updateSideDone = false;
+    plugin.m_updateSideSignal.reset();
+    TZK4::UpdateSideVehicleDamage damage;
+    damage.update(0.016);
+    EXPECT_FALSE(plugin.m_updateSideDone);
+    EXPECT_NE(plugin.m_updateSideSignal.poll(), vorn::VO_EOK);
+
+    voRacing::DamageManager manager;
+    plugin.setDamageManager(&manager);
+    damage.update(0.016);
+    EXPECT_TRUE(plugin.m_updateSideDone);
+    EXPECT_EQ(plugin.m_updateSideSignal.poll(), vorn::VO_EOK);
+    plugin.setDamageManager(nullptr);
+    EXPECT_FLOAT_EQ(TZK4::UpdateSideVehicleDamage::budgetForReplayState(nullptr, 0), 12.0f);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ public:
     static InteractiveWaterPlugin& getInstance() { return vorn::VoSingleton<InteractiveWaterPlugin>::it(); }
 
     void restartRace() {}
+    // The update thread finished this frame's physics steps.
+    void updateThreadReadyForUpdate(float frameTime) { (void)frameTime; }
 };
 
 }  // namespace voRacing

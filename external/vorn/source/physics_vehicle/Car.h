@@ -9,6 +9,7 @@
 #include "vectormath/vectormath_aos.h"
 
 namespace vorn {
+class VoWorkerSet;
 namespace vehiclePhysics {
 
 struct SurfaceSpec {
@@ -53,6 +54,19 @@ struct Wheel {
 class Car {
 public:
     RigidBody* getRigidBody() const { return m_body; }
+    // The simulation steps every car of the table; it is not built yet, so
+    // stepping and pushing apart move nothing.
+    static void updateAllCars(float step, VoWorkerSet* workers) {
+        (void)step;
+        (void)workers;
+    }
+    static void updateAllCarsPushApart(float step) { (void)step; }
+    void updateRenderTransform() {}
+    void disableCollisions() { m_collisionsEnabled = false; }
+    void enableCollisions() { m_collisionsEnabled = true; }
+    bool areCollisionsEnabled() const { return m_collisionsEnabled; }
+    // The box that bends vegetation, in the car's frame; none yet.
+    const void* getVegetationGeometry() const { return nullptr; }
     float getControlFloat() const { return steering; }
 
     RigidBody* m_body = nullptr;
@@ -67,7 +81,12 @@ public:
     float idleEngineSpeed = 80.0f;
     bool handbrake = false;
     Wheel wheels[4];
+    bool m_collisionsEnabled = true;
 };
+
+// The cars the simulation steps; an empty slot is null.
+inline constexpr int kCarsToUpdate = 24;
+inline Car* gapCarsToUpdate[kCarsToUpdate] = {};
 
 }  // namespace vehiclePhysics
 }  // namespace vorn
