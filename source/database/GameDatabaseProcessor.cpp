@@ -244,11 +244,23 @@ void Database::markDatabaseAsPopulated() {
     if (m_checksumMonitor == nullptr) return;
     const auto& main = m_database->getMainBlock();
     m_checksumMonitor->monitor(main.data, static_cast<unsigned long>(main.dataSize), main.id);
+    for (std::uint64_t i = 0; i < m_database->getExtensionCount(); ++i) {
+        const vorn::database::Database::Layer* layer = m_database->getExtensionLayer(i);
+        // A layer read from a document has no buffer to watch.
+        if (layer == nullptr || layer->data == nullptr) continue;
+        m_checksumMonitor->monitor(layer->data, static_cast<unsigned long>(layer->dataSize), layer->id);
+    }
 }
 
 void Database::uninitialise() {
     if (!m_markedPopulated.load()) return;
-    if (m_checksumMonitor != nullptr) m_checksumMonitor->stopMonitoring(m_database->getMainBlock().id);
+    if (m_checksumMonitor != nullptr) {
+        m_checksumMonitor->stopMonitoring(m_database->getMainBlock().id);
+        for (std::uint64_t i = 0; i < m_database->getExtensionCount(); ++i) {
+            const vorn::database::Database::Layer* layer = m_database->getExtensionLayer(i);
+            if (layer != nullptr && layer->data != nullptr) m_checksumMonitor->stopMonitoring(layer->id);
+        }
+    }
     for (std::uint32_t i = 0; i < m_listenerCount; ++i) m_listeners[i]->databaseUninitialised();
     m_markedPopulated.store(false);
     m_gameResource.set<vorn::database::Database>(nullptr);

@@ -148,7 +148,8 @@ TEST_F(GameDatabaseProcessorTest, PublishedTablesAgreeWithPythonsReadingInAnyPac
     for (bool binary : {false, true}) {
         for (unsigned shuffle = 0; shuffle < 4; ++shuffle) {
             SCOPED_TRACE(testing::Message() << (binary ? "binary" : "xml") << " order " << shuffle);
-            Database processor(dbtest::pool(), nullptr, resource);
+            game::DatabaseChecksumMonitor monitor(dbtest::pool(), nullptr, nullptr);
+            Database processor(dbtest::pool(), &monitor, resource);
             auto packages = fullLoad(*this, binary, &GameDatabaseProcessorTest::file);
             std::vector<Package*> pending;
             for (auto& p : packages) pending.push_back(p.get());
@@ -194,11 +195,17 @@ TEST_F(GameDatabaseProcessorTest, PublishedTablesAgreeWithPythonsReadingInAnyPac
             EXPECT_EQ(resource.get<vorn::database::Database>(), processor.getDatabase());
             EXPECT_EQ(resource.get<vorn::database::RestrictionsManager>(),
                       &processor.getDatabase()->getRestrictionsManager());
+            // The checksums watch the base buffer and the extension layer.
+            EXPECT_TRUE(monitor.isMonitoring(processor.getDatabase()->getMainBlock().id));
+            EXPECT_TRUE(monitor.isMonitoring(5));
+            EXPECT_EQ(monitor.getWatchCount(), 2);
             const std::string actual = dbtest::dump(*processor.getDatabase());
             const auto diff = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
             EXPECT_TRUE(actual == expected) << "first difference at: "
                                             << actual.substr(diff.first - actual.begin(), 120) << "\n  model: "
                                             << expected.substr(diff.second - expected.begin(), 120);
+            processor.uninitialise();
+            EXPECT_EQ(monitor.getWatchCount(), 0);
         }
     }
 }

@@ -81,6 +81,10 @@ public:
     std::int32_t getHighestLayerId() const;
     std::int32_t getHighestLayerIdLessThan(unsigned int limit) const;
     std::uint64_t getExtensionCount() const { return m_extensions.size(); }
+    // Layer order; null past the end.
+    const Layer* getExtensionLayer(std::uint64_t index) const {
+        return index < m_extensions.size() ? m_extensions[index] : nullptr;
+    }
 
     // Typed reads by table name or by index.
     VOerrno getValue(bool& out, const char* table, const unsigned char* row, const char* field) const;
