@@ -8,6 +8,7 @@
 
 #include "ApplicationBootPreloadProcessor.h"
 #include "ApplicationLog.h"
+#include "ApplicationStartupOperations.h"
 #include "BenchmarkMode.h"
 #include "InitialLoadingScreen.h"
 #include "OrganismPlugin.h"
@@ -54,6 +55,7 @@
 #include "core/xml/VoXmlTreeFactory.h"
 #include "dlc/DownloadedFileErrorHandler.h"
 #include "locale/LanguageDataManager.h"
+#include "render/VoDebugFile.h"
 #include "render/ZNDXAllocator.h"
 #include "storage/FileSystemPatchManager.h"
 #include "storage/StorageGlobals.h"
@@ -110,31 +112,6 @@ void requireCreated(T*& field) {
         field = nullptr;
         appFail();
     }
-}
-
-// Converts into an error-box buffer, bounded by its capacity; a key without
-// text stands for itself.
-void setErrorText(char16_t (&buffer)[1024], const game::LanguageDataManager* language, const char* key) {
-    const char* text = language ? language->find(key) : nullptr;
-    if (!text) text = key;
-    std::size_t out = 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    while (*bytes && out + 1 < 1024) {
-        std::uint32_t code = *bytes;
-        int extra = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : code >= 0xC0 ? 1 : 0;
-        code &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
-        ++bytes;
-        for (int i = 0; i < extra && (*bytes & 0xC0) == 0x80; ++i, ++bytes) code = (code << 6) | (*bytes & 0x3F);
-        if (code >= 0x10000) {
-            if (out + 2 >= 1024) break;
-            code -= 0x10000;
-            buffer[out++] = static_cast<char16_t>(0xD800 + (code >> 10));
-            buffer[out++] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            buffer[out++] = static_cast<char16_t>(code);
-        }
-    }
-    buffer[out] = 0;
 }
 
 [[noreturn]] void refuseStart() {
@@ -218,6 +195,8 @@ void Application::startUp() {
 
     appLog("Entered constructor.\n");
     game::InitialLoadingScreen* loadingScreen = new (std::nothrow) game::InitialLoadingScreen();
+
+    vorn::VoDebugFile::setPathPrefix("debug_win/output/");
 
     unsigned long long lobby = 0;
     processCommandLineArgs(lobby);
@@ -307,9 +286,7 @@ void Application::startUp() {
     }
     exitCheckpoint();
 
-    if (vorn::VoWorkerSet* storageWorkers = m_workerMap->getWorkerSet("storage")) {
-        if (m_storageSystem->m_patchManager) m_storageSystem->m_patchManager->setWorkerSet(storageWorkers);
-    }
+    startup::giveStorageWorkers(*m_storageSystem, *m_workerMap);
 
     if (m_storageSystem->initialiseZNDXStorage(*m_workerMap) != 0) {
         appLog("ASSERT: Failed to initialise the ZNDX storage system\n");
@@ -361,18 +338,7 @@ void Application::startUp() {
         }
     }
 
-    // Motion seat: only the "dbox" interface starts here.
-    {
-        vorn::hardwareSettings::Config& config = vorn::VoSingleton<vorn::hardwareSettings::Config>::it();
-        bool motionEnabled = false;
-        config.get("motion").getBool("enabled", motionEnabled);
-        if (motionEnabled) {
-            const char* ip = "127.0.0.1";
-            config.get("motion").getString("ip", ip);
-            // waits for vorn::vehiclePhysics::motionPlatform::dbox_initialise and game::TitleID
-            (void)ip;
-        }
-    }
+    startup::startMotionSeat();
 
     if (m_storageSystem->startDataSetMonitor() != 0) {
         appLog("ASSERT: Failed to start the data set monitor\n");
@@ -387,14 +353,13 @@ void Application::startUp() {
     loadLanguageData();
 
     if (!hardwareSettingsReady) {
-        setErrorText(g_OnAppExitErrorStringTitle, m_languageDataManager, "lng_pc_app_failure_title");
-        setErrorText(g_OnAppExitErrorStringMessage, m_languageDataManager, "lng_pc_app_failure_no_device");
+        startup::setErrorBoxTexts(m_languageDataManager, "lng_pc_app_failure_title", "lng_pc_app_failure_no_device");
         refuseStart();
     }
     if (!isHardwareSupported()) refuseStart();
     if (Tovrash::GetSystemMetrics(0x1000) != 0) {
-        setErrorText(g_OnAppExitErrorStringTitle, m_languageDataManager, "lng_pc_remote_session_error_title");
-        setErrorText(g_OnAppExitErrorStringMessage, m_languageDataManager, "lng_pc_remote_session_error");
+        startup::setErrorBoxTexts(m_languageDataManager, "lng_pc_remote_session_error_title",
+                                  "lng_pc_remote_session_error");
         refuseStart();
     }
     exitCheckpoint();

@@ -112,6 +112,10 @@ public:
                                                  const double& scaledStep);
     void postFenceMessages();
 
+    // The porting shell's shader warmers run only while a loading screen
+    // shows and the front-end video manager does not hold them.
+    static void switchShaderWarmers(bool loadingScreen, bool videoHold);
+
     // Pacing: raises the real step to the throttled frame time when pacing
     // (never with a head-mounted display presenting) and answers the whole
     // milliseconds to sleep, or kNoSleep.

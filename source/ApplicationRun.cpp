@@ -31,6 +31,14 @@ unsigned Application::paceFrame(double& realStep, double measuredStep, bool pace
     return kNoSleep;
 }
 
+void Application::switchShaderWarmers(bool loadingScreen, bool videoHold) {
+    if (!Tovrash::VrashHasMacGame()) return;
+    if (loadingScreen && !videoHold)
+        Tovrash::VrashResumeShaderWarmerJobs();
+    else
+        Tovrash::VrashSuspendShaderWarmerJobs();
+}
+
 void Application::postFenceMessages() {
     // Handles look the queue up by name each frame; the fence copies go into
     // the queues' own memory.
@@ -84,9 +92,13 @@ void Application::runFrame(FrameTimes& times) {
     if (times.realStep < kMinimumTimeStep) times.realStep = kMinimumTimeStep;
     times.measuredStep = times.realStep;
 
-    // No game renderer (so never the loading-screen mode), no porting-shell
-    // shader warmer and no head-mounted display here.
-    const bool pace = m_powerSaving;
+    // The loading-screen mode needs the game renderer's rendering mode, and
+    // the warmers' hold the front-end video manager: neither exists yet, so
+    // the shell's shader warmers stay suspended.
+    const bool loadingScreen = false;
+    switchShaderWarmers(loadingScreen, false);
+    // No head-mounted display here.
+    const bool pace = m_powerSaving || loadingScreen;
     const unsigned sleepMs = paceFrame(times.realStep, times.measuredStep, pace, false);
     if (sleepMs != kNoSleep) {
         Tovrash::Sleep(sleepMs);

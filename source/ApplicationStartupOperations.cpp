@@ -10,8 +10,10 @@
 
 #include "Application.h"
 #include "ApplicationLog.h"
+#include "Tovrash/OskelShell.h"
 #include "TovrashWindows.h"
 #include "VoHardwareSettingsLoader.h"
+#include "TitleID.h"
 #include "WindowPlugin.h"
 #include "core/dataset/VoDataSetManager.h"
 #include "core/dataset/VoDataSetResources.h"
@@ -32,6 +34,10 @@
 #include "hardware_settings/VoHardwareSettingsDocument.h"
 #include "locale/GameLocaleSystem.h"
 #include "locale/LanguageDataManager.h"
+#include "physics_vehicle/MotionPlatform.h"
+#include "storage/FileSystemPatchManager.h"
+#include "storage/StorageSystem.h"
+#include "core/storage/VoContentManager.h"
 #include "render/VoStereoRenderingParams.h"
 #include "steam/isteamremotestorage.h"
 #include "steam/steam_api.h"
@@ -238,8 +244,8 @@ bool initialiseHardwareSettings(vorn::VoMemoryMapDirectory& application, const c
                 info().restrict(config(), options);
                 config().selectDefaultResolution(info());
             }
-            // The quality settings the porting shell keeps in the registry
-            // come next once the shell offers them to the game.
+            // The quality settings the porting shell keeps in the registry.
+            Set_quality_FromRegistry();
         }
         loader.save();
     }
@@ -392,6 +398,25 @@ void loadLanguageDataOrExit(const game::GameLocaleSystem& locale, vorn::VoDataSe
     appFail();
 }
 
+void giveStorageWorkers(game::StorageSystem& storage, vorn::VoWorkerMap& workers) {
+    vorn::VoWorkerSet* set = workers.getWorkerSet("storage");
+    if (storage.m_contentManager) storage.m_contentManager->setWorkerSet(set);
+    if (storage.m_patchManager) storage.m_patchManager->setWorkerSet(set);
+}
+
+bool startMotionSeat() {
+    hw::NodeTrotter motion = config().get("motion");
+    bool enabled = false;
+    motion.getBool("enabled", enabled);
+    if (!enabled) return false;
+    const char* ip = "127.0.0.1";
+    motion.getString("ip", ip);
+    // Any other address is the telemetry exporter's, not a seat to start here.
+    if (!equalsNoCase(ip, "dbox")) return false;
+    vorn::vehiclePhysics::motionPlatform::dbox_initialise(game::TitleID::getInstance()->getDboxApplicationId());
+    return true;
+}
+
 bool checkHardware(const game::LanguageDataManager* language) {
     const bool sse3 = Application::checkIfSSE3IsSupported();
     if (!sse3) setErrorBoxTexts(language, "lng_pc_hardware_error_title", "lng_pc_error_sse3_incompatibility");
@@ -445,11 +470,8 @@ bool Application::initialiseHardwareSettings(const char* personalFolder, bool lo
 }
 
 vorn::VOerrno Application::prepareWindow() {
-    const vorn::VoWindowSettings settings = startup::makeWindowSettings(m_commandLine, m_stereoParams);
-    // The window plugin opens the engine window from these once it takes
-    // settings; headless there is no window to open.
-    (void)settings;
-    (void)voRacing::WindowPlugin::getInstance();
+    // The window plugin opens the engine window from its copy.
+    voRacing::WindowPlugin::getInstance().setWindowSettings(startup::makeWindowSettings(m_commandLine, m_stereoParams));
     return vorn::VO_EOK;
 }
 

@@ -23,6 +23,7 @@ struct StereoRenderingParams;
 namespace game {
 class GameLocaleSystem;
 class LanguageDataManager;
+class StorageSystem;
 
 // The storage memory map, built in: 14 pools.
 extern const char g_storageMemoryMap[];
@@ -74,6 +75,14 @@ vorn::VoWorkerMap* readWorkerMap(vorn::VoMemoryMapDirectory& application, vorn::
                                  const char* fileName);
 // The configuration's worker map file, or "system/workerMap.xml".
 const char* workerMapFileName();
+
+// The worker set "storage" goes to the content manager and the patch
+// manager (null to both when the map has none).
+void giveStorageWorkers(game::StorageSystem& storage, vorn::VoWorkerMap& workers);
+
+// Starts the motion-seat interface when the configuration's "motion" is
+// enabled and its "ip" names "dbox" (any case); answers whether it started.
+bool startMotionSeat();
 
 // Loads the base language data for the locale's record and waits: 0 when
 // it gave the language manager a file or there is nothing to load, else

@@ -13,6 +13,8 @@
 
 #include "Application.h"
 #include "ApplicationMessages.h"
+#include "Tovrash/OskelShell.h"
+#include "WindowPlugin.h"
 #include "core/kernel/VoLogDummy.h"
 #include "core/memory/VoMemoryHeap.h"
 #include "core/parallel/VoMessageBroadcaster.h"
@@ -78,6 +80,7 @@ protected:
     bool inGame() const { return m_app.m_inGame; }
     bool resetRequested() const { return m_app.m_resetEntityManagerRequested; }
     int stageFlags() const { return m_manager.getUpdateFlags1(); }
+    vorn::StereoRenderingParams& stereo() { return m_app.m_stereoParams; }
 
     // Names of the messages queued on `queue`, in order (taken off it).
     static std::vector<std::string> drain(vorn::VoMessageQueue& queue) {
@@ -271,6 +274,18 @@ TEST_F(ApplicationFrameTest, FramesTakeNoGeneralAllocation) {
     EXPECT_EQ(gAllocations, 0);
 }
 
+// The window plugin keeps its own copy of the prepared settings, whose stereo
+// values stay the application's.
+TEST_F(ApplicationFrameTest, TheWindowPluginGetsTheSettingsItOpensFrom) {
+    voRacing::WindowPlugin::getInstance().setWindowSettings(vorn::VoWindowSettings());
+    EXPECT_EQ(m_app.prepareWindow(), vorn::VO_EOK);
+    const vorn::VoWindowSettings& settings = voRacing::WindowPlugin::getInstance().getWindowSettings();
+    EXPECT_STREQ(settings.m_title, "Strevanta");
+    EXPECT_EQ(settings.m_backgroundColour, 0x141214u);
+    EXPECT_EQ(settings.m_stereoSeparation, &stereo().separation);
+    EXPECT_EQ(settings.m_stereoConvergence, &stereo().convergence);
+}
+
 TEST(ApplicationPacing, StretchesAndSleepsOnlyWhenAsked) {
     struct Case {
         double measured;
@@ -297,3 +312,36 @@ TEST(ApplicationPacing, StretchesAndSleepsOnlyWhenAsked) {
 }
 
 }  // namespace TZK4
+
+namespace {
+
+struct ShellCalls {
+    bool game = true;
+    int suspended = 0;
+    int resumed = 0;
+};
+ShellCalls gShell;
+
+}  // namespace
+
+// The shell's shader warmers run only on a loading screen the video manager
+// does not hold; without the shell or its game object nothing is asked.
+TEST(ApplicationShaderWarmers, RunOnlyOnAnUnheldLoadingScreen) {
+    static const Tovrash::VrashShellServices services = {
+        [] { return gShell.game; }, [] { ++gShell.suspended; }, [] { ++gShell.resumed; }, nullptr, nullptr};
+    const struct {
+        bool installed, game, loadingScreen, videoHold;
+        int suspended, resumed;
+    } cases[] = {
+        {true, true, true, false, 0, 1},  {true, true, true, true, 1, 0},    {true, true, false, false, 1, 0},
+        {true, true, false, true, 1, 0},  {true, false, true, false, 0, 0},  {false, true, true, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        gShell = ShellCalls{c.game, 0, 0};
+        Tovrash::VrashSetShellServices(c.installed ? &services : nullptr);
+        TZK4::Application::switchShaderWarmers(c.loadingScreen, c.videoHold);
+        EXPECT_EQ(gShell.suspended, c.suspended) << c.installed << c.game << c.loadingScreen << c.videoHold;
+        EXPECT_EQ(gShell.resumed, c.resumed) << c.installed << c.game << c.loadingScreen << c.videoHold;
+    }
+    Tovrash::VrashSetShellServices(nullptr);
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/kernel/VoSingleton.h"
+#include "graphics/VoWindowSettings.h"
 #include "render/VoPlugin.h"
 
 namespace voRacing {
@@ -13,6 +14,14 @@ public:
 
     void waitUntilRenderIsReady() {}
     bool getIsStereoRenderingActive() const { return false; }
+
+    // The settings the game window opens from: a copy, given by the
+    // application's window preparation before initialisation.
+    void setWindowSettings(const vorn::VoWindowSettings& settings) { m_windowSettings = settings; }
+    const vorn::VoWindowSettings& getWindowSettings() const { return m_windowSettings; }
+
+private:
+    vorn::VoWindowSettings m_windowSettings;
 };
 
 }  // namespace voRacing

@@ -16,6 +16,8 @@
 
 namespace vorn {
 
+class VoWorkerSet;
+
 class VoContentManager : private VoIContentManagerHandlerInterface, private VoIJob {
 public:
     // The manager that initialised first; cleared when it is destroyed.
@@ -31,6 +33,11 @@ public:
     VOerrno setDownloadedContentHandlerConstructor(VoIDownloadedContentHandlerConstructor& constructor);
     // At any time; null removes it.
     VOerrno setFileErrorHandler(VoFileErrorHandler* handler, Content::Type kind);
+
+    // The workers its handlers may run jobs on: given by the application once
+    // the worker map exists, before any handler asks; null until then.
+    void setWorkerSet(VoWorkerSet* workers) { m_workerSet = workers; }
+    VoWorkerSet* getWorkerSet() const { return m_workerSet; }
 
     // Runs the initialisation job; its own result comes from waitForResult.
     VOerrno initialise();
@@ -110,6 +117,7 @@ private:
     std::uint32_t m_jobKind = kJobInitialise;
     VoSignal m_doneSignal{false, true};
     VOerrno m_jobResult = VO_EOK;
+    VoWorkerSet* m_workerSet = nullptr;
 };
 
 }  // namespace vorn

@@ -1,0 +1,7 @@
+#include "render/VoDebugFile.h"
+
+namespace vorn {
+
+const char* VoDebugFile::ms_pathPrefix = "";
+
+}  // namespace vorn
