@@ -1,7 +1,10 @@
 #include "SingleThreadedUpdateExit.h"
 
 #include "Tovrash/WinSysInfo.h"
+#include "SaveSystemGlobals.h"
 #include "UpdateTask.h"
+#include "achievements/VoAchievementsSteam.h"
+#include "architecture/high_level/save_system2/VoSaveSystem2.h"
 #include "core/dataset/VoDataSetMonitor.h"
 #include "core/kernel/VoErrno.h"
 #include "core/kernel/VoLog.h"
@@ -21,6 +24,7 @@ namespace SingleThreadedUpdate {
 
 vorn::VoMutex Exit::m_exitMutex;
 UpdateTask* Exit::s_updateTask = nullptr;
+vorn::VoAchievementsSteam* Exit::m_achievements = nullptr;
 voRacing::GameFFB* Exit::m_gameFFB = nullptr;
 FileErrorHandler* Exit::m_fileErrorHandler = nullptr;
 char Exit::m_rootPath[Exit::kRootPathCapacity] = {};
@@ -55,8 +59,13 @@ void Exit::update(const double&) {
     ++m_exitFrame;
 }
 
-void Exit::exit(bool, bool) {
+void Exit::exit(bool waitForSave, bool) {
     m_exiting = true;
+    if (m_achievements) m_achievements->stop();
+    // A save being written is let finish: tried again next frame.
+    if (waitForSave && game::SaveSystemGlobals::s_saveSystem &&
+        game::SaveSystemGlobals::s_saveSystem->getWriteLock(0) == vorn::VO_ETIMEDOUT)
+        return;
     // A start-up step or a storage set-up holds the mutex: try next frame.
     if (m_exitMutex.wait(0) == vorn::VO_ETIMEDOUT) return;
     // From here on the mutex stays held until the process ends.
@@ -65,6 +74,7 @@ void Exit::exit(bool, bool) {
     if (log) log->print("SYSTEM", "Shutting down application.\n");
 
     vorn::voCIVDeinitialise();
+    if (m_achievements) m_achievements->wait(0xFFFFFFFFu);
     if (s_fileSystemPatchManager) s_fileSystemPatchManager->terminate();
     if (vorn::VoContentManager* contentManager = game::StorageGlobals::s_contentManager) {
         if (auto* handler = dynamic_cast<game::DownloadedContentHandlerSteam*>(

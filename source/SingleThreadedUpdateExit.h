@@ -6,6 +6,7 @@
 #include "update/VoUpdateable.h"
 
 namespace vorn {
+class VoAchievementsSteam;
 class VoDataSetMonitor;
 class VoFileStream;
 }  // namespace vorn
@@ -44,6 +45,8 @@ public:
     // the storage set-up take it so that an exit never cuts them in half.
     static vorn::VoMutex m_exitMutex;
     static UpdateTask* s_updateTask;
+    // Set by the update task's initialisation under the exit mutex.
+    static vorn::VoAchievementsSteam* m_achievements;
     static voRacing::GameFFB* m_gameFFB;
     static FileErrorHandler* m_fileErrorHandler;
     static char m_rootPath[kRootPathCapacity];

@@ -1,6 +1,8 @@
 #include "SingleThreadedUpdateStorage.h"
 
 #include "VideoPlaybackEventHandler.h"
+#include "achievements/VoAchievementsSteam.h"
+#include "checksum/ChecksumManager.h"
 #include "core/memory/VoMemorySystem.h"
 #include "core/parallel/VoWorkerMap.h"
 #include "core/parallel/VoWorkerSet.h"
@@ -71,8 +73,7 @@ bool Storage::suppressContentVerification(const vorn::VoContentID&, const void*)
 void Storage::initialVerificationFailureResponse(const vorn::VoContentID& reported, const void* userData) {
     const vorn::VoContentID& id = reportedId(reported, userData);
     vorn::VoContentManager* manager = game::StorageGlobals::s_contentManager;
-    if (manager == nullptr) return;
-    if (manager->getContentType(id) == vorn::Content::Downloaded) {
+    if (manager != nullptr && manager->getContentType(id) == vorn::Content::Downloaded) {
         if (vorn::VoIDownloadedContentHandler* handler = manager->getDownloadedContentHandler())
             vorn::voErrnoSilent(handler->flagContentAsDamaged(id));
         auto& monitor = vorn::VoSingleton<vorn::VoSystemEventMonitor>::it();
@@ -81,8 +82,10 @@ void Storage::initialVerificationFailureResponse(const vorn::VoContentID& report
             event->setState(1);
         return;
     }
-    // Disc content: achievements stop and the checksum manager stops
-    // reporting every checksum valid, once both services can be told.
+    // The game's own data is damaged: nothing more is awarded, and the
+    // checksums are no longer all valid.
+    if (m_achievements != nullptr) m_achievements->stop();
+    if (m_checksumManager != nullptr) m_checksumManager->setFailureFlag();
 }
 
 void Storage::delayedVerificationFailureResponse(const vorn::VoContentID& reported, const void* userData,

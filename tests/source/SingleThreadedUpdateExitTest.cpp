@@ -11,6 +11,7 @@
 #include "API/GlimAPI.h"
 #include "Fake/Common/CFakeCallbacks.h"
 #include "TaskTestSupport.h"
+#include "achievements/VoAchievementsSteam.h"
 #include "Tovrash/Source/Files/TovrashFilesTestSupport.h"
 #include "core/kernel/VoLog.h"
 #include "core/kernel/VoSingleton.h"
@@ -43,6 +44,8 @@ void RunUntilExit() {
     tasktest::TaskServices services;
     auto task = services.makeUpdateTask(services.update);
     Exit::s_updateTask = task.get();
+    static vorn::VoAchievementsSteam achievements;
+    Exit::m_achievements = &achievements;
     vorn::VoSystemEventMonitor& monitor = vorn::VoSingleton<vorn::VoSystemEventMonitor>::it();
     Require(monitor.initialise(services.objects, nullptr, 0) == vorn::VO_EOK, "monitor initialised");
     monitor.m_realTimeStep = 0.016f;
@@ -78,6 +81,7 @@ void RunUntilExit() {
     monitor.update(step);
     stage.update(step);
     Require(Exit::m_exiting, "shutdown begun");
+    Require(achievements.isStopped(), "achievements stopped before the mutex is tried");
     std::fprintf(stderr, "held off by the mutex\n");
     release.raise();
     holder.join();

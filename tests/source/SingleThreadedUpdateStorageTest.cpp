@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "VideoPlaybackEventHandler.h"
+#include "achievements/VoAchievementsSteam.h"
+#include "checksum/ChecksumManager.h"
 #include "core/memory/VoMemorySystem.h"
 #include "core/parallel/VoSignal.h"
 #include "core/parallel/VoWorkerMap.h"
@@ -133,6 +135,32 @@ TEST_F(StorageStageTest, DownloadedContentFailuresNeverReachTheFileErrorHandler)
         stage.delayedVerificationFailureResponse(disc, nullptr, vorn::CIVFailure::HashMismatch);
         EXPECT_EQ(m_disc.reports.load(), 1);
         EXPECT_FALSE(TZK4::SingleThreadedUpdate::s_civErrorJob.isClaimed());
+    }
+    vorn::VoWorkerMap::destroy(workers);
+}
+
+// A disc file failing its first check stops the achievements and leaves the
+// checksums no longer all valid; a downloaded one touches neither, and a
+// stage not yet given the services skips them.
+TEST_F(StorageStageTest, FirstFailureOfTheGamesDataStopsAchievementsAndFailsTheChecksums) {
+    vorn::VoWorkerMap* workers = makeWorkers(m_pool, false);
+    {
+        Storage stage(*workers);
+        const VoContentID dlc = VoContentID::create("pack_one");
+        const VoContentID disc = VoContentID::builtIn(vorn::Content::Disc);
+        stage.initialVerificationFailureResponse(disc, nullptr);
+
+        vorn::VoAchievementsSteam achievements;
+        voRacing::ChecksumManagerDummy checksums;
+        stage.m_achievements = &achievements;
+        stage.m_checksumManager = &checksums;
+        stage.initialVerificationFailureResponse(disc, &dlc);
+        EXPECT_FALSE(achievements.isStopped());
+        EXPECT_TRUE(checksums.allChecksumsValid());
+        stage.initialVerificationFailureResponse(disc, nullptr);
+        EXPECT_TRUE(achievements.isStopped());
+        EXPECT_FALSE(checksums.allChecksumsValid());
+        EXPECT_EQ(m_disc.reports.load(), 0) << "the game goes on";
     }
     vorn::VoWorkerMap::destroy(workers);
 }

@@ -3,6 +3,7 @@
 // whether every checksummed file was found valid. The dummy checksums
 // nothing and finds every file valid.
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/kernel/VoErrno.h"
@@ -27,9 +28,14 @@ public:
 
     void setLog(vorn::VoILog* log) { m_log = log; }
     vorn::VoILog* getLog() const { return m_log; }
+    // Content verification found a damaged file: from then on not every
+    // checksum is valid. Set on the verification's threads.
+    void setFailureFlag() { m_failed.store(true, std::memory_order_release); }
+    bool hasFailed() const { return m_failed.load(std::memory_order_acquire); }
 
 private:
     vorn::VoILog* m_log = nullptr;
+    std::atomic<bool> m_failed{false};
 };
 
 class ChecksumManagerDummy : public IChecksumManager {
@@ -39,7 +45,7 @@ public:
     void endFileDataStream(std::uint32_t) override {}
     void cancelFileDataStream(std::uint32_t) override {}
     void setFileNotFound(const char*) override {}
-    bool allChecksumsValid() override { return true; }
+    bool allChecksumsValid() override { return !hasFailed(); }
 };
 
 }  // namespace voRacing
