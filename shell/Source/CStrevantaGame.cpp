@@ -7,13 +7,35 @@
 
 #include "Core/COskelGPU.h"
 #include "Files/TovrashRegistry.h"
+#include "Game/COskelGraphicsQuality.h"
 #include "System/TovrashCommandLine.h"
+#include "Tovrash/OskelShell.h"
 #include "Tovrash/WinReg.h"
+
+namespace {
+
+CStrevantaGame* ProductGame() { return dynamic_cast<CStrevantaGame*>(CMacGame::GetMacGame()); }
+
+// What the game reaches of this shell through the emulation.
+const Tovrash::VrashShellServices kShellServices = {
+    [] { return CMacGame::GetMacGame() != nullptr; },
+    [] {
+        if (CStrevantaGame* game = ProductGame()) game->SuspendShaderWarmerJobs();
+    },
+    [] {
+        if (CStrevantaGame* game = ProductGame()) game->ResumeShaderWarmerJobs();
+    },
+    &COskelGraphicsQuality::SetFromRegistry,
+    &COskelGraphicsQuality::SaveToRegistry,
+};
+
+}  // namespace
 
 COskelGame* COskelGame::CreateProductGame() {
     auto* game = new CStrevantaGame();
     // The first resume call resumes the jobs.
     game->SetShaderWarmerJobsSuspended(true);
+    Tovrash::VrashSetShellServices(&kShellServices);
     return game;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <stdlib.h>
 
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "CStrevantaGame.h"
+#include "Tovrash/OskelShell.h"
 #include "Files/TovrashRegistry.h"
 #include "Tovrash/WinReg.h"
 
@@ -128,6 +131,23 @@ TEST(CStrevantaGame, WindowSizeDialogWidthTexturesAndShaderWarmer) {
     EXPECT_FALSE(game.AreShaderWarmerJobsSuspended());
     game.SuspendShaderWarmerJobs();
     EXPECT_TRUE(game.AreShaderWarmerJobsSuspended());
+}
+
+// The product's game object is what the game reaches through the emulation
+// while it exists: its shader-warmer switch follows the frame loop.
+TEST(CStrevantaGame, TheGameReachesItThroughTheEmulation) {
+    std::unique_ptr<COskelGame> made(COskelGame::CreateProductGame());
+    auto* game = dynamic_cast<CStrevantaGame*>(made.get());
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(Tovrash::VrashHasMacGame());
+    EXPECT_TRUE(game->AreShaderWarmerJobsSuspended());
+    Tovrash::VrashResumeShaderWarmerJobs();
+    EXPECT_FALSE(game->AreShaderWarmerJobsSuspended());
+    Tovrash::VrashSuspendShaderWarmerJobs();
+    EXPECT_TRUE(game->AreShaderWarmerJobsSuspended());
+    made.reset();
+    EXPECT_FALSE(Tovrash::VrashHasMacGame());
+    Tovrash::VrashResumeShaderWarmerJobs();  // no game object: nothing to reach
 }
 
 // The Direct3D emulation's defaults are written once, with their types, and
