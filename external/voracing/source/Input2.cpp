@@ -164,8 +164,179 @@ VOerrno Input2::process(vorn::VoIDataSetDataPackage& package) {
     return vorn::VO_EINVAL;
 }
 
-VOerrno Input2::serialise(vorn::VoSerialiseBuffer&) { return vorn::VO_EOK; }
-VOerrno Input2::deserialise(vorn::VoSerialiseBuffer&, std::uint8_t) { return vorn::VO_EOK; }
+// --- save ---
+
+namespace {
+
+constexpr std::uint32_t kSavedNameLimit = 128;
+
+VOerrno writeWord(vorn::VoSerialiseBuffer& buffer, std::uint32_t value) { return buffer.write(&value, 4); }
+
+// Length with terminator, then the characters and terminator unless empty.
+VOerrno writeString(vorn::VoSerialiseBuffer& buffer, const char* text) {
+    const std::uint32_t length = static_cast<std::uint32_t>(std::strlen(text)) + 1;
+    if (VOerrno result = writeWord(buffer, length)) return result;
+    return length > 1 ? buffer.write(text, length) : vorn::VO_EOK;
+}
+
+// Before version 4 only a length of 0 meant an empty string. At most 128
+// bytes are kept; the rest of a longer one is passed over so the reading
+// stays in step.
+VOerrno readString(vorn::VoSerialiseBuffer& buffer, std::uint8_t version, char (&text)[kSavedNameLimit]) {
+    text[0] = 0;
+    std::uint32_t length = 0;
+    if (VOerrno result = buffer.read(&length, 4)) return result;
+    if (length <= (version >= 4 ? 1u : 0u)) return vorn::VO_EOK;
+    const std::uint32_t kept = length < kSavedNameLimit ? length : kSavedNameLimit;
+    if (VOerrno result = buffer.read(text, kept)) return result;
+    text[kept - 1] = 0;
+    char skipped[64];
+    for (std::uint32_t left = length - kept; left > 0;) {
+        const std::uint32_t part = left < sizeof skipped ? left : sizeof skipped;
+        if (VOerrno result = buffer.read(skipped, part)) return result;
+        left -= part;
+    }
+    return vorn::VO_EOK;
+}
+
+}  // namespace
+
+VOerrno Input2::serialise(vorn::VoSerialiseBuffer& buffer) {
+    if (VOerrno result = m_settings.serialise(buffer)) return result;
+    vorn::VoCriticalSectionLock hold(m_system.getCriticalSection());
+    const unsigned int handle = m_primaryActionMapHandle;
+
+    VoArray<VoInput2DeviceId> devices(getPool());
+    m_system.getBoundDevices(handle, devices);
+    if (VOerrno result = writeWord(buffer, static_cast<std::uint32_t>(devices.size()))) return result;
+    for (const VoInput2DeviceId& device : devices) {
+        if (VOerrno result = writeString(buffer, device.getLibraryId().c_str())) return result;
+        if (VOerrno result = writeString(buffer, device.getDeviceTypeId().c_str())) return result;
+        if (VOerrno result = writeWord(buffer, device.getUniqueId())) return result;
+    }
+
+    VoArray<VoInput2NameId> actions(getPool());
+    m_system.getActionIds(handle, actions);
+    if (VOerrno result = writeWord(buffer, static_cast<std::uint32_t>(actions.size()))) return result;
+    VoArray<vorn::VoInput2AxisSpecifier> specs(getPool());
+    for (const VoInput2NameId& action : actions) {
+        if (VOerrno result = writeString(buffer, action.c_str())) return result;
+        if (action.isEmpty()) continue;
+        specs.clear();
+        m_system.getAxisSpecs(handle, action, specs, false);
+        if (VOerrno result = writeWord(buffer, static_cast<std::uint32_t>(specs.size()))) return result;
+        for (const vorn::VoInput2AxisSpecifier& spec : specs) {
+            if (VOerrno result = writeString(buffer, spec.axisId.c_str())) return result;
+            if (spec.axisId.isEmpty()) continue;
+            // A redirected action answers calibration for its target: an
+            // axis the target lacks keeps its type with default values.
+            vorn::VoInput2CalibratorSettings calibration;
+            calibration.type = spec.type;
+            m_system.getCalibrationSettings(handle, action, spec, calibration);
+            VoInput2DeviceId device;
+            if (m_system.getBoundDevice(handle, action, spec, device) != vorn::VO_EOK || !device.isValid())
+                return vorn::VO_ENODEV;
+            const VoInput2DeviceId* found = std::find(devices.begin(), devices.end(), device);
+            if (found == devices.end()) return vorn::VO_EDOOFUS;
+            const std::int32_t type = calibration.type;
+            const float values[3] = {calibration.deadZone, calibration.saturation, calibration.threshold};
+            if (VOerrno result = buffer.write(&type, 4)) return result;
+            if (VOerrno result = buffer.write(values, 12)) return result;
+            if (VOerrno result = writeWord(buffer, static_cast<std::uint32_t>(found - devices.begin()))) return result;
+        }
+    }
+    return vorn::VO_EOK;
+}
+
+VOerrno Input2::deserialise(vorn::VoSerialiseBuffer& buffer, std::uint8_t version) {
+    if (VOerrno result = m_settings.deserialise(buffer, version)) return result;
+    vorn::VoCriticalSectionLock hold(m_system.getCriticalSection());
+    const unsigned int handle = m_primaryActionMapHandle;
+    // Only a backup made here is destroyed here: one an options screen holds
+    // stays.
+    if (VOerrno result = m_system.createActionMapBackup(handle)) return result;
+
+    VoArray<VoInput2DeviceId> connected(getPool());
+    m_system.getAllConnectedDevices(connected);
+    m_system.removeAllAxes(handle);
+
+    VOerrno readError = vorn::VO_EOK;
+    bool failed = false;
+    char first[kSavedNameLimit], second[kSavedNameLimit];
+    VoArray<VoInput2DeviceId> saved(getPool());
+    std::uint32_t count = 0;
+    readError = buffer.read(&count, 4);
+    for (std::uint32_t i = 0; i < count && readError == vorn::VO_EOK; ++i) {
+        std::uint32_t unique = 0;
+        if ((readError = readString(buffer, version, first)) || (readError = readString(buffer, version, second)) ||
+            (readError = buffer.read(&unique, 4)))
+            break;
+        if (saved.pushBack(VoInput2DeviceId(VoInput2NameId(first), VoInput2NameId(second), unique)) != vorn::VO_EOK)
+            failed = true;
+    }
+
+    if (readError == vorn::VO_EOK) readError = buffer.read(&count, 4);
+    for (std::uint32_t i = 0; i < count && readError == vorn::VO_EOK; ++i) {
+        if ((readError = readString(buffer, version, first))) break;
+        if (!first[0]) continue;
+        const VoInput2NameId action(first);
+        std::uint32_t axes = 0;
+        if ((readError = buffer.read(&axes, 4))) break;
+        for (std::uint32_t a = 0; a < axes && readError == vorn::VO_EOK; ++a) {
+            if ((readError = readString(buffer, version, second))) break;
+            if (!second[0]) continue;
+            std::int32_t type = 0;
+            float values[3] = {0.0f, 0.0f, 0.0f};
+            std::uint32_t index = 0;
+            if ((readError = buffer.read(&type, 4)) || (readError = buffer.read(values, 12)) ||
+                (readError = buffer.read(&index, 4)))
+                break;
+            if (failed) continue;
+            // The saved device's type picks a live device: the title-screen
+            // device first, else the first connected one of that type.
+            VoInput2DeviceId device;
+            if (index < saved.size()) {
+                const VoInput2NameId savedType = saved[index].getDeviceTypeId();
+                if (m_pressStartDevice.isValid() && savedType == m_pressStartDevice.getDeviceTypeId()) {
+                    device = m_pressStartDevice;
+                } else {
+                    for (const VoInput2DeviceId& live : connected)
+                        if (live.getDeviceTypeId() == savedType) {
+                            device = live;
+                            break;
+                        }
+                }
+            }
+            if (!device.isValid()) {
+                failed = true;
+                continue;
+            }
+            vorn::VoInput2CalibratorSettings calibration;
+            calibration.type = static_cast<vorn::VoInput2CalibratorSettings::Type>(type);
+            calibration.deadZone = values[0];
+            calibration.saturation = values[1];
+            calibration.threshold = values[2];
+            m_system.addAction(handle, action);
+            if (m_system.addAxis(handle, action, vorn::VoInput2AxisSpecifier(VoInput2NameId(second), device, calibration.type),
+                                 calibration) != vorn::VO_EOK)
+                failed = true;
+        }
+    }
+
+    if (readError == vorn::VO_EOK && !failed) {
+        // The title-screen device must still work the menus.
+        for (const VoInput2NameId& action : InputActions::s_requiredPressStartActions) {
+            bool bound = false;
+            if (m_system.hasBoundDevice(handle, action, m_pressStartDevice, bound) != vorn::VO_EOK || !bound) {
+                failed = true;
+                break;
+            }
+        }
+    }
+    if (readError != vorn::VO_EOK || failed) m_system.restoreActionMapFromBackup(handle);
+    m_system.destroyActionMapBackup(handle);
+    return readError;
+}
 VOerrno Input2::reset() {
     m_settings.reset();
     return vorn::VO_EOK;

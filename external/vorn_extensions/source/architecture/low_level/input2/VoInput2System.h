@@ -31,6 +31,9 @@ public:
     VoInput2System& operator=(const VoInput2System&) = delete;
 
     VoInput2DeviceManager& getDeviceManager() { return m_deviceManager; }
+    // The action maps' lock; callers may hold it around a sequence of
+    // operations (it is re-entrant).
+    VoCriticalSection& getCriticalSection() const { return m_actionMapLock; }
     VoIAllocPool& getPool() const { return m_pool; }
 
     // Set-up from data. `libraryConfig` reads one LibConfig element:
@@ -172,7 +175,7 @@ private:
     std::vector<ActionMapCreationDelegate> m_actionMapCreationDelegates;
     std::vector<InputInterceptionDelegate> m_inputInterceptionDelegates;
     std::vector<DeviceBoundDelegate> m_deviceBoundDelegates;
-    VoCriticalSection m_actionMapLock;
+    mutable VoCriticalSection m_actionMapLock;
     VoCriticalSection m_backupLock;
     VoCriticalSection m_presetLock;
     // Registration may race a report on another thread.
