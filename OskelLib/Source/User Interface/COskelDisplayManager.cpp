@@ -11,6 +11,7 @@
 #include "Text/COskelStrings.h"
 
 std::atomic<bool> COskelDisplayManager::sScreenDeviceIsUnsafe{false};
+std::atomic<std::uint64_t> COskelDisplayManager::sChangeCount{0};
 std::atomic<std::uint32_t> COskelDisplayManager::sRendererOverride{0};
 std::atomic<bool> COskelDisplayManager::sUseBlankingWindows{true};
 std::mutex COskelDisplayManager::sGammaLock;
@@ -136,6 +137,7 @@ int COskelDisplayManager::SetScreenDevice(const COskelDisplay& display) {
             return 0;
         self.mScreenDevice = display;
         self.mScreenDevice.SetOpenGLDisplayMask(mask);
+        sChangeCount.fetch_add(1, std::memory_order_release);
         self.mDepthSetting = 0;
         self.mAntiAliasing = 0;
         self.mScreenDeviceSet = true;
@@ -165,6 +167,12 @@ int COskelDisplayManager::SetScreenDevice(const COskelDisplay& display) {
     // Listeners may call back in: broadcast without the lock.
     self.BroadcastMessage(kScreenDeviceChanged);
     return 0;
+}
+
+std::uint64_t COskelDisplayManager::GetChangeCount() {
+    if (sScreenDeviceIsUnsafe.load()) return 0;
+    // Both only grow: their sum changes whenever either does.
+    return sChangeCount.load(std::memory_order_acquire) + CGHeadlessChangeCount();
 }
 
 COskelDisplay COskelDisplayManager::GetScreenDeviceSafely() {

@@ -95,8 +95,19 @@ public:
     static int SetScreenDevice(const COskelDisplay& display);
     static COskelDisplay GetScreenDevice() { return GetDisplayManager().GetScreenDeviceSafely(); }
     COskelDisplay GetScreenDeviceSafely();
-    static void OnScreenDeviceMayChange() { sScreenDeviceIsUnsafe.store(true); }
-    static void OnScreenDeviceMayHaveChanged() { sScreenDeviceIsUnsafe.store(false); }
+    static void OnScreenDeviceMayChange() {
+        sScreenDeviceIsUnsafe.store(true);
+        sChangeCount.fetch_add(1, std::memory_order_release);
+    }
+    static void OnScreenDeviceMayHaveChanged() {
+        sScreenDeviceIsUnsafe.store(false);
+        sChangeCount.fetch_add(1, std::memory_order_release);
+    }
+    // Grows whenever the screen device, the displays or the pointer change,
+    // so what is derived from them (the pointer in the device's pixels) may
+    // be kept while it stays the same; 0 while the screen device may be
+    // changing, when nothing may be kept.
+    static std::uint64_t GetChangeCount();
     static bool CurrentScreenDeviceIsValid();
     static void SetRendererOverride(unsigned mask);
     static void SetBlankWindowsOnFullscreen(bool blank) { sUseBlankingWindows.store(blank); }
@@ -173,6 +184,7 @@ private:
     bool mScreenDeviceSet = false;
 
     static std::atomic<bool> sScreenDeviceIsUnsafe;
+    static std::atomic<std::uint64_t> sChangeCount;
     static std::atomic<std::uint32_t> sRendererOverride;
     static std::atomic<bool> sUseBlankingWindows;
     static std::mutex sGammaLock;

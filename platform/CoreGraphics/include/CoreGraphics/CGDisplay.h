@@ -47,6 +47,11 @@ CGRect CGHeadlessMainDisplayBounds(void);
 CGFloat CGHeadlessMainDisplayScale(void);
 void CGHeadlessSetMainDisplay(CGFloat width, CGFloat height, CGFloat scale);
 
+// Grows whenever the displays, their bounds or scale, or the pointer change
+// (after the change is visible), so readers may keep what they derived from
+// them while it stays the same.
+uint64_t CGHeadlessChangeCount(void);
+
 typedef uint32_t CGDirectDisplayID;
 typedef uint32_t CGOpenGLDisplayMask;
 enum { kCGNullDirectDisplay = 0 };
