@@ -3,7 +3,9 @@
 #include <array>
 #include <map>
 #include <string>
-#include <unordered_set>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "Threads/CHThread.h"
 #include "Tovrash/WinBase.h"
@@ -11,11 +13,77 @@
 namespace Tovrash {
 namespace {
 
+// A set of object addresses with open addressing over a power-of-two table:
+// every posted message looks its window up here, and a node-based set's
+// division by a prime and pointer chase cost more than the rest of the look-up.
+class AddressSet {
+public:
+    bool Contains(const CHObject* object) const { return !mSlots.empty() && mSlots[Find(object)] == object; }
+
+    void Insert(const CHObject* object) {
+        if ((mCount + mRemoved + 1) * 4 > mSlots.size() * 3) Grow();
+        std::size_t at = Find(object);
+        if (mSlots[at] == object) return;
+        // Reuse the first removed slot on the way, if there was one.
+        std::size_t free = at;
+        for (std::size_t i = Home(object);; i = (i + 1) & Mask()) {
+            if (mSlots[i] == Removed() || i == at) {
+                free = i;
+                break;
+            }
+        }
+        if (mSlots[free] == Removed()) --mRemoved;
+        mSlots[free] = object;
+        ++mCount;
+    }
+
+    void Erase(const CHObject* object) {
+        if (mSlots.empty()) return;
+        const std::size_t at = Find(object);
+        if (mSlots[at] != object) return;
+        mSlots[at] = Removed();
+        --mCount;
+        ++mRemoved;
+    }
+
+private:
+    // No object lives at this address.
+    static const CHObject* Removed() { return reinterpret_cast<const CHObject*>(alignof(std::max_align_t)); }
+
+    std::size_t Mask() const { return mSlots.size() - 1; }
+    std::size_t Home(const CHObject* object) const {
+        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object));
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & Mask();
+    }
+    // The slot holding `object`, or the empty slot that ends its probe.
+    std::size_t Find(const CHObject* object) const {
+        std::size_t i = Home(object);
+        while (mSlots[i] != object && mSlots[i] != nullptr) i = (i + 1) & Mask();
+        return i;
+    }
+    void Grow() {
+        std::vector<const CHObject*> old;
+        old.swap(mSlots);
+        std::size_t size = old.empty() ? 16 : old.size();
+        while ((mCount + 1) * 2 > size) size *= 2;  // at most half full after a rebuild
+        mSlots.assign(size, nullptr);
+        mRemoved = 0;
+        for (const CHObject* object : old) {
+            if (object == nullptr || object == Removed()) continue;
+            mSlots[Find(object)] = object;
+        }
+    }
+
+    std::vector<const CHObject*> mSlots;  // null: never used; Removed(): erased
+    std::size_t mCount = 0;
+    std::size_t mRemoved = 0;
+};
+
 // The live set, split by address so that lookups from many threads rarely
 // meet on one lock.
 struct LiveShard {
     std::mutex lock;
-    std::unordered_set<const CHObject*> objects;
+    AddressSet objects;
 };
 constexpr std::size_t kLiveShards = 64;
 
@@ -59,14 +127,14 @@ void CHObject::Publish() {
     }
     LiveShard& shard = ShardFor(this);
     std::lock_guard<std::mutex> hold(shard.lock);
-    shard.objects.insert(this);
+    shard.objects.Insert(this);
 }
 
 void CHObject::Unpublish() {
     {
         LiveShard& shard = ShardFor(this);
         std::lock_guard<std::mutex> hold(shard.lock);
-        shard.objects.erase(this);
+        shard.objects.Erase(this);
     }
     if (!mName.IsEmpty()) {
         std::lock_guard<std::recursive_mutex> hold(GetNameLock());
@@ -113,16 +181,15 @@ bool CHObject::IsObject(const void* pointer) {
     if (IsNoHandle(pointer)) return false;
     LiveShard& shard = ShardFor(pointer);
     std::lock_guard<std::mutex> hold(shard.lock);
-    return shard.objects.count(static_cast<const CHObject*>(pointer)) != 0;
+    return shard.objects.Contains(static_cast<const CHObject*>(pointer));
 }
 
 CHObject* CHObject::RetainHandle(const void* handle) {
     if (IsNoHandle(handle)) return nullptr;
     LiveShard& shard = ShardFor(handle);
     std::lock_guard<std::mutex> hold(shard.lock);
-    auto found = shard.objects.find(static_cast<const CHObject*>(handle));
-    if (found == shard.objects.end()) return nullptr;
-    auto* object = const_cast<CHObject*>(*found);
+    auto* object = const_cast<CHObject*>(static_cast<const CHObject*>(handle));
+    if (!shard.objects.Contains(object)) return nullptr;
     return object->TryRetain() ? object : nullptr;
 }
 
@@ -130,10 +197,10 @@ bool CHObject::ReadHandle(const void* handle, void (*read)(const CHObject&, void
     if (IsNoHandle(handle)) return false;
     LiveShard& shard = ShardFor(handle);
     std::lock_guard<std::mutex> hold(shard.lock);
-    auto found = shard.objects.find(static_cast<const CHObject*>(handle));
+    const auto* object = static_cast<const CHObject*>(handle);
     // An object whose last reference is gone waits for this lock to leave.
-    if (found == shard.objects.end() || (*found)->mRefCount.load(std::memory_order_acquire) <= 0) return false;
-    read(**found, context);
+    if (!shard.objects.Contains(object) || object->mRefCount.load(std::memory_order_acquire) <= 0) return false;
+    read(*object, context);
     return true;
 }
 

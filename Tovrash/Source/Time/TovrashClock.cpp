@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -5,6 +6,7 @@
 
 #include "Dizi/NTimeUtilities.h"
 #include "Threads/CProcessUtilities.h"
+#include "Time/TovrashClock.h"
 #include "Tovrash/WinTime.h"
 
 namespace Tovrash {
@@ -27,6 +29,33 @@ DWORD GetTickCount() {
     clock_gettime(CLOCK_BOOTTIME, &now);
     const std::uint64_t milliseconds =
         static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<DWORD>(milliseconds & 0xFFFFFFFFu);
+}
+
+DWORD GetCoarseTickCount() {
+    // The coarse clock is read from memory the kernel keeps, without the
+    // counter read that costs most of a precise reading; its distance from
+    // the up-time (time spent suspended) is taken again whenever it moves.
+    static std::atomic<std::int64_t> sCoarseAt{-1};
+    static std::atomic<std::int64_t> sBootOffset{0};
+    const auto nanoseconds = [](const timespec& t) {
+        return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + static_cast<std::int64_t>(t.tv_nsec);
+    };
+    timespec coarse{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);
+    const std::int64_t at = nanoseconds(coarse);
+    std::int64_t offset;
+    if (sCoarseAt.load(std::memory_order_acquire) == at) {
+        offset = sBootOffset.load(std::memory_order_relaxed);
+    } else {
+        timespec boot{}, monotonic{};
+        clock_gettime(CLOCK_BOOTTIME, &boot);
+        clock_gettime(CLOCK_MONOTONIC, &monotonic);
+        offset = nanoseconds(boot) - nanoseconds(monotonic);
+        sBootOffset.store(offset, std::memory_order_relaxed);
+        sCoarseAt.store(at, std::memory_order_release);
+    }
+    const std::uint64_t milliseconds = static_cast<std::uint64_t>(at + offset) / 1000000u;
     return static_cast<DWORD>(milliseconds & 0xFFFFFFFFu);
 }
 

@@ -211,6 +211,8 @@ public:
     CHWindow* GetAppModal() const { return nullptr; }
 
     static NPoint ToWin32(const NPoint& point);
+    // The pointer in the screen device's pixels (what ToWin32 gives for it).
+    static NPoint PointerInWin32();
     static NSize ToWin32(const NSize& size);
     static NRectangle ToWin32(const NRectangle& rectangle);
     static NSize FromWin32(const NSize& size);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <deque>
 
 #include "Application/COskelApplication.h"
@@ -8,6 +9,7 @@
 #include "Tovrash/WinReg.h"
 #include "User Interface/CHWindow.h"
 #include "User Interface/CMessageQueue.h"
+#include "User Interface/CMouseUtilities.h"
 #include "User Interface/COskelWindow.h"
 
 namespace Tovrash {
@@ -235,9 +237,43 @@ void CWindowManager::SetKeyboardFocus(CHWindow* window) {
     }
 }
 
-NPoint CWindowManager::ToWin32(const NPoint& point) {
-    return COskelDisplayManager::GetScreenDevice().ToPhysical(point);
+namespace {
+// The screen device's origin and scale and the pointer in its pixels, kept
+// per thread while the displays and the pointer stay as they were: every
+// posted message carries the pointer, and asking the display manager and the
+// back end takes three locks.
+struct ScreenConversion {
+    std::uint64_t changeCount = 0;  // 0: nothing kept
+    float originX = 0;
+    float originY = 0;
+    float scale = 1;
+    NPoint pointer;
+};
+thread_local ScreenConversion tConversion;
+
+// As COskelDisplay::ToPhysical: ties to even.
+NPoint Convert(const ScreenConversion& conversion, const NPoint& point) {
+    return NPoint{std::nearbyint((point.x - conversion.originX) * conversion.scale),
+                  std::nearbyint((point.y - conversion.originY) * conversion.scale)};
 }
+
+const ScreenConversion& CurrentConversion() {
+    // Read before the state it guards: a change meanwhile shows as a new count.
+    const std::uint64_t count = COskelDisplayManager::GetChangeCount();
+    if (count != 0 && count == tConversion.changeCount) return tConversion;
+    const COskelDisplay device = COskelDisplayManager::GetScreenDevice();
+    const NRectangle frame = device.GetFrame();
+    tConversion.originX = frame.origin.x;
+    tConversion.originY = frame.origin.y;
+    tConversion.scale = device.GetPhysicalScale();
+    tConversion.pointer = Convert(tConversion, COskelMouse::Get()->GetPosition());
+    tConversion.changeCount = count;
+    return tConversion;
+}
+}  // namespace
+
+NPoint CWindowManager::ToWin32(const NPoint& point) { return Convert(CurrentConversion(), point); }
+NPoint CWindowManager::PointerInWin32() { return CurrentConversion().pointer; }
 NSize CWindowManager::ToWin32(const NSize& size) { return COskelDisplayManager::GetScreenDevice().ToPhysical(size); }
 NRectangle CWindowManager::ToWin32(const NRectangle& rectangle) {
     return COskelDisplayManager::GetScreenDevice().ToPhysical(rectangle);

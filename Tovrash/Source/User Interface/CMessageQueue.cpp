@@ -6,6 +6,7 @@
 
 #include "Application/COskelApplication.h"
 #include "Threads/CHSyncObject.h"
+#include "Time/TovrashClock.h"
 #include "Tovrash/WinBase.h"
 #include "Tovrash/WinTime.h"
 #include "User Interface/CHWindow.h"
@@ -57,33 +58,38 @@ void CMessageQueue::RemoveMessage(std::uint32_t index) {
 }
 
 void CMessageQueue::AddMessage(bool front, const tagMSG& record) {
+    bool waiters;
     {
         std::lock_guard lock(mMutex);
         if (front)
             mMessages.push_front(record);
         else
             mMessages.push_back(record);
+        waiters = mWaiters > 0;
     }
-    mCondition.notify_all();
+    if (waiters) mCondition.notify_all();
 }
 
 void CMessageQueue::AddMessage(bool front, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                const COskelEvent& event, DWORD flags) {
     tagMSG record{};
-    record.time = GetTickCount();
-    NPoint point = COskelMouse::Get()->GetPosition();
+    record.time = GetCoarseTickCount();
+    NPoint point;
     if (event.IsValid()) {
         record.time = static_cast<DWORD>(static_cast<std::int64_t>(event.GetTime() / 0.001));
-        if (event.IsClass(kEventClassMouse)) point = event.GetMouseLocation();
+        point = event.IsClass(kEventClassMouse) ? CWindowManager::ToWin32(event.GetMouseLocation())
+                                                : CWindowManager::PointerInWin32();
+    } else {
+        point = CWindowManager::PointerInWin32();
     }
-    point = CWindowManager::ToWin32(point);
     record.hwnd = window;
     record.message = message;
     record.wParam = wParam;
     record.lParam = lParam;
     record.pt = POINT{static_cast<LONG>(point.x), static_cast<LONG>(point.y)};
     record.flags = flags;
-    record.eventID = CEventManager::Get().SaveEvent(event);  // before the queue lock: never nested
+    // Before the queue lock: never nested.
+    record.eventID = event.IsValid() ? CEventManager::Get().SaveEvent(event) : 0;
     AddMessage(front, record);
     // Still set from an earlier post: setting it again changes nothing. A
     // reader that takes the signal meanwhile reads the queue after that,
@@ -102,6 +108,7 @@ bool CMessageQueue::SendMessageA(bool front, HWND window, UINT message, WPARAM w
         else
             mSends.push_back(item);
         mPendingSends.fetch_add(1, std::memory_order_release);
+        if (mWaiters == 0) return true;
     }
     mCondition.notify_all();
     return true;
@@ -156,10 +163,16 @@ tagMSG CMessageQueue::GetCurrentMessage() const {
     return mCurrent;
 }
 
-void CMessageQueue::SetCurrentMessage(const tagMSG& record) { mCurrent = record; }
+void CMessageQueue::SetCurrentMessage(const tagMSG& record, bool handedOut) {
+    mCurrent = record;
+    if (handedOut) mCurrent.flags |= 1;
+}
 
 void CMessageQueue::Wake() {
-    { std::lock_guard lock(mMutex); }
+    {
+        std::lock_guard lock(mMutex);
+        if (mWaiters == 0) return;
+    }
     mCondition.notify_all();
 }
 

@@ -47,6 +47,10 @@ public:
 
     // Caller holds the lock.
     bool GetMessageA(std::uint32_t index, tagMSG& out, bool mark) const;
+    // The record at `index` in place, null past the end; caller holds the lock.
+    const tagMSG* MessageAt(std::uint32_t index) const {
+        return index < mMessages.size() ? &mMessages[index] : nullptr;
+    }
     void RemoveMessage(std::uint32_t index);
 
     void AddMessage(bool front, const tagMSG& record);
@@ -66,14 +70,17 @@ public:
     void RemoveMessagesFor(HWND window);
 
     tagMSG GetCurrentMessage() const;
-    void SetCurrentMessage(const tagMSG& record);
+    // `handedOut` marks the kept copy as one given to the caller.
+    void SetCurrentMessage(const tagMSG& record, bool handedOut = false);
 
     // Waits until a send is pending, `ready()` holds or the time-out passes;
     // `ready` is read under the queue lock.
     template <typename Ready>
     void WaitForSends(Ready ready, std::chrono::milliseconds timeout) {
         std::unique_lock lock(mMutex);
+        ++mWaiters;
         mCondition.wait_for(lock, timeout, [&] { return !mSends.empty() || ready(); });
+        --mWaiters;
     }
     // Wakes a waiter of this queue (a reply to its send has come).
     void Wake();
@@ -85,6 +92,7 @@ private:
     bool mHeld = false;
     mutable std::mutex mMutex;
     std::condition_variable mCondition;
+    int mWaiters = 0;  // threads in WaitForSends, under mMutex: posts wake only when there are some
     std::deque<tagMSG> mMessages;
     std::deque<TovrashSendMessageQueueItem> mSends;
     tagMSG mCurrent{};

@@ -225,16 +225,22 @@ BOOL PeekMessageA(LPMSG out, HWND window, UINT first, UINT last, UINT remove) {
     queue->ProcessSends();
     queue->LockQueue();
     const bool anyRange = first == 0 && last == 0;
-    tagMSG record{};
-    for (std::uint32_t index = 0; queue->GetMessageA(index, record, true); ++index) {
-        bool matches = window == nullptr || (window == HWND_MESSAGE_FILTER && record.hwnd == nullptr) ||
-                       record.hwnd == window;
+    // Records are matched in place and copied once.
+    for (std::uint32_t index = 0;; ++index) {
+        const tagMSG* at = queue->MessageAt(index);
+        if (!at) break;
+        bool matches = window == nullptr || (window == HWND_MESSAGE_FILTER && at->hwnd == nullptr) ||
+                       at->hwnd == window;
         // first > last selects nothing but WM_QUIT.
-        if (matches && !anyRange) matches = first <= record.message && record.message <= last;
-        if (record.message == WM_QUIT) matches = true;
+        if (matches && !anyRange) matches = first <= at->message && at->message <= last;
+        if (at->message == WM_QUIT) matches = true;
         if (!matches) continue;
-        if (out) *out = record;
-        queue->SetCurrentMessage(record);
+        // Marked as a handed-out copy.
+        if (out) {
+            *out = *at;
+            out->flags = at->flags | 1;
+        }
+        queue->SetCurrentMessage(*at, true);
         if (remove & PM_REMOVE) queue->RemoveMessage(index);
         queue->UnlockQueue();
         return 1;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "System/CHObject.h"
 #include "Threads/CHSyncObject.h"
@@ -139,6 +140,36 @@ TEST(CHObject, LastErrorAfterTheThreadObjectIsGone) {
         SetLastError(7);
     }).join();
     EXPECT_EQ(seen, 31u);
+}
+
+// Thousands of handles made and closed in an interleaved order (so the
+// registry grows and reuses the places of closed ones): every open handle
+// stays found and every closed one is gone. Nothing is made while closed
+// handles are checked, so no new object can take a freed address.
+TEST(CHObject, RegistryKeepsEveryLiveHandleThroughGrowthAndRemovals) {
+    std::vector<HANDLE> open;
+    std::vector<HANDLE> closed;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 3000; ++i) open.push_back(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        std::vector<HANDLE> kept;
+        closed.clear();
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            if (i % 3 == 1) {
+                ASSERT_EQ(CloseHandle(open[i]), TRUE);
+                closed.push_back(open[i]);
+            } else {
+                kept.push_back(open[i]);
+            }
+        }
+        open.swap(kept);
+        for (HANDLE handle : open) ASSERT_TRUE(CHObject::IsObject(handle));
+        for (HANDLE handle : closed) ASSERT_FALSE(CHObject::IsObject(handle));
+    }
+    for (HANDLE handle : open) {
+        ASSERT_EQ(SetEvent(handle), TRUE);
+        ASSERT_EQ(CloseHandle(handle), TRUE);
+        ASSERT_FALSE(CHObject::IsObject(handle));
+    }
 }
 
 // Many threads look handles up while others close them: lookups either get

@@ -12,9 +12,11 @@
 #include "Dispatch/Dispatch.h"
 #include "Tovrash/WinBase.h"
 #include "Tovrash/WinError.h"
+#include "Tovrash/WinTime.h"
 #include "Tovrash/WinUser.h"
 #include "User Interface/CHWindow.h"
 #include "User Interface/CMessageQueue.h"
+#include "User Interface/COskelDisplayManager.h"
 #include "User Interface/COskelWindow.h"
 
 using namespace Tovrash;
@@ -319,6 +321,87 @@ TEST(MessageQueueTest, PeekFiltersAndOrder) {
         queue->LockQueue();
         EXPECT_FALSE(queue->GetMessageA(0, stored, true));
         queue->UnlockQueue();
+    });
+}
+
+// A posted record carries the time of its post and the pointer in the
+// screen device's pixels. One thread posts throughout, so a conversion it
+// kept from an earlier post must follow every later change of the pointer,
+// the displays, the scale and the screen device.
+TEST_F(WindowTest, PostedMessagesCarryTimeAndPointerThroughDisplayChanges) {
+    RunOffMain([] {
+        HWND window = CreateWindowExW(0, u"TestWindowClass", nullptr, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                      nullptr);
+        ASSERT_NE(window, nullptr);
+        const DWORD self = GetCurrentThreadId();
+        MSG msg{};
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        const auto twoDisplays = [](CGFloat secondScale) {
+            const CGHeadlessDisplayInfo displays[] = {
+                {1, {{0, 0}, {1440, 900}}, {{0, 0}, {0, 0}}, 1, 60, kCGNullDirectDisplay, 1},
+                {2, {{1440, 0}, {1280, 800}}, {{0, 0}, {0, 0}}, secondScale, 60, kCGNullDirectDisplay, 1}};
+            ASSERT_EQ(CGHeadlessSetDisplays(displays, 2), kCGErrorSuccess);
+        };
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+            bool warp;
+            CGPoint pointer;
+            LONG x, y;
+        };
+        const Step steps[] = {
+            {"default display", [] {}, true, {100.4, 200.6}, 100, 201},
+            {"pointer moved", [] {}, true, {300, 400}, 300, 400},
+            // Halves round to even, as the display's own conversion does.
+            {"main display at scale 2", [] { CGHeadlessSetMainDisplay(1440, 900, 2); }, true, {10.25, 20.75}, 20, 42},
+            {"back at scale 1, pointer kept", [] { CGHeadlessSetMainDisplay(1440, 900, 1); }, false, {}, 10, 21},
+            {"second display chosen",
+             [&] {
+                 twoDisplays(1.5);
+                 COskelDisplayManager::SetScreenDevice(COskelDisplay(2));
+             },
+             true, {100, 50}, -2010, 75},
+            {"main display chosen again", [] { COskelDisplayManager::SetScreenDevice(COskelDisplay(1)); }, false, {},
+             100, 50},
+            {"second display's scale changed while chosen",
+             [&] {
+                 COskelDisplayManager::SetScreenDevice(COskelDisplay(2));
+                 twoDisplays(3);
+             },
+             false, {}, -4020, 150},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.change();
+            if (step.warp) ASSERT_EQ(CGWarpMouseCursorPosition(step.pointer), kCGErrorSuccess);
+            const DWORD before = GetTickCount();
+            ASSERT_TRUE(PostThreadMessageW(self, WM_USER, 0, 0));
+            ASSERT_TRUE(PostMessageW(window, WM_USER + 1, 0, 0));
+            const DWORD after = GetTickCount();
+            for (UINT kind : {WM_USER, WM_USER + 1}) {
+                ASSERT_TRUE(PeekMessageW(&msg, nullptr, kind, kind, PM_REMOVE));
+                EXPECT_EQ(msg.pt.x, step.x);
+                EXPECT_EQ(msg.pt.y, step.y);
+                // The tick may lag the precise count by one kernel tick (at most 10 ms).
+                EXPECT_LE(msg.time, after);
+                EXPECT_GE(msg.time + 20, before);
+            }
+        }
+        // A mouse event brings its own time and location, converted alike.
+        COskelEvent event(kEventClassMouse, kEventMouseMoved);
+        event.SetTime(123.4567);
+        event.SetMouseLocation(NPoint{1450, 10});
+        ASSERT_TRUE(PostVrashMessage(window, WM_MOUSEMOVE, 0, 0, event, 0));
+        ASSERT_TRUE(PeekMessageW(&msg, window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+        EXPECT_EQ(msg.time, 123456u);
+        EXPECT_EQ(msg.pt.x, 30);
+        EXPECT_EQ(msg.pt.y, 30);
+
+        CGHeadlessResetDisplays();
+        COskelDisplayManager::SetScreenDevice(COskelDisplay(1));
+        CGWarpMouseCursorPosition(CGPoint{960, 540});
+        DestroyWindow(window);
     });
 }
 
