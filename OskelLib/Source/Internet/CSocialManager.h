@@ -34,12 +34,15 @@ public:
     virtual bool IsSteamAppInstalled(std::uint32_t appID) = 0;
 };
 
+class COskelWindow;
+
 class CSocialManager {
 public:
     // The game's social manager; null: this system has none.
     static CSocialManager* GetSocialManager() { return nullptr; }
 
     NBroadcaster& GetBroadcaster() { return mBroadcaster; }
+    void AttachGameCenterToWindow(COskelWindow*) {}
     void SetMetadataFolder(const CFile& folder) { mMetadataFolder = folder; }
     void SetAchievementManagerProperties(const CString& properties, IAchievementRemapper* remapper) {
         mAchievementProperties = properties;

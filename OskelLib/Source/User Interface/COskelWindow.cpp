@@ -56,6 +56,52 @@ NSize COskelWindow::GetVirtualSize() const {
 
 bool COskelWindow::IsActive() const { return mWindow->isKeyWindow(); }
 
+void COskelWindow::Select() {
+    RunOnMainThreadSync([this] { mWindow->makeKeyAndOrderFront(); });
+}
+
+void COskelWindow::SetPosition(int code, const COskelDisplay& display) {
+    if (code < 0 || code > 9) return;
+    const COskelDisplay& reference = display.IsValid() ? display : mParentDisplay;
+    const NRectangle frame = GetFrame();
+    // Headless windows have no title bar: the structure margin is 0.
+    const NRectangle r = WantsFullScreen() ? frame : reference.GetVisibleFrame();
+    const float centreX = r.origin.x + r.size.width / 2 - frame.size.width / 2;
+    const float centreY = r.origin.y + r.size.height / 2 - frame.size.height / 2;
+    const float left = r.origin.x, right = r.origin.x + r.size.width - frame.size.width;
+    const float top = r.origin.y, bottom = r.origin.y + r.size.height - frame.size.height;
+    float x = frame.origin.x, y = frame.origin.y;
+    switch (code) {
+        case 0:
+            x = centreX;
+            y = top + (r.size.height > frame.size.height ? (r.size.height - frame.size.height) / 3 : 0);
+            break;
+        case 1: x = centreX; y = centreY; break;
+        case 2: x = left; y = centreY; break;
+        case 3: x = right; y = centreY; break;
+        case 4: x = centreX; y = top; break;
+        case 5: x = left; y = top; break;
+        case 6: x = right; y = top; break;
+        case 7: x = centreX; y = bottom; break;
+        case 8: x = left; y = bottom; break;
+        case 9: x = right; y = bottom; break;
+        default: break;
+    }
+    if (code <= 1) {
+        x = std::floor(x);
+        y = std::floor(y);
+    }
+    SetFrame(NRectangle(x, y, frame.size.width, frame.size.height));
+}
+
+NSize COskelWindow::FromPhysical(const NSize& size) const {
+    return mParentDisplay.IsValid() ? mParentDisplay.FromPhysical(size) : size;
+}
+
+NSize COskelWindow::ToPhysical(const NSize& size) const {
+    return mParentDisplay.IsValid() ? mParentDisplay.ToPhysical(size) : size;
+}
+
 NPoint COskelWindow::ToGlobal(const NPoint& point) const {
     const NRectangle frame = GetFrame();
     return NPoint{point.x + frame.origin.x, point.y + frame.origin.y};

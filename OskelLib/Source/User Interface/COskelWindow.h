@@ -59,7 +59,18 @@ public:
     bool WantsFullScreen() const { return false; }
     bool IsInFullScreenMode() const { return false; }
     bool IsActive() const;  // the key window
+    // Makes the window key (and main) and orders it in front.
+    void Select();
     void SetParentDisplay(const COskelDisplay& display) { mParentDisplay = display; }
+    const COskelDisplay& GetParentDisplay() const { return mParentDisplay; }
+    // Places the frame, size unchanged, in the display's visible frame (the
+    // parent display when `display` is invalid; the window's own frame when
+    // it wants full screen): 1 centred, 5 top-left, ... (codes 0 to 9; any
+    // other leaves it). Codes 0 and 1 round down to whole points.
+    void SetPosition(int code, const COskelDisplay& display);
+    // Pixels of the parent display to points and back.
+    NSize FromPhysical(const NSize& size) const;
+    NSize ToPhysical(const NSize& size) const;
     NPoint ToGlobal(const NPoint& point) const;
     NSWindow* GetNativeWindow(int kind = 0) const;
 

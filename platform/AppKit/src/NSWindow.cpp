@@ -16,6 +16,7 @@ std::vector<NSWindow*>& Order() {  // front first
     return order;
 }
 NSWindow* gKeyWindow = nullptr;
+NSWindow* gMainWindow = nullptr;
 std::atomic<NSCursor*> gCurrentCursor{nullptr};
 }  // namespace
 
@@ -43,6 +44,7 @@ NSWindow::~NSWindow() {
         auto& order = Order();
         order.erase(std::remove(order.begin(), order.end(), this), order.end());
         if (gKeyWindow == this) gKeyWindow = nullptr;
+        if (gMainWindow == this) gMainWindow = nullptr;
     }
     delete mState;
 }
@@ -72,8 +74,9 @@ void NSWindow::setVisible(bool visible) {
         order.erase(std::remove(order.begin(), order.end(), this), order.end());
         order.insert(order.begin(), this);
         gKeyWindow = this;
-    } else if (gKeyWindow == this) {
-        gKeyWindow = nullptr;
+    } else {
+        if (gKeyWindow == this) gKeyWindow = nullptr;
+        if (gMainWindow == this) gMainWindow = nullptr;
     }
 }
 
@@ -85,6 +88,21 @@ bool NSWindow::isKeyWindow() const {
 void NSWindow::makeKeyWindow() {
     std::lock_guard lock(Lock());
     gKeyWindow = this;
+}
+
+bool NSWindow::isMainWindow() const {
+    std::lock_guard lock(Lock());
+    return gMainWindow == this;
+}
+
+void NSWindow::makeKeyAndOrderFront() {
+    std::lock_guard lock(Lock());
+    mState->visible = true;
+    auto& order = Order();
+    order.erase(std::remove(order.begin(), order.end(), this), order.end());
+    order.insert(order.begin(), this);
+    gKeyWindow = this;
+    gMainWindow = this;
 }
 
 bool NSWindow::isMiniaturized() const {
@@ -171,6 +189,11 @@ std::vector<NSWindow*> NSWindow::orderedWindows() {
 NSWindow* NSWindow::keyWindow() {
     std::lock_guard lock(Lock());
     return gKeyWindow;
+}
+
+NSWindow* NSWindow::mainWindow() {
+    std::lock_guard lock(Lock());
+    return gMainWindow;
 }
 
 void NSCursor::set() { gCurrentCursor.store(this); }

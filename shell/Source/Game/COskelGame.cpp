@@ -32,6 +32,10 @@
 #include "VFS/COskelVFSStartup.h"
 #include "AppKit/NSImage.h"
 #include "User Interface/COskelWindow.h"
+#include "User Interface/CHWindow.h"
+#include "User Interface/CWindowUtilities.h"
+#include "Internet/CSocialManager.h"
+#include "MacGame/CMacGame.h"
 
 const NString kUpdateURLFileNameDVD("dvd");
 const NString kUpdateURLFileNameDRM("drm");
@@ -276,7 +280,8 @@ void COskelGame::GetExtensionMappings(PathMap&) {}
 void COskelGame::GetDirectoryMappings(PathMap&) {}
 
 bool COskelGame::IsGameWindowActive() {
-    return false;  // no Cocoa window yet
+    COskelWindow* window = mWindowController ? mWindowController->GetOskelWindow() : nullptr;
+    return window && window->IsActive() && mMouseController->IsConnected();
 }
 
 void COskelGame::InitialiseDocumentationManager() {}
@@ -311,27 +316,75 @@ CString COskelGame::GetSKUName() const {
     return Utf8(names[method]->GetString());
 }
 
+COskelWindow* COskelGameWindowController::GetOskelWindow() const {
+    return mWindow ? Tovrash::GetOskelWindow(static_cast<Tovrash::HWND>(mWindow)) : nullptr;
+}
+
+namespace {
+// The emulated window behind a live handle, as the broadcaster it is.
+void Listen(void* handle, NListener* listener, bool add) {
+    Tovrash::CHRef<Tovrash::CHWindow> window(Tovrash::CHWindow::RetainWindow(static_cast<Tovrash::HWND>(handle)));
+    if (!window) return;
+    if (add)
+        window->AddListener(listener);
+    else
+        window->RemoveListener(listener);
+}
+}  // namespace
+
 void COskelGame::SetGameWindow(void* window) {
-    // The headless back end gives the emulated window no Cocoa window: there
-    // is nothing to place, title or hand events from.
-    if (mWindowController) mWindowController->SetWindow(window);
-    if (mSplashWindowController) mSplashWindowController->Close();
-    const auto handle = static_cast<Tovrash::HWND>(window);
-    if (!handle) return;
     using namespace Tovrash;
+    if (!mWindowController) return;
+    void* const oldHandle = mWindowController->GetWindow();
+    if (oldHandle) Listen(oldHandle, this, false);
+    if (COskelWindow* old = mWindowController->GetOskelWindow()) {
+        old->RemoveEventHandler(this);
+        old->RemoveEventHandler(mWindowController);
+        old->RemoveEventHandler(mMouseController);
+    }
+
+    mWindowController->SetWindow(window);
+    COskelWindow* const native = mWindowController->GetOskelWindow();
+    if (mSplashWindowController) mSplashWindowController->Close();
+    const auto handle = static_cast<HWND>(window);
     // From now on the shell alone places the window.
-    SetWindowLongA(handle, GWL_GAMEWINDOW, 1);
-    RECT client{};
-    GetClientRect(handle, &client);
-    const auto width = static_cast<std::uint64_t>(client.right - client.left);
-    const auto height = static_cast<std::uint64_t>(client.bottom - client.top);
-    constexpr UINT kActivateApp = 28;
-    constexpr UINT kNcActivate = 134;
-    PostMessageW(handle, WM_SIZE, 0, static_cast<LPARAM>((height << 16) | (width & 0xFFFF)));
-    PostMessageW(handle, WM_ACTIVATE, 1, 0);
-    PostMessageW(handle, kActivateApp, 1, 0);
-    PostMessageW(handle, WM_SETFOCUS, 0, 0);
-    PostMessageW(handle, kNcActivate, 1, 0);
+    if (handle) SetWindowLongA(handle, GWL_GAMEWINDOW, 1);
+
+    if (native) {
+        CMacGame::PositionGameWindow(false, false, false);
+        native->SetTitle(COskelInfo::Get()->GetProductDisplayName().GetString());
+        native->Select();
+    }
+    if (handle) {
+        RECT client{};
+        GetClientRect(handle, &client);
+        const auto width = static_cast<std::uint64_t>(client.right - client.left);
+        const auto height = static_cast<std::uint64_t>(client.bottom - client.top);
+        constexpr UINT kActivateApp = 28;
+        constexpr UINT kNcActivate = 134;
+        PostMessageW(handle, WM_SIZE, 0, static_cast<LPARAM>((height << 16) | (width & 0xFFFF)));
+        PostMessageW(handle, WM_ACTIVATE, 1, 0);
+        PostMessageW(handle, kActivateApp, 1, 0);
+        PostMessageW(handle, WM_SETFOCUS, 0, 0);
+        PostMessageW(handle, kNcActivate, 1, 0);
+    }
+    if (native) {
+        // Never in this system: no social manager and no Game Center.
+        CSocialManager* social = CSocialManager::GetSocialManager();
+        CGameCenter* gameCenter = CGameCenter::GetGameCenter();
+        if (social && gameCenter && (!native->IsInFullScreenMode() || !CWindowUtilities::mUseSystemFullscreen.load()) &&
+            CGameCenter::GetAvailability())
+            social->AttachGameCenterToWindow(native);
+        mMouseController->ResetMouse();
+    }
+    // The game-pad controller's device changes reach DoMessage through the
+    // window's broadcaster only: there is no game-pad controller yet.
+    if (handle) Listen(handle, this, true);
+    if (native) {
+        native->AddEventHandler(this);
+        native->AddEventHandler(mWindowController);
+        native->AddEventHandler(mMouseController);
+    }
 }
 
 // ---- properties, registry and display options ----

@@ -77,6 +77,7 @@ public:
     std::string GetClassName() const;
 
     COskelEventHandler* GetWindowController() const;
+    COskelGameWindowController* GetGameWindowController() const { return mWindowController; }
     COskelGameMouseController* GetMouseController() const { return mMouseController; }
     void EnableEvents(bool enable);
 

@@ -3,8 +3,10 @@
 // Least forms: they hold the bound window and take no event yet.
 
 #include "Application/COskelEvent.h"
+#include "Application/OskelGeometry.h"
 
 class COskelGame;
+class COskelWindow;
 
 class COskelGameWindowController : public COskelEventHandler {
 public:
@@ -12,6 +14,11 @@ public:
 
     void* GetWindow() const { return mWindow; }
     void SetWindow(void* window) { mWindow = window; }
+    // The native window of the bound handle; null when none is bound or
+    // the handle has gone.
+    COskelWindow* GetOskelWindow() const;
+    // The game's size constraints; none here.
+    void AdjustProposedWindowSize(NSize&) const {}
 
 private:
     COskelGame* mGame;
@@ -24,6 +31,7 @@ public:
 
     bool IsConnected() const { return false; }
     void ResetMouse() {}
+    void DelayedRestore() {}
 
 private:
     COskelGame* mGame;

@@ -19,7 +19,9 @@
 #include "Carbon/Text/CString.h"
 #include "Internet/CSocialManager.h"
 #include "Legacy/COskelGameLegacy.h"
+#include "Social/OskelNetCore.h"
 #include "Support/CShaderManager.h"
+#include "User Interface/COskelDisplayManager.h"
 
 class CUpdatingFile;
 class CUpdatingFolder;
@@ -93,6 +95,8 @@ public:
     virtual void SetLanguageSelf(ISOLanguage) {}
     virtual int CheckInitialInstallation() { return 0; }
     virtual int InitOskelNet();
+    // How the product was delivered, for the online services' logins.
+    virtual OskelNetDelivery_t GetOskelNetDeliveryInfo() { return OskelNetDelivery_t(); }
     virtual int InitSteam();
     virtual int CheckSystemRequirements() { return 0; }
     virtual int CheckForSoftwareUpdate() { return 0; }
@@ -105,7 +109,21 @@ public:
     virtual int ChangePermissionsOfDataFiles() { return 0; }
     virtual int InitialiseDataPacks() { return 0; }
     virtual int InitialiseSelf();
-    virtual int InitialiseDisplay() { return 0; }
+    // Graphics card record, memory checks, gamma, full-screen policy.
+    virtual int InitialiseDisplay();
+    // 0, or -27 when the graphics memory cannot run the game.
+    int CheckDisplayVRAM();
+    virtual int VideoCardHasChanged(const COskelDisplay& display);
+    // "ScreenW" x "ScreenH" (defaults 'dwnw' x 'dwnh').
+    NSize GetDisplaySize();
+    int SaveDisplayGammaTable();
+    int RestoreDisplayGammaTable();
+    void ClearWindowSizeOverride();
+    // Places the game window on the screen device, on the main thread;
+    // nothing without a game object or window, or in full screen.
+    static void PositionGameWindow(bool force, bool ignoreSavedFrame, bool forgetCachedSize);
+    static void ResetWindowPlacementForTesting();
+    const ResInfo& GetStartResolution() const { return mStartResolution; }
     virtual int InitialiseInput() { return 0; }
     // The last start-up step: registry switches, then the Windows emulation.
     virtual int FinishInitialiseSelf();
@@ -203,6 +221,9 @@ protected:
     const char* RegistryKey();
 
 private:
+    ResInfo mStartResolution;
+    GammaTable mSavedGamma{};
+    bool mGammaSaved = false;
     COskelMusicPlayer mMusicPlayer;
     COskelSocialAccount mLocalSocialAccount;
     CiCloudContainer mCloudContainer;

@@ -88,7 +88,7 @@ int CMacGame::ExecuteLegacyPre() {
             (r = step("InitialiseDataPacks", &CMacGame::InitialiseDataPacks, false)) != 0)
             break;
         if ((r = step("InitialiseSelf", &CMacGame::InitialiseSelf, true)) != 0) break;
-        if ((r = step("InitialiseDisplay", &CMacGame::InitialiseDisplay, false)) != 0) break;
+        if ((r = step("InitialiseDisplay", &CMacGame::InitialiseDisplay, true)) != 0) break;
         if ((r = step("InitialiseInput", &CMacGame::InitialiseInput, false)) != 0) break;
         if ((r = step("FinishInitialiseSelf", &CMacGame::FinishInitialiseSelf, true)) != 0) break;
     } while (false);
@@ -148,8 +148,11 @@ int CMacGame::FinishInitialiseSelf() {
 void CMacGame::ExecuteLegacyPost() {
     CHAIN_LOG("ExecuteLegacyPost");
     Shutdown();
-    if (GetPropertyNumber(NFourCharCode("zoza")) != 0 && COskelNetManager::GetInstance()) {
-        // The manager logs out when it exists; it never does yet.
+    if (GetPropertyNumber(NFourCharCode("zoza")) != 0) {
+        if (COskelNetManager* manager = COskelNetManager::GetInstance()) {
+            manager->LogoutAndWait(2.0);
+            COskelNetManager::Destroy();
+        }
     }
 }
 

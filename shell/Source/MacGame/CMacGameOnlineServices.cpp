@@ -8,20 +8,21 @@
 #include "Game/COskelGameProperties.h"
 #include "Game/CSteamUtilities.h"
 #include "MacGame/CMacGame.h"
+#include "Social/COskelNetManager.h"
 #include "Text/COskelStrings.h"
 
 namespace {
 
-OskelNetClientSettings& Settings() {
-    static OskelNetClientSettings sSettings;
-    return sSettings;
+NString& RegistryKey() {
+    static NString sKey;
+    return sKey;
 }
 
 CString Text(const NString& text) { return CString(text.GetUTF8(), -2, kCFStringEncodingUTF8); }
 
 }  // namespace
 
-const OskelNetClientSettings& CMacGameOnlineServices::GetClientSettings() { return Settings(); }
+NString CMacGameOnlineServices::GetRegistryKey() { return RegistryKey(); }
 
 int CMacGameOnlineServices::ServerType(const NString& registryKey, std::int32_t testerMode) {
     const NString name("UseTestOskelNetServer");
@@ -33,25 +34,25 @@ int CMacGameOnlineServices::ServerType(const NString& registryKey, std::int32_t 
 
 int CMacGameOnlineServices::InitOskelNet(CMacGame& game) {
     if (game.GetPropertyNumber(NFourCharCode("zoza")) == 0) return 0;
-    OskelNetClientSettings settings;
     const char* key = game.GetPropertyString(NFourCharCode("regk"));
-    settings.registryKey = NString(key ? key : "");
+    RegistryKey() = NString(key ? key : "");
+    COskelNetManager::Create(game.GetOskelNetDeliveryInfo());
     const NString logPath = COskelLog::GetLogFilePath();
     if (!logPath.IsEmpty())
-        settings.logFolder = CFile(Text(logPath), kCFURLPOSIXPathStyle).GetParent().GetChild(CString("OskelNetLogs"));
+        OskelNetCore::SetLogFolder(
+            CFile(Text(logPath), kCFURLPOSIXPathStyle).GetParent().GetChild(CString("OskelNetLogs")));
     const char* code = game.GetPropertyString(NFourCharCode("gcod"));
-    settings.gameCode = NString(code ? code : "");
-    settings.skuName = NString(game.GetSKUName().GetUTF8());
-    settings.gameVersion = NString(game.GetGameVersion(false).GetUTF8());
+    OskelNetCore::SetGame(COskelNetGame(NString(code ? code : ""), NString(game.GetSKUName().GetUTF8()),
+                                        NString(game.GetGameVersion(false).GetUTF8())));
     const CFile cache = COskelGame::GetGamePreferences(CString("cache"), false);
-    if (cache.IsSpecified()) settings.cacheFolder = cache.GetChild(CString("OskelNet"));
+    if (cache.IsSpecified())
+        OskelNetCore::SetCacheFolder(cache.GetChild(CString("OskelNet")), OskelNetCore::kCacheFolderPreferences);
     const CFile shared = CFileUtilities::GetSharedFolder();
     if (shared.IsSpecified())
-        settings.sharedCacheFolder =
-            shared.GetChild(CString("Library")).GetChild(CString("Caches")).GetChild(CString("OskelNet"));
-    settings.serverType = ServerType(settings.registryKey, game.GetPropertyNumber(NFourCharCode("test")));
-    settings.configured = true;
-    Settings() = settings;
+        OskelNetCore::SetCacheFolder(
+            shared.GetChild(CString("Library")).GetChild(CString("Caches")).GetChild(CString("OskelNet")),
+            OskelNetCore::kCacheFolderShared);
+    OskelNetCore::SetServerType(ServerType(RegistryKey(), game.GetPropertyNumber(NFourCharCode("test"))));
     return 0;
 }
 

@@ -12,28 +12,17 @@
 
 class CMacGame;
 
-// What the start-up handed to the maker's online-services client.
-struct OskelNetClientSettings {
-    bool configured = false;
-    NString registryKey;  // the application's key, for later reads
-    CFile logFolder;      // "OskelNetLogs" beside the porting log
-    NString gameCode;     // property 'gcod'
-    NString skuName;
-    NString gameVersion;  // without suffix
-    CFile cacheFolder;        // kind 0: "cache"/"OskelNet" in the preferences folder
-    CFile sharedCacheFolder;  // kind 2: "Library"/"Caches"/"OskelNet" in the shared folder
-    int serverType = 0;       // 0 production, 1 test
-};
-
 class CMacGameOnlineServices {
 public:
-    // Configures the client when property 'zoza' is set; always 0.
+    // When property 'zoza' is set: makes the online-services manager and
+    // configures the core (log and cache folders, game, server); always 0.
     static int InitOskelNet(CMacGame& game);
     // Steam builds (delivery method 6): keeps the save folder's alias to the
     // Steam cloud folder; always 0.
     static int InitSteam(CMacGame& game);
 
-    static const OskelNetClientSettings& GetClientSettings();
+    // The application's key remembered by InitOskelNet; empty before.
+    static NString GetRegistryKey();
 
     // "UseTestOskelNetServer" under the key, defaulting to tester mode.
     static int ServerType(const NString& registryKey, std::int32_t testerMode);

@@ -26,6 +26,11 @@ public:
     void setVisible(bool visible);
     bool isKeyWindow() const;
     void makeKeyWindow();
+    // The main window: the one the application works in (key as well unless
+    // a panel holds the keyboard).
+    bool isMainWindow() const;
+    // Shows the window in front of all, as key and main window.
+    void makeKeyAndOrderFront();
     bool isMiniaturized() const;
     void setMiniaturized(bool miniaturized);
     std::string title() const;
@@ -48,6 +53,7 @@ public:
     // Front to back, every open window.
     static std::vector<NSWindow*> orderedWindows();
     static NSWindow* keyWindow();
+    static NSWindow* mainWindow();
 
 private:
     struct State;

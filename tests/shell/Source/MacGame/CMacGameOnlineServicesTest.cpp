@@ -80,3 +80,76 @@ TEST_F(OnlineServicesTest, AnAliasToTheCloudFolderIsKeptAndAWrongOrBrokenOneRepl
 }
 
 }  // namespace
+
+#include "MacGame/CMacGame.h"
+#include "Social/COskelNetManager.h"
+
+namespace {
+
+// A Mac game that uses the maker's services ('zoza') or not, in tester
+// mode or not.
+class OnlineGame : public CMacGame {
+public:
+    bool usesServices = true;
+    bool tester = false;
+    std::int32_t GetPropertyNumber(FPropertyCode code) override {
+        if (code == NFourCharCode("zoza")) return usesServices ? 1 : 0;
+        if (code == NFourCharCode("test")) return tester ? 1 : 0;
+        return CMacGame::GetPropertyNumber(code);
+    }
+    const char* GetPropertyString(FPropertyCode code) override {
+        if (code == NFourCharCode("gcod")) return "TZK4";
+        if (code == NFourCharCode("regk")) return "Software\\Oskel\\Test\\Setup";
+        return CMacGame::GetPropertyString(code);
+    }
+    OskelNetDelivery_t GetOskelNetDeliveryInfo() override { return {NString("store"), NString("direct")}; }
+};
+
+}  // namespace
+
+// The step makes the one manager, which starts the core and listens to its
+// user service, and configures the core; without 'zoza' nothing is made.
+TEST_F(OnlineServicesTest, TheStepMakesTheManagerAndConfiguresTheCore) {
+    {
+        OnlineGame game;
+        game.usesServices = false;
+        EXPECT_EQ(game.InitOskelNet(), 0);
+        EXPECT_EQ(COskelNetManager::GetInstance(), nullptr);
+        EXPECT_FALSE(OskelNetCore::IsInitialised());
+    }
+    OnlineGame game;
+    game.tester = true;
+    EXPECT_EQ(game.InitOskelNet(), 0);
+    COskelNetManager* manager = COskelNetManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(OskelNetCore::IsInitialised());
+    EXPECT_TRUE(OskelNetUser::HasListener(manager));
+    EXPECT_TRUE(OskelNetUser::GetUseKeychains());
+    EXPECT_EQ(manager->GetDelivery().value.GetString(), "direct");
+    EXPECT_FALSE(manager->IsBusy());
+    EXPECT_EQ(CMacGameOnlineServices::GetRegistryKey().GetString(), "Software\\Oskel\\Test\\Setup");
+
+    const COskelNetGame identity = OskelNetCore::GetGame();
+    EXPECT_EQ(identity.GetCode().GetString(), "TZK4");
+    EXPECT_EQ(identity.GetSKU().GetString(), game.GetSKUName().GetUTF8());
+    EXPECT_EQ(identity.GetVersion().GetString(), game.GetGameVersion(false).GetUTF8());
+    EXPECT_EQ(OskelNetCore::GetServerType(), OskelNetCore::kServerTest);  // absent value: tester mode
+    const std::string preferences = OskelNetCore::GetCacheFolder(OskelNetCore::kCacheFolderPreferences)
+                                        .GetFullPath(kCFURLPOSIXPathStyle)
+                                        .GetUTF8();
+    EXPECT_NE(preferences.find("/cache/OskelNet"), std::string::npos) << preferences;
+    const std::string shared =
+        OskelNetCore::GetCacheFolder(OskelNetCore::kCacheFolderShared).GetFullPath(kCFURLPOSIXPathStyle).GetUTF8();
+    EXPECT_NE(shared.find("/Library/Caches/OskelNet"), std::string::npos) << shared;
+
+    // A second step keeps the first manager.
+    EXPECT_EQ(game.InitOskelNet(), 0);
+    EXPECT_EQ(COskelNetManager::GetInstance(), manager);
+
+    manager->LogoutAndWait(2.0);  // nobody is logged in: at once
+    COskelNetManager::Destroy();
+    EXPECT_EQ(COskelNetManager::GetInstance(), nullptr);
+    EXPECT_FALSE(OskelNetCore::IsInitialised());
+    EXPECT_EQ(OskelNetCore::GetServerType(), OskelNetCore::kServerProduction);
+    COskelNetManager::Destroy();  // none: nothing happens
+}

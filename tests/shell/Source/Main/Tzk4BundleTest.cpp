@@ -373,7 +373,7 @@ TEST(Tzk4Bundle, QuitSignalTakesTheQuitPathAndEndsInOrder) {
             "CopyRequiredDataFilesToPrefs not built yet",
             "ChangePermissionsOfDataFiles not built yet",
             "InitialiseSelf 0",
-            "InitialiseDisplay not built yet",
+            "InitialiseDisplay 0",
             "InitialiseInput not built yet",
             "VrashInitialize",
             "FinishInitialiseSelf 0",
