@@ -1,8 +1,10 @@
 #pragma once
-// The application's menu bar as menus of items, each with a text, a command
+// The application's menus as menus of items, each with a text, a command
 // id, a key equivalent (the porting layer's key codes) with a modifier mask
-// and an optional submenu. This system shows no menu bar: the model is kept
-// so that commands and shortcuts can be looked up.
+// and an optional submenu. Every item and menu has a native counterpart
+// (NSMenuItem, NSMenu) that each change is mirrored to, on the main thread,
+// while the item sits in a menu. The model itself is used from one thread
+// at a time.
 
 #include <cstdint>
 #include <memory>
@@ -12,40 +14,73 @@
 #include "Dizi/NString.h"
 
 class COskelMenu;
+class NSMenu;
+class NSMenuItem;
 
 using FMenuCommand = std::uint32_t;
 
 // No key equivalent.
 inline constexpr std::uint32_t kMenuKeyNone = 125;
-// Modifier mask bit of the Command key.
+// Modifier mask bits.
+inline constexpr std::uint32_t kMenuModifierShift = 1;
+inline constexpr std::uint32_t kMenuModifierOption = 2;
+inline constexpr std::uint32_t kMenuModifierControl = 4;
 inline constexpr std::uint32_t kMenuModifierCommand = 8;
+
+// The part of an item to mirror to its native item.
+enum FMenuUpdate : int {
+    kMenuUpdateAll = 0,
+    kMenuUpdateSeparator = 1,
+    kMenuUpdateEnabled = 2,
+    kMenuUpdateChecked = 3,
+    kMenuUpdateText = 4,
+    kMenuUpdateShortcut = 5,
+    kMenuUpdateCommand = 6,
+    kMenuUpdateSubmenu = 7,
+};
+
+// The action every native item sends to the application delegate.
+inline constexpr const char* kMenuItemAction = "processMenuItem:";
 
 class COskelMenuItem {
 public:
     COskelMenuItem(const NString& text, FMenuCommand command, std::uint32_t key, std::uint32_t modifiers,
                    bool separator = false);
+    ~COskelMenuItem();
+    COskelMenuItem(const COskelMenuItem&) = delete;
+    COskelMenuItem& operator=(const COskelMenuItem&) = delete;
 
+    // Each setter mirrors only a change.
     const NString& GetText() const { return mText; }
-    void SetText(const NString& text) { mText = text; }
+    void SetText(const NString& text);
     FMenuCommand GetCommand() const { return mCommand; }
-    void SetCommand(FMenuCommand command) { mCommand = command; }
+    void SetCommand(FMenuCommand command);
     bool IsChecked() const { return mChecked; }
-    void SetChecked(bool checked) { mChecked = checked; }
-    void SetShortcut(std::uint32_t key, std::uint32_t modifiers) {
-        mKey = key;
-        mModifiers = modifiers;
-    }
+    void SetChecked(bool checked);
+    void SetShortcut(std::uint32_t key, std::uint32_t modifiers);
     std::uint32_t GetKey() const { return mKey; }
     std::uint32_t GetModifiers() const { return mModifiers; }
     bool IsSeparator() const { return mSeparator; }
+    void SetSeparator(bool separator);
     bool IsEnabled() const { return mEnabled; }
-    void SetEnabled(bool enabled) { mEnabled = enabled; }
+    void SetEnabled(bool enabled);
 
     // The item owns its submenu; null removes it.
     COskelMenu* GetSubmenu() const { return mSubmenu.get(); }
     void SetSubmenu(std::unique_ptr<COskelMenu> submenu);
 
+    COskelMenu* GetParent() const { return mParent; }
+    void SetParent(COskelMenu* parent) { mParent = parent; }
+    NSMenuItem* GetNativeItem() const { return mNative; }
+    // Takes over a native item (retained) and reads the model from it; a
+    // native submenu becomes a wrapped COskelMenu.
+    void SetNativeItem(NSMenuItem* native);
+    // Mirrors the part to the native item; nothing while in no menu.
+    void UpdateState(FMenuUpdate update);
+
 private:
+    NSMenuItem* mNative = nullptr;  // one reference
+    COskelMenu* mParent = nullptr;
     NString mText;
     FMenuCommand mCommand;
     std::uint32_t mKey;
@@ -58,8 +93,8 @@ private:
 
 class COskelMenu {
 public:
-    explicit COskelMenu(const NString& title = NString()) : mTitle(title) {}
-    virtual ~COskelMenu() = default;
+    explicit COskelMenu(const NString& title = NString());
+    virtual ~COskelMenu();
     COskelMenu(const COskelMenu&) = delete;
     COskelMenu& operator=(const COskelMenu&) = delete;
 
@@ -78,12 +113,24 @@ public:
                                std::unique_ptr<COskelMenu> submenu = nullptr);
     void AppendSeparator();
     // At the index (after AdjustInsertIndex); -1 (or past the end) appends.
+    // The native item goes in at the same place and everything is mirrored.
     COskelMenuItem* AddItem(std::unique_ptr<COskelMenuItem> item, long index);
+    // Into the model only (no native change).
+    COskelMenuItem* InsertItem(std::unique_ptr<COskelMenuItem> item, long index);
     virtual void AdjustInsertIndex(long&) {}
+
+    NSMenu* GetNativeMenu() const { return mNative; }
+    // Wraps a native menu: an item for each native item, in order; the menu
+    // keeps a reference to it.
+    void SetNativeMenu(NSMenu* native);
+    COskelMenuItem* GetParentItem() const { return mParentItem; }
+    void SetParentItem(COskelMenuItem* item) { mParentItem = item; }
 
 private:
     NString mTitle;
+    NSMenu* mNative = nullptr;  // one reference
     std::vector<std::unique_ptr<COskelMenuItem>> mItems;
+    COskelMenuItem* mParentItem = nullptr;
 };
 
 // The key-equivalent character of a key code ("" for 125, "?" for codes
@@ -96,18 +143,19 @@ std::uint32_t MenuKeyCodeForEquivalent(const std::string& character);
 
 class COskelMenuBar : public COskelMenu {
 public:
-    // The process's menu bar, built on first use from the bundle's main menu
-    // list (Info.plist "NSMainNibFile", a property list in Resources). A
-    // missing or malformed list is logged and leaves the bar as far as it
-    // could be read.
+    // The process's menu bar, built on first use around the application's
+    // main menu, read from the bundle's main menu list (Info.plist
+    // "NSMainNibFile", a property list in Resources). A missing or
+    // malformed list is logged and leaves the bar as far as it could be read.
     static COskelMenuBar* Get();
 
-    // Fills the bar from a main menu list file: the items of its "Items"
-    // array, each with "Title", "Tag", "Key", "Separator" and a submenu
-    // "Items"; then the application menu's About, Hide and Quit items get
-    // commands 1, 2 and 3 and the last item 1000. Answers the errors found
-    // (empty when none).
+    // Reads a main menu list into a native menu (see NSMenu) and wraps it;
+    // then the application menu's About, Hide and Quit items get commands
+    // 1, 2 and 3 and the last item 1000. Answers the errors found (empty
+    // when none).
     std::string Load(const std::string& path);
+    // Wraps a native main menu and gives the commands as Load does.
+    std::string Initialise(NSMenu* native);
 
     // Appended menus go before the last menu-bar item.
     void AdjustInsertIndex(long& index) override;

@@ -1,17 +1,9 @@
 // The menu bar built from the bundle's main menu list, and the key table
 // of menu shortcuts.
 
-#include <fstream>
-#include <mutex>
-#include <sstream>
-
+#include "AppKit/NSApplication.h"
+#include "AppKit/NSMenu.h"
 #include "Carbon/Files/CFileUtilities.h"
-#include "CoreFoundation/CFArray.h"
-#include "CoreFoundation/CFData.h"
-#include "CoreFoundation/CFDictionary.h"
-#include "CoreFoundation/CFNumber.h"
-#include "CoreFoundation/CFPropertyList.h"
-#include "CoreFoundation/CFString.h"
 #include "Debugging/OskelLog.h"
 #include "User Interface/COskelMenu.h"
 
@@ -62,60 +54,6 @@ std::string CharacterOf(std::uint32_t key) {
     return "?";
 }
 
-std::string Text(CFTypeRef value) {
-    if (!value || CFGetTypeID(value) != CFStringGetTypeID()) return std::string();
-    auto string = static_cast<CFStringRef>(value);
-    char buffer[1024];
-    return CFStringGetCString(string, buffer, sizeof buffer, kCFStringEncodingUTF8) ? std::string(buffer)
-                                                                                    : std::string();
-}
-
-CFTypeRef Value(CFDictionaryRef dictionary, const char* key) {
-    CFStringRef name = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
-    CFTypeRef value = CFDictionaryGetValue(dictionary, name);
-    CFRelease(name);
-    return value;
-}
-
-bool IsDictionary(CFTypeRef value) { return value && CFGetTypeID(value) == CFDictionaryGetTypeID(); }
-bool IsArray(CFTypeRef value) { return value && CFGetTypeID(value) == CFArrayGetTypeID(); }
-
-// Appends the items of a list to the menu; errors are added to `errors`.
-void AddItems(COskelMenu& menu, CFArrayRef items, std::string& errors) {
-    for (CFIndex i = 0; i < CFArrayGetCount(items); ++i) {
-        auto entry = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(items, i));
-        if (!IsDictionary(entry)) {
-            errors += "a menu entry is not a dictionary; ";
-            continue;
-        }
-        CFTypeRef separator = Value(entry, "Separator");
-        if (separator && CFGetTypeID(separator) == CFBooleanGetTypeID() &&
-            CFBooleanGetValue(static_cast<CFBooleanRef>(separator))) {
-            // Explicit indexes: the list's order is kept as it is.
-            menu.AddItem(std::make_unique<COskelMenuItem>(NString(), 0, kMenuKeyNone, 0, true),
-                         static_cast<long>(menu.GetItemCount()));
-            continue;
-        }
-        const std::string title = Text(Value(entry, "Title"));
-        std::int32_t tag = 0;
-        CFTypeRef number = Value(entry, "Tag");
-        if (number && CFGetTypeID(number) == CFNumberGetTypeID())
-            CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberSInt32Type, &tag);
-        const std::string key = Text(Value(entry, "Key"));
-        const std::uint32_t code = key.empty() ? kMenuKeyNone : MenuKeyCodeForEquivalent(key);
-        std::unique_ptr<COskelMenu> submenu;
-        CFTypeRef children = Value(entry, "Items");
-        if (IsArray(children)) {
-            submenu = std::make_unique<COskelMenu>(NString(title.c_str()));
-            AddItems(*submenu, static_cast<CFArrayRef>(children), errors);
-        }
-        auto item = std::make_unique<COskelMenuItem>(NString(title.c_str()), static_cast<FMenuCommand>(tag), code,
-                                                     code == kMenuKeyNone ? 0 : kMenuModifierCommand);
-        item->SetSubmenu(std::move(submenu));
-        menu.AddItem(std::move(item), static_cast<long>(menu.GetItemCount()));
-    }
-}
-
 }  // namespace
 
 std::string MenuKeyEquivalent(std::uint32_t key) { return CharacterOf(key); }
@@ -134,23 +72,17 @@ void COskelMenuBar::AdjustInsertIndex(long& index) {
 }
 
 std::string COskelMenuBar::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "no main menu list at " + path;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string data = bytes.str();
-    CFDataRef cfData =
-        CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(data.data()), static_cast<CFIndex>(data.size()));
-    CFPropertyListRef list = CFPropertyListCreateWithData(nullptr, cfData, 0, nullptr, nullptr);
-    CFRelease(cfData);
     std::string errors;
-    if (!IsDictionary(list) || !IsArray(Value(static_cast<CFDictionaryRef>(list), "Items"))) {
-        if (list) CFRelease(list);
-        return "the main menu list " + path + " holds no \"Items\" array";
-    }
-    AddItems(*this, static_cast<CFArrayRef>(Value(static_cast<CFDictionaryRef>(list), "Items")), errors);
-    CFRelease(list);
+    NSMenu* native = NSMenu::menuFromPropertyListFile(path, errors);
+    if (!native) return errors;
+    errors += Initialise(native);
+    native->release();
+    return errors;
+}
 
+std::string COskelMenuBar::Initialise(NSMenu* native) {
+    std::string errors;
+    SetNativeMenu(native);
     COskelMenuItem* first = GetItemAt(0);
     COskelMenu* application = first ? first->GetSubmenu() : nullptr;
     if (!application) return errors + "the main menu has no application menu";
@@ -161,12 +93,15 @@ std::string COskelMenuBar::Load(const std::string& path) {
         const std::string text = item->GetText().GetString();
         if (text == "About OskelGame") {
             item->SetCommand(1);
+            item->UpdateState(kMenuUpdateCommand);  // the list may carry the tag already
             about = true;
         } else if (text == "Hide OskelGame") {
             item->SetCommand(2);
+            item->UpdateState(kMenuUpdateCommand);  // the list may carry the tag already
             hide = true;
         } else if (text.rfind("Quit ", 0) == 0) {
             item->SetCommand(3);
+            item->UpdateState(kMenuUpdateCommand);  // the list may carry the tag already
             quit = true;
         }
     }
@@ -174,6 +109,7 @@ std::string COskelMenuBar::Load(const std::string& path) {
     if (!hide) errors += "the application menu has no \"Hide OskelGame\" item; ";
     if (!quit) errors += "the application menu has no \"Quit \" item; ";
     GetItemAt(GetItemCount() - 1)->SetCommand(1000);
+    GetItemAt(GetItemCount() - 1)->UpdateState(kMenuUpdateCommand);
     return errors;
 }
 
@@ -181,13 +117,17 @@ COskelMenuBar* COskelMenuBar::Get() {
     static COskelMenuBar* bar = [] {
         auto* made = new COskelMenuBar();  // lives for the process
         const std::string name = CFileUtilities::GetBundleInfoPListKeyValue(nullptr, CString("NSMainNibFile")).GetUTF8();
+        std::string errors;
         if (name.empty()) {
-            COskelLog::GetDebugLog()->Log(0, kLogPriorityError, __FILE__, __func__, __LINE__,
-                                          "menu bar: the bundle names no main menu (NSMainNibFile)");
-            return made;
+            errors = "the bundle names no main menu (NSMainNibFile)";
+        } else {
+            const CString folder = CFileUtilities::GetBundleResourcesFolder().GetFullPath(kCFURLPOSIXPathStyle);
+            if (NSMenu* native = NSMenu::menuFromPropertyListFile(std::string(folder.GetUTF8()) + "/" + name + ".plist", errors)) {
+                NSApplication::sharedApplication()->setMainMenu(native);
+                native->release();
+            }
         }
-        const CString folder = CFileUtilities::GetBundleResourcesFolder().GetFullPath(kCFURLPOSIXPathStyle);
-        const std::string errors = made->Load(std::string(folder.GetUTF8()) + "/" + name + ".plist");
+        if (NSMenu* mainMenu = NSApplication::sharedApplication()->mainMenu()) errors += made->Initialise(mainMenu);
         if (!errors.empty())
             COskelLog::GetDebugLog()->Log(0, kLogPriorityError, __FILE__, __func__, __LINE__, "menu bar: %s",
                                           errors.c_str());

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "AppKit/NSMenu.h"
 #include "AppKitMainLoop.h"
 #include "System/ThreadPriority.h"
 
@@ -345,6 +346,18 @@ void NSApplication::performSelectorAfterDelay(std::function<void()> selector, do
 }
 
 int NSApplication::mainLoopDescriptor() const { return MainLoop::Get().Descriptor(); }
+
+namespace {
+// One menu bar for the process, whichever application object is installed.
+std::atomic<NSMenu*> gMainMenu{nullptr};
+}  // namespace
+
+NSMenu* NSApplication::mainMenu() const { return gMainMenu.load(); }
+
+void NSApplication::setMainMenu(NSMenu* menu) {
+    if (menu) menu->retain();
+    if (NSMenu* old = gMainMenu.exchange(menu)) old->release();
+}
 
 int NSApplicationMain(int, const char* const*) {
     NSApplication* application = NSApplication::sharedApplication();

@@ -24,6 +24,8 @@ struct NSEvent {
     double timestamp = 0.0;  // seconds of the monotonic clock
 };
 
+class NSMenu;
+
 class NSApplication {
 public:
     NSApplication();
@@ -66,6 +68,10 @@ public:
 
     // The file descriptor the loop sleeps on (for tests); -1 when none.
     int mainLoopDescriptor() const;
+
+    // The menu bar's menu (null until set); the application retains it.
+    NSMenu* mainMenu() const;
+    void setMainMenu(NSMenu* menu);
 };
 
 // Makes the shared application, calls its applicationDidFinishLaunching and
