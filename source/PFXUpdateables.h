@@ -20,9 +20,13 @@ public:
     void initialise(vorn::VoPFX_Manager* particles) { m_particles = particles; }
     vorn::VoPFX_Manager* getParticleManager() const { return m_particles; }
     void update(const double&) override {}
+    // Particles hold still while the game is paused.
+    void setPaused(bool paused) { m_paused = paused; }
+    bool isPaused() const { return m_paused; }
 
 private:
     vorn::VoPFX_Manager* m_particles = nullptr;
+    bool m_paused = false;
 };
 
 class PFX_Updateable2 : public vorn::VoUpdateable {
@@ -38,8 +42,11 @@ public:
     void update(const double&) override {}
     // Nothing is in flight without particle jobs.
     void wait() {}
+    void setPaused(bool paused) { m_paused = paused; }
+    bool isPaused() const { return m_paused; }
 
 private:
+    bool m_paused = false;
     vorn::VoPFX_Manager* m_particles = nullptr;
     [[maybe_unused]] vorn::VoWorkerSet* m_workers = nullptr;
     [[maybe_unused]] UpdateTask* m_task = nullptr;

@@ -40,8 +40,12 @@ public:
     // The reset message's handler comes with the reset process.
     void setupMessage() { m_messageSetUp = true; }
     bool isMessageSetUp() const { return m_messageSetUp; }
+    // From the green light on, resets follow the race's rules.
+    void setRaceStarted(bool started) { m_raceStarted = started; }
+    bool isRaceStarted() const { return m_raceStarted; }
 
 private:
+    bool m_raceStarted = false;
     [[maybe_unused]] vorn::VoIAllocPool& m_pool;
     vorn::VoStringStatic<32> m_broadcasterName;
     [[maybe_unused]] voRacing::RaceManagerProgressGlue& m_glue;

@@ -25,6 +25,7 @@ class VoProtectedDataContext;
 class VoRemoteDebugRenderer;
 class VoSaveSystem2;
 class VoSliderMenuList;
+class VoTrigger;
 class VoWorkerMap;
 namespace Transform {
 class VoAESKey;
@@ -60,6 +61,7 @@ class ReplayResetRecordable;
 class ResetLinesManager;
 class SkidmarksUpdate;
 class TerminalDamageManager;
+class UpdateMessage_ReplayState;
 class UpdateSideVehicleDamage;
 class VehiclePFXUpdateManager;
 class VehicleResetRecordable;
@@ -260,6 +262,13 @@ public:
     // The front end's pre-race hub: straight to the race flag.
     void forceSetUpdateFlagToRace();
     bool isPreparingToExit() const { return m_preparingToExit; }
+    // Set once the render task has registered its race updateables.
+    bool areRenderTaskRaceUpdateablesReady() const { return m_renderTaskRaceUpdateablesReady; }
+    void* getReplayEntityManager() const { return m_replayEntityManager; }
+    // A race-start event of the game modes: "startlightsstart" or "racestart".
+    void gameEvent(const char* name);
+    // Fires the manual trigger named "green_light".
+    void greenLightTriggersCallback(vorn::VoTrigger& trigger);
 
     // The application lost or regained the input focus: kept in bit 7 of
     // the task's flags word; a loss also asks the front end for a pause.
@@ -354,6 +363,24 @@ private:
     vorn::VoDispatchAction handlePause(vorn::VoMessage& message);
     vorn::VoDispatchAction registerRaceUpdateables(vorn::VoMessage& message);
     vorn::VoDispatchAction deregisterRaceUpdateables(vorn::VoMessage& message);
+    vorn::VoDispatchAction preparePersistentData(vorn::VoMessage& message);
+    vorn::VoDispatchAction prepareFrontEndData(vorn::VoMessage& message);
+    vorn::VoDispatchAction handleRenderTaskRaceUpdateablesReady(vorn::VoMessage& message);
+    vorn::VoDispatchAction handleReplayState(vorn::VoMessage& message);
+    vorn::VoDispatchAction handleExitReplay(vorn::VoMessage& message);
+    vorn::VoDispatchAction handleReplayStateMessage(vorn::VoMessage& message);
+    vorn::VoDispatchAction startLightsMessage(vorn::VoMessage& message);
+    vorn::VoDispatchAction handleSetReplayEntityManager(vorn::VoMessage& message);
+    vorn::VoDispatchAction handleWashVehicle(vorn::VoMessage& message);
+    vorn::VoDispatchAction handleBehaviourMessage(vorn::VoMessage& message);
+    vorn::VoDispatchAction handleApplyServiceAreaSettings(vorn::VoMessage& message);
+    // The replay system's set-up from the three replay pools, and its
+    // preparation for a replay transition (true).
+    void initialiseReplaySystem(vorn::VoIAllocPool& replayPool, vorn::VoIAllocPool& instantReplayPool,
+                                vorn::VoIAllocPool& fullReplayPool);
+    bool replaySetup(const UpdateMessage_ReplayState& message, int previousMode);
+    // The race set-up system, made once the persistent data is in.
+    void createRaceSetupSystem();
 
     // Pools looked up by initialise; null where the memory map has none.
     vorn::VoIAllocPool* m_pool = nullptr;

@@ -1,11 +1,28 @@
 // The update task's queue "update_task": its handlers and their binding.
 
 #include "ApplicationMessages.h"
+#include "BenchmarkMode.h"
 #include "BroadcastMessage_Pause.h"
 #include "GameFFB.h"
+#include "PFXUpdateables.h"
+#include "ReplayMessages.h"
+#include "ResetLinesManager.h"
 #include "UpdateTask.h"
 #include "UpdateTaskMessages.h"
+#include "Vehicle.h"
+#include "VehicleSystem.h"
+#include "audio/AudioManager.h"
+#include "component/game_component_object_manager.h"
+#include "core/dataset/VoDataSetManager.h"
 #include "core/kernel/VoLog.h"
+#include "core/memory/VoMemoryMapDirectory.h"
+#include "core/parallel/VoSignal.h"
+#include "fe/game_fe_update.h"
+#include "fe/osd/game_osd.h"
+#include "physics_vehicle/Car.h"
+#include "trigger/VoTrigger.h"
+#include "voracing_entity_manager.h"
+#include "voracing_in_car_characters_manager.h"
 
 #include <cctype>
 #include <cstring>
@@ -20,6 +37,178 @@ void UpdateTask::bindMessageHandlers() {
     m_messageQueue->bind<UpdateMessage::DeregisterRaceUpdateables>(this, &UpdateTask::deregisterRaceUpdateables);
     m_messageQueue->bind<UpdateMessage::ChangeQualityMessage>(this, &UpdateTask::handleQualityTasks);
     m_messageQueue->bind<voRacing::BroadcastMessage_Pause>(this, &UpdateTask::handlePause);
+    m_messageQueue->bind<UpdateMessage_ReplayState>(this, &UpdateTask::handleReplayState);
+    m_messageQueue->bind<UpdateMessage::ApplyServiceAreaSettings>(this, &UpdateTask::handleApplyServiceAreaSettings);
+    m_messageQueue->bind<voRacing::ExitReplayMessage>(this, &UpdateTask::handleExitReplay);
+    m_messageQueue->bind<voRacing::ReplaySystemMessage_StateChange>(this, &UpdateTask::handleReplayStateMessage);
+    m_messageQueue->bind<UpdateMessage::PreparePersistentData>(this, &UpdateTask::preparePersistentData);
+    m_messageQueue->bind<UpdateMessage::PrepareFrontEndData>(this, &UpdateTask::prepareFrontEndData);
+    m_messageQueue->bind<UpdateMessage::StartLightsMessage>(this, &UpdateTask::startLightsMessage);
+    m_messageQueue->bind<UpdateMessage::SetReplaySystemEntityManager>(this, &UpdateTask::handleSetReplayEntityManager);
+    m_messageQueue->bind<UpdateMessage::WashVehicle>(this, &UpdateTask::handleWashVehicle);
+    m_messageQueue->bind<UpdateMessage::RenderTaskRaceUpdateablesReady>(
+        this, &UpdateTask::handleRenderTaskRaceUpdateablesReady);
+    m_messageQueue->bind<voRacing::entitySystem::VoBehaviourBroadcastMessage>(this, &UpdateTask::handleBehaviourMessage);
+}
+
+namespace {
+
+// Loads a data set through the global manager and waits for it; nothing
+// without a manager.
+void loadAndWait(const char* fileName) {
+    vorn::VoDataSetManager* dataSets = vorn::VoGlobalDataSetManager::it();
+    if (!dataSets) return;
+    const std::uint32_t number =
+        dataSets->load(fileName, static_cast<vorn::VoFilePriority::Priority>(2), nullptr, nullptr, true);
+    dataSets->wait(number, 0xFFFFFFFFu);
+}
+
+}  // namespace
+
+vorn::VoDispatchAction UpdateTask::preparePersistentData(vorn::VoMessage& message) {
+    if (vorn::VoILog* log = getLog()) log->print("UPDATE", "Preparing persistent data...\n");
+    loadAndWait("system/update_persistent_data.xml");
+    if (m_frontEndUpdate) m_frontEndUpdate->setUnlocks(m_unlocks);
+    vorn::VoIAllocPool* replay = m_memoryMapDirectory.getPoolByName("REPLAY");
+    vorn::VoIAllocPool* instantReplay = m_memoryMapDirectory.getPoolByName("INSTANT_REPLAY");
+    vorn::VoIAllocPool* fullReplay = m_memoryMapDirectory.getPoolByName("FULL_REPLAY");
+    if (replay && instantReplay && fullReplay) initialiseReplaySystem(*replay, *instantReplay, *fullReplay);
+    voRacing::InCarCharactersPlugin::getInstance().setReplaySystem(m_replaySystem);
+    loadAndWait("replay/replay_camera_system_data.xml");
+    if (m_audioManager) m_audioManager->persistentDataLoadFinished();
+    createRaceSetupSystem();
+    setUpdateFlags1(1);
+    if (auto* signal = static_cast<UpdateMessage::PreparePersistentData&>(message).m_signal) signal->raise();
+    return vorn::dispatchContinue;
+}
+
+vorn::VoDispatchAction UpdateTask::prepareFrontEndData(vorn::VoMessage& message) {
+    if (vorn::VoILog* log = getLog()) log->print("UPDATE", "Preparing front end data...\n");
+    if (auto* signal = static_cast<UpdateMessage::PrepareFrontEndData&>(message).m_signal) signal->raise();
+    return vorn::dispatchContinue;
+}
+
+vorn::VoDispatchAction UpdateTask::handleRenderTaskRaceUpdateablesReady(vorn::VoMessage&) {
+    if (vorn::VoILog* log = getLog()) log->print("UPDATE", "RenderTaskRaceUpdateablesReady...\n");
+    m_renderTaskRaceUpdateablesReady = true;
+    return vorn::dispatchContinue;
+}
+
+void UpdateTask::initialiseReplaySystem(vorn::VoIAllocPool&, vorn::VoIAllocPool&, vorn::VoIAllocPool&) {
+    // The replay system and its recordables come with the replay set-up.
+    if (vorn::VoILog* log = getLog()) log->print("UPDATE", "Initialising the replay system...\n");
+}
+
+bool UpdateTask::replaySetup(const UpdateMessage_ReplayState& message, int) {
+    if (vorn::VoILog* log = getLog()) log->print("UPDATE", "Replay set-up for state %d...\n", message.state);
+    return true;
+}
+
+void UpdateTask::createRaceSetupSystem() {
+    // The race set-up system comes with the race set-up.
+    if (vorn::VoILog* log = getLog()) log->print("UPDATE", "Creating the race set-up system...\n");
+}
+
+vorn::VoDispatchAction UpdateTask::handleReplayState(vorn::VoMessage& message) {
+    const auto& replay = static_cast<const UpdateMessage_ReplayState&>(message);
+    // No highlight manager yet: the previous mode is the first, and there
+    // is no highlight window, instant-replay time, director or replay
+    // system to set.
+    const int previousMode = 0;
+    replaySetup(replay, previousMode);
+    return vorn::dispatchContinue;
+}
+
+vorn::VoDispatchAction UpdateTask::handleExitReplay(vorn::VoMessage&) {
+    // The replay director's direction goes back to the race's once a
+    // director exists.
+    return vorn::dispatchContinue;
+}
+
+vorn::VoDispatchAction UpdateTask::handleReplayStateMessage(vorn::VoMessage&) {
+    if (m_particleUpdate1) m_particleUpdate1->setPaused(false);
+    if (m_particleUpdate2) m_particleUpdate2->setPaused(false);
+    return vorn::dispatchContinue;
+}
+
+vorn::VoDispatchAction UpdateTask::handleSetReplayEntityManager(vorn::VoMessage& message) {
+    m_replayEntityManager = static_cast<UpdateMessage::SetReplaySystemEntityManager&>(message).m_entityManager;
+    // The physics-world and component-change recordables take it once
+    // they exist.
+    return vorn::dispatchContinue;
+}
+
+vorn::VoDispatchAction UpdateTask::handleWashVehicle(vorn::VoMessage&) {
+    // The race history keeps no items per livery yet: there is nothing to
+    // wash.
+    return vorn::dispatchContinue;
+}
+
+vorn::VoDispatchAction UpdateTask::handleApplyServiceAreaSettings(vorn::VoMessage&) {
+    // The profile and network settings are applied by the player settings,
+    // which are not built yet.
+    return vorn::dispatchContinue;
+}
+
+vorn::VoDispatchAction UpdateTask::startLightsMessage(vorn::VoMessage& message) {
+    const std::int32_t phase = static_cast<UpdateMessage::StartLightsMessage&>(message).m_phase;
+    if (phase == UpdateMessage::StartLightsMessage::kSequenceStarts) {
+        gameEvent("startlightsstart");
+    } else if (phase == UpdateMessage::StartLightsMessage::kGreen) {
+        if (vorn::VoILog* log = getLog()) log->print("UPDATE", "Start lights have gone green...\n");
+        // The network event handler's notification 31 goes out once the
+        // network manager has one.
+        if (m_objectManager)
+            m_objectManager->handleEvent(game::StartRaceEvent(), game::component::ObjectId::c_invalidId);
+        if (m_resetLinesManager) m_resetLinesManager->setRaceStarted(true);
+        if (m_osd) m_osd->raceStarted();
+        voRacing::BenchmarkMode::g_singleton.startTrackProfile();
+        gameEvent("racestart");
+        // The race trigger updateable's manual triggers get the green-light
+        // callback once it holds a trigger manager.
+    }
+    return vorn::dispatchContinue;
+}
+
+void UpdateTask::gameEvent(const char*) {
+    // The front end's data object "profile_change_detected_in_game" decides
+    // whether the race may start; without it nothing happens. The front
+    // end's data manager is not built, so the object never exists.
+}
+
+void UpdateTask::greenLightTriggersCallback(vorn::VoTrigger& trigger) {
+    if (std::strcmp(trigger.getName(), "green_light") == 0) trigger.sendNotification(vorn::VoTriggerFire::kStart);
+}
+
+voRacing::Vehicle* nearestVehicle(const voRacing::VehicleSystem& vehicles, const Vectormath::Aos::Vector3& point,
+                                  float& distance) {
+    voRacing::Vehicle* nearest = nullptr;
+    distance = 0.0f;
+    for (voRacing::Vehicle* vehicle : vehicles.getVehicles()) {
+        if (!vehicle || vehicle->vehicleType == 2 || vehicle->vehicleType == 3) continue;
+        const vorn::vehiclePhysics::Car* car = vehicle->getPhysicsCar();
+        const vorn::vehiclePhysics::RigidBody* body = car ? car->getRigidBody() : nullptr;
+        if (!body) continue;
+        const float d = Vectormath::Aos::length(body->worldMatrix.getTranslation() - point);
+        if (!nearest || d < distance) {
+            nearest = vehicle;
+            distance = d;
+        }
+    }
+    return nearest;
+}
+
+vorn::VoDispatchAction UpdateTask::handleBehaviourMessage(vorn::VoMessage& message) {
+    const voRacing::entitySystem::VoEntityInstance* entity =
+        static_cast<voRacing::entitySystem::VoBehaviourBroadcastMessage&>(message).m_entity;
+    if (!entity || !m_vehicleSystem || !entity->getTransform()) return vorn::dispatchContinue;
+    float distance = 0.0f;
+    nearestVehicle(*m_vehicleSystem, entity->getTransform()->getTranslation(), distance);
+    // The smash is credited to the local player's car through its entrant
+    // once participants exist; until then no vehicle object is named.
+    const game::SmashObjectEvent smash(entity->getId(), game::component::ObjectId::c_invalidId, distance);
+    if (m_objectManager) m_objectManager->handleEvent(smash, game::component::ObjectId::c_invalidId);
+    return vorn::dispatchContinue;
 }
 
 vorn::VoDispatchAction UpdateTask::handlePause(vorn::VoMessage& message) {

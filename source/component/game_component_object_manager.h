@@ -2,6 +2,7 @@
 // The game-mode objects made from the database for a session. No session is
 // set up yet: it holds no objects and its update steps none.
 
+#include "component/game_component_events.h"
 #include "update/VoUpdateable.h"
 
 namespace vorn {
@@ -26,6 +27,11 @@ public:
     void update(const double&) override {}
     void setNetManager(TZK4::NetManager* netManager) { m_netManager = netManager; }
     TZK4::NetManager* getNetManager() const { return m_netManager; }
+    // Hands a game event to the game-mode components; there are none yet.
+    void handleEvent(const GameEvent& event, ObjectId objectId) {
+        (void)event;
+        (void)objectId;
+    }
 
 private:
     TZK4::NetManager* m_netManager = nullptr;

@@ -32,6 +32,7 @@ class LanguageDataManager;
 class OzunetManager;
 class RaceHistory;
 class SystemEventManager;
+class Unlocks;
 namespace career {
 class CareerManager;
 }
@@ -75,8 +76,12 @@ public:
     vorn::VoSignal* getRenderSignal() const { return m_renderSignal; }
     vorn::VoSignal* getUpdateSignal() const { return m_updateSignal; }
     FRONTIX::Resource* getResource() const { return nullptr; }
+    // Given once the persistent data is in.
+    void setUnlocks(Unlocks* unlocks) { m_unlocks = unlocks; }
+    Unlocks* getUnlocks() const { return m_unlocks; }
 
 private:
+    Unlocks* m_unlocks = nullptr;
     [[maybe_unused]] vorn::VoIAllocPool& m_pool;
     [[maybe_unused]] vorn::VoMessageQueue* m_glueQueue;
     [[maybe_unused]] career::CareerManager* m_careerManager;

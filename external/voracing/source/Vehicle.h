@@ -33,6 +33,10 @@ public:
     }
     float getCollideTransparency(unsigned int player) const { return player < 2 ? m_collideTransparency[player] : 0.0f; }
 
+    // 0 the local player's car, 1 an AI car, 2 a remote player's car, 3 a
+    // ghost, 4 a civilian car.
+    int vehicleType = 0;
+
 private:
     vorn::vehiclePhysics::Car* m_car;
     bool m_removedFromPlay = false;

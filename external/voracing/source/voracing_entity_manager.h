@@ -3,7 +3,10 @@
 // yet: no entity manager is ever initialised and the vegetation has no
 // deformations.
 
+#include <cstdint>
+
 #include "core/memory/VoIAllocPool.h"
+#include "core/parallel/VoMessageQueue.h"
 #include "graphics/VoFrustum.h"
 #include "vectormath/vectormath_aos.h"
 
@@ -25,6 +28,34 @@ public:
 };
 
 namespace entitySystem {
+
+// A track-side object placed in the world.
+class VoEntityInstance {
+public:
+    explicit VoEntityInstance(std::uint32_t id) : m_id(id) {}
+    std::uint32_t getId() const { return m_id; }
+    // Null when the instance has no transform.
+    const Vectormath::Aos::Matrix4* getTransform() const { return m_hasTransform ? &m_transform : nullptr; }
+    void setTransform(const Vectormath::Aos::Matrix4& transform) {
+        m_transform = transform;
+        m_hasTransform = true;
+    }
+
+private:
+    std::uint32_t m_id;
+    bool m_hasTransform = false;
+    Vectormath::Aos::Matrix4 m_transform = Vectormath::Aos::Matrix4::identity();
+};
+
+// Broadcast on "game broadcaster" when an entity's behaviour fires, such as
+// an object being smashed.
+class VoBehaviourBroadcastMessage : public vorn::VoBroadcastableMessage<VoBehaviourBroadcastMessage> {
+public:
+    VoBehaviourBroadcastMessage() = default;
+    explicit VoBehaviourBroadcastMessage(VoEntityInstance* entity) : m_entity(entity) {}
+    const char* getId() const override { return "VoBehaviourBroadcastMessage"; }
+    VoEntityInstance* m_entity = nullptr;
+};
 
 class VoEntityManager {
 public:

@@ -25,6 +25,8 @@ public:
     void update(const double&) override {}
 
     const char* getName() const { return m_name; }
+    // The lights went green; no race display exists yet to tell.
+    void raceStarted() {}
 
 private:
     const char* m_name;

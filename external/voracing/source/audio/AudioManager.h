@@ -57,6 +57,8 @@ public:
     void restartRace() {}
     void focusLost() {}
     void focusGained() {}
+    // The persistent sounds are in.
+    void persistentDataLoadFinished() {}
 
 private:
     [[maybe_unused]] vorn::VoMemoryMapDirectory& m_maps;
