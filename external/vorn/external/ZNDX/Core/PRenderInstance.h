@@ -13,6 +13,7 @@ namespace ZNDX {
 struct PListElement;
 class PCameraNode;
 class PRenderInstance;
+class PRenderInterface;
 class PShaderInstance;
 class PVisibleRenderNode;
 class PVisibleTraversal;
@@ -108,6 +109,8 @@ public:
     // without a node).
     virtual float getScreenDepth(const PCameraNode& camera) const;
     virtual void updateRenderSortHash();
+    // Draws the instance with what the shader has set; nothing here.
+    virtual void submit(PRenderInterface&) {}
 
     PShaderInstance* getShaderInstance() const { return m_shaderInstance; }
     void setShaderInstanceLink(PShaderInstance* instance) { m_shaderInstance = instance; }

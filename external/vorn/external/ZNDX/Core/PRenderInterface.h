@@ -16,6 +16,8 @@ class PDataBlock;
 class PRenderInterface;
 class PRenderNode;
 class PSegmentSet;
+class PShader;
+class PShaderGroup;
 class PShaderInstance;
 
 // What a render interface keeps for a bound object.
@@ -181,6 +183,8 @@ public:
     // Called by the database renderer for every instance it draws.
     virtual void beginFrame(unsigned width, unsigned height);
     virtual void drawInstance(const PRenderNode& node, const PSegmentSet& segments, const PShaderInstance& shader);
+    // The shader that draws the group here; none by default.
+    virtual PShader* selectShader(PShaderGroup&) { return nullptr; }
 
     unsigned getBoundCount() const { return m_boundCount; }
     unsigned getDrawCount() const { return m_drawCount; }

@@ -168,11 +168,27 @@ public:
     static unsigned s_singleBufferedAttributeIndex;
 };
 
+class PCameraNode;
+class PRenderInstance;
+class PRenderInterface;
+class PShaderInstance;
+
+// The compiled form of a shader group that a render interface selects to
+// draw it; the back end derives from it. Per pass: begin, the shader
+// instance's parameters, each render instance's parameters and streams, end.
 class PShader {
 public:
     static PElement s_element;
     static unsigned s_streamCountAttributeIndex;
     static unsigned s_parameterCountAttributeIndex;
+
+    virtual ~PShader() = default;
+    virtual void pass(PRenderInterface&, unsigned /*passIndex*/) {}
+    virtual void endPass(PRenderInterface&) {}
+    virtual void setInstanceParameters(PRenderInterface&, PShaderInstance&, PCameraNode*, unsigned /*passIndex*/) {}
+    virtual void setParameters(PRenderInterface&, PRenderInstance&, PCameraNode*, unsigned /*passIndex*/) {}
+    virtual void setStreams(PRenderInterface&, PRenderInstance&) {}
+    virtual void releaseStreams(PRenderInterface&, PRenderInstance&) {}
 };
 
 class PShaderGroupPass {

@@ -45,6 +45,11 @@ public:
     bool getInstancesRequireSorting() const { return m_instancesRequireSorting; }
     void setInstancesRequireSorting(bool sorting) { m_instancesRequireSorting = sorting; }
 
+    // Passes in order, each known here by its 64-bit pass mask.
+    void addPass(std::uint64_t passMask) { m_passMasks.push_back(passMask); }
+    unsigned getPassCount() const { return static_cast<unsigned>(m_passMasks.size()); }
+    std::uint64_t getPassMask(unsigned index) const { return m_passMasks[index]; }
+
     struct SortSlot {
         unsigned generation = 0;
         PShaderGroup* nextInBucket = nullptr;
@@ -55,6 +60,7 @@ public:
 private:
     std::uint32_t m_defaultRenderSortPriority = 0;
     bool m_instancesRequireSorting = false;
+    std::vector<std::uint64_t> m_passMasks;
 };
 
 class PShaderParameterGroup {
