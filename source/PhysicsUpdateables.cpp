@@ -174,9 +174,9 @@ void PhysicsUpdateableStage1::update(const double& step) {
     }
     // The vehicle controllers, the cars and force feedback step here once
     // the vehicle system and the car table exist.
-    // The vehicle controllers and force feedback step here once the vehicle
-    // system carries them.
+    // The vehicle controllers step here once the vehicle system carries them.
     vorn::vehiclePhysics::Car::updateAllCars(static_cast<float>(step), m_handlingWorkers);
+    if (m_vehicleSystem != nullptr) m_vehicleSystem->updateFFB(step);
     m_world->updateToFirstStage(static_cast<float>(step));
 }
 

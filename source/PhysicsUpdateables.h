@@ -101,7 +101,7 @@ private:
     vorn::VoIAllocPool* m_clothPool = nullptr;
     vorn::VoWorkerMap* m_workerMap = nullptr;
     vorn::VoWorkerSet* m_handlingWorkers = nullptr;
-    [[maybe_unused]] voRacing::VehicleSystem* m_vehicleSystem = nullptr;
+    voRacing::VehicleSystem* m_vehicleSystem = nullptr;
     bool m_memoryFixed = false;
 };
 

@@ -5,6 +5,7 @@
 #include "PhysicsUpdateables.h"
 #include "RenderTask.h"
 #include "UpdateTask.h"
+#include "VehicleSystem.h"
 #include "physics/VoClothManager.h"
 
 namespace TZK4::SingleThreadedUpdate {
@@ -25,6 +26,9 @@ void Physics::update(const double& frameTime) {
     // Headless the particle plugin has no manager to give the world to.
     (void)ParticleManagerPlugin::getInstance().getParticleManager();
 
+    voRacing::VehicleSystem* vehicles = m_updateTask ? m_updateTask->getVehicleSystem() : nullptr;
+    if (vehicles) vehicles->singleThreadedUpdate(frameTime);
+
     // Without a replay system the race is live: state 0.
     const ReplayView replay = replayView(0, 1.0f, false, frameTime);
 
@@ -37,7 +41,7 @@ void Physics::update(const double& frameTime) {
         m_renderTask->m_replayShown = replay.shown;
         m_renderTask->m_physicsWorld = world;
         m_renderTask->m_clothManager = clothManager;
-        m_renderTask->setVehicleSystem(m_updateTask ? m_updateTask->getVehicleSystem() : nullptr);
+        m_renderTask->setVehicleSystem(vehicles);
         m_renderTask->m_vegetationDeformSystem = deformSystem;
         // No wind plugin yet: the render side and the cloth see no wind.
         m_renderTask->m_windSystem = nullptr;

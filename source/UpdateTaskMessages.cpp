@@ -222,10 +222,14 @@ vorn::VoDispatchAction UpdateTask::handlePause(vorn::VoMessage& message) {
         m_paused = true;
         setUpdateFlags1(4);
     }
-    if (m_paused != wasPaused && m_gameFFB) {
-        // No race manager yet, so no race has ended.
-        const bool running = !m_paused && getUpdateFlags1() == 2;
-        m_gameFFB->setPaused(!running);
+    if (m_paused != wasPaused) {
+        if (m_gameFFB) {
+            // No race manager yet, so no race has ended.
+            const bool running = !m_paused && getUpdateFlags1() == 2;
+            m_gameFFB->setPaused(!running);
+        }
+        if (m_particleUpdate1) m_particleUpdate1->setPaused(m_paused);
+        if (m_particleUpdate2) m_particleUpdate2->setPaused(m_paused);
     }
     return vorn::dispatchContinue;
 }

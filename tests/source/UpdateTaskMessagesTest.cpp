@@ -110,6 +110,7 @@ TEST(UpdateTaskPause, PauseAndResumeChangeTheFlagsOnlyOnAChange) {
     send(voRacing::BroadcastMessage_Pause::kPause);
     EXPECT_TRUE(task->isPaused());
     EXPECT_EQ(4, task->getUpdateFlags1());
+    if (TZK4::PFX_Updateable2* particles = task->getParticleUpdate2()) EXPECT_TRUE(particles->isPaused());
     task->computeTimeScale();
     EXPECT_EQ(0.0, task->getTimeScale());
     send(voRacing::BroadcastMessage_Pause::kPause);  // pause while paused: nothing
@@ -117,6 +118,7 @@ TEST(UpdateTaskPause, PauseAndResumeChangeTheFlagsOnlyOnAChange) {
     send(voRacing::BroadcastMessage_Pause::kResume);
     EXPECT_FALSE(task->isPaused());
     EXPECT_EQ(2, task->getUpdateFlags1());
+    if (TZK4::PFX_Updateable2* particles = task->getParticleUpdate2()) EXPECT_FALSE(particles->isPaused());
 
     // A replay playing through the pause plays on.
     send(voRacing::BroadcastMessage_Pause::kPause);

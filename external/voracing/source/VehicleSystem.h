@@ -65,6 +65,10 @@ public:
     GameFFB* getGameFFB() const { return m_gameFFB; }
     Input2* getInput() const { return m_input; }
     const char* getBroadcasterName() const { return m_broadcasterName.c_str(); }
+    // Between frames, and per physics step for force feedback; nothing to
+    // hand over or feel while no vehicle is loaded.
+    void singleThreadedUpdate(double frameTime) { (void)frameTime; }
+    void updateFFB(double step) { (void)step; }
 
 private:
     std::vector<Vehicle*> m_vehicles;
