@@ -9,6 +9,7 @@
 #include "VehicleManagerPlugin.h"
 #include "VehiclePFXData.h"
 #include "VideoPlaybackEventHandler.h"
+#include "camera_system/VoCamera.h"
 #include "core/dataset/VoDataSetManager.h"
 #include "core/kernel/VoLog.h"
 #include "core/kernel/VoSingleton.h"
@@ -56,6 +57,10 @@ RenderTask::RenderTask(const vorn::VoCommandlineArgs&, const char*, vorn::VoILog
             m_pluginRenderer = new (memory) vorn::Render::VoRenderer(m_renderMemoryMap, m_workerMap,
                                                                      vorn::VoGlobalDataSetManager::it(), m_input);
     }
+    if (m_pool) {
+        if (void* memory = m_pool->allocate(sizeof(vorn::VoCamera), alignof(vorn::VoCamera)))
+            m_currentCamera = new (memory) vorn::VoCamera();
+    }
     if (m_pluginRenderer) {
         vorn::Render::VoPluginManager& plugins = vorn::VoSingleton<vorn::Render::VoPluginManager>::it();
         for (int i = 0; i < plugins.getPluginCount(); ++i) plugins.getPlugin(i)->setRenderer(m_pluginRenderer);
@@ -67,7 +72,15 @@ RenderTask::RenderTask(const vorn::VoCommandlineArgs&, const char*, vorn::VoILog
 RenderTask::~RenderTask() {
     // A task that was never cleaned up still gives its objects back.
     cleanup();
+    if (m_currentCamera && m_pool) {
+        m_currentCamera->~VoCamera();
+        m_pool->deallocate(m_currentCamera);
+    }
     if (gpRenderTask == this) gpRenderTask = nullptr;
+}
+
+void RenderTask::setCurrentCamera(const vorn::VoCamera& camera) {
+    if (m_currentCamera) *m_currentCamera = camera;
 }
 
 template <class T>
@@ -169,11 +182,13 @@ vorn::VoDispatchAction RenderTask::handlePause(vorn::VoMessage& message) {
 vorn::VoDispatchAction RenderTask::registerRaceUpdateables(vorn::VoMessage&) {
     m_taskMode = 2;
     if (m_pluginRenderer) m_pluginRenderer->renderFinalisePlugins();
+    m_raceUpdateablesReady = true;
     return vorn::dispatchContinue;
 }
 
 vorn::VoDispatchAction RenderTask::deregisterRaceUpdateables(vorn::VoMessage&) {
     m_taskMode = 1;
+    m_raceUpdateablesReady = false;
     if (m_pluginRenderer) m_pluginRenderer->unloadPlugins();
     return vorn::dispatchContinue;
 }

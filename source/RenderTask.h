@@ -5,6 +5,7 @@
 #include "update/VoUpdateManagerTask.h"
 
 namespace vorn {
+class VoCamera;
 class VoCommandlineArgs;
 class VoILog;
 class VoMemoryMapDirectory;
@@ -93,6 +94,13 @@ public:
     EntityManagerUpdateable* getEntityManagerUpdateable() { return &m_entityManagerUpdateable; }
     game::VideoPlaybackEventHandler* getVideoPlaybackEventHandler() const { return m_videoPlaybackEventHandler; }
     int getTaskMode() const { return m_taskMode; }
+    voRacing::Input2* getInput() const { return m_input; }
+    // Set by "RegisterRaceUpdateables", cleared by "DeregisterRaceUpdateables".
+    bool areRaceUpdateablesReady() const { return m_raceUpdateablesReady; }
+    // Camera controller 0's current camera, copied in by the rendering
+    // stage; null when "RENDER_TASK" had no room for it.
+    const vorn::VoCamera* getCurrentCamera() const { return m_currentCamera; }
+    void setCurrentCamera(const vorn::VoCamera& camera);
 
 private:
     vorn::VoDispatchAction handleFence(vorn::VoMessage& message);
@@ -121,6 +129,8 @@ private:
     [[maybe_unused]] const char* m_videoFolder;
     voRacing::VehicleSystem* m_vehicleSystem = nullptr;
     game::VideoPlaybackEventHandler* m_videoPlaybackEventHandler = nullptr;
+    vorn::VoCamera* m_currentCamera = nullptr;
+    bool m_raceUpdateablesReady = false;
     [[maybe_unused]] game::GameLocaleSystem& m_localeSystem;
 
 public:

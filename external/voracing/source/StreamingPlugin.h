@@ -2,6 +2,7 @@
 #include <atomic>
 
 #include "core/kernel/VoSingleton.h"
+#include "vectormath/vectormath_aos.h"
 #include "render/VoPlugin.h"
 
 namespace voRacing {
@@ -16,8 +17,13 @@ public:
     void setIOEnable(bool enable) { m_ioEnabled.store(enable, std::memory_order_release); }
     bool isIOEnabled() const { return m_ioEnabled.load(std::memory_order_acquire); }
 
+    // Where the main camera is, as a world matrix; set between frames.
+    void updateCamera(const Vectormath::Aos::Matrix4& camera) { m_camera = camera; }
+    const Vectormath::Aos::Matrix4& getCamera() const { return m_camera; }
+
 private:
     std::atomic<bool> m_ioEnabled{true};
+    Vectormath::Aos::Matrix4 m_camera = Vectormath::Aos::Matrix4::identity();
 };
 
 }  // namespace voRacing

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "camera_system/VoCamera.h"
 #include "render/VoPlugin.h"
 #include "update/VoUpdateable.h"
 
@@ -66,6 +67,10 @@ public:
     void setRenderInterface(ZNDX::PRenderInterface* renderInterface) { m_renderInterface = renderInterface; }
     voRacing::Input2* getInput() const { return m_input; }
     VoPluginManager& getPluginManager() const { return m_pluginManager; }
+    // What plugins look through; the rendering stage keeps it current
+    // between frames (the first main scene camera).
+    const VoCamera& getMainCamera() const { return m_mainCamera; }
+    void setMainCamera(const VoCamera& camera) { m_mainCamera = camera; }
 
     const std::vector<VoPluginFunction>& getInitialiseList() const { return m_initialiseList; }
     const std::vector<VoPluginFunction>& getFinaliseList() const { return m_finaliseList; }
@@ -82,6 +87,7 @@ private:
     VoPluginManager& m_pluginManager;
     VoIAllocPool* m_pool = nullptr;
     ZNDX::PRenderInterface* m_renderInterface = nullptr;
+    VoCamera m_mainCamera;
     std::vector<VoPluginFunction> m_initialiseList;
     std::vector<VoPluginFunction> m_finaliseList;
     std::vector<VoPluginFunction> m_updateList;
