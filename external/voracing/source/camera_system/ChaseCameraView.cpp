@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "camera_system/CameraFactory.h"
 #include "core/memory/VoIAllocPool.h"
 
 namespace voRacing {
@@ -9,6 +10,10 @@ namespace voRacing {
 using namespace Vectormath::Aos;
 
 const std::int32_t ChaseCameraView::m_typeID = 1;
+
+namespace {
+const CameraFactory::Registration s_chaseType("Chase", &createViewOfType<ChaseCameraView>);
+}
 
 ChaseCameraView::ChaseCameraView() {
     m_category = 0;

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "Vehicle.h"
+#include "camera_system/CameraFactory.h"
 #include "camera_system/CameraText.h"
 #include "camera_system/ParametersSetManager.h"
 #include "core/kernel/VoString.h"
 #include "core/memory/VoIAllocPool.h"
 #include "core/parallel/VoTimer.h"
+#include "core/xml/VoXmlTree.h"
 
 namespace voRacing {
 
@@ -45,6 +48,47 @@ View* ViewManager::appendView(View* view) {
     if (view->m_updateWhenInactive) m_alwaysUpdatedViewsChanged = true;
     if (m_views.size() == 1 && !m_updateAllViews) view->onViewActivate();
     return view;
+}
+
+ViewManager* ViewManager::createViewManager(vorn::VoXmlTreeIterator& it, Viewable* viewable,
+                                            vorn::VoIAllocPool& pool) {
+    void* memory = pool.allocate(sizeof(ViewManager), alignof(ViewManager));
+    if (!memory) return nullptr;
+    auto* manager = new (memory) ViewManager(pool);
+    for (vorn::VoXmlTreeIterator element = it.enumChildren(vorn::VoXmlTreeNodeType::Element, "View");
+         element.isValid(); ++element)
+        manager->appendView(CameraFactory::createView(element, viewable, pool));
+    manager->m_target = viewable;
+    manager->setupAlternateCameras();
+    manager->selectInitialView();
+    return manager;
+}
+
+ViewManager* ViewManager::createViewManagerWithPaths(vorn::VoXmlTreeIterator& it, Viewable* viewable,
+                                                     vorn::VoIAllocPool& pool) {
+    return createViewManager(it, viewable, pool);
+}
+
+View* ViewManager::createView(vorn::VoXmlTreeIterator& it) {
+    return appendView(CameraFactory::createView(it, nullptr, m_pool));
+}
+
+void ViewManager::setupAlternateCameras() {
+    for (View* view : m_views) {
+        for (int i = 0; i < 3; ++i) {
+            const std::int32_t hash = view->m_alternateHashes[i];
+            if (hash == 0) continue;
+            view->m_alternates[i] = nullptr;
+            view->m_alternateIndices[i] = -1;
+            for (std::size_t j = 0; j < m_views.size(); ++j) {
+                if (m_views[j]->getIdentifierHash() != hash) continue;
+                view->m_alternates[i] = m_views[j];
+                view->m_alternateIndices[i] = static_cast<std::int32_t>(j);
+                view->m_alternateHashes[i] = m_views[j]->getIdentifierHash();
+                break;
+            }
+        }
+    }
 }
 
 View* ViewManager::cloneView(View* view, const Viewable*, bool flag) {

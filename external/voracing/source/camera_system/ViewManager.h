@@ -13,6 +13,7 @@
 
 namespace vorn {
 class VoIAllocPool;
+class VoXmlTreeIterator;
 class VoPhysicsWorld;
 class VoPhysicsRigidBody;
 }  // namespace vorn
@@ -28,6 +29,21 @@ public:
     ~ViewManager();
     ViewManager(const ViewManager&) = delete;
     ViewManager& operator=(const ViewManager&) = delete;
+
+    // A manager from the pool whose views are made from the "View"
+    // children of `it` (those the factory refuses are left out), targeting
+    // `viewable`, with alternates linked and the first view chosen. Null
+    // when the pool is full. Destroy it and give it back to the same pool.
+    static ViewManager* createViewManager(vorn::VoXmlTreeIterator& it, Viewable* viewable, vorn::VoIAllocPool& pool);
+    // The same; camera paths come with the path system and are not read yet.
+    static ViewManager* createViewManagerWithPaths(vorn::VoXmlTreeIterator& it, Viewable* viewable,
+                                                   vorn::VoIAllocPool& pool);
+    // One view from a "View" element, without a viewable, appended; null
+    // when the factory makes none.
+    View* createView(vorn::VoXmlTreeIterator& it);
+    // Each view's alternates from their identifier hashes: the first view
+    // of that identifier, or none (index -1).
+    void setupAlternateCameras();
 
     // Takes ownership of a view allocated from the manager's pool: reset,
     // appended, activated when it is the only view.

@@ -75,5 +75,28 @@ def crowded():
     return view
 
 
-documents = {"parameters": parameters, "sets": sets, "crowded": crowded}
+def views():
+    """A car's view list: views the factory makes, refuses and links."""
+    top = ET.Element("ViewManager")
+    far = ET.SubElement(top, "View", {"ident": "chase_far", "type": "Chase", "reverseCamera": "chase_far_reverse",
+                                      "leftCamera": "bonnet", "rightCamera": "nowhere",
+                                      "transitionDuration": "0", "transitionSpeed": "1.5",
+                                      "transitionStrength": "0.25", "transitionType": "1"})
+    param(far, "fov", "scalar", "55")
+    fast = ET.SubElement(far, "ParametersSet", {"index": "1"})
+    ET.SubElement(fast, "SwappableParameter", {"name": "fov", "type": "scalar", "alternativeValue": "70"})
+    # Refused: exact type "Chase" with a "reverse" piece, no type, unknown type.
+    ET.SubElement(top, "View", {"ident": "chase_far_reverse", "type": "Chase"})
+    ET.SubElement(top, "View", {"ident": "typeless"})
+    ET.SubElement(top, "View", {"ident": "crane", "type": "NoSuchType"})
+    # Made: the reverse rule is for the exact text "Chase" only.
+    ET.SubElement(top, "View", {"ident": "chase_close_reverse", "type": "chase", "hidden": "TRUE",
+                                "spectator": "1", "transitionDuration": "0.75", "transitionSpeed": "9"})
+    ET.SubElement(top, "View", {"ident": "bonnet", "type": "CHASE", "hidden": "yes", "spectator": "false",
+                                "transitionDuration": "fast"})
+    ET.SubElement(top, "View", {"ident": "x" * 40, "type": "Chase", "reverseCamera": "x" * 40})
+    return top
+
+
+documents = {"parameters": parameters, "sets": sets, "crowded": crowded, "views": views}
 sys.stdout.write(ET.tostring(documents[sys.argv[1]](), encoding="unicode"))
