@@ -1,6 +1,7 @@
 #include "InitialLoadingScreen.h"
 
 #include "Tovrash/WinBase.h"
+#include "Tovrash/WinGDI.h"
 
 Tovrash::HBITMAP g_initialLoadingScreenBitmap = nullptr;
 
@@ -8,8 +9,9 @@ namespace game {
 
 InitialLoadingScreen::InitialLoadingScreen()
     : vorn::VoTask("Initial loading screen", nullptr), m_thread("Initial loading screen", kStackSize) {
-    // waits for LoadImageA: until the emulation loads bitmaps from files the
-    // logo stays null, which the game window treats as nothing to draw.
+    // A missing logo stays null: the game window then has nothing to draw.
+    g_initialLoadingScreenBitmap = static_cast<Tovrash::HBITMAP>(
+        Tovrash::LoadImageA(nullptr, "logo\\logo.bmp", Tovrash::IMAGE_BITMAP, 0, 0, Tovrash::LR_LOADFROMFILE));
     if (m_thread.start(&vorn::VoTask::threadFunction, static_cast<vorn::VoTask*>(this)) == vorn::VO_EOK)
         m_started = true;
 }

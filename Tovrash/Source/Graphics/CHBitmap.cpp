@@ -1,0 +1,91 @@
+#include "Graphics/CHBitmap.h"
+
+#include <cstring>
+
+namespace Tovrash {
+
+namespace {
+
+// Pixels beyond what a 32-bit image size can state are not made.
+constexpr std::uint64_t kLargestImage = 0x7FFFFFFF;
+
+bool IsSupportedDepth(WORD bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+}  // namespace
+
+std::uint32_t CHBitmap::CountColourTableEntries(const BITMAPINFOHEADER& header) {
+    switch (header.biBitCount) {
+        case 1: return 2;
+        case 4: return header.biClrUsed ? header.biClrUsed : 16;
+        case 8: return header.biClrUsed ? header.biClrUsed : 256;
+        default: return 0;
+    }
+}
+
+std::uint64_t CHBitmap::RowBytes(const BITMAPINFOHEADER& header) {
+    const std::uint64_t bits = static_cast<std::uint64_t>(header.biBitCount) * static_cast<std::uint32_t>(header.biWidth);
+    return ((bits + 7) / 8 + 3) & ~std::uint64_t{3};
+}
+
+CHBitmap* CHBitmap::NewDIBSection(const BITMAPINFO& info, std::size_t available, HANDLE section, DWORD offset) {
+    const BITMAPINFOHEADER& header = info.bmiHeader;
+    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biSize > available) return nullptr;
+    if (header.biWidth <= 0 || !IsSupportedDepth(header.biBitCount)) return nullptr;
+    const std::uint64_t height = header.biHeight < 0 ? -static_cast<std::int64_t>(header.biHeight) : header.biHeight;
+    if (RowBytes(header) * height > kLargestImage) return nullptr;
+    const bool masks = header.biCompression == BI_BITFIELDS && (header.biBitCount == 16 || header.biBitCount == 32);
+    const std::uint64_t table = (masks ? 3u : CountColourTableEntries(header)) * std::uint64_t{4};
+    if (header.biSize + table > available) return nullptr;
+    return CHObject::New<CHBitmap>(info, section, offset);
+}
+
+CHBitmap::CHBitmap(const BITMAPINFO& info, HANDLE section, DWORD offset) : CHObject(kHandleBitmap, NString()) {
+    const BITMAPINFOHEADER& header = info.bmiHeader;
+    const LONG height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    const std::uint64_t rowBytes = RowBytes(header);
+    mPixels.assign(static_cast<std::size_t>(rowBytes * static_cast<std::uint64_t>(height)), 0);
+
+    mSection.dsBm.bmType = 0;
+    mSection.dsBm.bmWidth = header.biWidth;
+    mSection.dsBm.bmHeight = height;
+    mSection.dsBm.bmWidthBytes = static_cast<LONG>(rowBytes);
+    mSection.dsBm.bmPlanes = header.biPlanes;
+    mSection.dsBm.bmBitsPixel = header.biBitCount;
+    mSection.dsBm.bmBits = mPixels.empty() ? nullptr : mPixels.data();
+    mSection.dsBmih = header;
+    mSection.dshSection = section;
+    mSection.dsOffset = offset;
+
+    const auto* after = reinterpret_cast<const BYTE*>(&info) + header.biSize;
+    switch (header.biBitCount) {
+        case 8:
+        case 24: mSection.dsBitfields[0] = mSection.dsBitfields[1] = mSection.dsBitfields[2] = 0xFF; break;
+        case 16:
+            mSection.dsBitfields[0] = 0x7C00;
+            mSection.dsBitfields[1] = 0x3E0;
+            mSection.dsBitfields[2] = 0x1F;
+            break;
+        case 32:
+            // The version-4 and version-5 headers carry their own masks.
+            if (header.biSize == 152 || header.biSize == 168) {
+                std::memcpy(mSection.dsBitfields, reinterpret_cast<const BYTE*>(&info) + 40, 12);
+            } else {
+                mSection.dsBitfields[0] = 0xFF0000;
+                mSection.dsBitfields[1] = 0xFF00;
+                mSection.dsBitfields[2] = 0xFF;
+            }
+            break;
+        default: break;
+    }
+    const std::uint32_t entries = CountColourTableEntries(header);
+    mColourTable.resize(entries);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        std::uint32_t entry;
+        std::memcpy(&entry, after + 4 * i, 4);
+        mColourTable[i] = entry | 0xFF000000u;
+    }
+}
+
+}  // namespace Tovrash
