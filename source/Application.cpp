@@ -13,6 +13,7 @@
 #include "InitialLoadingScreen.h"
 #include "OrganismPlugin.h"
 #include "ParticleManagerPlugin.h"
+#include "PhysicsUpdateables.h"
 #include "RenderTask.h"
 #include "SingleThreadedUpdateExit.h"
 #include "SingleThreadedUpdateFrontEnd.h"
@@ -544,8 +545,7 @@ void Application::startUp() {
     m_timeManager.setTimeStepCapOnOff(true);
     m_timeManager.setTimeStepCap(static_cast<double>(0.08f));
 
-    // Render-side partners of the update side's objects are handed over by
-    // the render task once those objects exist; none does yet.
+    handOverRenderSidePartners(*m_renderTask, *m_updateTask);
 
     m_bootPreloadProcessor = createIn<BootPreloadProcessor>(appPool);
 
@@ -572,6 +572,20 @@ void Application::startUp() {
     if (vorn::VoLogWin* log = vorn::VoSingleton<vorn::VoLogWin*>::it()) log->printDirectXDiagnostics(false);
     voRacing::HardwareSettingsLoader::it().dumpHardwareSettingsToDebugLogger();
     delete loadingScreen;
+}
+
+void Application::handOverRenderSidePartners(RenderTask& renderTask, const UpdateTask& updateTask) {
+    const PhysicsUpdateableStage1* stage1 = updateTask.getPhysicsStage1();
+    const PrePhysicsDeformVegetationUpdateable* vegetation = updateTask.getPreDeformVegetation();
+    renderTask.m_physicsWorld = stage1 ? stage1->getWorld() : nullptr;
+    renderTask.m_clothManager = stage1 ? stage1->getClothManager() : nullptr;
+    renderTask.m_vegetationDeformSystem = vegetation ? vegetation->getDeformSystem() : nullptr;
+    // No cloth renderer exists: the cloth render updateable holds no manager
+    // to hand to the render task or the crowd.
+    renderTask.setVehicleSystem(updateTask.getVehicleSystem());
+    game::OrganismPlugin::getInstance().setClothManager(renderTask.m_clothManager);
+    // The ornaments plugin holds no ornament system yet, so no particle
+    // manager is handed to one.
 }
 
 Application::~Application() {

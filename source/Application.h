@@ -91,6 +91,8 @@ public:
 
     // Tasks and the single-threaded stages.
     void createTasks();
+    // Gives render-side objects their update-side partners (those that exist).
+    static void handOverRenderSidePartners(RenderTask& renderTask, const UpdateTask& updateTask);
     void registerAllUpdateables();
 
     // Handlers bound on the queue "application_object".

@@ -3,8 +3,9 @@
 #include "render/VoPlugin.h"
 
 namespace vorn {
+class VoClothManager;
 class VoIAllocPool;
-}
+}  // namespace vorn
 
 namespace game {
 
@@ -16,12 +17,16 @@ public:
 
     void setCrowdPool(vorn::VoIAllocPool* pool) { m_crowdPool = pool; }
     vorn::VoIAllocPool* getCrowdPool() const { return m_crowdPool; }
+    // The update side's cloth manager, handed over once at start-up.
+    void setClothManager(vorn::VoClothManager* manager) { m_clothManager = manager; }
+    vorn::VoClothManager* getClothManager() const { return m_clothManager; }
     // The crowd's cloth is made and stepped with the crowd; there is none yet.
     void updateClothCreation() {}
     void synchroniseClothPhysics(double) {}
 
 private:
     vorn::VoIAllocPool* m_crowdPool = nullptr;
+    vorn::VoClothManager* m_clothManager = nullptr;
 };
 
 }  // namespace game
