@@ -1,6 +1,7 @@
 #pragma once
 // The player's records against the online leaderboards. No online service
-// is reached yet: its update has nothing to send.
+// is reached yet: its update has nothing to send and only counts the frames
+// it was stepped in.
 
 #include "update/VoUpdateable.h"
 
@@ -35,7 +36,8 @@ public:
     RecordManager(const RecordManager&) = delete;
     RecordManager& operator=(const RecordManager&) = delete;
 
-    void update(const double&) override {}
+    void update(const double&) override { ++m_updateCount; }
+    unsigned int getUpdateCount() const { return m_updateCount; }
     TZK4::NetManager* getNetManager() const { return m_netManager; }
 
 private:
@@ -45,6 +47,7 @@ private:
     [[maybe_unused]] RaceHistory* m_raceHistory;
     [[maybe_unused]] PlayerManager* m_playerManager;
     [[maybe_unused]] const vorn::VoLanguageStringHandler& m_languages;
+    unsigned int m_updateCount = 0;
 };
 
 }  // namespace game

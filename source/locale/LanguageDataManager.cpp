@@ -30,6 +30,16 @@ vorn::VOerrno LanguageDataManager::registerStringHandler(const vorn::VoLanguageS
     return vorn::VO_EOK;
 }
 
+vorn::VOerrno LanguageDataManager::unregisterStringHandler(const vorn::VoLanguageStringHandler* handler) {
+    for (std::size_t i = 0; i < m_handlerSize; ++i) {
+        if (m_handlers[i] != handler) continue;
+        for (std::size_t j = i + 1; j < m_handlerSize; ++j) m_handlers[j - 1] = m_handlers[j];
+        --m_handlerSize;
+        return vorn::VO_EOK;
+    }
+    return vorn::VO_ENOENT;
+}
+
 const char* LanguageDataManager::find(const char* key) const {
     for (std::size_t i = m_handlerSize; i-- > 0;)
         if (const char* text = m_handlers[i]->find(key)) return text;

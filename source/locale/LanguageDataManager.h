@@ -21,6 +21,9 @@ public:
     // VO_ENOMEM when the array is full, VO_EINVAL for no handler (nothing
     // registered either way), else 0.
     vorn::VOerrno registerStringHandler(const vorn::VoLanguageStringHandler* handler);
+    // Takes the handler out (the others keep their order) so that one about
+    // to end is never asked again; VO_ENOENT when it is not registered.
+    vorn::VOerrno unregisterStringHandler(const vorn::VoLanguageStringHandler* handler);
     // The text for the key, or null.
     const char* find(const char* key) const override;
     void update() {}

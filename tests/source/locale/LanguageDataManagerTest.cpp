@@ -88,4 +88,22 @@ TEST_F(GameLanguageData, RegistrationEdges) {
     EXPECT_EQ(starved.registerStringHandler(&handler), vorn::VO_ENOMEM);
 }
 
+// A handler about to end is taken out; the others keep their order and the
+// freed place can be used again.
+TEST_F(GameLanguageData, UnregisteredHandlerIsNotAskedAgain) {
+    game::LanguageDataManager manager(pool, 2);
+    Handler first("lng_title", "first"), second("lng_title", "second"), third("lng_title", "third");
+    ASSERT_EQ(manager.registerStringHandler(&first), vorn::VO_EOK);
+    ASSERT_EQ(manager.registerStringHandler(&second), vorn::VO_EOK);
+    EXPECT_EQ(manager.unregisterStringHandler(&second), vorn::VO_EOK);
+    EXPECT_STREQ(manager.find("lng_title"), "first");
+    EXPECT_EQ(manager.unregisterStringHandler(&second), vorn::VO_ENOENT);
+    EXPECT_EQ(manager.unregisterStringHandler(nullptr), vorn::VO_ENOENT);
+    ASSERT_EQ(manager.registerStringHandler(&third), vorn::VO_EOK);
+    EXPECT_STREQ(manager.find("lng_title"), "third");
+    EXPECT_EQ(manager.unregisterStringHandler(&first), vorn::VO_EOK);
+    EXPECT_STREQ(manager.find("lng_title"), "third");
+    EXPECT_EQ(manager.getHandlerCount(), 1u);
+}
+
 }  // namespace
