@@ -536,12 +536,8 @@ void COskelGame::InitialiseLocalisation() {
     COskelStrings* strings = COskelStrings::Get();
     strings->SetPrefixes(developerName, {developerName, NString("OSX"), NString(upper)});
     strings->SetSubstitutions({{NString("delivery_name"), NString(upper)}, {NString("os_prefix"), NString("OSX")}});
-    const NString language = GetLanguageName();
-    strings->SetLanguage(language);
-
-    const ISOLanguage id = COskelLanguage::GetISOCodeFromISOCharacterCode(Utf8(language.GetString()));
-    PORTING_LOG(kLogPriorityInfo, "language: %s, WinLANGID 0x%04x", language.GetUTF8(),
-                static_cast<unsigned>(Tovrash::WinLangIDFromISOLanguageCode(id)));
+    // The Windows language id is chosen (and logged) by the region step.
+    strings->SetLanguage(GetLanguageName());
 }
 
 // ---- application position ----

@@ -11,6 +11,7 @@
 #include "Files/TovrashRegistry.h"
 #include "Game/CLanguageSupportManager.h"
 #include "Game/CSteamUtilities.h"
+#include "Debugging/OskelLog.h"
 #include "MacGame/CMacGame.h"
 #include "Text/COskelStrings.h"
 #include "Tovrash/WinReg.h"
@@ -123,5 +124,7 @@ int CMacGame::InitialiseRegion() {
     const Tovrash::LANGID windows = Tovrash::WinLangIDFromISOLanguageCode(game);
     Tovrash::SetRegistryData(HKEY_CURRENT_USER, kRegionConfigKey, "WinLANGID", &windows, sizeof windows,
                               Tovrash::REG_BINARY);
+    COskelLog::GetDebugLog()->Log(0, kLogPriorityInfo, __FILE__, __func__, __LINE__, "language: %s, WinLANGID 0x%04x",
+                                  GetLanguageName().GetUTF8(), static_cast<unsigned>(windows));
     return 0;
 }
