@@ -9,6 +9,7 @@ namespace vorn {
 class VoGameResource;
 class VoIAllocPool;
 class VoWorkerSet;
+class VoAchievementsSteam;
 }  // namespace vorn
 
 namespace game {
@@ -35,6 +36,8 @@ public:
     }
     bool isInitialised() const { return m_initialised; }
     void updateAtPoint(int, int) {}
+    // What the exit stage stops and waits for: none without a platform service.
+    vorn::VoAchievementsSteam* getExitInterface() const { return nullptr; }
 
 private:
     [[maybe_unused]] vorn::VoGameResource& m_resource;
