@@ -4,6 +4,8 @@
 
 #include "ZNDX/Core/PMemory.h"
 #include "TZK4ZNDXHooks.h"
+
+#include "ApplicationLog.h"
 #include "core/memory/VoAllocPoolBase.h"
 
 namespace ZNDX {
@@ -40,3 +42,12 @@ void zndxErrorCallback(const char*, const char*, unsigned) {}
 void TZK4PrintfCallback::printPrintf(const char*) {}
 
 TZK4PrintfCallback printfCallback;
+
+void NodeAllocatorErrorHandler::error(unsigned size) {
+    TZK4::appLog("ERROR: Run out of PBTreeNodes in allocator. Consider making this allocator larger (current size: %d)\n\n",
+                 static_cast<int>(size));
+}
+
+void NodeAllocatorErrorHandler::report(unsigned size) { gNodeAllocatorErrorHandler.error(size); }
+
+NodeAllocatorErrorHandler gNodeAllocatorErrorHandler;

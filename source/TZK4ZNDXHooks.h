@@ -15,3 +15,15 @@ public:
 };
 
 extern TZK4PrintfCallback printfCallback;
+
+// Reports a scene-graph render-list node allocator that ran out of nodes on
+// channel "APP". Nothing installs it; `report` has the shape of
+// ZNDX::PBTreeNodeAllocator::s_errorHandler for whoever wants it there.
+class NodeAllocatorErrorHandler {
+public:
+    virtual ~NodeAllocatorErrorHandler() = default;
+    virtual void error(unsigned size);
+    static void report(unsigned size);
+};
+
+extern NodeAllocatorErrorHandler gNodeAllocatorErrorHandler;

@@ -4,7 +4,16 @@
 
 #include <cstdint>
 
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "TZK4ZNDXHooks.h"
 #include "ZNDX/Core/PMemory.h"
+#include "ZNDX/Core/PRenderInstance.h"
+#include "core/kernel/VoLog.h"
+#include "core/kernel/VoSingleton.h"
 
 namespace {
 
@@ -39,6 +48,35 @@ TEST(ZNDXHooks, FreeingNullDoesNothing) {
     ZNDX::PFree(nullptr);
     ZNDX::PFreeObject(nullptr);
     ZNDX::PFreeName(nullptr);
+}
+
+// The game's handler, put where the scene graph looks for one, reports an
+// exhausted render-list node allocator with its size on channel "APP".
+TEST(ZNDXHooks, AnExhaustedNodeAllocatorIsReportedWithItsSize) {
+    struct Capture : vorn::VoLogWin {
+        Capture() { vorn::VoSingleton<vorn::VoLogWin*>::it() = this; }
+        ~Capture() override { vorn::VoSingleton<vorn::VoLogWin*>::it() = nullptr; }
+        bool printArguments(const char* tag, const char* format, va_list arguments) override {
+            char text[512];
+            std::vsnprintf(text, sizeof text, format, arguments);
+            lines.push_back(std::string("[") + tag + "] " + text);
+            return true;
+        }
+        std::vector<std::string> lines;
+    } log;
+    ZNDX::PBTreeNode nodes[2];
+    ZNDX::PBTreeNodeAllocator allocator;
+    allocator.m_capacity = 2;
+    allocator.m_nodes = nodes;
+    ZNDX::PBTreeNodeAllocator::s_errorHandler = &NodeAllocatorErrorHandler::report;
+    EXPECT_NE(allocator.allocate(), nullptr);
+    EXPECT_NE(allocator.allocate(), nullptr);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(allocator.allocate(), nullptr);
+    ZNDX::PBTreeNodeAllocator::s_errorHandler = nullptr;
+    EXPECT_EQ(log.lines, std::vector<std::string>{
+                             "[APP] ERROR: Run out of PBTreeNodes in allocator. Consider making this allocator larger "
+                             "(current size: 2)\n\n"});
 }
 
 }  // namespace
