@@ -21,6 +21,7 @@
 #include "Rewards.h"
 #include "SaveSystemGlobals.h"
 #include "SingleThreadedUpdateExit.h"
+#include "achievements/VoAchievementsSteam.h"
 #include "SystemEventManager.h"
 #include "Unlocks.h"
 #include "UpdateTask.h"
@@ -498,7 +499,10 @@ void UpdateTask::initialiseServices() {
     if (m_audioBeatAnimator) m_audioBeatAnimator->initialise();
     {
         ExitLock lock;
-        if (m_achievements) m_achievements->initialise();
+        if (m_achievements) {
+            SingleThreadedUpdate::Exit::m_achievements = m_achievements->getExitInterface();
+            m_achievements->initialise();
+        }
         if (m_avatarRewards) m_avatarRewards->initialise();
     }
     if (m_netManager) {
@@ -556,6 +560,9 @@ void UpdateTask::cleanupServices() {
         m_systemEventManager->setNetResource(nullptr);
     }
     if (m_physicsNetForces) m_physicsNetForces->initialise(nullptr);
+    // The exit stage must not stop an interface of achievements that are gone.
+    if (m_achievements && SingleThreadedUpdate::Exit::m_achievements == m_achievements->getExitInterface())
+        SingleThreadedUpdate::Exit::m_achievements = nullptr;
     // The benchmark keeps no link to a manager that is gone.
     if (m_batteryManager && voRacing::BenchmarkMode::g_singleton.getBatteryManager() == m_batteryManager)
         voRacing::BenchmarkMode::g_singleton.setBatteryManager(nullptr);
