@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Input2.h"
@@ -308,4 +310,28 @@ TEST_F(Input2SaveTest, AnAxisWithoutADeviceEndsTheSave) {
     // A buffer too small for the save.
     vorn::VoSerialiseBuffer small(bytes.data(), 20);
     EXPECT_EQ(input.serialiseInternal(small), vorn::VO_ENOBUFS);
+}
+
+TEST_F(Input2SaveTest, SavesAndLoadsHoldTheMapWhileAnotherThreadUpdatesDevices) {
+    const unsigned handle = makePrimaryPadPlayer();
+    padWorksTheMenus(handle);
+    const std::vector<std::string> mapped = mapping(handle);
+    std::atomic<bool> done{false};
+    std::thread devices([&] {
+        // Devices polled, maps updated, a wheel coming and going.
+        for (int round = 0; !done.load(); ++round) {
+            input.getSystem().updateDevices(0.01);
+            input.getSystem().updateActionMaps();
+            const VoInput2DeviceId wheel = pads->addDevice("xinput_wheel", 7, {"xinput_left_stick_x"});
+            input.getSystem().updateActionMaps();
+            pads->removeDevice(wheel);
+        }
+    });
+    for (int round = 0; round < 100; ++round) {
+        const std::vector<unsigned char> bytes = save();
+        ASSERT_EQ(load(bytes), vorn::VO_EOK);
+    }
+    done = true;
+    devices.join();
+    EXPECT_EQ(mapping(handle), mapped);
 }

@@ -6,7 +6,8 @@ import os
 import xml.etree.ElementTree as ET
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "input")
-SEEDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "fuzz", "corpus", "ffb")
+FUZZ = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "fuzz", "corpus")
+SEEDS = os.path.join(FUZZ, "ffb")
 
 # name, priority, device types, locales, bind all, {action: [(axis, attributes)]}
 PRESETS = [
@@ -160,6 +161,27 @@ def main():
                                        (2, "effects", "FFBEffects", EFFECTS)]:
         with open(os.path.join(SEEDS, name + ".seed"), "wb") as out:
             out.write(bytes([kind]) + ET.tostring(document(root, children)))
+
+    # Seeds of the input fuzzer: byte 0 even for a save (written by the
+    # save model), odd for a strings document.
+    import input_save
+    menus = ["Pause", "Menu Left", "Menu Right", "Menu Up", "Menu Down", "Menu Select", "Menu Back",
+             "Menu Button3", "Menu Button4", "Menu Start Button"]
+    saves = {
+        "save_v4": {"version": 4, "settings": [[0, -1, 0], [1, 900, 1]],
+                    "devices": [["lib_xinput", "xinput_pad", 3], ["lib_keyboard", "keyboard", 0]],
+                    "actions": [[m, [["xinput_button_a", 0, 0.2, 1.0, 0.5, 0]]] for m in menus]
+                    + [["", []], ["Accelerate", [["", 0], ["vk_code_0x0D", 1, 0.1, 0.9, 0.4, 1]]]]},
+        "save_v3": {"version": 3, "settings": [], "devices": [["lib_xinput", "xinput_pad", 0]],
+                    "actions": [[m, [["xinput_button_a", 2, 0.2, 1.0, 0.5, 0]]] for m in menus] + [["", []]]},
+    }
+    inputs = os.path.join(FUZZ, "input")
+    os.makedirs(inputs, exist_ok=True)
+    for name, description in saves.items():
+        with open(os.path.join(inputs, name + ".seed"), "wb") as out:
+            out.write(b"\0" + input_save.encode(description))
+    with open(os.path.join(inputs, "strings.seed"), "wb") as out:
+        out.write(b"\1" + b"\n".join(ET.tostring(e) for e in strings_document()))
 
 
 if __name__ == "__main__":
