@@ -5,19 +5,25 @@
 #include "ApplicationMessages.h"
 #include "BroadcastMessages.h"
 #include "ParticleManagerPlugin.h"
+#include "RenderTaskMessages.h"
 #include "Renderer.h"
 #include "VehicleManagerPlugin.h"
 #include "VehiclePFXData.h"
+#include "UpdateTaskMessages.h"
 #include "VideoPlaybackEventHandler.h"
 #include "camera_system/VoCamera.h"
 #include "core/dataset/VoDataSetManager.h"
+#include "core/dataset/VoDataSetResources.h"
 #include "core/kernel/VoLog.h"
 #include "core/kernel/VoSingleton.h"
 #include "core/memory/VoMemoryMapDirectory.h"
 #include "core/parallel/VoMessageBroadcaster.h"
+#include "core/parallel/VoSignal.h"
+#include "locale/GameLocaleSystem.h"
 #include "render/VoPlugin.h"
 #include "render/VoPluginManager.h"
 #include "render/VoRenderer.h"
+#include "render/VoStereoRenderingParams.h"
 
 namespace TZK4 {
 
@@ -45,6 +51,7 @@ RenderTask::RenderTask(const vorn::VoCommandlineArgs&, const char*, vorn::VoILog
       m_input(&input),
       m_videoFolder(videoFolder),
       m_localeSystem(localeSystem) {
+    m_freeProperty = m_propertyPool[0].initPool(kPropertyPoolSize);
     gpRenderTask = this;
     setUpdateFlags1(m_taskMode);
     setUpdateFlags2(1);
@@ -72,6 +79,7 @@ RenderTask::RenderTask(const vorn::VoCommandlineArgs&, const char*, vorn::VoILog
 RenderTask::~RenderTask() {
     // A task that was never cleaned up still gives its objects back.
     cleanup();
+    m_registry.delAllProperties();
     if (m_currentCamera && m_pool) {
         m_currentCamera->~VoCamera();
         m_pool->deallocate(m_currentCamera);
@@ -92,6 +100,7 @@ void RenderTask::destroy(T*& object) {
 }
 
 bool RenderTask::initialise() {
+    m_splitScreenEnabled = false;
     {
         vorn::VoMessageBroadcasterHandle broadcaster(kBroadcasterName);
         if (broadcaster.it()) broadcaster.it()->registerInterest(kRenderQueueName, kPauseMessage);
@@ -122,24 +131,57 @@ bool RenderTask::initialise() {
                 m_messageQueue = new (memory) vorn::VoMessageQueue(*queuePool, kRenderQueueName);
         }
     }
-    if (m_messageQueue) {
-        // A binding that finds no room is reported silently and skipped.
-        m_messageQueue->bind<RenderMessage::Fence>(this, &RenderTask::handleFence);
-        m_messageQueue->bind<voRacing::BroadcastMessage_Pause>(this, &RenderTask::handlePause);
-        m_messageQueue->bind<RenderMessage::RegisterRaceUpdateables>(this, &RenderTask::registerRaceUpdateables);
-        m_messageQueue->bind<RenderMessage::DeregisterRaceUpdateables>(this, &RenderTask::deregisterRaceUpdateables);
-        m_messageQueue->bind<RenderMessage::DeinitialiseEntityManagerUpdateable>(
-            this, &RenderTask::deinitialiseEntityManagerUpdateable);
-    }
+    if (m_messageQueue) bindMessageHandlers();
 
     vorn::VoUpdateManager& stages = getUpdateManager();
     if (m_pluginRenderer) stages.registerUpdateable(*m_pluginRenderer, 5, "Plugin update", -1, 1);
     if (m_vehiclePfxData) stages.registerUpdateable(*m_vehiclePfxData, 5, "Vehicle PFX Data", 14, 1);
     if (m_renderer) stages.registerUpdateable(*m_renderer, 6, "Renderer", -1, 1);
+    createDatabase();
+    initializeRegistry();
     return true;
 }
 
+void RenderTask::bindMessageHandlers() {
+    // In the table's order; a binding that finds no room is reported
+    // silently and skipped. Names whose handlers need the game renderer or
+    // its video manager are bound with them.
+    vorn::VoMessageQueue& q = *m_messageQueue;
+    q.bind<RenderMessage::Fence>(this, &RenderTask::handleFence);
+    q.bind<voRacing::BroadcastMessage_Pause>(this, &RenderTask::handlePause);
+    q.bind<RenderMessage::PreparePersistentData>(this, &RenderTask::preparePersistentData);
+    q.bind<RenderMessage::PrepareFrontEndData>(this, &RenderTask::prepareFrontEndData);
+    q.bind<RenderMessage::RegisterRaceUpdateables>(this, &RenderTask::registerRaceUpdateables);
+    q.bind<RenderMessage::DeregisterRaceUpdateables>(this, &RenderTask::deregisterRaceUpdateables);
+    q.bind<RenderMessage::SetSplitscreenEnabled>(this, &RenderTask::setSplitscreenEnabled);
+    q.bind<RenderMessage::RestartRace>(this, &RenderTask::restartRace);
+    q.bind<RenderMessage::StopVideo>(this, &RenderTask::stopVideo);
+    q.bind<RenderMessage::StopAllVideos>(this, &RenderTask::stopVideo);
+    q.bind<RenderMessage::InitialiseEntityManagerUpdateable>(this,
+                                                             &RenderTask::handleInitialiseEntityManagerUpdateable);
+    q.bind<RenderMessage::DeinitialiseEntityManagerUpdateable>(this,
+                                                               &RenderTask::deinitialiseEntityManagerUpdateable);
+    q.bind<RenderMessage::ResetEntityManagerUpdateable>(this, &RenderTask::resetEntityManagerUpdateable);
+    q.bind<RenderMessage::TakeScreenshot>(this, &RenderTask::ignore);
+    q.bind<RenderMessage::ChangeStereoRenderingSettings>(this, &RenderTask::changeStereoRenderingSettings);
+    q.bind<RenderMessage::BindOrUnbindFEVideoRenderTarget>(this, &RenderTask::ignore);
+}
+
+void RenderTask::initializeRegistry() {
+    if (m_splitScreenProperty) return;
+    m_splitScreenProperty = m_registry.addProperty("IsSplitScreenEnabled", kBoolPropertyType, 1,
+                                                   &m_splitScreenEnabled, nullptr, 1, true);
+}
+
+void RenderTask::releaseRegistry() {
+    // Withdrawn, not merely released: no holder may reach the flag once the
+    // task is gone (a holder's reference keeps the record until it lets go).
+    if (m_splitScreenProperty) m_splitScreenProperty->abandon();
+    m_splitScreenProperty = nullptr;
+}
+
 void RenderTask::cleanup() {
+    releaseRegistry();
     vorn::VoUpdateManager& stages = getUpdateManager();
     if (m_pluginRenderer) stages.deregisterUpdateable(*m_pluginRenderer);
     if (m_vehiclePfxData) stages.deregisterUpdateable(*m_vehiclePfxData);
@@ -164,10 +206,83 @@ void RenderTask::onUpdate() {
     if (m_messageQueue) m_messageQueue->dispatch();
 }
 
-void RenderTask::initialiseEntityManagerUpdateable(RenderMessage::InitialiseEntityManagerUpdateable& message) {
-    // The render-side entity manager listens there once it exists.
+namespace {
+// The render-side entity manager listens there once it exists; a failed
+// post is reported by the queue and otherwise ignored.
+template <class T>
+void postToEntityManager(const T& message) {
     vorn::VoMessageQueueHandle queue("entity_manager_queue");
     if (vorn::VoMessageQueue* target = queue.it()) target->push(message);
+}
+}  // namespace
+
+void RenderTask::initialiseEntityManagerUpdateable(RenderMessage::InitialiseEntityManagerUpdateable& message) {
+    postToEntityManager(EntityMessage::InitialiseEntityManager(message.m_renderInterface));
+}
+
+vorn::VoDispatchAction RenderTask::handleInitialiseEntityManagerUpdateable(vorn::VoMessage& message) {
+    initialiseEntityManagerUpdateable(static_cast<RenderMessage::InitialiseEntityManagerUpdateable&>(message));
+    return vorn::dispatchContinue;
+}
+
+vorn::VoDispatchAction RenderTask::resetEntityManagerUpdateable(vorn::VoMessage&) {
+    postToEntityManager(EntityMessage::ResetEntityManager());
+    return vorn::dispatchContinue;
+}
+
+vorn::VoDispatchAction RenderTask::ignore(vorn::VoMessage&) { return vorn::dispatchContinue; }
+
+vorn::VoDispatchAction RenderTask::preparePersistentData(vorn::VoMessage& message) {
+    vorn::VoDataSetManager* dataSets = vorn::VoGlobalDataSetManager::it();
+    if (dataSets && m_pool) {
+        vorn::VoDataSetTokenMap tokens(*m_pool, 8, 65535, 4.0f, true);
+        const game::LanguageInfo* info = m_localeSystem.getInfo();
+        tokens.insert({vorn::VoStringStatic<32u>("language"),
+                       vorn::VoStringStatic<32u>(info && info->languageToken ? info->languageToken : "")});
+        tokens.insert(
+            {vorn::VoStringStatic<32u>("sku"), vorn::VoStringStatic<32u>(info && info->skuToken ? info->skuToken : "")});
+        const std::uint32_t number = dataSets->load("system/render_persistent_data.xml",
+                                                    static_cast<vorn::VoFilePriority::Priority>(2), &tokens, nullptr,
+                                                    true);
+        // The render side waits for its persistent data, without a limit.
+        dataSets->wait(number, 0xFFFFFFFFu);
+    }
+    if (m_pluginRenderer) {
+        m_pluginRenderer->dataFinalisePlugins();
+        m_pluginRenderer->renderFinalisePlugins();
+    }
+    m_taskMode = 1;
+    if (vorn::VoSignal* signal = static_cast<RenderMessage::PreparePersistentData&>(message).m_signal) signal->raise();
+    return vorn::dispatchContinue;
+}
+
+vorn::VoDispatchAction RenderTask::prepareFrontEndData(vorn::VoMessage& message) {
+    if (vorn::VoSignal* signal = static_cast<RenderMessage::PrepareFrontEndData&>(message).m_signal) signal->raise();
+    return vorn::dispatchContinue;
+}
+
+vorn::VoDispatchAction RenderTask::setSplitscreenEnabled(vorn::VoMessage& message) {
+    // The split-screen renderer's resources come with the game renderer.
+    m_splitScreenEnabled = static_cast<RenderMessage::SetSplitscreenEnabled&>(message).m_enabled;
+    return vorn::dispatchContinue;
+}
+
+vorn::VoDispatchAction RenderTask::restartRace(vorn::VoMessage&) {
+    postToEntityManager(EntityMessage::ResetEntityManager());
+    return vorn::dispatchContinue;
+}
+
+vorn::VoDispatchAction RenderTask::stopVideo(vorn::VoMessage& message) {
+    // No video manager without the game renderer: only the waiter is told.
+    if (vorn::VoSignal* signal = static_cast<RenderMessage::StopVideo&>(message).m_signal) signal->raise();
+    return vorn::dispatchContinue;
+}
+
+vorn::VoDispatchAction RenderTask::changeStereoRenderingSettings(vorn::VoMessage& message) {
+    const auto& settings = static_cast<RenderMessage::ChangeStereoRenderingSettings&>(message);
+    if (settings.m_separationChanged) m_stereoParams.separation = settings.m_separation;
+    if (settings.m_convergenceChanged) m_stereoParams.convergence = settings.m_convergence;
+    return vorn::dispatchContinue;
 }
 
 vorn::VoDispatchAction RenderTask::handleFence(vorn::VoMessage&) { return vorn::dispatchStop; }
@@ -182,18 +297,19 @@ vorn::VoDispatchAction RenderTask::handlePause(vorn::VoMessage& message) {
 vorn::VoDispatchAction RenderTask::registerRaceUpdateables(vorn::VoMessage&) {
     m_taskMode = 2;
     if (m_pluginRenderer) m_pluginRenderer->renderFinalisePlugins();
-    m_raceUpdateablesReady = true;
+    vorn::VoMessageQueueHandle updateQueue(kUpdateQueueName);
+    if (vorn::VoMessageQueue* queue = updateQueue.it()) queue->push(UpdateMessage::RenderTaskRaceUpdateablesReady());
     return vorn::dispatchContinue;
 }
 
 vorn::VoDispatchAction RenderTask::deregisterRaceUpdateables(vorn::VoMessage&) {
     m_taskMode = 1;
-    m_raceUpdateablesReady = false;
     if (m_pluginRenderer) m_pluginRenderer->unloadPlugins();
     return vorn::dispatchContinue;
 }
 
 vorn::VoDispatchAction RenderTask::deinitialiseEntityManagerUpdateable(vorn::VoMessage&) {
+    postToEntityManager(EntityMessage::DeinitialiseEntityManager(true));
     return vorn::dispatchContinue;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "ClothRenderUpdateable.h"
 #include "EntityManagerUpdateable.h"
+#include "binding/VoRegistry.h"
 #include "core/parallel/VoMessageQueue.h"
 #include "update/VoUpdateManagerTask.h"
 
@@ -95,12 +96,23 @@ public:
     game::VideoPlaybackEventHandler* getVideoPlaybackEventHandler() const { return m_videoPlaybackEventHandler; }
     int getTaskMode() const { return m_taskMode; }
     voRacing::Input2* getInput() const { return m_input; }
-    // Set by "RegisterRaceUpdateables", cleared by "DeregisterRaceUpdateables".
-    bool areRaceUpdateablesReady() const { return m_raceUpdateablesReady; }
     // Camera controller 0's current camera, copied in by the rendering
     // stage; null when "RENDER_TASK" had no room for it.
     const vorn::VoCamera* getCurrentCamera() const { return m_currentCamera; }
     void setCurrentCamera(const vorn::VoCamera& camera);
+
+    // The property type of "IsSplitScreenEnabled" (one byte).
+    static constexpr std::uint32_t kBoolPropertyType = 1;
+    static constexpr std::uint32_t kPropertyPoolSize = 256;
+    // Publishes "IsSplitScreenEnabled" over the last split-screen setting;
+    // releaseRegistry withdraws it.
+    void initializeRegistry();
+    void releaseRegistry();
+    vorn::VoRegistry& getRegistry() { return m_registry; }
+    bool isSplitScreenEnabled() const { return m_splitScreenEnabled; }
+    // The world database comes with the world-database plugin; until then
+    // there is none to hand the game renderer.
+    void createDatabase() {}
 
 private:
     vorn::VoDispatchAction handleFence(vorn::VoMessage& message);
@@ -110,6 +122,16 @@ private:
     vorn::VoDispatchAction registerRaceUpdateables(vorn::VoMessage& message);
     vorn::VoDispatchAction deregisterRaceUpdateables(vorn::VoMessage& message);
     vorn::VoDispatchAction deinitialiseEntityManagerUpdateable(vorn::VoMessage& message);
+    vorn::VoDispatchAction preparePersistentData(vorn::VoMessage& message);
+    vorn::VoDispatchAction prepareFrontEndData(vorn::VoMessage& message);
+    vorn::VoDispatchAction setSplitscreenEnabled(vorn::VoMessage& message);
+    vorn::VoDispatchAction restartRace(vorn::VoMessage& message);
+    vorn::VoDispatchAction stopVideo(vorn::VoMessage& message);
+    vorn::VoDispatchAction handleInitialiseEntityManagerUpdateable(vorn::VoMessage& message);
+    vorn::VoDispatchAction resetEntityManagerUpdateable(vorn::VoMessage& message);
+    vorn::VoDispatchAction ignore(vorn::VoMessage& message);
+    vorn::VoDispatchAction changeStereoRenderingSettings(vorn::VoMessage& message);
+    void bindMessageHandlers();
 
     vorn::VoWorkerMap& m_workerMap;
     vorn::VoMemoryMapDirectory& m_renderMemoryMap;
@@ -118,7 +140,7 @@ private:
     [[maybe_unused]] const game::LanguageDataManager& m_languageDataManager;
     vorn::VoIAllocPool* m_pool = nullptr;
     vorn::VoMessageQueue* m_messageQueue = nullptr;
-    [[maybe_unused]] vorn::StereoRenderingParams& m_stereoParams;
+    vorn::StereoRenderingParams& m_stereoParams;
     EntityManagerUpdateable m_entityManagerUpdateable;
     int m_taskMode = 1;
     Renderer* m_renderer = nullptr;
@@ -130,8 +152,12 @@ private:
     voRacing::VehicleSystem* m_vehicleSystem = nullptr;
     game::VideoPlaybackEventHandler* m_videoPlaybackEventHandler = nullptr;
     vorn::VoCamera* m_currentCamera = nullptr;
-    bool m_raceUpdateablesReady = false;
-    [[maybe_unused]] game::GameLocaleSystem& m_localeSystem;
+    game::GameLocaleSystem& m_localeSystem;
+    vorn::VoProperty* m_splitScreenProperty = nullptr;
+    bool m_splitScreenEnabled = false;
+    vorn::VoProperty m_propertyPool[kPropertyPoolSize];
+    vorn::VoProperty* m_freeProperty = nullptr;
+    vorn::VoRegistry m_registry{&m_freeProperty};
 
 public:
     // Written by the single-threaded Physics stage between frames, while

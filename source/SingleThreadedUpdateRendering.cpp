@@ -67,8 +67,8 @@ game::UpdateTaskFlags* Rendering::getUpdateTaskFlags() const {
 }
 
 bool Rendering::isRaceReady() const {
-    return m_updateTask && m_renderTask && m_updateTask->areRaceUpdateablesRegistered() &&
-           m_renderTask->areRaceUpdateablesReady();
+    return m_updateTask && m_updateTask->areRaceUpdateablesRegistered() &&
+           m_updateTask->areRenderTaskRaceUpdateablesReady();
 }
 
 void Rendering::update(const double& dt) {

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "ApplicationMessages.h"
+#include "RenderTaskMessages.h"
+#include "UpdateTaskMessages.h"
+#include "core/parallel/VoSignal.h"
 #include "BroadcastMessages.h"
 #include "TaskTestSupport.h"
 #include "VehiclePFXData.h"
@@ -192,4 +195,100 @@ TEST(RenderTask, MissingPoolsLeaveObjectsNullAndFramesRun) {
     task->update();
     task->waitUntilUpdateComplete();
     task->cleanup();
+}
+
+namespace {
+
+// Stands in for the queues the render task posts to: records the names of
+// what arrives.
+struct Listener {
+    Listener(vorn::VoIAllocPool& pool, const char* name) : queue(pool, name, 16 * 1024) {
+        queue.bind<TZK4::EntityMessage::InitialiseEntityManager>(this, &Listener::record);
+        queue.bind<TZK4::EntityMessage::DeinitialiseEntityManager>(this, &Listener::record);
+        queue.bind<TZK4::EntityMessage::ResetEntityManager>(this, &Listener::record);
+        queue.bind<TZK4::UpdateMessage::RenderTaskRaceUpdateablesReady>(this, &Listener::record);
+    }
+    vorn::VoDispatchAction record(vorn::VoMessage& message) {
+        names += std::string(message.getId()) + " ";
+        return vorn::dispatchContinue;
+    }
+    std::string take() {
+        names.clear();
+        queue.dispatch();
+        return names;
+    }
+    vorn::VoMessageQueue queue;
+    std::string names;
+};
+
+}  // namespace
+
+// What the render task sends on: the race's readiness to the update task and
+// the entity manager's life to its queue.
+TEST_F(RenderTaskFrames, RaceAndEntityMessagesAreHandedOn) {
+    Listener entities(services.objects, "entity_manager_queue");
+    Listener update(services.objects, "update_task");
+    post(TZK4::RenderMessage::RegisterRaceUpdateables());
+    post(TZK4::RenderMessage::InitialiseEntityManagerUpdateable());
+    post(TZK4::RenderMessage::RestartRace());
+    post(TZK4::RenderMessage::ResetEntityManagerUpdateable());
+    post(TZK4::RenderMessage::DeinitialiseEntityManagerUpdateable());
+    post(TZK4::RenderMessage::DeregisterRaceUpdateables());
+    post(TZK4::RenderMessage::Fence());
+    frame();
+    EXPECT_EQ(update.take(), "RenderTaskRaceUpdateablesReady ");
+    EXPECT_EQ(entities.take(),
+              "InitialiseEntityManager ResetEntityManager ResetEntityManager DeinitialiseEntityManager ");
+    EXPECT_EQ(task->getTaskMode(), 1);
+}
+
+// Waiters on the front end's and the videos' signals are released even
+// without a video manager; persistent data finalises the plug-ins.
+TEST_F(RenderTaskFrames, SignalsOfWaitingSendersAreRaised) {
+    vorn::VoSignal frontEnd, persistent, stopped, allStopped;
+    post(TZK4::RenderMessage::PrepareFrontEndData(&frontEnd));
+    post(TZK4::RenderMessage::PreparePersistentData(&persistent));
+    post(TZK4::RenderMessage::StopVideo(&stopped));
+    post(TZK4::RenderMessage::StopVideo(nullptr));  // no one waits
+    post(TZK4::RenderMessage::StopAllVideos(&allStopped));
+    post(TZK4::RenderMessage::Fence());
+    frame();
+    for (vorn::VoSignal* signal : {&frontEnd, &persistent, &stopped, &allStopped})
+        EXPECT_EQ(signal->wait(0), vorn::VO_EOK);
+    EXPECT_EQ(task->getTaskMode(), 1);
+}
+
+// "IsSplitScreenEnabled" reads the last split-screen message until cleanup
+// withdraws it; stereo settings change only what is marked as changed.
+TEST_F(RenderTaskFrames, SplitScreenIsPublishedAndStereoSettingsApplyWhenMarked) {
+    vorn::VoProperty* property = task->getRegistry().getRoot();
+    ASSERT_NE(property, nullptr);
+    EXPECT_STREQ(property->getName(), "IsSplitScreenEnabled");
+    EXPECT_EQ(property->getPtr(TZK4::RenderTask::kBoolPropertyType, 0, false), nullptr);  // flagged
+    auto* published = static_cast<bool*>(property->getPtr(TZK4::RenderTask::kBoolPropertyType, 0, true));
+    ASSERT_NE(published, nullptr);
+    EXPECT_FALSE(*published);
+    for (bool enabled : {true, false, true}) {
+        post(TZK4::RenderMessage::SetSplitscreenEnabled(enabled));
+        post(TZK4::RenderMessage::Fence());
+        frame();
+        EXPECT_EQ(*published, enabled);
+    }
+
+    services.stereo = {0.25f, 3.0f};
+    TZK4::RenderMessage::ChangeStereoRenderingSettings settings;
+    settings.m_separation = 0.5f;
+    settings.m_convergence = 9.0f;
+    post(settings);  // nothing marked
+    settings.m_convergenceChanged = true;
+    post(settings);
+    post(TZK4::RenderMessage::Fence());
+    frame();
+    EXPECT_EQ(services.stereo.separation, 0.25f);
+    EXPECT_EQ(services.stereo.convergence, 9.0f);
+
+    property->addRef();  // a holder outlives the task's cleanup
+    task->cleanup();
+    EXPECT_EQ(property->getPtr(TZK4::RenderTask::kBoolPropertyType, 0, true), nullptr);
+    EXPECT_EQ(property->release(), 0u);
 }
