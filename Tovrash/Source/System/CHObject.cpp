@@ -79,6 +79,8 @@ private:
     std::size_t mRemoved = 0;
 };
 
+std::atomic<std::uint64_t> gWindowsEnded{0};
+
 // The live set, split by address so that lookups from many threads rarely
 // meet on one lock.
 struct LiveShard {
@@ -136,6 +138,7 @@ void CHObject::Unpublish() {
         std::lock_guard<std::mutex> hold(shard.lock);
         shard.objects.Erase(this);
     }
+    if (mType == kHandleWindow) gWindowsEnded.fetch_add(1, std::memory_order_release);
     if (!mName.IsEmpty()) {
         std::lock_guard<std::recursive_mutex> hold(GetNameLock());
         auto& registry = NameRegistry();
@@ -176,6 +179,8 @@ CHObject* CHObject::RetainByName(HandleType type, const NString& name) {
     if (found == registry.end() || !found->second->TryRetain()) return nullptr;
     return found->second;
 }
+
+std::uint64_t CHObject::GetWindowsEndedCount() { return gWindowsEnded.load(std::memory_order_acquire); }
 
 bool CHObject::IsObject(const void* pointer) {
     if (IsNoHandle(pointer)) return false;

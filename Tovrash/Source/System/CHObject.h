@@ -86,6 +86,10 @@ public:
     // reads of fields fixed at creation. False when there is no such object.
     static bool ReadHandle(const void* handle, void (*read)(const CHObject& object, void* context), void* context);
 
+    // Grows each time a window leaves the live set: what a caller read of a
+    // window's fixed fields stays true while the count stays the same.
+    static std::uint64_t GetWindowsEndedCount();
+
     // Held while a caller looks a name up and creates the object when it is
     // missing, so that two creators of one name get one object. Recursive.
     static std::recursive_mutex& GetNameLock();

@@ -166,27 +166,39 @@ BOOL PostVrashMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, c
         return 1;
     }
     // The window's thread, read under the handle registry's lock: a post
-    // takes no reference on the window.
-    struct Target {
-        bool window = false;
+    // takes no reference on the window. The thread keeps the last window it
+    // posted to while no window has ended since, as that one is still live.
+    thread_local struct {
+        HWND window = nullptr;
         DWORD thread = 0;
-    } target;
-    CHObject::ReadHandle(
-        window,
-        [](const CHObject& object, void* context) {
-            if (object.GetType() != kHandleWindow) return;
-            auto* found = static_cast<Target*>(context);
-            found->window = true;
-            found->thread = static_cast<const CHWindow&>(object).GetWindowThreadID();
-        },
-        &target);
-    if (!target.window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
+        std::uint64_t windowsEnded = 0;
+    } tLastTarget;
+    const std::uint64_t windowsEnded = CHObject::GetWindowsEndedCount();  // before the look-up
+    if (window != tLastTarget.window || windowsEnded != tLastTarget.windowsEnded) {
+        struct Target {
+            bool window = false;
+            DWORD thread = 0;
+        } target;
+        CHObject::ReadHandle(
+            window,
+            [](const CHObject& object, void* context) {
+                if (object.GetType() != kHandleWindow) return;
+                auto* found = static_cast<Target*>(context);
+                found->window = true;
+                found->thread = static_cast<const CHWindow&>(object).GetWindowThreadID();
+            },
+            &target);
+        if (!target.window) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        tLastTarget.window = window;
+        tLastTarget.thread = target.thread;
+        tLastTarget.windowsEnded = windowsEnded;
     }
     // No keyboard, mouse or message hooks are installed (timers and hooks
     // are not built), so nothing drops the message here.
-    const DWORD thread = target.thread;
+    const DWORD thread = tLastTarget.thread;
     if (thread == 0) return 0;
     CMessageQueue* queue = nullptr;
     if (!CEventManager::GetQueue(queue, thread)) return 0;

@@ -216,6 +216,7 @@ TEST_F(WindowTest, BadHandlesAreRefusedWith1400) {
     RunOffMain([] {
         HWND stale =
             CreateWindowExW(0, u"TestWindowClass", nullptr, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(PostMessageW(stale, WM_USER, 0, 0));  // this thread now knows the window
         ASSERT_TRUE(DestroyWindow(stale));
         HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         int onStack = 0;
