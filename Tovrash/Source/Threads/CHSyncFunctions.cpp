@@ -1,9 +1,13 @@
 // Win32 functions that create and change synchronisation objects, and the
 // critical sections.
 
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -160,12 +164,14 @@ namespace {
 
 std::atomic<bool> gUseWinThreadIdInCriticalSections{false};
 
-// The lock behind a critical section. Nested entries by the owner are
-// counted in the record and never reach the mutex, so the mutex itself can
-// be the plain (fastest) kind; `owner` is only ever equal to the calling
-// thread when that thread holds the lock, so a relaxed read is enough.
+// The lock behind a critical section: one futex word, so that an entry and
+// an exit nobody contends are one atomic instruction each. Nested entries by
+// the owner are counted in the record and never touch the word. `owner` is
+// only ever equal to the calling thread when that thread holds the lock, so
+// a relaxed read is enough.
 struct CriticalSectionLock {
-    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    enum : std::uint32_t { kFree = 0, kHeld = 1, kHeldWithWaiters = 2 };
+    std::atomic<std::uint32_t> state{kFree};
     std::atomic<pthread_t> owner{0};
 };
 
@@ -181,6 +187,20 @@ CriticalSectionLock* LockOf(LPCRITICAL_SECTION cs) {
     return static_cast<CriticalSectionLock*>(cs->LockSemaphore);
 }
 
+// The record's counts are written by the owner alone, but other threads may
+// look at them; word-sized relaxed accesses also keep the compiler from
+// merging the two counts into one wider access, which the processor cannot
+// serve from the two narrower stores of the entry (a stall longer than the
+// lock itself).
+template <typename T>
+T Get(T& field) {
+    return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
+}
+template <typename T>
+void Put(T& field, T value) {
+    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+
 HANDLE CriticalSectionOwner(pthread_t self) {
     if (gUseWinThreadIdInCriticalSections.load(std::memory_order_relaxed)) {
         return reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId()));
@@ -188,11 +208,52 @@ HANDLE CriticalSectionOwner(pthread_t self) {
     return reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(self));
 }
 
-void NoteEntered(LPCRITICAL_SECTION cs, CriticalSectionLock* lock, pthread_t self) {
+[[gnu::always_inline]] inline void NoteEntered(LPCRITICAL_SECTION cs, CriticalSectionLock* lock, pthread_t self) {
     lock->owner.store(self, std::memory_order_relaxed);
-    ++cs->LockCount;
-    cs->RecursionCount = 1;
-    cs->OwningThread = CriticalSectionOwner(self);
+    Put(cs->LockCount, Get(cs->LockCount) + 1);
+    Put(cs->RecursionCount, LONG{1});
+    Put(cs->OwningThread, CriticalSectionOwner(self));
+}
+
+[[gnu::always_inline]] inline bool NoteNested(LPCRITICAL_SECTION cs, CriticalSectionLock* lock, pthread_t self) {
+    if (!pthread_equal(lock->owner.load(std::memory_order_relaxed), self)) return false;
+    Put(cs->LockCount, Get(cs->LockCount) + 1);
+    Put(cs->RecursionCount, Get(cs->RecursionCount) + 1);
+    return true;
+}
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+void FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected) {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void FutexWakeOne(std::atomic<std::uint32_t>& word) {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+// Contended entry: spin as the section's spin count asks, then sleep on the
+// word, marked as having waiters so that the exit wakes one.
+void EnterContended(CriticalSectionLock* lock, ULONG_PTR spinCount) {
+    using L = CriticalSectionLock;
+    for (ULONG_PTR spin = 0; spin < spinCount; ++spin) {
+        std::uint32_t state = lock->state.load(std::memory_order_relaxed);
+        if (state == L::kFree &&
+            lock->state.compare_exchange_weak(state, L::kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+        CpuRelax();
+    }
+    // Taken as "held with waiters" from here on: this thread cannot tell
+    // whether others sleep beside it, so its exit wakes one to be safe.
+    std::uint32_t state = lock->state.exchange(L::kHeldWithWaiters, std::memory_order_acquire);
+    while (state != L::kFree) {
+        FutexWait(lock->state, L::kHeldWithWaiters);
+        state = lock->state.exchange(L::kHeldWithWaiters, std::memory_order_acquire);
+    }
 }
 
 }  // namespace
@@ -216,25 +277,23 @@ BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD spinCoun
 
 void EnterCriticalSection(LPCRITICAL_SECTION cs) {
     CriticalSectionLock* lock = LockOf(cs);
-    pthread_t self = Self();
-    if (pthread_equal(lock->owner.load(std::memory_order_relaxed), self)) {
-        ++cs->LockCount;
-        ++cs->RecursionCount;
-        return;
-    }
-    pthread_mutex_lock(&lock->mutex);
+    const pthread_t self = Self();
+    if (NoteNested(cs, lock, self)) return;
+    std::uint32_t state = CriticalSectionLock::kFree;
+    if (!lock->state.compare_exchange_strong(state, CriticalSectionLock::kHeld, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+        EnterContended(lock, Get(cs->SpinCount));
     NoteEntered(cs, lock, self);
 }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
     CriticalSectionLock* lock = LockOf(cs);
-    pthread_t self = Self();
-    if (pthread_equal(lock->owner.load(std::memory_order_relaxed), self)) {
-        ++cs->LockCount;
-        ++cs->RecursionCount;
-        return TRUE;
-    }
-    if (pthread_mutex_trylock(&lock->mutex) != 0) return FALSE;
+    const pthread_t self = Self();
+    if (NoteNested(cs, lock, self)) return TRUE;
+    std::uint32_t state = CriticalSectionLock::kFree;
+    if (!lock->state.compare_exchange_strong(state, CriticalSectionLock::kHeld, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+        return FALSE;
     NoteEntered(cs, lock, self);
     return TRUE;
 }
@@ -243,18 +302,19 @@ void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
     CriticalSectionLock* lock = LockOf(cs);
     // Only the owner may leave; anything else would unlock another's lock.
     if (!pthread_equal(lock->owner.load(std::memory_order_relaxed), Self())) return;
-    --cs->LockCount;
-    if (--cs->RecursionCount > 0) return;
-    cs->OwningThread = nullptr;
+    Put(cs->LockCount, Get(cs->LockCount) - 1);
+    const LONG recursion = Get(cs->RecursionCount) - 1;
+    Put(cs->RecursionCount, recursion);
+    if (recursion > 0) return;
+    Put(cs->OwningThread, HANDLE{nullptr});
     lock->owner.store(0, std::memory_order_relaxed);
-    pthread_mutex_unlock(&lock->mutex);
+    if (lock->state.exchange(CriticalSectionLock::kFree, std::memory_order_release) ==
+        CriticalSectionLock::kHeldWithWaiters)
+        FutexWakeOne(lock->state);
 }
 
 void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
-    if (CriticalSectionLock* lock = LockOf(cs)) {
-        pthread_mutex_destroy(&lock->mutex);
-        delete lock;
-    }
+    delete LockOf(cs);
     std::memset(cs, 0, sizeof *cs);
 }
 

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -461,6 +462,49 @@ TEST(CriticalSection, BookkeepingAndRecursion) {
     EXPECT_FALSE(TovrashThread_UseWinThreadIDInCriticalSections(nullptr));
     DeleteCriticalSection(&cs);
     EXPECT_EQ(cs.LockSemaphore, nullptr);
+}
+
+// Threads that find the section held wait (spinning first when a spin count
+// is set, then asleep) and each enters once the one before leaves; a leave
+// by a thread that does not own the section changes nothing.
+TEST(CriticalSection, WaitersSleepUntilTheOwnerLeavesAndOnlyTheOwnerLeaves) {
+    for (DWORD spinCount : {0u, 4000u}) {
+        SCOPED_TRACE(spinCount);
+        CRITICAL_SECTION cs;
+        InitializeCriticalSectionAndSpinCount(&cs, spinCount);
+        EnterCriticalSection(&cs);
+        std::thread([&] { LeaveCriticalSection(&cs); }).join();
+        BOOL strangerGot = TRUE;
+        std::thread([&] { strangerGot = TryEnterCriticalSection(&cs); }).join();
+        EXPECT_EQ(strangerGot, FALSE);
+        EXPECT_EQ(cs.RecursionCount, 1);
+
+        std::atomic<int> inside{0};
+        std::atomic<int> entered{0};
+        std::atomic<int> overlaps{0};
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < 3; ++i) {
+            waiters.emplace_back([&] {
+                EnterCriticalSection(&cs);
+                if (inside.fetch_add(1) != 0) overlaps++;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                inside.fetch_sub(1);
+                entered++;
+                LeaveCriticalSection(&cs);
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // long enough to be asleep
+        EXPECT_EQ(entered.load(), 0);
+        LeaveCriticalSection(&cs);
+        for (std::thread& waiter : waiters) waiter.join();
+        EXPECT_EQ(entered.load(), 3);
+        EXPECT_EQ(overlaps.load(), 0);
+        EXPECT_EQ(cs.LockCount, -1);
+        EXPECT_EQ(cs.OwningThread, nullptr);
+        EXPECT_EQ(TryEnterCriticalSection(&cs), TRUE);
+        LeaveCriticalSection(&cs);
+        DeleteCriticalSection(&cs);
+    }
 }
 
 TEST(CriticalSection, ExcludesManyThreads) {
