@@ -2,6 +2,64 @@
 
 #include <new>
 
+#include "AntiCheatMessagingSystem.h"
+#include "AvatarRewards.h"
+#include "CarMonitorManager.h"
+#include "ControllerConnectionMonitor.h"
+#include "DataChecksumMonitor.h"
+#include "DatabaseChecksumMonitor.h"
+#include "DifficultyManager.h"
+#include "EnvironmentPFXUpdateManager.h"
+#include "FlashbackHintSystem.h"
+#include "Input2.h"
+#include "LightsPlugin.h"
+#include "LiverySaveSlotManager.h"
+#include "PFXUpdateables.h"
+#include "PhysicsUpdateManager.h"
+#include "PhysicsUpdateables.h"
+#include "PlayerManager.h"
+#include "ResetLines.h"
+#include "ResetLinesManager.h"
+#include "Rewards.h"
+#include "SaveSystemGlobals.h"
+#include "SaveSystemUserInterface.h"
+#include "SingleThreadedUpdateExit.h"
+#include "SkidmarksPlugin.h"
+#include "SkidmarksUpdate.h"
+#include "TerminalDamageManager.h"
+#include "Unlocks.h"
+#include "VehicleDamageRecorder.h"
+#include "VehicleMudUpdate.h"
+#include "VehiclePFXUpdateManager.h"
+#include "VehicleSettingsManager.h"
+#include "VehicleSystem.h"
+#include "ViewableCacheClear.h"
+#include "VoMaterialManager.h"
+#include "achievements/Achievements.h"
+#include "ai/AIManager.h"
+#include "architecture/high_level/save_system2/VoProtectedDataContext.h"
+#include "architecture/high_level/save_system2/VoSaveSystem2.h"
+#include "audio/AudioBeatAnimator.h"
+#include "audio/AudioCareerSpeechPlayer.h"
+#include "audio/AudioManager.h"
+#include "audio/AudioMarkupLoader.h"
+#include "audio/AudioMessageHandler.h"
+#include "audio/AudioSpeakerManager.h"
+#include "audio/AudioSpeechCommentaryPlayer.h"
+#include "audio/AudioTannoyHelper.h"
+#include "audio/RDAudioGameInterface.h"
+#include "camera_system/CameraController.h"
+#include "career/CareerExposure.h"
+#include "career/CareerManager.h"
+#include "core/protected_buffer/VoLiveProtectedBuffer.h"
+#include "graphics/VoSliderMenuList.h"
+#include "network/NetDownloadServerConfigFileSingleThreaded.h"
+#include "progress/RaceManagerProgressGlue.h"
+#include "progress/VehicleRaceProgressData.h"
+#include "savegame/CollectionManager.h"
+#include "savegame/CrossTitleSearch.h"
+#include "trigger/TriggerManager.h"
+#include "vehicle_placement/VehiclePlacementManager.h"
 #include "ApplicationMessages.h"
 #include "BatteryManager.h"
 #include "BenchmarkMode.h"
@@ -77,8 +135,40 @@ void UpdateTask::cleanup() {
     vorn::VoMemoryMapDirectory& maps = m_memoryMapDirectory;
     deregisterAllUpdateables();
 
+    // The profile's components leave their collection by name.
+    if (voRacing::savegame::CollectionManager* collections = m_collectionManager) {
+        const char* profile = game::SaveSystemGlobals::c_profileCollectionName;
+        auto leave = [&](voRacing::savegame::Component* component) {
+            if (component && collections->findComponent(profile, component->getName()))
+                vorn::voErrnoSilent(collections->unregisterComponent(profile, component->getName()));
+        };
+        leave(m_unlocks);
+        leave(m_careerManager);
+        leave(m_rewards);
+        leave(m_vehicleSettingsManager);
+        leave(&m_input);
+        leave(m_audioManager);
+        leave(m_careerSpeechPlayer);
+    }
+    withdrawWorld();
+
+    if (m_careerManager) {
+        m_careerManager->setRewards(nullptr);
+        m_careerManager->setUnlocks(nullptr);
+    }
+    pools::destroy(maps, "SMALL_SYSTEMS", m_rewards);
+    pools::destroy(maps, "UPDATE_TASK", m_databaseChecksumMonitor);
+    pools::destroy(maps, "UPDATE_TASK", m_dataChecksumMonitor);
     pools::destroy(maps, "NEW_DATABASE", m_database);
+    pools::destroy(maps, "NEW_CAREER", m_careerManager);
+    pools::destroy(maps, "UPDATE_TASK", m_controllerConnectionMonitor);
+    pools::destroy(maps, "NEW_CAREER", m_playerManager);
+    pools::destroy(maps, "NETWORK", m_serverConfigDownloader);
+    pools::destroy(maps, "NEW_CAREER", m_difficultyManager);
     cleanupServices();
+    pools::destroy(maps, "UPDATE_TASK", m_unlocks);
+    pools::destroy(maps, "ACHIEVEMENTS", m_achievements);
+    pools::destroy(maps, "ACHIEVEMENTS", m_avatarRewards);
 
     if (m_broadcasterName) {
         vorn::VoMessageBroadcasterHandle broadcaster(m_broadcasterName->c_str());
@@ -88,24 +178,156 @@ void UpdateTask::cleanup() {
     }
     pools::destroy(maps, "UPDATE_TASK", m_messageQueue);
 
-    if (m_gameResource) {
-        m_gameResource->set<game::Osd>(nullptr);
-        m_gameResource->set<game::CatchUp>(nullptr);
-    }
+    cleanupWorld();
+    vorn::VoUpdateManagerTask::cleanup();
+}
+
+// The race world's bindings go before its systems do.
+void UpdateTask::withdrawWorld() {
+    vorn::VoGameResource* resource = m_gameResource;
+    if (!resource) return;
+    resource->set<vorn::VoLiveProtectedBuffer>(nullptr);
+    resource->set<vorn::VoIProtectedDataContext>(nullptr);
+    resource->set<vorn::VoRemoteDebugRenderer>(nullptr);
+    resource->set<voRacing::AudioManager>(nullptr);
+    resource->set<voRacing::CameraController>(nullptr);
+    resource->set<voRacing::driverAssists::Manager>(nullptr);
+    resource->set<voRacing::IDataChecksumMonitor>(nullptr);
+    resource->set<voRacing::progress::Manager>(nullptr);
+    resource->set<voRacing::RaceManager>(nullptr);
+    resource->set<voRacing::RaceManagerProgressGlue>(nullptr);
+    resource->set<voRacing::ResetLines>(nullptr);
+    resource->set<voRacing::TriggerManager>(nullptr);
+    resource->set<voRacing::VehicleDamageRecorder>(nullptr);
+    resource->set<voRacing::VehicleMudUpdate>(nullptr);
+    resource->set<voRacing::vehiclePlacement::Manager>(nullptr);
+    resource->set<voRacing::VehicleSystem>(nullptr);
+    resource->set<voRacing::VehicleRaceProgressData>(nullptr);
+    resource->set<voRacing::ai::Mediator>(nullptr);
+    resource->set<EnvironmentPFXUpdateManager>(nullptr);
+    resource->set<PhysicsUpdateableStage1>(nullptr);
+    resource->set<ResetLinesManager>(nullptr);
+    resource->set<VehiclePFXUpdateManager>(nullptr);
+    resource->set<SkidmarksUpdate>(nullptr);
+    resource->set<game::achievements::Achievements>(nullptr);
+    resource->set<game::AvatarRewards>(nullptr);
+    resource->set<game::ai::Manager>(nullptr);
+    resource->set<game::AudioSpeakerManager>(nullptr);
+    resource->set<game::AudioCareerSpeechPlayer>(nullptr);
+    resource->set<game::AudioSpeechCommentaryPlayer>(nullptr);
+    resource->set<game::AudioTannoyHelper>(nullptr);
+    resource->set<game::career::CareerManager>(nullptr);
+    resource->set<game::CarMonitorManager>(nullptr);
+    resource->set<game::CatchUp>(nullptr);
+    resource->set<game::database::Database>(nullptr);
+    resource->set<game::DifficultyManager>(nullptr);
+    resource->set<game::FlashbackHintSystem>(nullptr);
+    resource->set<game::GhostedTransparencyManager>(nullptr);
+    resource->set<game::NetDownloadServerConfigFileSingleThreaded>(nullptr);
+    resource->set<game::Osd>(nullptr);
+    resource->set<game::PlayerManager>(nullptr);
+    resource->set<game::Rewards>(nullptr);
+    resource->set<game::Unlocks>(nullptr);
+    resource->set<game::VehicleSettingsManager>(nullptr);
+}
+
+void UpdateTask::cleanupWorld() {
+    vorn::VoMemoryMapDirectory& maps = m_memoryMapDirectory;
+    pools::destroy(maps, "RESETLINES", m_resetLinesManager);
+    pools::destroy(maps, "RESETLINES", m_resetLines);
+    if (m_environmentPfxUpdateManager) m_environmentPfxUpdateManager->deinitialise();
+    pools::destroy(maps, "PFX", m_environmentPfxUpdateManager);
+    pools::destroy(maps, "UPDATE_TASK", m_particleUpdate1);
+    pools::destroy(maps, "UPDATE_TASK", m_particleUpdate2);
+    if (m_physicsUpdateManager) m_physicsUpdateManager->setParticleSortWait(nullptr);
+    pools::destroy(maps, "UPDATE_TASK", m_particleSortWait);
+    if (m_vehiclePfxUpdateManager) m_vehiclePfxUpdateManager->deinitialise();
+    pools::destroy(maps, "PFX", m_vehiclePfxUpdateManager);
+    pools::destroy(maps, "OSD", m_antiCheatMessagingSystem);
     pools::destroy(maps, "OSD", m_osd);
+    pools::destroy(maps, "REPLAY", m_vehicleDamageRecorder);
+    if (m_audioManager) m_audioManager->setAIMediator(nullptr);
+    pools::destroy(maps, "AI", m_aiManager);
+
+    pools::destroy(maps, "REPLAY", m_flashbackHintSystem);
+    // What holds the vehicle system goes before it.
+    pools::destroy(maps, "UPDATE_TASK", m_physicsDev);
+    if (m_raceManagerProgressGlue) m_raceManagerProgressGlue->setVehicleRaceProgressData(nullptr);
+    pools::destroy(maps, "VEHICLE_PLACEMENT", m_vehiclePlacementManager);
+    pools::destroy(maps, "GAME_MODES", m_vehicleRaceProgressData);
+    cleanupVehicleSystem();
+
+    pools::destroy(maps, "PHYSICS_WORK", m_materialManager);
+    pools::destroy(maps, "GAME_MODES", m_carMonitorManager);
+    if (m_audioGameInterface) m_audioGameInterface->setRaceManagerGlue(nullptr);
+    pools::destroy(maps, "RACE_MANAGER", m_raceManagerProgressGlue);
+    pools::destroy(maps, "RACE_MANAGER", m_terminalDamageManager);
+    pools::destroy(maps, "AUDIO_CODE", m_triggerManager);
     pools::destroy(maps, "SMALL_SYSTEMS", m_catchUp);
-    if (m_gameResource) m_gameResource->set<voRacing::driverAssists::Manager>(nullptr);
     pools::destroy(maps, "SMALL_SYSTEMS", m_driverAssistsManager);
+    pools::destroy(maps, "VEHICLE_SYSTEM", m_vehicleMudUpdate);
     pools::destroy(maps, "SMALL_SYSTEMS", m_ornamentAnimUpdate);
+    if (SkidmarksPlugin::getInstance().getSkidmarks() == m_skidmarksUpdate)
+        SkidmarksPlugin::getInstance().setSkidmarks(nullptr);
+    pools::destroy(maps, "SKIDMARKS", m_skidmarksUpdate);
     cleanupPhysicsSystems();
-    // Left out of the destruction order, it would outlive the pools of a
-    // task that is made again; it goes with the rest.
+
+    // Left out of the destruction order, they would outlive the pools of a
+    // task that is made again; they go with the rest.
     pools::destroy(maps, "UPDATE_TASK", m_systemEventManager);
-    // Destroyed rather than left in its pool: its instance pointer goes too.
     pools::destroy(maps, "DEBUG", m_databaseQueryExposure);
+    pools::destroy(maps, "DEBUG", m_careerExposure);
+
     if (m_gameResource) m_gameResource->set<vorn::VoPolyList2d>(nullptr);
     pools::destroy(maps, "DEBUG", m_debugPolyList);
-    vorn::VoUpdateManagerTask::cleanup();
+    if (SingleThreadedUpdate::Exit::m_audioManager == m_audioManager)
+        SingleThreadedUpdate::Exit::m_audioManager = nullptr;
+    pools::destroy(maps, "AUDIO_CODE", m_audioMessageHandler);
+    pools::destroy(maps, "AUDIO_CODE", m_audioManager);
+    pools::destroy(maps, "AUDIO_CODE", m_audioSpeakerManager);
+    pools::destroy(maps, "AUDIO_CODE", m_careerSpeechPlayer);
+    pools::destroy(maps, "AUDIO_CODE", m_speechCommentaryPlayer);
+    pools::destroy(maps, "AUDIO_CODE", m_tannoyHelper);
+    pools::destroy(maps, "AUDIO_CODE", m_audioMarkupLoader);
+    pools::destroy(maps, "AUDIO_CODE", m_audioBeatAnimator);
+    pools::destroy(maps, "AUDIO_CODE", m_audioGameInterface);
+
+    pools::destroy(maps, "UPDATE_TASK", m_liverySaveSlotManager);
+    pools::destroy(maps, "UPDATE_TASK", m_vehicleSettingsManager);
+    if (game::SaveSystemGlobals::s_crossTitleSearch == m_crossTitleSearch)
+        game::SaveSystemGlobals::s_crossTitleSearch = nullptr;
+    pools::destroy(maps, "SAVE_GAME", m_crossTitleSearch);
+    if (game::SaveSystemGlobals::s_collectionManager == m_collectionManager)
+        game::SaveSystemGlobals::s_collectionManager = nullptr;
+    pools::destroy(maps, "SAVE_GAME", m_collectionManager);
+    if (game::SaveSystemGlobals::s_saveSystem == m_saveSystem) game::SaveSystemGlobals::s_saveSystem = nullptr;
+    pools::destroy(maps, "SAVE_GAME", m_saveSystem);
+    m_saveTransform = nullptr;
+    if (game::SaveSystemGlobals::s_userInterface == m_saveSystemUserInterface)
+        game::SaveSystemGlobals::s_userInterface = nullptr;
+    pools::destroy(maps, "SAVE_GAME", m_saveSystemUserInterface);
+    pools::destroy(maps, "SAVE_GAME", m_protectedDataContext);
+    pools::destroy(maps, "UPDATE_TASK", m_cameraControllers[0]);
+    pools::destroy(maps, "UPDATE_TASK", m_cameraControllers[1]);
+    pools::destroy(maps, "DEBUG", m_sliderMenuList);
+    pools::destroy(maps, "UPDATE_TASK", m_protectedBuffer);
+    pools::destroy(maps, "UPDATE_TASK", m_broadcasterName);
+}
+
+// The vehicles were taken out of the system by whoever loaded them; what is
+// left is removed before the system goes.
+void UpdateTask::cleanupVehicleSystem() {
+    m_ghostedTransparencyManager.setVehicleSystem(nullptr);
+    if (m_physicsUpdateManager) m_physicsUpdateManager->setVehicleSystem(nullptr);
+    if (m_physicsStage1) m_physicsStage1->setVehicleSystem(nullptr);
+    if (m_physicsStage7) m_physicsStage7->setVehicleSystem(nullptr);
+    if (game::LightsPlugin::getInstance().getVehicleSystem() == m_vehicleSystem && m_vehicleSystem)
+        game::LightsPlugin::getInstance().setVehicleSystem(nullptr);
+    if (!m_vehicleSystem) return;
+    while (m_vehicleSystem->getVehicleCount() > 0) m_vehicleSystem->removeVehicle(0);
+    vorn::VoMemoryMapDirectory& maps = m_memoryMapDirectory;
+    pools::destroy(maps, "VEHICLE_SYSTEM", m_viewableCacheClear);
+    pools::destroy(maps, "VEHICLE_SYSTEM", m_vehicleSystem);
 }
 
 void UpdateTask::onUpdate() {

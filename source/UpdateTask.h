@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "GhostedTransparencyManager.h"
 #include "UpdateTaskFlags.h"
 #include "core/kernel/VoRandom.h"
 #include "core/kernel/VoString.h"
@@ -214,6 +215,7 @@ class Manager;
 }  // namespace driverAssists
 namespace savegame {
 class CollectionManager;
+class Component;
 }  // namespace savegame
 }  // namespace voRacing
 
@@ -346,6 +348,19 @@ private:
     void bindMessageHandlers();
     // The physics update manager and its stages, default-made from UPDATE_TASK.
     void createPhysicsSystems();
+    // The vehicle system and its viewable cache clear, from the pool.
+    void initialiseVehicleSystem(vorn::VoIAllocPool& pool, const vorn::VoStringBase& name);
+    // The save system, its user interface and the "profile" collection.
+    void initialiseSaveSystem();
+    // A failure is recorded, not fatal; nothing without a collection manager.
+    void registerProfileComponent(voRacing::savegame::Component& component, const char* failureText);
+    void initialiseAudio();
+    void initialiseParticles();
+    // Takes the race world apart (the systems made before the services).
+    void cleanupWorld();
+    // Withdraws the race world's bindings from the game resource.
+    void withdrawWorld();
+    void cleanupVehicleSystem();
     void initialisePhysicsStages();
     // Steps after the race world: game modes, progression, network, front
     // end, cutscenes.
@@ -574,6 +589,7 @@ private:
     game::CarSequenceReplay::Manager* m_carSequenceReplayManager = nullptr;
     game::CarSequenceReplay::TimeControlManager* m_timeControlManager = nullptr;
     vorn::VoDlcDllManager* m_dlcDllManager = nullptr;
+    game::GhostedTransparencyManager m_ghostedTransparencyManager;
 };
 
 }  // namespace TZK4

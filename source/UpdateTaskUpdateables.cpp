@@ -2,6 +2,34 @@
 // the start-up set of updateables on both managers in the frame's order.
 
 #include "Input2.h"
+#include "AntiCheatMessagingSystem.h"
+#include "CarMonitorManager.h"
+#include "ControllerConnectionMonitor.h"
+#include "EnvironmentPFXUpdateManager.h"
+#include "FlashbackHintSystem.h"
+#include "PFXUpdateables.h"
+#include "ResetLines.h"
+#include "ResetLinesManager.h"
+#include "SaveSystemUserInterface.h"
+#include "SkidmarksUpdate.h"
+#include "TerminalDamageManager.h"
+#include "Unlocks.h"
+#include "VehicleDamageRecorder.h"
+#include "VehicleMudUpdate.h"
+#include "VehiclePFXUpdateManager.h"
+#include "VehicleSystem.h"
+#include "ViewableCacheClear.h"
+#include "achievements/Achievements.h"
+#include "ai/AIManager.h"
+#include "audio/AudioBeatAnimator.h"
+#include "audio/AudioManager.h"
+#include "audio/AudioMessageHandler.h"
+#include "camera_system/CameraController.h"
+#include "career/CareerExposure.h"
+#include "progress/RaceManagerProgressGlue.h"
+#include "savegame/CrossTitleSearch.h"
+#include "trigger/TriggerManager.h"
+#include "vehicle_placement/VehiclePlacementManager.h"
 #include "PhysicsUpdateManager.h"
 #include "PhysicsUpdateables.h"
 #include "CatchUp.h"
@@ -75,9 +103,14 @@ void remove(vorn::VoUpdateManager* manager, T* updateable) {
     if (manager && updateable) manager->deregisterUpdateable(*updateable);
 }
 
+template <class T>
+void addFixed(vorn::VoUpdateManager& manager, T* updateable, int priority, double minStep, const char* name) {
+    if (updateable) manager.registerUpdateable(*updateable, priority, minStep, 0.0, 5, name, -1, 1, true);
+}
+
 }  // namespace
 
-// In the frame's order; the systems not made yet have no entry.
+// In the frame's order; the systems not made have no entry.
 void UpdateTask::registerAllUpdateables() {
     vorn::VoUpdateManager& manager = getUpdateManager();
     manager.registerUpdateable(m_input, 7, "New Input", -1, 1);
@@ -85,16 +118,39 @@ void UpdateTask::registerAllUpdateables() {
     // The services' entries (network, online services, race history, front
     // end, game modes...) follow the system event manager.
     registerServiceUpdateables();
+    add(manager, m_unlocks, 1, "Unlocks", -1);
+    add(manager, m_achievements, 1, "Achievements", -1);
     manager.registerUpdateable(vorn::VoSingleton<vorn::VoSystemEventMonitor>::it(), 1, "System Event Monitor", -1, 1);
+    add(manager, m_saveSystemUserInterface, 1, "SaveSystemUI", -1);
+    add(manager, m_crossTitleSearch, 1, "CrossTitleSearch", -1);
+    add(manager, m_particleUpdate1, 4, "Particle Manager Update 1", -1);
+    add(manager, m_particleUpdate2, 26, "Particle Manager Update 2", -1);
+    add(manager, m_carMonitorManager, 1, "CarMonitorManager", 2);
+    add(manager, m_environmentPfxUpdateManager, 3, "Track PFX Update", 10);
+    add(manager, m_vehiclePfxUpdateManager, 3, "Vehicle PFX Update", 10);
+    add(manager, m_physicsDev, 1, "PhysicsDev", 10);
+    add(manager, m_triggerManager, 1, "Trigger Manager", 10);
+    add(manager, m_cameraControllers[0], 20, "Camera Controller", 42);
+    add(manager, m_cameraControllers[1], 20, "Camera Controller", 42);
+    add(manager, m_vehicleMudUpdate, 18, "Vehicle Mud System", 10);
+    add(manager, m_vehicleSystem, 2, "Vehicle System", 10);
     add(manager, m_osd, 31, "Osd", 14);
     add(manager, m_nonCollideableCloth, 27, "Non collide cloth", 10);
-    add(manager, m_catchUp, 19, "Catch-Up", 2);
     add(manager, m_updateSideVehicleDamage, 0, "Vehicle damage", 14);
+    add(manager, m_vehicleDamageRecorder, 23, "Vehicle Damage Recorder", 2);
+    add(manager, m_catchUp, 19, "Catch-Up", 2);
+    add(manager, m_resetLines, 1, "ResetLines update", 2);
+    add(manager, m_resetLinesManager, 1, "ResetLinesManager update", 6);
+    add(manager, m_vehiclePlacementManager, 18, "Vehicle Scratch System", 2);
+    add(manager, m_terminalDamageManager, 1, "TerminalDamageManager update", 2);
     add(manager, m_preDeformVegetation, 5, "Pre veg deform", 2);
     add(manager, m_postDeformVegetation, 17, "Post veg deform", 2);
+    addFixed(manager, m_audioMessageHandler, 28, 0.0, "Audio Interface");
+    addFixed(manager, m_audioManager, 28, 0.0, "Audio Manager");
     if (m_physicsUpdateManager)
         manager.registerUpdateable(*m_physicsUpdateManager, 8, static_cast<double>(0.025f), 0.0, 5, "Physics updatable",
                                    2, 1, true);
+    add(manager, m_audioBeatAnimator, 28, "Audio Manager", -1);
 
     if (m_physicsStage1) m_physicsStage1->setVehicleSystem(m_vehicleSystem);
     if (m_physicsStage7) m_physicsStage7->setVehicleSystem(m_vehicleSystem);
@@ -109,31 +165,68 @@ void UpdateTask::registerAllUpdateables() {
         add(*physics, m_physicsStage5, 12, "Physics Stage 5", 1);
         add(*physics, m_physicsStage6, 13, "Physics Stage 6", 1);
         add(*physics, m_physicsStage7, 14, "Physics Stage 7", 1);
+        add(*physics, m_raceManagerProgressGlue, 19, "Race Manager Progress Glue", 1);
+        add(*physics, m_skidmarksUpdate, 15, "Skidmarks System", 1);
     }
+    add(manager, m_aiManager, 29, "AI Manager", 2);
+    add(manager, m_controllerConnectionMonitor, 1, "ControllerConnectionMonitor", -1);
+    add(manager, m_careerExposure, 1, "game_career_exposure", -1);
     add(manager, m_databaseQueryExposure, 1, "game_database_query_exposure", -1);
+    add(manager, m_flashbackHintSystem, 1, "game_flashback_hint_system", 2);
 }
 
 void UpdateTask::deregisterAllUpdateables() {
     vorn::VoUpdateManager& manager = getUpdateManager();
     PhysicsUpdateManager* physics = m_physicsUpdateManager;
+    remove(&manager, m_unlocks);
     manager.deregisterUpdateable(m_input);
+    remove(&manager, m_careerExposure);
     remove(&manager, m_databaseQueryExposure);
-    remove(&manager, m_systemEventManager);
-    deregisterServiceUpdateables();
+    remove(&manager, m_controllerConnectionMonitor);
+    remove(&manager, m_audioManager);
+    remove(&manager, m_achievements);
+    remove(&manager, m_carMonitorManager);
+    remove(&manager, m_vehicleMudUpdate);
+    remove(physics, m_skidmarksUpdate);
+    remove(&manager, m_vehiclePlacementManager);
+    remove(&manager, m_particleUpdate1);
+    remove(&manager, m_particleUpdate2);
+    remove(&manager, m_environmentPfxUpdateManager);
+    remove(&manager, m_vehiclePfxUpdateManager);
     remove(&manager, m_physicsDev);
+    remove(&manager, m_catchUp);
+    remove(&manager, m_triggerManager);
+    remove(&manager, m_cameraControllers[0]);
+    remove(&manager, m_cameraControllers[1]);
+    remove(physics, m_raceManagerProgressGlue);
+    remove(&manager, m_osd);
+    remove(&manager, m_vehicleSystem);
+    remove(&manager, m_resetLines);
+    remove(&manager, m_resetLinesManager);
+    remove(&manager, m_terminalDamageManager);
+    remove(&manager, m_vehicleDamageRecorder);
+    remove(&manager, m_crossTitleSearch);
+    remove(&manager, m_saveSystemUserInterface);
     remove(&manager, m_preDeformVegetation);
     remove(&manager, m_postDeformVegetation);
+    // The services' entries (and those they registered when made).
+    deregisterServiceUpdateables();
+    remove(physics, m_viewableCacheClear);
     remove(physics, m_physicsNetForces);
     PhysicsUpdateableMiddleStage* middle[] = {m_physicsStage2, m_physicsStage3, m_physicsStage4, m_physicsStage5,
                                               m_physicsStage6};
     remove(physics, m_physicsStage1);
     for (PhysicsUpdateableMiddleStage* stage : middle) remove(physics, stage);
     remove(physics, m_physicsStage7);
+    remove(&manager, m_aiManager);
     remove(&manager, m_physicsUpdateManager);
     remove(&manager, m_nonCollideableCloth);
     remove(&manager, m_updateSideVehicleDamage);
-    remove(&manager, m_catchUp);
-    remove(&manager, m_osd);
+    remove(&manager, m_flashbackHintSystem);
+    // Not in the list above; it goes with the managers' other entries.
+    remove(&manager, m_audioMessageHandler);
+    remove(&manager, m_audioBeatAnimator);
+    remove(&manager, m_systemEventManager);
     manager.deregisterUpdateable(vorn::VoSingleton<vorn::VoSystemEventMonitor>::it());
 }
 
