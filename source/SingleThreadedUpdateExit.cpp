@@ -1,6 +1,8 @@
 #include "SingleThreadedUpdateExit.h"
 
 #include "Tovrash/WinSysInfo.h"
+#include "AccessibilityShortcuts.h"
+#include "ReplayHighlightManager.h"
 #include "SaveSystemGlobals.h"
 #include "UpdateTask.h"
 #include "achievements/VoAchievementsSteam.h"
@@ -25,6 +27,7 @@ namespace SingleThreadedUpdate {
 vorn::VoMutex Exit::m_exitMutex;
 UpdateTask* Exit::s_updateTask = nullptr;
 vorn::VoAchievementsSteam* Exit::m_achievements = nullptr;
+voRacing::ReplayHighlightManager* Exit::m_highlightManager = nullptr;
 voRacing::GameFFB* Exit::m_gameFFB = nullptr;
 FileErrorHandler* Exit::m_fileErrorHandler = nullptr;
 char Exit::m_rootPath[Exit::kRootPathCapacity] = {};
@@ -81,10 +84,12 @@ void Exit::exit(bool waitForSave, bool) {
                 contentManager->getDownloadedContentHandler()))
             handler->terminate();
     }
+    if (m_highlightManager) m_highlightManager->terminate();
     if (m_dataSetMonitor) m_dataSetMonitor->terminate();
     if (m_fileStream) m_fileStream->terminate();
     vorn::vehiclePhysics::motionPlatform::dbox_deinitialise();
     SteamAPI_Shutdown();
+    voRacing::AccessibilityShortcuts::enable();
 
     vorn::voSetGlobalAssertLog(nullptr);
     vorn::voSetGlobalErrnoLog(nullptr);

@@ -14,7 +14,8 @@ class VoFileStream;
 namespace voRacing {
 class AudioManager;
 class GameFFB;
-}
+class ReplayHighlightManager;
+}  // namespace voRacing
 
 namespace game {
 class FileSystemPatchManager;
@@ -47,6 +48,8 @@ public:
     static UpdateTask* s_updateTask;
     // Set by the update task's initialisation under the exit mutex.
     static vorn::VoAchievementsSteam* m_achievements;
+    // Set by the replay set-up.
+    static voRacing::ReplayHighlightManager* m_highlightManager;
     static voRacing::GameFFB* m_gameFFB;
     static FileErrorHandler* m_fileErrorHandler;
     static char m_rootPath[kRootPathCapacity];

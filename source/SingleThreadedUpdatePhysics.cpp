@@ -6,7 +6,12 @@
 #include "RenderTask.h"
 #include "UpdateTask.h"
 #include "VehicleSystem.h"
+#include "Vehicle.h"
 #include "physics/VoClothManager.h"
+#include "physics/VoPhysicsWorld.h"
+#include "physics/VoWindSystem.h"
+#include "physics_vehicle/Car.h"
+#include "wind/WindPlugin.h"
 
 namespace TZK4::SingleThreadedUpdate {
 
@@ -43,12 +48,24 @@ void Physics::update(const double& frameTime) {
         m_renderTask->m_clothManager = clothManager;
         m_renderTask->setVehicleSystem(vehicles);
         m_renderTask->m_vegetationDeformSystem = deformSystem;
-        // No wind plugin yet: the render side and the cloth see no wind.
-        m_renderTask->m_windSystem = nullptr;
     }
-    if (clothManager) {
-        clothManager->m_windSystem = nullptr;
-        clothManager->synchronise();
+    vorn::VoWindSystem* wind = voRacing::WindPlugin::getInstance().getWindInterface();
+    if (m_renderTask) m_renderTask->m_windSystem = wind;
+    if (clothManager) clothManager->m_windSystem = wind;
+
+    if (world) {
+        world->resetUpdateFeedback();
+        world->synchroniseWithRenderer(nullptr);
+    }
+    if (clothManager) clothManager->synchronise();
+
+    if (!wind) return;
+    wind->update(static_cast<float>(m_updateTask ? m_updateTask->getTimeStep() : 0.0));
+    vorn::VoLocalEffectorSystem* effectors = wind->getLocalEffectorSystem();
+    if (!effectors || !vehicles) return;
+    for (voRacing::Vehicle* vehicle : vehicles->getVehicles()) {
+        vorn::vehiclePhysics::Car* car = vehicle ? vehicle->getPhysicsCar() : nullptr;
+        if (car && car->getRigidBody()) effectors->assignWakeIfPossible(car->getRigidBody());
     }
 }
 

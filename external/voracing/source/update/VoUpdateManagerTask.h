@@ -30,6 +30,8 @@ public:
     void setOnUpdateFlags2(int flags) { m_onUpdateFlags2 = flags; }
 
     VoUpdateManager& getUpdateManager() { return m_manager; }
+    // The step of the update started last.
+    double getTimeStep() const { return m_timeStep; }
     VoSignal& getStopSignal() { return m_stopSignal; }
 
 private:

@@ -92,6 +92,10 @@ public:
     void updateRemainingStages();
 
     VoPhysicsRigidBody* getFirstActiveRigidBody() const { return nullptr; }
+    // Between frames: the collision feedback of the frame is cleared and the
+    // bodies' poses are handed to the renderer; no body reports feedback yet.
+    void resetUpdateFeedback() {}
+    void synchroniseWithRenderer(void* renderer) { (void)renderer; }
 
     const VoPhysicsWorldInit& getInit() const { return m_init; }
     int getCurrentStage() const { return m_stage; }
