@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibilityShortcuts.h"
 #include "Application.h"
 #include "TovrashWindows.h"
 #include "Tovrash/WinDrives.h"
@@ -156,7 +157,7 @@ int WINAPI WinMain(Tovrash::HINSTANCE, Tovrash::HINSTANCE, Tovrash::LPSTR, int) 
         vorn::voMessageDialogShowDirtyDisc();
     }
 
-    // waits for voRacing::AccessibilityShortcuts::disable
+    voRacing::AccessibilityShortcuts::disable();
 
     {
         char folder[512];
@@ -194,7 +195,7 @@ int WINAPI WinMain(Tovrash::HINSTANCE, Tovrash::HINSTANCE, Tovrash::LPSTR, int) 
     }
     Tovrash::MessageBoxW(nullptr, message, Tovrash::TovrashGet2ByteFor4ByteString(L"Strevanta"), 0);
     SteamAPI_Shutdown();
-    // waits for voRacing::AccessibilityShortcuts::enable
+    voRacing::AccessibilityShortcuts::enable();
     delete record;
     delete heap;
     return 1;

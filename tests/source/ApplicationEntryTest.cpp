@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "AccessibilityShortcuts.h"
+#include "Tovrash/WinHooks.h"
 #include "TovrashWindows.h"
 #include "User Interface/COskelAlert.h"
 #include "storage/StorageGlobals.h"
@@ -27,6 +29,9 @@ TEST(ApplicationEntry, SecondCopyShowsAlreadyRunningAndReturns1) {
     COskelAlert::SetResponder(nullptr);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(boxes, std::vector<std::string>{"Strevanta / Strevanta is already running!"});
+    // The shortcut keys, off while the entry ran, are the system's again.
+    EXPECT_FALSE(voRacing::AccessibilityShortcuts::isDisabled());
+    EXPECT_FALSE(Tovrash::VrashIsHookActive(Tovrash::WH_KEYBOARD_LL));
 }
 
 }  // namespace
