@@ -45,6 +45,12 @@ ZNDX::PResult PRenderState::submitRenderInstance(ZNDX::PRenderInstance& renderIn
                                                  ZNDX::PShaderInstance* shaderInstance) {
     ZNDX::PShaderGroup* group = shaderInstance ? shaderInstance->getShader() : nullptr;
     if (!group) return ZNDX::PRESULT_OK;
+    // The common case in a sorted list: the same group and shader instance
+    // as the last one, its pass still open.
+    if (group == m_group && shaderInstance == m_instance && m_shader == m_openShader) {
+        draw(renderInstance, m_passIndex);
+        return ZNDX::PRESULT_OK;
+    }
 
     unsigned passIndex = m_passIndex;
     if (group != m_group) {
@@ -80,11 +86,17 @@ ZNDX::PResult PRenderState::submitRenderInstance(ZNDX::PRenderInstance& renderIn
         m_passIndex = passIndex;
     }
 
-    m_shader->setParameters(m_renderInterface, renderInstance, m_camera, passIndex);
-    m_shader->setStreams(m_renderInterface, renderInstance);
-    renderInstance.submit(m_renderInterface);
-    m_shader->releaseStreams(m_renderInterface, renderInstance);
+    draw(renderInstance, passIndex);
     return ZNDX::PRESULT_OK;
+}
+
+void PRenderState::draw(ZNDX::PRenderInstance& renderInstance, unsigned passIndex) {
+    ZNDX::PShader& shader = *m_shader;
+    ZNDX::PRenderInterface& renderInterface = m_renderInterface;
+    shader.setParameters(renderInterface, renderInstance, m_camera, passIndex);
+    shader.setStreams(renderInterface, renderInstance);
+    renderInstance.submit(renderInterface);
+    shader.releaseStreams(renderInterface, renderInstance);
 }
 
 void renderRenderInstanceList(ZNDX::PBTreeNode* list, std::uint32_t traversalNumber, std::uint64_t primaryMask,

@@ -43,6 +43,8 @@ private:
     // The first pass sharing a bit with the primary mask, else with the
     // secondary one; false for none.
     bool choosePass(const ZNDX::PShaderGroup& group, unsigned& passIndex) const;
+    // The instance's own parameters and streams, and its submission.
+    void draw(ZNDX::PRenderInstance& renderInstance, unsigned passIndex);
 
     std::uint32_t m_traversalNumber;
     std::uint64_t m_primaryMask;
