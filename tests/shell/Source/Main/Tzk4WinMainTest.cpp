@@ -261,12 +261,12 @@ TEST(Tzk4WinMain, StartsTurnsFramesAndQuitsCleanly) {
 }
 
 // A broken memory map in the data (a copy of the bundle's data, in the folder
-// "StrevantaData" of OSKEL_RUNTIME_DATA_FOLDER, the bundle without its own) ends the start with
-// its "ASSERT: " line and status 1.
-// Disabled: the storage system reads the maps from the packed disc archive
-// (its table linked into the program), not from the loose file changed here;
-// enable once a data root's own files can stand in for the archive's.
-TEST(Tzk4WinMain, DISABLED_BrokenMemoryMapEndsTheStartWithStatus1) {
+// "StrevantaData" of OSKEL_RUNTIME_DATA_FOLDER, the bundle without its own)
+// ends the start with its "ASSERT: " line and status 1. The game reads the
+// map from the packed disc archive, which overlays the loose files: Python
+// finds the map's deflated copy in the archive's volume (the stream that
+// inflates to the loose file) and breaks it there.
+TEST(Tzk4WinMain, BrokenMemoryMapEndsTheStartWithStatus1) {
     char pattern[4096];
     std::snprintf(pattern, sizeof pattern, "%s/tzk4-nodata-XXXXXX", TZ_BUILD_DIR);
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -277,17 +277,27 @@ TEST(Tzk4WinMain, DISABLED_BrokenMemoryMapEndsTheStartWithStatus1) {
                            "/Contents/Resources/Data' '" + folder + "/runtime/StrevantaData'")
                               .c_str()),
               0);
-    // Cut the application map in the middle of an element.
-    const std::string map = folder + "/runtime/StrevantaData/system/applicationmemorymap64.xml";
-    std::string text;
-    {
-        std::ifstream in(map);
-        std::stringstream all;
-        all << in.rdbuf();
-        text = all.str();
-    }
-    ASSERT_GT(text.size(), 100u) << map;
-    std::ofstream(map, std::ios::trunc) << text.substr(0, text.size() / 2);
+    bool ok = false;
+    const std::string found = testsupport::RunCommand(
+        "python3 - '" + folder + "/runtime/StrevantaData' <<'PYTHON'\n"
+        "import sys, zlib\n"
+        "root = sys.argv[1]\n"
+        "volume = bytearray(open(root + '/disc_000.vol', 'rb').read())\n"
+        "wanted = open(root + '/system/applicationmemorymap64.xml', 'rb').read()\n"
+        "for at in range(len(volume)):\n"
+        "    stream = zlib.decompressobj(-15)\n"
+        "    try:\n"
+        "        if stream.decompress(bytes(volume[at:at + 65536])) == wanted and stream.eof:\n"
+        "            size = len(volume) - at - len(stream.unused_data)\n"
+        "            volume[at + size // 2] ^= 0xFF\n"
+        "            open(root + '/disc_000.vol', 'wb').write(volume)\n"
+        "            print('broken at', at + size // 2)\n"
+        "            break\n"
+        "    except zlib.error:\n"
+        "        pass\n"
+        "PYTHON",
+        &ok);
+    ASSERT_TRUE(ok && found.rfind("broken at", 0) == 0) << found;
 
     const std::string exe = folder + "/tzk4.app/Contents/MacOS/tzk4";
     int status = -1;
@@ -295,9 +305,8 @@ TEST(Tzk4WinMain, DISABLED_BrokenMemoryMapEndsTheStartWithStatus1) {
         "env OSKEL_RUNTIME_DATA_FOLDER='" + folder + "/runtime' HOME='" + folder + "/home' XDG_CONFIG_HOME='" + folder +
             "/home/.config' XDG_DATA_HOME='" + folder + "/home/.local/share' '" + exe + "' -noavx -logging",
         status);
-    std::string log;
-    bool ok = false;
-    log = testsupport::RunCommand("cat '" + folder + "'/home/.local/share/Oskel/Strevanta/VFS/Storage/logs/Strevanta_*", &ok);
+    const std::string log =
+        testsupport::RunCommand("cat '" + folder + "'/home/.local/share/Oskel/Strevanta/VFS/Storage/logs/Strevanta_*", &ok);
     std::system(("rm -rf '" + folder + "'").c_str());
     EXPECT_NE(out.find("data root: " + folder + "/runtime/StrevantaData (from OSKEL_RUNTIME_DATA_FOLDER)"), std::string::npos)
         << out;
