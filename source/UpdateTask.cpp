@@ -229,6 +229,7 @@ void UpdateTask::withdrawWorld() {
     resource->set<game::Rewards>(nullptr);
     resource->set<game::Unlocks>(nullptr);
     resource->set<game::VehicleSettingsManager>(nullptr);
+    resource->set<DataExporters>(nullptr);
 }
 
 void UpdateTask::cleanupWorld() {
@@ -332,8 +333,19 @@ void UpdateTask::cleanupVehicleSystem() {
 
 void UpdateTask::onUpdate() {
     if (m_messageQueue) m_messageQueue->dispatch();
+    // The front end's resource takes the particle manager once; the
+    // headless front end has no resource and the build no particle manager.
+    if (!m_frontEndParticlesBound && m_frontEndUpdate) m_frontEndParticlesBound = true;
+    if (m_speechCommentaryPlayer) m_speechCommentaryPlayer->update(static_cast<float>(getTimeStep()));
     if (m_depthOfFieldArbiter) m_depthOfFieldArbiter->update();
     if (m_newsCoordinator) m_newsCoordinator->notifyListenersOfChanges();
+    // The telemetry follows the race period.
+    if (m_updateTaskFlags.m_racePeriodActive) {
+        if (!m_dataExporters.isInRacePeriod()) m_dataExporters.enterRacePeriod();
+    } else if (m_dataExporters.isInRacePeriod()) {
+        m_dataExporters.endMotionPlatformSession();
+        m_dataExporters.leaveRacePeriod();
+    }
 }
 
 void UpdateTask::startUpdate(double step) {
@@ -342,12 +354,14 @@ void UpdateTask::startUpdate(double step) {
         m_restartedFromStandstill = false;
         if (step < kRestartTimeStep) step = kRestartTimeStep;
     }
-    vorn::VoUpdateManagerTask::startUpdate(step, m_timeScale >= 1.0);
+    // No catch-up in slow motion or in the front end's own career.
+    const bool uiCareer = m_careerManager && m_careerManager->getCurrentCareerType() == kUiCareer;
+    vorn::VoUpdateManagerTask::startUpdate(step, m_timeScale >= 1.0 && !uiCareer);
 }
 
 void UpdateTask::focusLost() {
-    // No career manager yet, so never the benchmark career: always a pause.
-    m_focusLostPauseRequest = true;
+    // The benchmark runs on unattended: no pause.
+    if (!m_careerManager || m_careerManager->getCurrentCareerType() != kBenchmarkCareer) m_focusLostPauseRequest = true;
     m_updateTaskFlags.m_flags &= static_cast<std::uint16_t>(~kFlagHasFocus);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "DataExporters.h"
 #include "GhostedTransparencyManager.h"
 #include "UpdateTaskFlags.h"
 #include "core/kernel/VoRandom.h"
@@ -278,6 +279,7 @@ public:
     void focusGained();
     bool hasFocus() const { return (m_updateTaskFlags.m_flags & kFlagHasFocus) != 0; }
     bool isFocusLostPauseRequested() const { return m_focusLostPauseRequest; }
+    DataExporters& getDataExporters() { return m_dataExporters; }
     void clearFocusLostPauseRequest() { m_focusLostPauseRequest = false; }
     // Also published in the game resource.
     void setGameFFB(voRacing::GameFFB* gameFFB);
@@ -333,6 +335,9 @@ public:
     static constexpr double kRestartTimeStep = static_cast<double>(1e-5f);
     static constexpr std::uint16_t kFlagHasFocus = 1u << 7;
     static constexpr std::uint16_t kFlagRaceRegistered = 1u << 10;
+    // Career types the task itself tests.
+    static constexpr int kUiCareer = 2;
+    static constexpr int kBenchmarkCareer = 8;
 
     // The time of day's seed: seconds x 10000 + minutes x 1000 + hours x 100.
     static unsigned int randomSeedFor(int hours, int minutes, int seconds);
@@ -590,6 +595,7 @@ private:
     game::CarSequenceReplay::TimeControlManager* m_timeControlManager = nullptr;
     vorn::VoDlcDllManager* m_dlcDllManager = nullptr;
     game::GhostedTransparencyManager m_ghostedTransparencyManager;
+    TZK4::DataExporters m_dataExporters;
 };
 
 }  // namespace TZK4

@@ -664,6 +664,7 @@ void UpdateTask::publishWorld() {
     resource->set<game::Rewards>(m_rewards);
     resource->set<game::Unlocks>(m_unlocks);
     resource->set<game::VehicleSettingsManager>(m_vehicleSettingsManager);
+    resource->set<DataExporters>(&m_dataExporters);
 }
 
 }  // namespace TZK4

@@ -568,6 +568,61 @@ TEST_F(UpdateTaskInitialiseTest, ASaveSystemThatCannotStartIsRecordedAndTheStart
     vorn::VoGlobalDataSetManager::shutdown();
 }
 
+// The frame's own work: catch-up off in slow motion and in the front end's
+// career, no pause for a lost focus in the benchmark, the commentary
+// stepped with the task's step, and the telemetry following the race period.
+TEST_F(UpdateTaskInitialiseTest, TheFrameFollowsTheCareerTheStepAndTheRacePeriod) {
+    FullWorld world(services);
+    auto task = makeTaskWith(services, log, world.maps, *world.workers);
+    ASSERT_TRUE(task->initialise());
+    vorn::VoGameResource& resource = *task->getGameResource();
+    game::career::CareerManager* career = resource.get<game::career::CareerManager>();
+    ASSERT_NE(nullptr, career);
+
+    struct Case {
+        int careerType;
+        double timeScale;
+        bool catchUp;
+    };
+    for (const Case& c : {Case{0, 1.0, true}, Case{2, 1.0, false}, Case{0, 0.5, false}, Case{9, 2.0, true}}) {
+        career->setCurrentCareerType(c.careerType);
+        task->setTimeScale(c.timeScale);
+        task->startUpdate(0.016);
+        EXPECT_EQ(c.catchUp, task->getUpdateManager().getMinTimeStepEnabled())
+            << c.careerType << " at " << c.timeScale;
+    }
+    task->setTimeScale(1.0);
+
+    career->setCurrentCareerType(TZK4::UpdateTask::kBenchmarkCareer);
+    task->focusLost();
+    EXPECT_FALSE(task->isFocusLostPauseRequested());
+    career->setCurrentCareerType(0);
+    task->focusLost();
+    EXPECT_TRUE(task->isFocusLostPauseRequested());
+    task->focusGained();
+
+    auto* commentary = resource.get<game::AudioSpeechCommentaryPlayer>();
+    ASSERT_NE(nullptr, commentary);
+    task->startUpdate(0.25);
+    task->onUpdate();
+    EXPECT_FLOAT_EQ(0.25f, commentary->getElapsed());
+
+    TZK4::DataExporters* exporters = resource.get<TZK4::DataExporters>();
+    ASSERT_EQ(&task->getDataExporters(), exporters);
+    resource.get<game::UpdateTaskFlags>()->m_racePeriodActive = 1;
+    task->onUpdate();
+    task->onUpdate();
+    EXPECT_TRUE(exporters->isInRacePeriod());
+    EXPECT_EQ(0, exporters->getMotionSessionsEnded());
+    resource.get<game::UpdateTaskFlags>()->m_racePeriodActive = 0;
+    task->onUpdate();
+    task->onUpdate();
+    EXPECT_FALSE(exporters->isInRacePeriod());
+    EXPECT_EQ(1, exporters->getMotionSessionsEnded());
+    task->cleanup();
+    EXPECT_EQ(nullptr, resource.get<TZK4::DataExporters>());
+}
+
 // The physics update manager is a race-only, fixed-step entry of the task's
 // manager: nothing of it runs in the front end.
 TEST_F(UpdateTaskInitialiseTest, PhysicsRunsOnlyInARaceInAtMostFiveEqualSteps) {
