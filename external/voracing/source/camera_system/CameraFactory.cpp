@@ -11,16 +11,12 @@
 
 namespace voRacing {
 
-// Constant-initialised, so registrations from any static initialiser find it.
-CameraFactory::Registration* CameraFactory::s_first = nullptr;
+const IRegisterCameraView* g_rootRegisteredView = nullptr;
 
-CameraFactory::Registration::Registration(const char* typeName, Creator create)
-    : m_typeName(typeName), m_create(create), m_next(s_first) {
-    s_first = this;
-}
+IRegisterCameraView::IRegisterCameraView() : m_next(g_rootRegisteredView) { g_rootRegisteredView = this; }
 
-const CameraFactory::Registration* CameraFactory::findType(const char* typeName) {
-    for (const Registration* r = s_first; r; r = r->getNext())
+const IRegisterCameraView* CameraFactory::findType(const char* typeName) {
+    for (const IRegisterCameraView* r = g_rootRegisteredView; r; r = r->getNextView())
         if (cameraTextEqualNoCase(r->getTypeName(), typeName)) return r;
     return nullptr;
 }
@@ -75,7 +71,7 @@ View* CameraFactory::createView(vorn::VoXmlTreeIterator& element, Viewable* view
     if (!type) return nullptr;
     // Only the exact type text: a "chase" view may be a reverse one.
     if (std::strcmp(type, "Chase") == 0 && ident && hasReversePiece(ident)) return nullptr;
-    const Registration* registration = findType(type);
+    const IRegisterCameraView* registration = findType(type);
     if (!registration) return nullptr;
     View* view = registration->create(pool);
     if (!view) return nullptr;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Viewable.h"
 #include "camera_system/CameraFactory.h"
 #include "core/memory/VoIAllocPool.h"
 
@@ -12,7 +13,7 @@ using namespace Vectormath::Aos;
 const std::int32_t ChaseCameraView::m_typeID = 1;
 
 namespace {
-const CameraFactory::Registration s_chaseType("Chase", &createViewOfType<ChaseCameraView>);
+const TRegisterCameraView<ChaseCameraView> s_chaseType("Chase");
 }
 
 ChaseCameraView::ChaseCameraView() {
@@ -22,6 +23,8 @@ ChaseCameraView::ChaseCameraView() {
     m_state.nearPlane = 0.2f;
     m_state.sourceRelativePosition = Vector4(m_offset, 1.0f);
 }
+
+bool ChaseCameraView::allowsChaseControl0() const { return getSource() && getSource()->getCar(); }
 
 View* ChaseCameraView::clone(vorn::VoIAllocPool& pool, bool) {
     void* memory = pool.allocate(sizeof(ChaseCameraView), alignof(ChaseCameraView));

@@ -35,7 +35,21 @@ public:
         View::interpolateTo(buffer, t, hint, m_state);
     }
 
+    // Control 0 of the camera activation zones follows the source car;
+    // without one the view takes no control.
+    bool allowsChaseControl0() const;
+
     ViewStateData m_state;
+    // The chase control behaviour a camera activation zone gave (-1 none);
+    // a locked view drops any control it is given.
+    bool m_controlLock = false;
+    std::int32_t m_control = -1;
+    std::int32_t m_previousControl = -1;
+    CameraPath* m_controlPath = nullptr;
+    CameraPath* m_previousControlPath = nullptr;
+    Vectormath::Aos::Vector3 m_controlStartPosition{0.0f};
+    float m_controlTimer = 0.0f;
+    Vectormath::Aos::Vector3 m_controlAnchor{0.0f};
     // Where the camera sits in the car's frame.
     Vectormath::Aos::Vector3 m_offset{0.0f, 2.0f, -6.0f};
     bool m_cloned = false;

@@ -7,6 +7,7 @@
 #include "Vehicle.h"
 #include "camera_system/CameraFactory.h"
 #include "camera_system/CameraText.h"
+#include "camera_system/ChaseCameraView.h"
 #include "camera_system/ParametersSetManager.h"
 #include "core/kernel/VoString.h"
 #include "core/memory/VoIAllocPool.h"
@@ -89,6 +90,29 @@ void ViewManager::setupAlternateCameras() {
             }
         }
     }
+}
+
+void ViewManager::applyChaseCameraBehaviourSettings(int zone, std::int32_t control, CameraPath* path) {
+    for (View* view : m_views) {
+        if (view->getTypeID() != ChaseCameraView::m_typeID) continue;
+        auto* chase = static_cast<ChaseCameraView*>(view);
+        if (chase->m_controlLock) {
+            chase->m_control = chase->m_previousControl = -1;
+            chase->m_controlPath = chase->m_previousControlPath = nullptr;
+            continue;
+        }
+        chase->m_previousControl = chase->m_control;
+        chase->m_previousControlPath = chase->m_controlPath;
+        const bool refused = control == 0 && !chase->allowsChaseControl0();
+        chase->m_control = refused ? -1 : control;
+        chase->m_controlPath = refused ? nullptr : path;
+        const Vectormath::Aos::Vector3 position = chase->m_state.position;
+        chase->m_controlStartPosition = chase->m_control == -1 ? position : Vectormath::Aos::Vector3(0.0f);
+        chase->m_controlTimer = 0.0f;
+        chase->m_controlAnchor = position;
+    }
+    m_chaseControlZone = zone;
+    m_transitionsEnabled = control == -1;
 }
 
 View* ViewManager::cloneView(View* view, const Viewable*, bool flag) {

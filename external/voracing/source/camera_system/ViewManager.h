@@ -45,6 +45,10 @@ public:
     // of that identifier, or none (index -1).
     void setupAlternateCameras();
 
+    // Gives every chase view the control behaviour of camera activation
+    // zone `zone` (-1 none) and allows blended changes only without one.
+    void applyChaseCameraBehaviourSettings(int zone, std::int32_t control, CameraPath* path);
+
     // Takes ownership of a view allocated from the manager's pool: reset,
     // appended, activated when it is the only view.
     View* appendView(View* view);

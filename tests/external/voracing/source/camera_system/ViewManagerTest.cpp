@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "external/voracing/source/camera_system/ViewTestSupport.h"
+#include "physics_vehicle/Car.h"
 
 using namespace voRacing;
 using namespace Vectormath::Aos;
@@ -212,4 +213,45 @@ TEST_F(Manager, LookUpsRandomCamerasResetAndFlush) {
     manager.flush();
     EXPECT_EQ(manager.getViewCount(), 0u);
     EXPECT_EQ(manager.getRandomVehicleCamera(false), &manager.getNullView());
+}
+
+// A camera activation zone's chase control reaches every chase view: a
+// locked view drops control, control 0 needs the source car, and blended
+// changes are allowed only without a control.
+TEST_F(Manager, ChaseControlOfAZoneReachesEveryChaseView) {
+    vorn::vehiclePhysics::Car physics;
+    Vehicle withCar(&physics);
+    Viewable carSource;
+    carSource.setVehicle(withCar);
+    manager.appendView(camtest::newView("with_car", &carSource));
+    add({"without_car", "locked"});
+    chase(manager, 2)->m_controlLock = true;
+    chase(manager, 2)->m_control = 1;
+    for (int i = 0; i < 3; ++i) chase(manager, i)->m_state.position = Vector3(1.0f + i, 2.0f, 3.0f);
+    // Paths come with the path system; the zone's is only handed on.
+    alignas(16) unsigned char pathStandIn[16];
+    auto* path = reinterpret_cast<CameraPath*>(pathStandIn);
+
+    manager.applyChaseCameraBehaviourSettings(4, 0, path);
+    EXPECT_EQ(manager.getChaseControlZone(), 4);
+    EXPECT_FALSE(manager.areTransitionsEnabled());
+    EXPECT_EQ(chase(manager, 0)->m_control, 0);
+    EXPECT_EQ(chase(manager, 0)->m_controlPath, path);
+    EXPECT_EQ(chase(manager, 0)->m_controlStartPosition.getX(), 0.0f);  // a control starts from zero
+    EXPECT_EQ(chase(manager, 0)->m_controlAnchor.getX(), 1.0f);
+    EXPECT_EQ(chase(manager, 1)->m_control, -1);  // no car to follow
+    EXPECT_EQ(chase(manager, 1)->m_controlPath, nullptr);
+    EXPECT_EQ(chase(manager, 1)->m_controlStartPosition.getX(), 2.0f);
+    EXPECT_EQ(chase(manager, 2)->m_control, -1);  // locked
+    EXPECT_EQ(chase(manager, 2)->m_previousControl, -1);
+
+    chase(manager, 0)->m_controlTimer = 5.0f;
+    manager.applyChaseCameraBehaviourSettings(-1, -1, nullptr);
+    EXPECT_EQ(manager.getChaseControlZone(), -1);
+    EXPECT_TRUE(manager.areTransitionsEnabled());
+    EXPECT_EQ(chase(manager, 0)->m_control, -1);
+    EXPECT_EQ(chase(manager, 0)->m_previousControl, 0);
+    EXPECT_EQ(chase(manager, 0)->m_previousControlPath, path);
+    EXPECT_EQ(chase(manager, 0)->m_controlTimer, 0.0f);
+    EXPECT_EQ(chase(manager, 0)->m_controlStartPosition.getX(), 1.0f);
 }
