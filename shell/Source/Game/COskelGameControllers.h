@@ -33,6 +33,22 @@ public:
     void ResetMouse() {}
     void DelayedRestore() {}
 
+    // Policies the product sets at start-up.
+    bool GetDisconnectWhenHidden() const { return mDisconnectWhenHidden; }
+    void SetDisconnectWhenHidden(bool value) { mDisconnectWhenHidden = value; }
+    bool GetDisconnect() const { return mDisconnect; }
+    void SetDisconnect(bool value) { mDisconnect = value; }
+    bool GetHide() const { return mHide; }
+    void SetHide(bool value) { mHide = value; }
+    bool GetClamp() const { return mClamp; }
+    void SetClamp(bool value) { mClamp = value; }
+    // The pointer may be hidden over the game window.
+    bool CanHide() const { return mHide; }
+
 private:
     COskelGame* mGame;
+    bool mDisconnectWhenHidden = false;
+    bool mDisconnect = false;
+    bool mHide = false;
+    bool mClamp = false;
 };

@@ -124,7 +124,11 @@ public:
     static void PositionGameWindow(bool force, bool ignoreSavedFrame, bool forgetCachedSize);
     static void ResetWindowPlacementForTesting();
     const ResInfo& GetStartResolution() const { return mStartResolution; }
-    virtual int InitialiseInput() { return 0; }
+    // Mouse policies and modifier clicks of the Windows emulation.
+    virtual int InitialiseInput();
+    // The mouse utilities' hook: the emulated mouse follows the pointer's
+    // visibility when the product disconnects a hidden mouse.
+    static void CallbackCursorVisibilityChanged(bool visible);
     // The last start-up step: registry switches, then the Windows emulation.
     virtual int FinishInitialiseSelf();
     // Crash reporting as the properties and registry allow (chain step 13).

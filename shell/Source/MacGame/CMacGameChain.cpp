@@ -89,7 +89,7 @@ int CMacGame::ExecuteLegacyPre() {
             break;
         if ((r = step("InitialiseSelf", &CMacGame::InitialiseSelf, true)) != 0) break;
         if ((r = step("InitialiseDisplay", &CMacGame::InitialiseDisplay, true)) != 0) break;
-        if ((r = step("InitialiseInput", &CMacGame::InitialiseInput, false)) != 0) break;
+        if ((r = step("InitialiseInput", &CMacGame::InitialiseInput, true)) != 0) break;
         if ((r = step("FinishInitialiseSelf", &CMacGame::FinishInitialiseSelf, true)) != 0) break;
     } while (false);
 

@@ -280,3 +280,42 @@ int CMacGame::InitialiseDisplay() {
     // by the 3D device layers when they exist.
     return r;
 }
+
+void CMacGame::CallbackCursorVisibilityChanged(bool visible) {
+    CMacGame* game = GetMacGame();
+    if (!game || !game->GetMouseController() || !game->GetMouseController()->GetDisconnectWhenHidden()) return;
+    if (CSteamUtilities::IsLaunchedFromBigPicture() && CSteamUtilities::IsOverlayActivated()) return;
+    COskelMouse::Get()->SetConnected(visible);
+}
+
+int CMacGame::InitialiseInput() {
+    // XInput, smooth scrolling and the key captions' modifier names belong
+    // to the input-device emulation, which comes with its subsystem.
+    Tovrash::SetRegistryDWord(HKEY_CURRENT_USER, kTovrashConfigKey, "MouseModifierMiddle",
+                              static_cast<unsigned>(GetPropertyNumber(NFourCharCode("momm"))));
+    Tovrash::SetRegistryDWord(HKEY_CURRENT_USER, kTovrashConfigKey, "MouseModifierRight",
+                              static_cast<unsigned>(GetPropertyNumber(NFourCharCode("momr"))));
+    Tovrash::SetRegistryDWord(HKEY_CURRENT_USER, kTovrashConfigKey, "MouseModifierLeftAndRight",
+                              static_cast<unsigned>(GetPropertyNumber(NFourCharCode("molr"))));
+
+    COskelGameMouseController* mouse = GetMouseController();
+    mouse->SetDisconnectWhenHidden(GetPropertyNumber(NFourCharCode("dach")) != 0);
+    mouse->SetDisconnect(GetPropertyNumber(NFourCharCode("dmou")) != 0);
+    mouse->SetHide(GetPropertyNumber(NFourCharCode("hmou")) != 0);
+    mouse->SetClamp(GetPropertyNumber(NFourCharCode("cmou")) != 0);
+    CMouseUtilities::sForceHide.store(mouse->CanHide());
+    COskelCursor::SetDefault();
+
+    constexpr const char* kDirectDrawKey = "Software\\Zulcraft\\DirectDraw\\Config";
+    if (Exists(kDirectDrawKey, "DisableMouseClamping")) {
+        bool disabled = !mouse->GetClamp();
+        Tovrash::GetRegistryFlag(HKEY_CURRENT_USER, kDirectDrawKey, "DisableMouseClamping", disabled);
+        mouse->SetClamp(!disabled);
+        CMouseUtilities::isClampingDisabled.store(disabled);
+    }
+    bool noMomentum = false;
+    Tovrash::GetRegistryFlag(HKEY_CURRENT_USER, RegistryKey(), "DisableMomentumScrolling", noMomentum);
+    if (noMomentum) CMouseUtilities::DisableMomentumScrolling();
+    CMouseUtilities::DisconnectCallback.store(&CMacGame::CallbackCursorVisibilityChanged);
+    return 0;
+}

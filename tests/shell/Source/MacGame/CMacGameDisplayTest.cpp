@@ -306,3 +306,49 @@ TEST_F(MacGameDisplay, InitialiseDisplayRecordsTheCardAndChoosesTheFullScreenMod
     CWindowUtilities::mUseSystemFullscreen.store(true);
     COskelDisplayManager::GetDisplayManager().RemoveListener(&game);
 }
+
+#include "User Interface/CMouseUtilities.h"
+
+namespace {
+// A product that disconnects the mouse while the pointer is hidden.
+class InputGame : public DisplayGame {
+public:
+    std::int32_t GetPropertyNumber(FPropertyCode code) override {
+        if (code == NFourCharCode("dach")) return 1;
+        return DisplayGame::GetPropertyNumber(code);
+    }
+};
+}  // namespace
+
+// The modifier clicks go to the emulation's configuration, a stored
+// "DisableMouseClamping" overrides the product's clamping, and hiding the
+// pointer disconnects the emulated mouse when the product asks for it.
+TEST_F(MacGameDisplay, InitialiseInputSetsTheMousePolicies) {
+    constexpr const char* kConfig = "Software\\Tovrash\\Config";
+    constexpr const char* kDirectDraw = "Software\\Zulcraft\\DirectDraw\\Config";
+    {
+        DisplayGame game;
+        EXPECT_EQ(game.InitialiseInput(), 0);
+        EXPECT_EQ(Tovrash::GetRegistryDWord(HKEY_CURRENT_USER, kConfig, "MouseModifierMiddle"), 0x4800u);
+        EXPECT_EQ(Tovrash::GetRegistryDWord(HKEY_CURRENT_USER, kConfig, "MouseModifierRight"), 0x9000u);
+        EXPECT_EQ(Tovrash::GetRegistryDWord(HKEY_CURRENT_USER, kConfig, "MouseModifierLeftAndRight"), 0x2200u);
+        EXPECT_TRUE(game.GetMouseController()->GetClamp());  // 'cmou'
+        CMouseUtilities::DisconnectCallback.load()(false);   // not asked to disconnect
+        EXPECT_TRUE(COskelMouse::Get()->IsConnected());
+
+        Tovrash::SetRegistryFlag(HKEY_CURRENT_USER, kDirectDraw, "DisableMouseClamping", true);
+        EXPECT_EQ(game.InitialiseInput(), 0);
+        EXPECT_FALSE(game.GetMouseController()->GetClamp());
+        EXPECT_TRUE(CMouseUtilities::isClampingDisabled.load());
+    }
+    {
+        InputGame game;
+        EXPECT_EQ(game.InitialiseInput(), 0);
+        CMouseUtilities::DisconnectCallback.load()(false);
+        EXPECT_FALSE(COskelMouse::Get()->IsConnected());
+        CMouseUtilities::DisconnectCallback.load()(true);
+        EXPECT_TRUE(COskelMouse::Get()->IsConnected());
+    }
+    CMouseUtilities::DisconnectCallback.store(nullptr);
+    CMouseUtilities::isClampingDisabled.store(false);
+}

@@ -377,7 +377,7 @@ TEST(Tzk4Bundle, QuitSignalTakesTheQuitPathAndEndsInOrder) {
             "ChangePermissionsOfDataFiles not built yet",
             "InitialiseSelf 0",
             "InitialiseDisplay 0",
-            "InitialiseInput not built yet",
+            "InitialiseInput 0",
             "VrashInitialize",
             "FinishInitialiseSelf 0",
             "ExecuteLegacyPre 0",
