@@ -7,6 +7,7 @@
 #include <new>
 
 #include "ApplicationBootPreloadProcessor.h"
+#include "achievements/Achievements.h"
 #include "ApplicationLog.h"
 #include "ApplicationStartupOperations.h"
 #include "BenchmarkMode.h"
@@ -525,10 +526,7 @@ void Application::startUp() {
 
     m_renderTask->initialise();
     m_renderTask->onInitialised();
-    m_storageStage->m_videoPlaybackHandler = m_renderTask->getVideoPlaybackEventHandler();
-    m_storageStage->m_achievements = nullptr;  // the update task's achievements service is not built
-    m_storageStage->m_checksumManager = m_storageSystem->m_checksumManager;
-    m_storageStage->m_renderer = m_renderTask->getRenderer();
+    giveStorageStageReferences(*m_storageStage, *m_renderTask, *m_updateTask, *m_storageSystem);
 
     voRacing::WindowPlugin::getInstance().waitUntilRenderIsReady();
     m_renderTask->getInitialisedSignal().wait(0xFFFFFFFFu);
@@ -586,6 +584,15 @@ void Application::handOverRenderSidePartners(RenderTask& renderTask, const Updat
     game::OrganismPlugin::getInstance().setClothManager(renderTask.m_clothManager);
     // The ornaments plugin holds no ornament system yet, so no particle
     // manager is handed to one.
+}
+
+void Application::giveStorageStageReferences(SingleThreadedUpdate::Storage& stage, const RenderTask& renderTask,
+                                             const UpdateTask& updateTask, const game::StorageSystem& storage) {
+    stage.m_videoPlaybackHandler = renderTask.getVideoPlaybackEventHandler();
+    const game::achievements::Achievements* achievements = updateTask.getAchievements();
+    stage.m_achievements = achievements ? achievements->getExitInterface() : nullptr;
+    stage.m_checksumManager = storage.m_checksumManager;
+    stage.m_renderer = renderTask.getRenderer();
 }
 
 Application::~Application() {

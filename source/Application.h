@@ -93,6 +93,11 @@ public:
     void createTasks();
     // Gives render-side objects their update-side partners (those that exist).
     static void handOverRenderSidePartners(RenderTask& renderTask, const UpdateTask& updateTask);
+    // The storage stage's four references: the render task's video-playback
+    // handler, the achievements' platform service (null without achievements),
+    // the checksum manager and the game renderer.
+    static void giveStorageStageReferences(SingleThreadedUpdate::Storage& stage, const RenderTask& renderTask,
+                                           const UpdateTask& updateTask, const game::StorageSystem& storage);
     void registerAllUpdateables();
 
     // Handlers bound on the queue "application_object".

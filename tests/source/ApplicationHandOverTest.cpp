@@ -5,6 +5,8 @@
 #include "Application.h"
 #include "OrganismPlugin.h"
 #include "PhysicsUpdateables.h"
+#include "SingleThreadedUpdateStorage.h"
+#include "storage/StorageSystem.h"
 #include "TaskTestSupport.h"
 
 namespace {
@@ -39,6 +41,27 @@ TEST(ApplicationHandOver, TheRenderSideGetsTheUpdateSidesPhysicsAndVehicles) {
     EXPECT_EQ(render->m_vegetationDeformSystem, vegetation ? vegetation->getDeformSystem() : nullptr);
     update->cleanup();
     game::OrganismPlugin::getInstance().setClothManager(nullptr);
+}
+
+// The storage stage's references; an update task without achievements gives
+// it no achievements service.
+TEST(ApplicationHandOver, TheStorageStageGetsItsFourReferences) {
+    tasktest::TaskServices services;
+    auto update = services.makeUpdateTask(services.update);
+    auto render = services.makeRenderTask(services.render);
+    TZK4::SingleThreadedUpdate::Storage stage(*services.workerMap);
+    game::StorageSystem storage;
+    int checksums = 0;
+    storage.m_checksumManager = reinterpret_cast<voRacing::IChecksumManager*>(&checksums);
+    int stale = 0;
+    stage.m_achievements = reinterpret_cast<vorn::VoAchievementsSteam*>(&stale);
+    ASSERT_EQ(update->getAchievements(), nullptr);
+    TZK4::Application::giveStorageStageReferences(stage, *render, *update, storage);
+    EXPECT_EQ(stage.m_achievements, nullptr);
+    EXPECT_EQ(stage.m_checksumManager, storage.m_checksumManager);
+    EXPECT_EQ(stage.m_videoPlaybackHandler, render->getVideoPlaybackEventHandler());
+    EXPECT_EQ(stage.m_renderer, nullptr);  // headless: no game renderer
+    storage.m_checksumManager = nullptr;
 }
 
 }  // namespace
