@@ -129,6 +129,18 @@ public:
     // The mouse utilities' hook: the emulated mouse follows the pointer's
     // visibility when the product disconnects a hidden mouse.
     static void CallbackCursorVisibilityChanged(bool visible);
+    // Each present of a Direct3D device (the presenting thread): a display
+    // reconfiguration noted since the last one is acted on now.
+    void ContextPresent(void* device);
+    static void CallbackContextPresent(void* device);
+    // After a reconfiguration: a lost screen device falls back to the main
+    // display and the window is placed there again.
+    void UpdateScreenConfig();
+    // Noted by the display-reconfiguration callback (main thread).
+    void SetScreenConfigChanged(bool deviceLost) {
+        mScreenConfigChanged = true;
+        mScreenDeviceLost = mScreenDeviceLost || deviceLost;
+    }
     // The last start-up step: registry switches, then the Windows emulation.
     virtual int FinishInitialiseSelf();
     // Crash reporting as the properties and registry allow (chain step 13).

@@ -319,3 +319,32 @@ int CMacGame::InitialiseInput() {
     CMouseUtilities::DisconnectCallback.store(&CMacGame::CallbackCursorVisibilityChanged);
     return 0;
 }
+
+void CMacGame::ContextPresent(void*) {
+    if (!mScreenConfigChanged) return;
+    UpdateScreenConfig();
+    mScreenConfigChanged = false;
+}
+
+void CMacGame::CallbackContextPresent(void* device) {
+    CMacGame* game = GetMacGame();
+    if (!game || !device) return;
+    game->ContextPresent(device);
+    if (game->GetPropertyNumber(NFourCharCode("zoza")) != 0 && !game->mOverlayInitialised) game->InitialiseOverlay();
+}
+
+void CMacGame::UpdateScreenConfig() {
+    COskelWindow* window = GetGameWindowController() ? GetGameWindowController()->GetOskelWindow() : nullptr;
+    if (window && window->IsInFullScreenMode() && CWindowUtilities::mUseSystemFullscreen.load() &&
+        window->GetParentDisplay().IsMain())
+        return;
+    // Headless windows never want full screen, so the full-screen branch
+    // (blanking windows, leaving and re-entering full screen) has nothing
+    // to act on.
+    if (mScreenDeviceLost) {
+        COskelDisplayManager::SetScreenDevice(COskelDisplayManager::GetMainScreenDevice());
+        PositionGameWindow(true, true, false);
+    }
+    mScreenDeviceLost = false;
+    COskelDisplayManager::OnScreenDeviceMayChange();
+}

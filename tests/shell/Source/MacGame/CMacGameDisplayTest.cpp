@@ -352,3 +352,35 @@ TEST_F(MacGameDisplay, InitialiseInputSetsTheMousePolicies) {
     CMouseUtilities::DisconnectCallback.store(nullptr);
     CMouseUtilities::isClampingDisabled.store(false);
 }
+
+#include "CoreGraphics/CGDisplay.h"
+
+// A screen device that went away is replaced by the main display at the
+// next present, and the window is centred there again; without a noted
+// reconfiguration a present changes nothing.
+TEST_F(MacGameDisplay, APresentAfterLosingTheScreenDeviceMovesToTheMainDisplay) {
+    CGHeadlessDisplayInfo displays[2] = {};
+    displays[0] = {5, {{0, 0}, {1920, 1080}}, {{0, 0}, {0, 0}}, 1, 60, 0, 1};
+    displays[1] = {6, {{1920, 0}, {1280, 1024}}, {{0, 0}, {0, 0}}, 1, 60, 0, 1};
+    ASSERT_EQ(CGHeadlessSetDisplays(displays, 2), kCGErrorSuccess);
+    ASSERT_EQ(COskelDisplayManager::SetScreenDevice(COskelDisplay(6)), 0);
+    {
+        Windows windows(1);
+        COskelWindow* window = Tovrash::GetOskelWindow(windows[0]);
+        ASSERT_NE(window, nullptr);
+        DisplayGame game;
+        game.SetGameWindow(windows[0]);
+        EXPECT_GE(window->GetFrame().origin.x, 1920);  // on the second display
+
+        int device = 0;
+        game.ContextPresent(&device);
+        EXPECT_GE(window->GetFrame().origin.x, 1920);
+        game.SetScreenConfigChanged(true);
+        game.ContextPresent(&device);
+        EXPECT_TRUE(COskelDisplayManager::GetScreenDevice().IsMain());
+        EXPECT_EQ(window->GetFrame().origin.x, std::floor((1920 - 800) / 2.0f));
+        game.SetGameWindow(nullptr);
+    }
+    CGHeadlessResetDisplays();
+    COskelDisplayManager::SetScreenDevice(COskelDisplayManager::GetMainScreenDevice());
+}
