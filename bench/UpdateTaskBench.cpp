@@ -17,6 +17,7 @@
 #include "TestSupport/PoolDirectory.h"
 #include "Input2.h"
 #include "UpdateTask.h"
+#include "core/dataset/VoDataSetManager.h"
 #include "core/dataset/VoDataSetMonitor.h"
 #include "core/kernel/VoCommandlineArgs.h"
 #include "core/kernel/VoLogDummy.h"
@@ -53,15 +54,27 @@ const Row kRows[] = {{1, -1}, {1, -1}, {1, -1}, {1, -1}, {1, -1}, {1, -1}, {1, -
 constexpr int kRowCount = sizeof kRows / sizeof kRows[0];
 
 struct Services {
+    // Every pool of the task's memory map, so that it makes and registers
+    // all the systems this build has.
     Services() {
-        update.addHeap("UPDATE_TASK", 256 * 1024);
-        update.addHeap("UT_MESSAGE_QUEUE", 64 * 1024);
-        update.addHeap("DEBUG", 16 * 1024);
-        update.addHeap("GAME_MODES", 16 * 1024);
-        static const char kEmpty[] = "<workers/>";
-        workerMap = vorn::VoWorkerMap::createFromDocument(kEmpty, std::strlen(kEmpty), objects, objects, nullptr);
+        for (const char* name :
+             {"UPDATE_TASK", "RACE_HISTORY", "UT_MESSAGE_QUEUE", "AUDIO_CODE", "PHYSICS_WORK", "ENTITY_SYSTEM",
+              "DEBUG", "VEHICLE_SYSTEM", "VEHICLE_PLACEMENT", "UPDATE_TEMPORARY", "SAVE_GAME", "RACE_MANAGER",
+              "PROGRESS_TRACK", "PFX", "OSD", "NETWORK", "SERVER", "SERVER_STATISTICS", "AI", "UNLOCKS", "REPLAY",
+              "GAME_MODES", "GHOST_LAP_RECORDER", "GHOST_LAP_MANAGER", "CUTSCENE", "SMALL_SYSTEMS", "SKIDMARKS",
+              "UPDATE_MARKS", "NEW_DATABASE", "NEW_CAREER", "ACHIEVEMENTS", "REWARDS", "RESETLINES",
+              "PROFILE_SETTINGS", "FE", "FE_UPDATE_GLUE", "CAR_SEQUENCE_REPLAY", "TRIGGER"})
+            update.addHeap(name, 512 * 1024);
+        vorn::VoGlobalDataSetManager::initialise(objects, objects, nullptr);
+        static const char kWorkers[] =
+            "<workers><workerThread name=\"w0\"/>"
+            "<workerSet name=\"generic_workers\"><worker thread=\"w0\"/></workerSet></workers>";
+        workerMap = vorn::VoWorkerMap::createFromDocument(kWorkers, std::strlen(kWorkers), objects, objects, nullptr);
     }
-    ~Services() { vorn::VoWorkerMap::destroy(workerMap); }
+    ~Services() {
+        vorn::VoWorkerMap::destroy(workerMap);
+        vorn::VoGlobalDataSetManager::shutdown();
+    }
 
     vorn::VoMemorySystem objects{vorn::VoAllocInitialiser(0, "bench_objects", nullptr)};
     Pools update{objects};
@@ -82,13 +95,16 @@ void BM_UpdateTaskFrame(benchmark::State& state) {
                           services.languages, services.dataSetMonitor, services.signal1, services.signal2,
                           services.input, nullptr, nullptr, services.locale, nullptr);
     task.initialise();
-    Idle idle[kRowCount];
-    for (int i = 0; i < kRowCount; ++i)
-        task.getUpdateManager().registerUpdateable(idle[i], kRows[i].priority, "idle", kRows[i].mask, 1);
-    vorn::VoMessageQueue* queue = task.getMessageQueue();
     const double step = 1.0 / 60.0;
-    // The first frame takes the registrations in.
+    // The first frame takes the task's own registrations in; idle stand-ins
+    // fill the table's rows of the systems this build does not make yet.
     task.getUpdateManager().update(step);
+    const int made = static_cast<int>(task.getUpdateManager().getActiveCount());
+    Idle idle[kRowCount];
+    for (int i = made; i < kRowCount + 2; ++i)
+        task.getUpdateManager().registerUpdateable(idle[i - 2], kRows[i - 2].priority, "idle", kRows[i - 2].mask, 1);
+    task.getUpdateManager().update(step);
+    vorn::VoMessageQueue* queue = task.getMessageQueue();
 
     gAllocations = 0;
     gCounting = true;
