@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <new>
 #include <thread>
 
 #include "API/GlimAPI.h"
@@ -46,7 +47,12 @@ void RunUntilExit() {
     Exit::s_updateTask = task.get();
     static vorn::VoAchievementsSteam achievements;
     Exit::m_achievements = &achievements;
+    // An earlier test of this process may have made the monitor before any
+    // linkage existed, its callbacks registered nowhere: in this child it is
+    // made anew (the old one is left as it is), as the game makes it after
+    // the linkage.
     vorn::VoSystemEventMonitor& monitor = vorn::VoSingleton<vorn::VoSystemEventMonitor>::it();
+    new (&monitor) vorn::VoSystemEventMonitor();
     Require(monitor.initialise(services.objects, nullptr, 0) == vorn::VO_EOK, "monitor initialised");
     monitor.m_realTimeStep = 0.016f;
 
