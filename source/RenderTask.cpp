@@ -4,6 +4,7 @@
 
 #include "ApplicationMessages.h"
 #include "BroadcastMessages.h"
+#include "FERenderPlugin.h"
 #include "ParticleManagerPlugin.h"
 #include "RenderTaskMessages.h"
 #include "Renderer.h"
@@ -109,6 +110,11 @@ bool RenderTask::initialise() {
     vorn::VoIAllocPool* queuePool = m_renderMemoryMap.getPoolByName("MESSAGE_QUEUE");
     vorn::VoIAllocPool* pfxPool = m_renderMemoryMap.getPoolByName("PFX");
 
+    FERenderPlugin& frontEnd = FERenderPlugin::getInstance();
+    frontEnd.setLanguageDataManager(&m_languageDataManager);
+    frontEnd.setInput(m_input);
+    frontEnd.setLocaleSystem(&m_localeSystem);
+
     // Plug-ins in the order of "system/renderpriority.xml"; the window
     // plug-in hands the renderer its render interface here, if it has one.
     if (m_pluginRenderer) m_pluginRenderer->initialisePlugins();
@@ -185,6 +191,7 @@ void RenderTask::cleanup() {
     vorn::VoUpdateManager& stages = getUpdateManager();
     if (m_pluginRenderer) stages.deregisterUpdateable(*m_pluginRenderer);
     if (m_vehiclePfxData) stages.deregisterUpdateable(*m_vehiclePfxData);
+    stages.deregisterUpdateable(m_flatteningSystem);
     if (m_renderer) stages.deregisterUpdateable(*m_renderer);
     if (!m_pool) return;
     if (m_pluginRenderer || m_messageQueue)
@@ -297,6 +304,7 @@ vorn::VoDispatchAction RenderTask::handlePause(vorn::VoMessage& message) {
 vorn::VoDispatchAction RenderTask::registerRaceUpdateables(vorn::VoMessage&) {
     m_taskMode = 2;
     if (m_pluginRenderer) m_pluginRenderer->renderFinalisePlugins();
+    m_flatteningSystem.resetForRace();
     vorn::VoMessageQueueHandle updateQueue(kUpdateQueueName);
     if (vorn::VoMessageQueue* queue = updateQueue.it()) queue->push(UpdateMessage::RenderTaskRaceUpdateablesReady());
     return vorn::dispatchContinue;

@@ -2,6 +2,7 @@
 #include "ClothRenderUpdateable.h"
 #include "EntityManagerUpdateable.h"
 #include "binding/VoRegistry.h"
+#include "render/FlatteningSystem.h"
 #include "core/parallel/VoMessageQueue.h"
 #include "update/VoUpdateManagerTask.h"
 
@@ -93,6 +94,7 @@ public:
     voRacing::VehiclePFXData* getVehiclePfxData() const { return m_vehiclePfxData; }
     ClothRenderUpdateable* getClothRenderUpdateable() { return &m_clothRenderUpdateable; }
     EntityManagerUpdateable* getEntityManagerUpdateable() { return &m_entityManagerUpdateable; }
+    voRacing::FlatteningSystem& getFlatteningSystem() { return m_flatteningSystem; }
     game::VideoPlaybackEventHandler* getVideoPlaybackEventHandler() const { return m_videoPlaybackEventHandler; }
     int getTaskMode() const { return m_taskMode; }
     voRacing::Input2* getInput() const { return m_input; }
@@ -137,7 +139,7 @@ private:
     vorn::VoMemoryMapDirectory& m_renderMemoryMap;
     [[maybe_unused]] vorn::VoMemoryMapDirectory& m_updateMemoryMap;
     [[maybe_unused]] vorn::VoMemoryMapDirectory& m_shaderPackMemoryMap;
-    [[maybe_unused]] const game::LanguageDataManager& m_languageDataManager;
+    const game::LanguageDataManager& m_languageDataManager;
     vorn::VoIAllocPool* m_pool = nullptr;
     vorn::VoMessageQueue* m_messageQueue = nullptr;
     vorn::StereoRenderingParams& m_stereoParams;
@@ -146,6 +148,7 @@ private:
     Renderer* m_renderer = nullptr;
     ClothRenderUpdateable m_clothRenderUpdateable;
     voRacing::VehiclePFXData* m_vehiclePfxData = nullptr;
+    voRacing::FlatteningSystem m_flatteningSystem;
     vorn::Render::VoRenderer* m_pluginRenderer = nullptr;
     voRacing::Input2* m_input;
     [[maybe_unused]] const char* m_videoFolder;

@@ -12,6 +12,7 @@
 #include "StreamingPlugin.h"
 #include "UpdateTask.h"
 #include "UpdateTaskFlags.h"
+#include "Vehicle.h"
 #include "VehicleSystem.h"
 #include "camera_system/CameraController.h"
 #include "camera_system/CameraTransition.h"
@@ -131,6 +132,8 @@ void Rendering::syncDebugCamera() {
             if (m_input->isActionPressed(map, previous, 255))
                 m_cameraLink[i] = previousCameraLink(m_cameraLink[i], count);
         }
+        if (voRacing::Vehicle* vehicle = vehicles->getWritablePlayerVehicle(i))
+            if (m_renderTask) m_renderTask->getFlatteningSystem().updateVehicleDetails(*vehicle);
         // Vehicle controllers and the free camera's link matrix come with
         // the vehicles' controls and the free camera.
         m_controlsWithheld[i] = withheld;

@@ -15,7 +15,9 @@
 #include "UpdateTaskMessages.h"
 #include "core/parallel/VoSignal.h"
 #include "BroadcastMessages.h"
+#include "FERenderPlugin.h"
 #include "TaskTestSupport.h"
+#include "Vehicle.h"
 #include "VehiclePFXData.h"
 #include "render/VoPlugin.h"
 #include "core/xml/VoXmlTreeFactory.h"
@@ -228,6 +230,8 @@ struct Listener {
 TEST_F(RenderTaskFrames, RaceAndEntityMessagesAreHandedOn) {
     Listener entities(services.objects, "entity_manager_queue");
     Listener update(services.objects, "update_task");
+    voRacing::Vehicle lastRaces;
+    task->getFlatteningSystem().updateVehicleDetails(lastRaces);
     post(TZK4::RenderMessage::RegisterRaceUpdateables());
     post(TZK4::RenderMessage::InitialiseEntityManagerUpdateable());
     post(TZK4::RenderMessage::RestartRace());
@@ -240,6 +244,11 @@ TEST_F(RenderTaskFrames, RaceAndEntityMessagesAreHandedOn) {
     EXPECT_EQ(entities.take(),
               "InitialiseEntityManager ResetEntityManager ResetEntityManager DeinitialiseEntityManager ");
     EXPECT_EQ(task->getTaskMode(), 1);
+    EXPECT_EQ(task->getFlatteningSystem().getVehicleCount(), 0);  // a new race forgets the cars
+    // The front end's renderer got what it draws with at initialise.
+    EXPECT_EQ(TZK4::FERenderPlugin::getInstance().getInput(), &services.input);
+    EXPECT_EQ(TZK4::FERenderPlugin::getInstance().getLocaleSystem(), &services.locale);
+    EXPECT_EQ(TZK4::FERenderPlugin::getInstance().getLanguageDataManager(), &services.languages);
 }
 
 // Waiters on the front end's and the videos' signals are released even

@@ -192,6 +192,7 @@ struct Player {
     void moveTo(float z) {
         body.worldMatrix.setCol3(Vector4(0.0f, 0.0f, z, 1.0f));
         viewable.clearCache();
+        vehicle.getViewable().clearCache();  // as the update side does each frame
         voRacing::ViewUpdateInfo info = voRacing::ViewUpdateInfo::Invalid;
         info.timeStep = 0.016f;
         views.update(info);
@@ -332,6 +333,10 @@ TEST_F(RenderingStage, RaceFramesHandTheControllersCameraToTheRenderSide) {
         player.views.getCurrentView()->copyDataToCamera(view);
         EXPECT_EQ(cameras.getMainSceneCamera(1).m_position.getZ(), view.m_position.getZ());
         EXPECT_EQ(voRacing::StreamingPlugin::getInstance().getCamera().getCol3().getZ(), z);
+        // The ground cover flattens under the player's car where it is now.
+        const auto* flattened = renderTask->getFlatteningSystem().findVehicle(player.vehicle);
+        ASSERT_NE(flattened, nullptr);
+        EXPECT_EQ(flattened->position[2], mode == 2 ? 50.0f : 60.0f);
     }
 
     // Before the race's updateables are in, the render side keeps its cameras.
