@@ -1,5 +1,6 @@
 #include "SingleThreadedUpdateStorage.h"
 
+#include "Renderer.h"
 #include "VideoPlaybackEventHandler.h"
 #include "achievements/VoAchievementsSteam.h"
 #include "checksum/ChecksumManager.h"
@@ -65,8 +66,10 @@ Storage::~Storage() {
 }
 
 bool Storage::suppressContentVerification(const vorn::VoContentID&, const void*) {
-    // The renderer's modes 0 and 3 suppress it too, once the renderer
-    // tells its mode.
+    if (m_renderer != nullptr) {
+        const int mode = m_renderer->getRenderMode();
+        if (mode == 0 || mode == 3) return true;
+    }
     return m_systemUIShown || (m_videoPlaybackHandler != nullptr && m_videoPlaybackHandler->getOpenCount() != 0);
 }
 

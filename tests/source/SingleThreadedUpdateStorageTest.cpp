@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Renderer.h"
 #include "VideoPlaybackEventHandler.h"
 #include "achievements/VoAchievementsSteam.h"
 #include "checksum/ChecksumManager.h"
@@ -115,6 +116,15 @@ TEST_F(StorageStageTest, OverlayAndOpenVideosSuppressVerification) {
         stage.update(0.016);
         EXPECT_FALSE(stage.isSystemUIShown());
         EXPECT_FALSE(stage.suppressContentVerification(disc, nullptr));
+
+        // A renderer in its first mode suppresses it with no overlay and no
+        // video. Opaque: the renderer only keeps its interface.
+        alignas(16) static unsigned char interfaceBytes[64];
+        TZK4::Renderer renderer(*reinterpret_cast<ZNDX::PRenderInterface*>(interfaceBytes));
+        ASSERT_EQ(0, renderer.getRenderMode());
+        stage.m_renderer = &renderer;
+        EXPECT_TRUE(stage.suppressContentVerification(disc, nullptr));
+        stage.m_renderer = nullptr;
     }
     vorn::VoWorkerMap::destroy(workers);
 }
