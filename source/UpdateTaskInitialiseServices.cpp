@@ -611,8 +611,6 @@ void UpdateTask::cleanupServices() {
     pools::destroy(maps, "UPDATE_TASK", m_recordManager);
     withdraw(m_statisticsGatherer);
     pools::destroy(maps, "NEW_CAREER", m_statisticsGatherer);
-    withdraw(m_osdRaceProgressInfo);
-    pools::destroy(maps, "OSD", m_osdRaceProgressInfo);
     if (resource) resource->set<game::UploadedStatisticsRaceCoordinator>(nullptr);
     withdraw(m_ozunetManager);
     pools::destroy(maps, "SERVER", m_ozunetManager);
@@ -620,6 +618,8 @@ void UpdateTask::cleanupServices() {
     pools::destroy(maps, "NETWORK", m_netManager);
     pools::destroy(maps, "NETWORK", m_combinedLeaderboardInterface);
     pools::destroy(maps, "NETWORK", m_statsLeaderboardInterface);
+    withdraw(m_osdRaceProgressInfo);
+    pools::destroy(maps, "OSD", m_osdRaceProgressInfo);
 
     pools::destroy(maps, "RACE_MANAGER", m_organismRaceProgressMonitor);
     withdraw(m_raceTriggerUpdateable);
