@@ -3,6 +3,7 @@
 // car, looking along the car's heading. Its behaviours (springs, look
 // input, chase controls) come with the full view types.
 
+#include "camera_system/OverrideCamerasControl.h"
 #include "camera_system/View.h"
 
 namespace voRacing {
@@ -40,6 +41,12 @@ public:
     bool allowsChaseControl0() const;
 
     ViewStateData m_state;
+    // Split-screen and multi-monitor placement, set by the view manager
+    // from the overrides when a race is reset.
+    bool m_splitScreen = false;
+    CameraAdjustment m_splitScreenAdjustment;
+    bool m_multiMonitor = false;
+    CameraAdjustment m_multiMonitorAdjustment;
     // The chase control behaviour a camera activation zone gave (-1 none);
     // a locked view drops any control it is given.
     bool m_controlLock = false;

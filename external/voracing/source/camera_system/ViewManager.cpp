@@ -8,6 +8,7 @@
 #include "camera_system/CameraFactory.h"
 #include "camera_system/CameraText.h"
 #include "camera_system/ChaseCameraView.h"
+#include "camera_system/OverrideCamerasControl.h"
 #include "camera_system/ParametersSetManager.h"
 #include "core/kernel/VoString.h"
 #include "core/memory/VoIAllocPool.h"
@@ -113,6 +114,51 @@ void ViewManager::applyChaseCameraBehaviourSettings(int zone, std::int32_t contr
     }
     m_chaseControlZone = zone;
     m_transitionsEnabled = control == -1;
+}
+
+void ViewManager::setSplitScreenMode(bool on, const OverrideCamerasControl& overrides) {
+    for (View* view : m_views) {
+        if (view->getTypeID() != ChaseCameraView::m_typeID) continue;
+        auto* chase = static_cast<ChaseCameraView*>(view);
+        chase->m_splitScreen = on;
+        if (!on) continue;
+        const CameraAdjustment* found = nullptr;
+        for (const CameraAdjustment* adjustment : overrides.getSplitScreenList())
+            if (adjustment->viewClass == ChaseCameraView::m_typeID) {
+                found = adjustment;
+                break;
+            }
+        if (!found || !chase->freeLookAllowed) {
+            chase->m_splitScreen = false;
+            continue;
+        }
+        chase->m_splitScreenAdjustment = *found;
+        // Without a look-back view the camera sits further back and lower.
+        if (!chase->m_alternates[0])
+            chase->m_splitScreenAdjustment.position += Vectormath::Aos::Vector3(0.0f, -12.0f, 10.0f);
+    }
+}
+
+void ViewManager::setEyefinityMode(bool on, const OverrideCamerasControl& overrides) {
+    for (View* view : m_views) {
+        if (view->getTypeID() != ChaseCameraView::m_typeID) continue;
+        auto* chase = static_cast<ChaseCameraView*>(view);
+        chase->m_multiMonitor = on;
+        if (!on) continue;
+        const CameraAdjustment* named = nullptr;
+        const CameraAdjustment* unnamed = nullptr;
+        for (const CameraAdjustment* adjustment : overrides.getEyefinityList()) {
+            if (adjustment->viewClass != ChaseCameraView::m_typeID) continue;
+            if (!named && std::strcmp(adjustment->name, chase->getIdentifier()) == 0) named = adjustment;
+            if (adjustment->name[0] == '\0') unnamed = adjustment;
+        }
+        const CameraAdjustment* found = named ? named : unnamed;
+        if (!found || !chase->freeLookAllowed) {
+            chase->m_multiMonitor = false;
+            continue;
+        }
+        chase->m_multiMonitorAdjustment = *found;
+    }
 }
 
 View* ViewManager::cloneView(View* view, const Viewable*, bool flag) {

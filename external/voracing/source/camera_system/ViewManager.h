@@ -20,6 +20,8 @@ class VoPhysicsRigidBody;
 
 namespace voRacing {
 
+class OverrideCamerasControl;
+
 class ViewManager {
 public:
     static constexpr std::size_t kViewsReserved = 64;
@@ -48,6 +50,12 @@ public:
     // Gives every chase view the control behaviour of camera activation
     // zone `zone` (-1 none) and allows blended changes only without one.
     void applyChaseCameraBehaviourSettings(int zone, std::int32_t control, CameraPath* path);
+
+    // The overrides' adjustments into the chase views (mounted and head
+    // views come with their types): split screen by class, multi-monitor by
+    // identifier first, else the last of the class without a name.
+    void setSplitScreenMode(bool on, const OverrideCamerasControl& overrides);
+    void setEyefinityMode(bool on, const OverrideCamerasControl& overrides);
 
     // Takes ownership of a view allocated from the manager's pool: reset,
     // appended, activated when it is the only view.

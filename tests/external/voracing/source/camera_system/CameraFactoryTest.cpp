@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "camera_system/CameraFactory.h"
 #include "camera_system/CameraText.h"
 #include "camera_system/ChaseCameraView.h"
+#include "camera_system/OverrideCamerasControl.h"
 #include "camera_system/ParametersSetManager.h"
 #include "camera_system/ViewManager.h"
 #include "core/xml/VoXmlTree.h"
@@ -140,4 +142,86 @@ TEST(CameraFactory, BoolAndNumberAttributes) {
     EXPECT_EQ(value, -0.25f);
     EXPECT_NE(CameraFactory::findType("chase"), nullptr);
     EXPECT_EQ(CameraFactory::findType("Chase "), nullptr);
+}
+
+namespace {
+
+struct Overrides : ::testing::Test {
+    void SetUp() override {
+        ASSERT_FALSE(document.text.empty());
+        ASSERT_EQ(overrides.processConfigurationData(document.root(), list(), label()), vorn::VO_EOK);
+    }
+    virtual OverrideCamerasControl::List& list() { return overrides.getSplitScreenList(); }
+    virtual const char* label() const { return OverrideCamerasControl::kSplitScreenLabel; }
+
+    camtest::XmlDocument document{camtest::cameraDocument("overrides")};
+    OverrideCamerasControl overrides{nullptr, camtest::pool()};
+    camtest::Car car;
+    ViewManager manager{camtest::pool()};
+};
+
+}  // namespace
+
+TEST_F(Overrides, AdjustmentsAreReadWithTheirLimitsAndDefaults) {
+    const OverrideCamerasControl::List& read = std::as_const(overrides).getSplitScreenList();
+    ASSERT_EQ(read.size(), 6u);
+    EXPECT_EQ(read[0]->viewClass, -1);  // mounted views are not built
+    EXPECT_EQ(read[1]->viewClass, -1);  // "chase": the class text is compared with case
+    const CameraAdjustment& full = *read[2];
+    EXPECT_EQ(full.viewClass, ChaseCameraView::m_typeID);
+    EXPECT_STREQ(full.label, "Splitscreen Adjustments");
+    EXPECT_EQ(full.position.getX(), 500.0f);  // limited
+    EXPECT_EQ(full.target.getY(), -500.0f);
+    EXPECT_EQ(full.orientation.getX(), 10.0f);
+    EXPECT_EQ(full.orientation.getY(), 0.0f);  // a missing attribute of a present element
+    EXPECT_EQ(full.fov, 70.0f);
+    EXPECT_EQ(full.tilt, 80.0f);
+    const CameraAdjustment& bare = *read[5];
+    EXPECT_EQ(bare.position.getX(), 0.0f);
+    EXPECT_EQ(bare.fov, 0.0f);
+    EXPECT_EQ(bare.tilt, 100.0f);
+    EXPECT_EQ(std::string(bare.name), std::string(31, 'n'));
+    // A second package of the same name adds to the list.
+    ASSERT_EQ(overrides.processConfigurationData(document.root(), list(), label()), vorn::VO_EOK);
+    EXPECT_EQ(overrides.getSplitScreenList().size(), 12u);
+    overrides.cleanUp();
+    EXPECT_TRUE(overrides.getSplitScreenList().empty());
+}
+
+TEST_F(Overrides, SplitScreenTakesTheFirstChaseAdjustment) {
+    manager.appendView(camtest::newView("chase_far", &car.viewable));
+    manager.appendView(camtest::newView("chase_close", &car.viewable));
+    manager.appendView(camtest::newView("no_free_look", &car.viewable));
+    camtest::chase(manager, 1)->m_alternates[0] = camtest::chase(manager, 0);  // has a look-back view
+    camtest::chase(manager, 2)->freeLookAllowed = false;
+    manager.setSplitScreenMode(true, overrides);
+    const ChaseCameraView* far = camtest::chase(manager, 0);
+    EXPECT_TRUE(far->m_splitScreen);
+    EXPECT_EQ(far->m_splitScreenAdjustment.position.getX(), 500.0f);
+    EXPECT_EQ(far->m_splitScreenAdjustment.position.getY(), 1.0f - 12.0f);  // no look-back view
+    EXPECT_EQ(far->m_splitScreenAdjustment.position.getZ(), 2.0f + 10.0f);
+    EXPECT_EQ(camtest::chase(manager, 1)->m_splitScreenAdjustment.position.getY(), 1.0f);
+    EXPECT_FALSE(camtest::chase(manager, 2)->m_splitScreen);
+    manager.setSplitScreenMode(false, overrides);
+    EXPECT_FALSE(far->m_splitScreen);
+    // Multi-monitor lists are separate: none read, the flag does not stay.
+    manager.setEyefinityMode(true, overrides);
+    EXPECT_FALSE(far->m_multiMonitor);
+}
+
+namespace {
+struct EyefinityOverrides : Overrides {
+    OverrideCamerasControl::List& list() override { return overrides.getEyefinityList(); }
+    const char* label() const override { return OverrideCamerasControl::kEyefinityLabel; }
+};
+}  // namespace
+
+TEST_F(EyefinityOverrides, MultiMonitorPrefersTheViewsNameThenTheLastUnnamed) {
+    manager.appendView(camtest::newView("chase_far", &car.viewable));
+    manager.appendView(camtest::newView("chase_close", &car.viewable));
+    manager.setEyefinityMode(true, overrides);
+    EXPECT_TRUE(camtest::chase(manager, 0)->m_multiMonitor);
+    EXPECT_EQ(camtest::chase(manager, 0)->m_multiMonitorAdjustment.position.getX(), 1.0f);  // by name
+    EXPECT_STREQ(camtest::chase(manager, 0)->m_multiMonitorAdjustment.label, "Eyefinity Adjustments");
+    EXPECT_EQ(camtest::chase(manager, 1)->m_multiMonitorAdjustment.position.getX(), 7.0f);  // last unnamed
 }

@@ -98,5 +98,32 @@ def views():
     return top
 
 
-documents = {"parameters": parameters, "sets": sets, "crowded": crowded, "views": views}
+def overrides():
+    """Split-screen or multi-monitor camera adjustments."""
+    top = ET.Element("OverrideCamerasControl")
+
+    def adjustment(attributes, position=None, target=None, orientation=None, fov=None, tilt=None):
+        element = ET.SubElement(top, "CameraAdjustment", attributes)
+        if position is not None:
+            ET.SubElement(element, "Position", dict(zip("xyz", position)))
+        if target is not None:
+            ET.SubElement(element, "Target", dict(zip("xyz", target)))
+        if orientation is not None:
+            ET.SubElement(element, "Orientation", dict(zip(("yaw", "pitch", "roll"), orientation)))
+        if fov is not None:
+            ET.SubElement(element, "Fov", {"angle": fov})
+        if tilt is not None:
+            ET.SubElement(element, "Tilt", {"percent": tilt})
+
+    adjustment({"class": "Mounted"}, position=("1", "1", "1"))
+    adjustment({"class": "chase"}, position=("2", "2", "2"))  # the class is compared with case
+    adjustment({"class": "Chase"}, position=("600", "1", "2"), target=("0", "-700", "3"),
+               orientation=("10",), fov="70", tilt="80")  # pitch and roll missing: 0
+    adjustment({"class": "Chase", "name": "chase_far"}, position=("1", "2", "3"))
+    adjustment({"class": "Chase", "name": ""}, position=("7", "7", "7"))
+    adjustment({"class": "Chase", "name": "n" * 40})
+    return top
+
+
+documents = {"parameters": parameters, "sets": sets, "crowded": crowded, "views": views, "overrides": overrides}
 sys.stdout.write(ET.tostring(documents[sys.argv[1]](), encoding="unicode"))
