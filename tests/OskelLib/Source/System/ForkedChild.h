@@ -9,6 +9,12 @@
 #include <functional>
 #include <string>
 
+// A forked child holds copies of its parent's other threads' memory without
+// the threads, whose stacks and thread-locals kept it reachable: the leak
+// check at the child's exit would report it all. Forked children skip it.
+inline bool gInForkedChild = false;
+extern "C" inline __attribute__((used)) int __lsan_is_turned_off() { return gInForkedChild ? 1 : 0; }
+
 struct ForkedChildResult {
     bool exited = false;   // ended through exit/_Exit (not a signal)
     int status = -1;       // its exit status
@@ -23,6 +29,7 @@ inline ForkedChildResult RunInForkedChild(const std::function<void()>& body) {
     const pid_t child = fork();
     if (child < 0) return result;
     if (child == 0) {
+        gInForkedChild = true;
         close(pipeEnds[0]);
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[1]);

@@ -8,14 +8,6 @@
 #include "OskelLib/Source/System/ForkedChild.h"
 
 namespace {
-// A forked child holds copies of the parent's threads' memory without the
-// threads, which the leak check at its exit would report.
-bool gForkedChild = false;
-}  // namespace
-
-extern "C" int __lsan_is_turned_off() { return gForkedChild; }
-
-namespace {
 
 // Long enough for a released operation's semaphore to be signalled; only
 // the absence of a release is judged by it, never a duration.
@@ -106,10 +98,7 @@ TEST(CFileOperationQueue, ForkedChildExitsWithoutJoiningTheParentsThread) {
     queue->Add(operation.GetIdentity());
     ASSERT_TRUE(operation.Wait(kGuard));
 
-    const ForkedChildResult result = RunInForkedChild([] {
-        gForkedChild = true;
-        std::exit(0);
-    });
+    const ForkedChildResult result = RunInForkedChild([] { std::exit(0); });
     queue->Remove(operation.GetIdentity());
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0);
