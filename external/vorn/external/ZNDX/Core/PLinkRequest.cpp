@@ -46,6 +46,22 @@ const char* objectPartOf(const char* text) {
     return hash ? hash + 1 : nullptr;
 }
 
+// Read under the database list's lock, which an unload takes before it
+// deletes the database.
+bool isListedAndLoaded(unsigned id) {
+    PListHead& list = PLinkResolver::readLockDatabaseList();
+    bool loaded = false;
+    for (PListNode* node = list.getHead(); node; node = node->next) {
+        const PDatabase* database = static_cast<PDatabaseListNode*>(node)->database;
+        if (database->getId() == id) {
+            loaded = database->isLoaded();
+            break;
+        }
+    }
+    PLinkResolver::releaseReadLockDatabaseList();
+    return loaded;
+}
+
 unsigned alternativeCount(const char* text) {
     const char* hash = std::strchr(text, '#');
     if (!hash || hash == text) return 1;
@@ -231,6 +247,22 @@ PResult PLinkResolver::addLinkRequest(PObject* holder, const char* text, const P
         s_toResolveList.addElementToStart(*request);
         holder->getDatabase().incrementRemainingLinkCount();
         signalWaitingRequests();
+    }
+    // A named database may have finished loading, and completed the requests
+    // queued for it, between the attempt above and the queuing: nothing
+    // would complete this one then. Its load is marked before its loader
+    // takes the list, so it shows here; complete the list against it as its
+    // loader does (a request completed meanwhile is simply gone).
+    if (text[0] != '#') {
+        unsigned ids[kMaxAlternatives] = {};
+        getDatabase(ids, kMaxAlternatives, text);
+        for (unsigned id : ids) {
+            if (!id || !isListedAndLoaded(id)) continue;
+            PDatabase* database = nullptr;
+            if (processDependendencies(database, id, &readLockDatabaseCallback, nullptr, false) != PRESULT_OK) continue;
+            resolveLinksInListToDatabase(s_toResolveList, *database);
+            releaseReadLock(database);
+        }
     }
     return PRESULT_OK;
 }
