@@ -5,6 +5,7 @@
 #include "ApplicationMessages.h"
 #include "BroadcastMessages.h"
 #include "FERenderPlugin.h"
+#include "GroundCoverPlugin.h"
 #include "ParticleManagerPlugin.h"
 #include "RenderTaskMessages.h"
 #include "Renderer.h"
@@ -24,7 +25,10 @@
 #include "render/VoPlugin.h"
 #include "render/VoPluginManager.h"
 #include "render/VoRenderer.h"
+#include "render/ShaderPackPlugin.h"
 #include "render/VoStereoRenderingParams.h"
+#include "zndx_utilities/VoZNDXStorageInterface.h"
+#include "ZNDX/Core/PRenderInterface.h"
 
 namespace TZK4 {
 
@@ -114,15 +118,23 @@ bool RenderTask::initialise() {
     frontEnd.setLanguageDataManager(&m_languageDataManager);
     frontEnd.setInput(m_input);
     frontEnd.setLocaleSystem(&m_localeSystem);
+    game::GroundCoverPlugin::getInstance().setFlatteningInterface(&m_flatteningSystem);
+    voRacing::ShaderPackPlugin::getInstance().setPool(m_shaderPackMemoryMap.getPoolByName("ZNDX_SHADERPACK"));
 
     // Plug-ins in the order of "system/renderpriority.xml"; the window
     // plug-in hands the renderer its render interface here, if it has one.
     if (m_pluginRenderer) m_pluginRenderer->initialisePlugins();
+    // Scene-graph data loaded from now on binds to that render interface.
+    if (ZNDX::PRenderInterface* renderInterface = m_pluginRenderer ? m_pluginRenderer->getRenderInterface() : nullptr) {
+        ZNDX::PDataBlock::s_targetRenderInterface = renderInterface;
+        vorn::VoZNDXStorageJob::s_targetRenderInterface = renderInterface;
+    }
 
     if (m_pool) {
         if (void* memory = m_pool->allocate(sizeof(voRacing::VehiclePFXData), alignof(voRacing::VehiclePFXData)))
             m_vehiclePfxData = new (memory)
                 voRacing::VehiclePFXData(pfxPool, ParticleManagerPlugin::getInstance().getParticleManager());
+        voRacing::ShaderPackPlugin::getInstance().setPolyList(voRacing::PolyListPlugin::getInstance().getPolyList());
         if (void* memory = m_pool->allocate(sizeof(game::VideoPlaybackEventHandler),
                                             alignof(game::VideoPlaybackEventHandler)))
             m_videoPlaybackEventHandler = new (memory) game::VideoPlaybackEventHandler();

@@ -138,7 +138,7 @@ private:
     vorn::VoWorkerMap& m_workerMap;
     vorn::VoMemoryMapDirectory& m_renderMemoryMap;
     [[maybe_unused]] vorn::VoMemoryMapDirectory& m_updateMemoryMap;
-    [[maybe_unused]] vorn::VoMemoryMapDirectory& m_shaderPackMemoryMap;
+    vorn::VoMemoryMapDirectory& m_shaderPackMemoryMap;
     const game::LanguageDataManager& m_languageDataManager;
     vorn::VoIAllocPool* m_pool = nullptr;
     vorn::VoMessageQueue* m_messageQueue = nullptr;

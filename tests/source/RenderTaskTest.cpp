@@ -16,11 +16,13 @@
 #include "core/parallel/VoSignal.h"
 #include "BroadcastMessages.h"
 #include "FERenderPlugin.h"
+#include "GroundCoverPlugin.h"
 #include "TaskTestSupport.h"
 #include "Vehicle.h"
 #include "VehiclePFXData.h"
 #include "render/VoPlugin.h"
 #include "core/xml/VoXmlTreeFactory.h"
+#include "render/ShaderPackPlugin.h"
 #include "render/VoRenderer.h"
 
 using tasktest::TaskServices;
@@ -300,4 +302,19 @@ TEST_F(RenderTaskFrames, SplitScreenIsPublishedAndStereoSettingsApplyWhenMarked)
     task->cleanup();
     EXPECT_EQ(property->getPtr(TZK4::RenderTask::kBoolPropertyType, 0, true), nullptr);
     EXPECT_EQ(property->release(), 0u);
+}
+
+// Initialise hands the render plugins what they keep: the ground cover the
+// task's flattening system, the shader packs the application's pack pool.
+TEST(RenderTask, InitialiseWiresThePluginsItReaches) {
+    TaskServices services;
+    services.application.addHeap("ZNDX_SHADERPACK", 4096);
+    std::unique_ptr<TZK4::RenderTask> task = services.makeRenderTask(services.render);
+    ASSERT_TRUE(task->initialise());
+    EXPECT_EQ(game::GroundCoverPlugin::getInstance().getFlatteningInterface(), &task->getFlatteningSystem());
+    EXPECT_EQ(voRacing::ShaderPackPlugin::getInstance().getPool(),
+              services.application.getPoolByName("ZNDX_SHADERPACK"));
+    EXPECT_NE(voRacing::ShaderPackPlugin::getInstance().getPool(), nullptr);
+    EXPECT_EQ(voRacing::ShaderPackPlugin::getInstance().getPolyList(), nullptr);  // no render interface
+    task->cleanup();
 }
