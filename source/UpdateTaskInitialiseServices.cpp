@@ -49,6 +49,7 @@
 #include "database/GameDatabaseProcessor.h"
 #include "dlc_dll/VoDlcDllManager.h"
 #include "fe/game_fe_update.h"
+#include "fe/interfaces/career/game_fe_interfaces_career_interface.h"
 #include "fe/game_fe_update_glue.h"
 #include "fe/osd/game_osd.h"
 #include "fe/osd/game_osd_race_progress_info.h"
@@ -303,6 +304,8 @@ void UpdateTask::initialiseServices() {
             m_manualNewsSupplier = pools::create<game::ManualNewsSupplier>(
                 maps, log, "UPDATE_TASK", "manual news supplier", *pool, *m_newsCoordinator, 1ul, 1ul);
         m_serverSettings = pools::create<game::ServerSettings>(maps, log, "UPDATE_TASK", "server settings", *pool);
+        if (m_serverSettings)
+            m_serverSettings->registerProcessor(&game::FE::interfaces::CareerInterface::s_settingsProcessor);
     } else {
         if (log) log->print("UPDATE", "news and server settings not made: no pool \"UPDATE_TASK\"\n");
     }

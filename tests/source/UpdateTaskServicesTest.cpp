@@ -23,6 +23,7 @@
 #include "cutscene/game_car_sequence_replay.h"
 #include "cutscene/game_cutscene_manager.h"
 #include "fe/game_fe_update.h"
+#include "fe/interfaces/career/game_fe_interfaces_career_interface.h"
 #include "game_ghost_lap_manager.h"
 #include "game_ghost_lap_recorder.h"
 #include "game_race_history.h"
@@ -30,6 +31,7 @@
 #include "network/game_ozunet_manager.h"
 #include "network/tzk4_net_manager.h"
 #include "objective/game_objective_objective_manager.h"
+#include "storage/ServerSettings.h"
 
 namespace {
 
@@ -174,6 +176,10 @@ TEST_F(UpdateTaskServicesTest, TheWholeMapMakesAndPublishesEveryServiceAndCleanu
     EXPECT_TRUE(resource.get<game::CutsceneManager>()->isInitialised());
     EXPECT_EQ(&services.frontEndSignal1, task->getFrontEndUpdate()->getRenderSignal());
     EXPECT_EQ(&services.frontEndSignal2, task->getFrontEndUpdate()->getUpdateSignal());
+    // The server configuration's multiplayer override reaches the career interface.
+    auto* serverSettings = resource.get<game::ServerSettings>();
+    ASSERT_EQ(1u, serverSettings->m_processors.size());
+    EXPECT_EQ(&game::FE::interfaces::CareerInterface::s_settingsProcessor, serverSettings->m_processors[0]);
     // The downloaded texts join the language look-up while the task runs.
     EXPECT_EQ(handlersBefore + 1, languages.getHandlerCount());
 
