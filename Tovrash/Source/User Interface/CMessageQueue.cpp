@@ -31,16 +31,6 @@ CMessageQueue::~CMessageQueue() {
     if (mArrived) CloseHandle(mArrived);
 }
 
-void CMessageQueue::LockQueue() {
-    mMutex.lock();
-    mHeld = true;
-}
-
-void CMessageQueue::UnlockQueue() {
-    mHeld = false;
-    mMutex.unlock();
-}
-
 std::uint32_t CMessageQueue::GetMessageCount() const { return static_cast<std::uint32_t>(mMessages.size()); }
 
 bool CMessageQueue::GetMessageA(std::uint32_t index, tagMSG& out, bool mark) const {
@@ -48,13 +38,6 @@ bool CMessageQueue::GetMessageA(std::uint32_t index, tagMSG& out, bool mark) con
     out = mMessages[index];
     if (mark) out.flags |= 1;
     return true;
-}
-
-void CMessageQueue::RemoveMessage(std::uint32_t index) {
-    if (index == 0 && !mMessages.empty())
-        mMessages.pop_front();
-    else if (index < mMessages.size())
-        mMessages.erase(mMessages.begin() + index);
 }
 
 void CMessageQueue::AddMessage(bool front, const tagMSG& record) {
@@ -131,7 +114,7 @@ void CMessageQueue::OwnerStarted() {
     mOwnerEnded = false;
 }
 
-void CMessageQueue::ProcessSends() {
+void CMessageQueue::ProcessPendingSends() {
     while (mPendingSends.load(std::memory_order_acquire) > 0) {
         TovrashSendMessageQueueItem item;
         {
@@ -163,10 +146,6 @@ tagMSG CMessageQueue::GetCurrentMessage() const {
     return mCurrent;
 }
 
-void CMessageQueue::SetCurrentMessage(const tagMSG& record, bool handedOut) {
-    mCurrent = record;
-    if (handedOut) mCurrent.flags |= 1;
-}
 
 void CMessageQueue::Wake() {
     {

@@ -40,8 +40,14 @@ public:
     CMessageQueue(const CMessageQueue&) = delete;
     CMessageQueue& operator=(const CMessageQueue&) = delete;
 
-    void LockQueue();
-    void UnlockQueue();
+    void LockQueue() {
+        mMutex.lock();
+        mHeld = true;
+    }
+    void UnlockQueue() {
+        mHeld = false;
+        mMutex.unlock();
+    }
     DWORD GetThreadID() const { return mThreadID; }
     std::uint32_t GetMessageCount() const;  // caller holds the lock or accepts a snapshot
 
@@ -51,7 +57,12 @@ public:
     const tagMSG* MessageAt(std::uint32_t index) const {
         return index < mMessages.size() ? &mMessages[index] : nullptr;
     }
-    void RemoveMessage(std::uint32_t index);
+    void RemoveMessage(std::uint32_t index) {
+        if (index == 0 && !mMessages.empty())
+            mMessages.pop_front();
+        else if (index < mMessages.size())
+            mMessages.erase(mMessages.begin() + index);
+    }
 
     void AddMessage(bool front, const tagMSG& record);
     void AddMessage(bool front, HWND window, UINT message, WPARAM wParam, LPARAM lParam, const COskelEvent& event,
@@ -63,7 +74,10 @@ public:
     // refused. Reading the queue again from a thread of its id re-opens it.
     void OwnerEnded();
     void OwnerStarted();
-    void ProcessSends();
+    // Delivers the pending sends; a read of one counter when there are none.
+    void ProcessSends() {
+        if (mPendingSends.load(std::memory_order_acquire) > 0) ProcessPendingSends();
+    }
     bool HasPendingSends() const;
 
     // Removes every posted message for the window (any thread).
@@ -71,7 +85,10 @@ public:
 
     tagMSG GetCurrentMessage() const;
     // `handedOut` marks the kept copy as one given to the caller.
-    void SetCurrentMessage(const tagMSG& record, bool handedOut = false);
+    void SetCurrentMessage(const tagMSG& record, bool handedOut = false) {
+        mCurrent = record;
+        if (handedOut) mCurrent.flags |= 1;
+    }
 
     // Waits until a send is pending, `ready()` holds or the time-out passes;
     // `ready` is read under the queue lock.
@@ -88,6 +105,8 @@ public:
     HANDLE GetArrivedEvent() const { return mArrived; }
 
 private:
+    void ProcessPendingSends();
+
     DWORD mThreadID;
     bool mHeld = false;
     mutable std::mutex mMutex;

@@ -167,10 +167,11 @@ BOOL PostVrashMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, c
     }
     // The window's thread, read under the handle registry's lock: a post
     // takes no reference on the window. The thread keeps the last window it
-    // posted to while no window has ended since, as that one is still live.
+    // posted to, with its thread's queue, while no window has ended since,
+    // as that one is still live.
     thread_local struct {
         HWND window = nullptr;
-        DWORD thread = 0;
+        CMessageQueue* queue = nullptr;  // its thread's (queues live for the process)
         std::uint64_t windowsEnded = 0;
     } tLastTarget;
     const std::uint64_t windowsEnded = CHObject::GetWindowsEndedCount();  // before the look-up
@@ -192,17 +193,16 @@ BOOL PostVrashMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, c
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return 0;
         }
+        // No keyboard, mouse or message hooks are installed (timers and hooks
+        // are not built), so nothing drops the message here.
+        if (target.thread == 0) return 0;
+        CMessageQueue* queue = nullptr;
+        if (!CEventManager::GetQueue(queue, target.thread)) return 0;
         tLastTarget.window = window;
-        tLastTarget.thread = target.thread;
+        tLastTarget.queue = queue;
         tLastTarget.windowsEnded = windowsEnded;
     }
-    // No keyboard, mouse or message hooks are installed (timers and hooks
-    // are not built), so nothing drops the message here.
-    const DWORD thread = tLastTarget.thread;
-    if (thread == 0) return 0;
-    CMessageQueue* queue = nullptr;
-    if (!CEventManager::GetQueue(queue, thread)) return 0;
-    queue->AddMessage(false, window, message, wParam, lParam, event, flags);
+    tLastTarget.queue->AddMessage(false, window, message, wParam, lParam, event, flags);
     return 1;
 }
 
