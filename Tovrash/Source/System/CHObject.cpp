@@ -18,7 +18,11 @@ namespace {
 // division by a prime and pointer chase cost more than the rest of the look-up.
 class AddressSet {
 public:
-    bool Contains(const CHObject* object) const { return !mSlots.empty() && mSlots[Find(object)] == object; }
+    // The marks of empty and removed places are never members, whatever a
+    // caller passes as a handle.
+    bool Contains(const CHObject* object) const {
+        return object != nullptr && object != Removed() && !mSlots.empty() && mSlots[Find(object)] == object;
+    }
 
     void Insert(const CHObject* object) {
         if ((mCount + mRemoved + 1) * 4 > mSlots.size() * 3) Grow();
