@@ -320,7 +320,11 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     task->forceSetUpdateFlagToRace();
     frames(*task, 3);
 
+    const std::size_t entries = task->getUpdateManager().getActiveCount();
     task->cleanup();
+    // No entry is left to a system that is gone.
+    EXPECT_GT(entries, 40u);
+    EXPECT_EQ(0u, task->getUpdateManager().getActiveCount() + task->getUpdateManager().getPendingCount());
     EXPECT_EQ(nullptr, vorn::VoMessageQueueHandle("update_task").it());
     EXPECT_EQ(0u, world.broadcaster.getInterestCount());
     EXPECT_EQ(nullptr, voRacing::BenchmarkMode::g_singleton.getBatteryManager());
