@@ -165,6 +165,8 @@ TEST_F(UpdateTaskServicesTest, TheWholeMapMakesAndPublishesEveryServiceAndCleanu
     auto* netManager = resource.get<TZK4::NetManager>();
     auto* history = resource.get<game::RaceHistory>();
     ASSERT_TRUE(ghostLaps && netManager && history);
+    ASSERT_TRUE(task->getOzunetManager() && task->getFrontEndUpdate() && resource.get<game::GhostLapRecorder>());
+    ASSERT_TRUE(resource.get<game::objective::ObjectiveManager>() && resource.get<game::CutsceneManager>());
     EXPECT_EQ(netManager, ghostLaps->getNetManager());
     EXPECT_TRUE(netManager->isInitialised());
     EXPECT_TRUE(task->getOzunetManager()->isInitialised());
@@ -178,6 +180,7 @@ TEST_F(UpdateTaskServicesTest, TheWholeMapMakesAndPublishesEveryServiceAndCleanu
     EXPECT_EQ(&services.frontEndSignal2, task->getFrontEndUpdate()->getUpdateSignal());
     // The server configuration's multiplayer override reaches the career interface.
     auto* serverSettings = resource.get<game::ServerSettings>();
+    ASSERT_NE(nullptr, serverSettings);
     ASSERT_EQ(1u, serverSettings->m_processors.size());
     EXPECT_EQ(&game::FE::interfaces::CareerInterface::s_settingsProcessor, serverSettings->m_processors[0]);
     // The downloaded texts join the language look-up while the task runs.
@@ -241,6 +244,7 @@ TEST_F(UpdateTaskServicesTest, ANetworkManagerWithoutPresenceManagerStillHandsOv
     ASSERT_NE(nullptr, netManager);
     ASSERT_EQ(nullptr, netManager->getPresenceManager());
     game::SystemEventManager* events = task->getSystemEventManager();
+    ASSERT_TRUE(events && task->getOzunetManager());
     EXPECT_EQ(&netManager->getNetworkResource(), events->getNetResource());
     EXPECT_EQ(nullptr, events->getPresenceManager());
     const game::OzunetManager::ConstructionParameters& online = task->getOzunetManager()->getConstructionParameters();
@@ -330,8 +334,9 @@ TEST_F(UpdateTaskServicesTest, TheNetworkManagerIsMadeUnderTheExitLock) {
     EXPECT_TRUE(log.has(afterNetwork));
     EXPECT_NE(nullptr, task->getGameResource()->get<TZK4::NetManager>());
     // Let go at the end: the exit can take it at once.
-    EXPECT_EQ(vorn::VO_EOK, exitLock.wait(0));
-    exitLock.release();
+    const vorn::VOerrno retaken = exitLock.wait(0);
+    EXPECT_EQ(vorn::VO_EOK, retaken);
+    if (retaken == vorn::VO_EOK) exitLock.release();
     task->cleanup();
 }
 
