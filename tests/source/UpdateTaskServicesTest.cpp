@@ -113,6 +113,21 @@ struct UpdateTaskServicesTest : ::testing::Test {
     }
 };
 
+// Cleans the task up when a failed check leaves the test early, so that no
+// global keeps a system of it for the next test.
+class CleanupGuard {
+public:
+    explicit CleanupGuard(TZK4::UpdateTask& task) : m_task(&task) {}
+    ~CleanupGuard() { cleanup(); }
+    void cleanup() {
+        if (m_task) m_task->cleanup();
+        m_task = nullptr;
+    }
+
+private:
+    TZK4::UpdateTask* m_task;
+};
+
 // Published and null again after cleanup: what the services publish.
 template <class T>
 bool published(vorn::VoGameResource& resource) {
@@ -127,6 +142,7 @@ TEST_F(UpdateTaskServicesTest, TheWholeMapMakesAndPublishesEveryServiceAndCleanu
     const std::size_t handlersBefore = languages.getHandlerCount();
 
     ASSERT_TRUE(task->initialise());
+    CleanupGuard guard(*task);
     vorn::VoGameResource& resource = *task->getGameResource();
     const std::vector<std::pair<const char*, bool (*)(vorn::VoGameResource&)>> rows = {
         {"dynamic routes", &published<voRacing::DynamicRoutes>},
@@ -188,7 +204,7 @@ TEST_F(UpdateTaskServicesTest, TheWholeMapMakesAndPublishesEveryServiceAndCleanu
 
     frames(*task, 3, 1);
     frames(*task, 3, 2);
-    task->cleanup();
+    guard.cleanup();
     EXPECT_EQ(handlersBefore, languages.getHandlerCount());
     for (const auto& [name, isPublished] : rows) EXPECT_FALSE(isPublished(resource)) << name;
     const std::vector<std::size_t> after = used(maps);
@@ -215,6 +231,7 @@ TEST_F(UpdateTaskServicesTest, TheNetworkBranchIsSkippedWhenItsSystemsAreMissing
         auto task = makeTask(maps);
         const std::vector<std::size_t> before = used(maps);
         ASSERT_TRUE(task->initialise());
+        CleanupGuard guard(*task);
         EXPECT_TRUE(log.has(c.line));
         vorn::VoGameResource& resource = *task->getGameResource();
         EXPECT_EQ(nullptr, resource.get<TZK4::NetManager>());
@@ -226,7 +243,7 @@ TEST_F(UpdateTaskServicesTest, TheNetworkBranchIsSkippedWhenItsSystemsAreMissing
         EXPECT_NE(nullptr, resource.get<game::RecordManager>());
         EXPECT_NE(nullptr, task->getFrontEndUpdate());
         frames(*task, 2, 1);
-        task->cleanup();
+        guard.cleanup();
         const std::vector<std::size_t> after = used(maps);
         for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(before[i], after[i]) << kPools[i];
     }
@@ -240,6 +257,7 @@ TEST_F(UpdateTaskServicesTest, ANetworkManagerWithoutPresenceManagerStillHandsOv
     fill(maps);
     auto task = makeTask(maps);
     ASSERT_TRUE(task->initialise());
+    CleanupGuard guard(*task);
     auto* netManager = task->getGameResource()->get<TZK4::NetManager>();
     ASSERT_NE(nullptr, netManager);
     ASSERT_EQ(nullptr, netManager->getPresenceManager());
@@ -253,7 +271,6 @@ TEST_F(UpdateTaskServicesTest, ANetworkManagerWithoutPresenceManagerStillHandsOv
     EXPECT_EQ(&task->getRandom(), online.m_random);
     EXPECT_EQ(maps.getPoolByName("SERVER"), online.m_serverPool);
     EXPECT_EQ(maps.getPoolByName("SERVER_STATISTICS"), online.m_statisticsPool);
-    task->cleanup();
 }
 
 // Registered when made: the record manager (priority 1, every mask) and the
@@ -264,6 +281,7 @@ TEST_F(UpdateTaskServicesTest, RecordManagerAndGhostLapRecorderRunWithTheirPrior
     fill(maps);
     auto task = makeTask(maps);
     ASSERT_TRUE(task->initialise());
+    CleanupGuard guard(*task);
     auto* records = task->getGameResource()->get<game::RecordManager>();
     auto* recorder = task->getGameResource()->get<game::GhostLapRecorder>();
     ASSERT_TRUE(records && recorder);
@@ -298,7 +316,6 @@ TEST_F(UpdateTaskServicesTest, RecordManagerAndGhostLapRecorderRunWithTheirPrior
         EXPECT_EQ(recorder0, between.seenRecorder);
     }
     task->getUpdateManager().deregisterUpdateable(between);
-    task->cleanup();
 }
 
 // The network manager is made under the exit stage's lock: while the exit
