@@ -249,6 +249,29 @@ TEST_F(UpdateTaskServicesTest, TheNetworkBranchIsSkippedWhenItsSystemsAreMissing
     }
 }
 
+// A network pool without room: no network manager, nothing that needs it,
+// and the exit lock taken around it is free again for another thread.
+TEST_F(UpdateTaskServicesTest, ANetworkPoolWithoutRoomLeavesTheNetworkOutAndTheExitLockFree) {
+    PoolDirectory maps(services.objects);
+    fill(maps, {"NETWORK"});
+    maps.addHeap("NETWORK", 16);
+    auto task = makeTask(maps);
+    ASSERT_TRUE(task->initialise());
+    CleanupGuard guard(*task);
+    EXPECT_TRUE(log.has("network manager not made: pool \"NETWORK\" is full\n"));
+    EXPECT_EQ(nullptr, task->getGameResource()->get<TZK4::NetManager>());
+    EXPECT_EQ(nullptr, task->getOzunetManager());
+    EXPECT_EQ(nullptr, task->getGameResource()->get<game::OsdRaceProgressInfo>());
+    vorn::VOerrno taken = vorn::VO_ETIMEDOUT;
+    std::thread exitStage([&] {
+        taken = TZK4::SingleThreadedUpdate::Exit::m_exitMutex.wait(0);
+        if (taken == vorn::VO_EOK) TZK4::SingleThreadedUpdate::Exit::m_exitMutex.release();
+    });
+    exitStage.join();
+    EXPECT_EQ(vorn::VO_EOK, taken);
+    frames(*task, 2, 2);
+}
+
 // No presence manager: no sign-in listener is registered anywhere, the
 // online services get none, and the system event manager still receives the
 // network resource.
