@@ -253,6 +253,8 @@ bool UpdateTask::initialise() {
         if (m_gameResource)
             m_avatarRewards = pools::create<game::AvatarRewards>(maps, log, "ACHIEVEMENTS", "avatar rewards",
                                                                  *m_gameResource, m_database, *pool);
+        else
+            notMade("avatar rewards", "no game resource");
     }
 
     // Race management.
@@ -570,10 +572,14 @@ void UpdateTask::initialiseAudio() {
     if (m_audioManager)
         m_audioBeatAnimator = pools::create<game::AudioBeatAnimator>(maps, log, "AUDIO_CODE", "audio beat animator",
                                                                      *m_gameResource, *m_audioManager, *pool);
+    else if (log)
+        log->print("UPDATE", "audio beat animator not made: no audio manager\n");
     SingleThreadedUpdate::Exit::m_audioManager = m_audioManager;
     if (m_audioManager)
         m_audioMessageHandler = pools::create<game::AudioMessageHandler>(maps, log, "AUDIO_CODE",
                                                                          "audio message handler", *pool, *m_audioManager);
+    else if (log)
+        log->print("UPDATE", "audio message handler not made: no audio manager\n");
     if (m_audioManager) registerProfileComponent(*m_audioManager, nullptr);
     if (m_careerSpeechPlayer)
         registerProfileComponent(*m_careerSpeechPlayer,
