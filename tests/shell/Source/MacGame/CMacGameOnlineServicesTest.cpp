@@ -153,3 +153,18 @@ TEST_F(OnlineServicesTest, TheStepMakesTheManagerAndConfiguresTheCore) {
     EXPECT_EQ(OskelNetCore::GetServerType(), OskelNetCore::kServerProduction);
     COskelNetManager::Destroy();  // none: nothing happens
 }
+
+// The orderly end logs the player out and ends the manager and the core
+// (in a child process: the end takes the emulation down too).
+TEST_F(OnlineServicesTest, TheEndDestroysTheManagerAndTheCore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            OnlineGame game;
+            game.InitOskelNet();
+            const bool made = COskelNetManager::GetInstance() != nullptr && OskelNetCore::IsInitialised();
+            game.ExecuteLegacyPost();
+            std::_Exit(made && !COskelNetManager::GetInstance() && !OskelNetCore::IsInitialised() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
