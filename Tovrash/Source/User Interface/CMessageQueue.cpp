@@ -56,13 +56,13 @@ void CMessageQueue::AddMessage(bool front, const tagMSG& record) {
 void CMessageQueue::AddMessage(bool front, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                const COskelEvent& event, DWORD flags) {
     tagMSG record{};
-    record.time = GetCoarseTickCount();
     NPoint point;
     if (event.IsValid()) {
         record.time = static_cast<DWORD>(static_cast<std::int64_t>(event.GetTime() / 0.001));
         point = event.IsClass(kEventClassMouse) ? CWindowManager::ToWin32(event.GetMouseLocation())
                                                 : CWindowManager::PointerInWin32();
     } else {
+        record.time = GetCoarseTickCount();
         point = CWindowManager::PointerInWin32();
     }
     record.hwnd = window;
