@@ -159,8 +159,10 @@ struct FullWorld {
 };
 
 std::unique_ptr<TZK4::UpdateTask> makeTaskWith(TaskServices& services, tasktest::RecordingLog& log,
-                                           vorn::VoMemoryMapDirectory& maps, vorn::VoWorkerMap& workers) {
-    return std::make_unique<TZK4::UpdateTask>(services.args, "Update Task", log, maps, workers, services.languages,
+                                               vorn::VoMemoryMapDirectory& maps, vorn::VoWorkerMap& workers,
+                                               game::LanguageDataManager* languages = nullptr) {
+    return std::make_unique<TZK4::UpdateTask>(services.args, "Update Task", log, maps, workers,
+                                              languages ? *languages : services.languages,
                                               services.dataSetMonitor, services.frontEndSignal1,
                                               services.frontEndSignal2, services.input, nullptr, nullptr,
                                               services.locale, nullptr);
@@ -196,7 +198,15 @@ bool isWorldLine(const std::string& line) {
 
 TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCleanupGivesTheirMemoryBack) {
     FullWorld world(services);
-    auto task = makeTaskWith(services, log, world.maps, *world.workers);
+    // The game's title comes from the language data.
+    struct Title : vorn::VoLanguageStringHandler {
+        const char* find(const char* key) const override {
+            return std::strcmp(key, "lng_game_title") == 0 ? "Strevanta" : nullptr;
+        }
+    } title;
+    game::LanguageDataManager languages(services.objects, 4);
+    ASSERT_EQ(vorn::VO_EOK, languages.registerStringHandler(&title));
+    auto task = makeTaskWith(services, log, world.maps, *world.workers, &languages);
     const std::map<std::string, std::size_t> before = world.used();
 
     ASSERT_TRUE(task->initialise());
@@ -211,7 +221,7 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     vorn::VoTimer* dlc = resource.get<vorn::VoTimer, game::game_resource_bindings::DLCTimer>();
     EXPECT_TRUE(session && dlc && session != dlc);
     EXPECT_EQ(&services.input, resource.get<voRacing::Input2>());
-    EXPECT_EQ(&services.languages, resource.get<game::LanguageDataManager>());
+    EXPECT_EQ(&languages, resource.get<game::LanguageDataManager>());
 
     // The race world, each published where the others find it.
     voRacing::VehicleSystem* vehicles = resource.get<voRacing::VehicleSystem>();
@@ -267,6 +277,7 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_TRUE(game::SaveSystemGlobals::s_saveSystem->isStarted());
     EXPECT_EQ(16u, game::SaveSystemGlobals::s_saveSystem->getQueueSize());
     EXPECT_EQ(3, game::SaveSystemGlobals::s_saveSystem->getPreferredProcessor());
+    EXPECT_STREQ("Strevanta", game::SaveSystemGlobals::s_saveSystem->getTitleInfo().m_titleName.c_str());
     EXPECT_NE(nullptr, game::SaveSystemGlobals::s_userInterface);
     EXPECT_NE(nullptr, game::SaveSystemGlobals::s_crossTitleSearch);
     voRacing::savegame::CollectionManager* collections = game::SaveSystemGlobals::s_collectionManager;
@@ -347,6 +358,7 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
                       task->getSystemEventManager() == nullptr})
         EXPECT_TRUE(gone);
     world.expectUsed(before);
+    languages.unregisterStringHandler(&title);
 }
 
 // Without any pool: each system that is not made says so once, in the
