@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "AccessibilityShortcuts.h"
 #include "ApplicationBootPreloadProcessor.h"
 #include "achievements/Achievements.h"
 #include "ApplicationLog.h"
@@ -55,6 +56,7 @@
 #include "core/storage/VoStorageDeviceFS.h"
 #include "core/system_events/VoSystemEventMonitor.h"
 #include "core/xml/VoXmlTreeFactory.h"
+#include "global/VoGlobalStorageManager.h"
 #include "dlc/DownloadedFileErrorHandler.h"
 #include "locale/LanguageDataManager.h"
 #include "render/VoDebugFile.h"
@@ -116,7 +118,20 @@ void requireCreated(T*& field) {
     }
 }
 
+// What a refused or failed start gives back before the process ends: the
+// system's accessibility shortcuts, and the game log, closed whole.
+void releaseBeforeFailing() {
+    voRacing::AccessibilityShortcuts::enable();
+    vorn::VoLogWin*& log = vorn::VoSingleton<vorn::VoLogWin*>::it();
+    if (log) {
+        log->close();
+        delete log;
+        log = nullptr;
+    }
+}
+
 [[noreturn]] void refuseStart() {
+    releaseBeforeFailing();
     std::atexit(&exitCallback);
     std::exit(1);
 }
@@ -137,7 +152,10 @@ void appLogChannel(const char* channel, const char* format, ...) {
     va_end(arguments);
 }
 
-void appFail() { vorn::voExit(1); }
+void appFail() {
+    releaseBeforeFailing();
+    vorn::voExit(1);
+}
 
 const char* const Application::m_memDirectoryXMLName[kMemoryDirectoryCount] = {
     "system/applicationMemoryMap64.xml",
@@ -328,12 +346,9 @@ void Application::startUp() {
         params.rootPath = m_storageSystem->m_videoFolder.c_str();
         params.absolute = true;
         vorn::VOerrno result = vorn::VO_EINVAL;
-        // waits for the storage system's global storage manager
-        vorn::VoStorageManager* storage = nullptr;
-        if (!storage)
-            result = vorn::VO_EOK;
-        else if (params.pool)
-            result = storage->mount("/video/", params, false, false, m_storageSystem->m_videoMount, 0);
+        vorn::VoStorageManager* storage = vorn::VoGlobalStorageManager::it();
+        if (storage && params.pool)
+            result = storage->mount("/video/", params, false, false, m_storageSystem->m_videoMount, ~0u);
         if (result != 0) {
             appLog("ASSERT: Failed to setup the video storage\n");
             appFail();

@@ -442,8 +442,9 @@ TEST_F(StartupLanguage, ABrokenDataSetFailsAndEndsTheProcessWithStatusOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            CaptureLog log;
-            log.toStderr = true;
+            // Made as the entry makes the game log: the failure closes and frees it.
+            auto* log = new CaptureLog;
+            log->toStderr = true;
             startup::loadLanguageDataOrExit(locale, manager, temporary(), languages.get());
         },
         testing::ExitedWithCode(1), "\\[APP\\] ASSERT: Failed to load the base language data, error was [1-9]");
