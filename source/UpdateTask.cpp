@@ -15,6 +15,7 @@
 #include "LightsPlugin.h"
 #include "LiverySaveSlotManager.h"
 #include "PFXUpdateables.h"
+#include "ParticleManagerPlugin.h"
 #include "PhysicsUpdateManager.h"
 #include "PhysicsUpdateables.h"
 #include "PlayerManager.h"
@@ -236,6 +237,9 @@ void UpdateTask::cleanupWorld() {
     vorn::VoMemoryMapDirectory& maps = m_memoryMapDirectory;
     pools::destroy(maps, "RESETLINES", m_resetLinesManager);
     pools::destroy(maps, "RESETLINES", m_resetLines);
+    ParticleManagerPlugin& particles = ParticleManagerPlugin::getInstance();
+    if (particles.getEnvironmentManager() == m_environmentPfxUpdateManager) particles.setEnvironmentManager(nullptr);
+    if (particles.getVehicleManager() == m_vehiclePfxUpdateManager) particles.setVehicleManager(nullptr);
     if (m_environmentPfxUpdateManager) m_environmentPfxUpdateManager->deinitialise();
     pools::destroy(maps, "PFX", m_environmentPfxUpdateManager);
     pools::destroy(maps, "UPDATE_TASK", m_particleUpdate1);

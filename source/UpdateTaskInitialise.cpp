@@ -592,7 +592,7 @@ void UpdateTask::initialiseParticles() {
     // The particle manager comes from its render plugin; the headless
     // build has none, so the particle updateables stay uninitialised.
     ParticleManagerPlugin& plugin = ParticleManagerPlugin::getInstance();
-    vorn::VoPFX_Manager* particles = plugin.getParticleManager();
+    vorn::VoPFX_Manager* particles = plugin.createPFXManager();
     if (particles) {
         if (m_particleUpdate1) m_particleUpdate1->initialise(particles);
         if (m_particleUpdate2) m_particleUpdate2->initialise(particles, m_workerMap.getWorkerSet("pfxUpdate2"), this);
@@ -608,10 +608,12 @@ void UpdateTask::initialiseParticles() {
             m_environmentPfxUpdateManager->initialise();
             m_environmentPfxUpdateManager->setCameraController(m_cameraControllers[0]);
         }
+        plugin.setEnvironmentManager(m_environmentPfxUpdateManager);
         m_vehiclePfxUpdateManager = pools::create<VehiclePFXUpdateManager>(
             maps, log, "PFX", "vehicle particle update manager", *pool, particles, *m_materialManager,
             m_cameraControllers[0], nullptr, fonts);
         if (m_vehiclePfxUpdateManager) m_vehiclePfxUpdateManager->initialise();
+        plugin.setVehicleManager(m_vehiclePfxUpdateManager);
     } else if (log) {
         log->print("UPDATE", "particle update managers not made: no pool \"PFX\", vehicle system or material manager\n");
     }

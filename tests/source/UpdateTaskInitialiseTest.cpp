@@ -21,6 +21,7 @@
 #include "EnvironmentPFXUpdateManager.h"
 #include "FlashbackHintSystem.h"
 #include "LightsPlugin.h"
+#include "ParticleManagerPlugin.h"
 #include "PlayerManager.h"
 #include "ResetLines.h"
 #include "ResetLinesManager.h"
@@ -318,6 +319,10 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_NE(nullptr, resource.get<TZK4::PhysicsUpdateableStage1>());
     EXPECT_NE(nullptr, resource.get<TZK4::EnvironmentPFXUpdateManager>());
     EXPECT_NE(nullptr, resource.get<TZK4::VehiclePFXUpdateManager>());
+    EXPECT_EQ(resource.get<TZK4::EnvironmentPFXUpdateManager>(),
+              TZK4::ParticleManagerPlugin::getInstance().getEnvironmentManager());
+    EXPECT_EQ(resource.get<TZK4::VehiclePFXUpdateManager>(),
+              TZK4::ParticleManagerPlugin::getInstance().getVehicleManager());
     EXPECT_EQ(resource.get<TZK4::SkidmarksUpdate>(), TZK4::SkidmarksPlugin::getInstance().getSkidmarks());
     EXPECT_NE(nullptr, resource.get<TZK4::SkidmarksUpdate>());
     EXPECT_NE(nullptr, resource.get<game::FlashbackHintSystem>());
@@ -347,6 +352,8 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
                       resource.get<game::GhostedTransparencyManager>() == nullptr,
                       game::LightsPlugin::getInstance().getVehicleSystem() == nullptr,
                       TZK4::SkidmarksPlugin::getInstance().getSkidmarks() == nullptr,
+                      TZK4::ParticleManagerPlugin::getInstance().getEnvironmentManager() == nullptr,
+                      TZK4::ParticleManagerPlugin::getInstance().getVehicleManager() == nullptr,
                       TZK4::SingleThreadedUpdate::Exit::m_audioManager == nullptr,
                       game::SaveSystemGlobals::s_saveSystem == nullptr,
                       game::SaveSystemGlobals::s_collectionManager == nullptr,
