@@ -188,6 +188,7 @@ void UpdateTask::withdrawWorld() {
     vorn::VoGameResource* resource = m_gameResource;
     if (!resource) return;
     resource->set<vorn::VoLiveProtectedBuffer>(nullptr);
+    resource->set<vorn::VoLanguageStringHandler>(nullptr);
     resource->set<vorn::VoIProtectedDataContext>(nullptr);
     resource->set<vorn::VoRemoteDebugRenderer>(nullptr);
     resource->set<voRacing::AudioManager>(nullptr);

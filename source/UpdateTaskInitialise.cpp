@@ -666,6 +666,7 @@ void UpdateTask::publishWorld() {
     resource->set<game::FlashbackHintSystem>(m_flashbackHintSystem);
     resource->set<game::GhostedTransparencyManager>(&m_ghostedTransparencyManager);
     resource->set<game::LanguageDataManager>(&m_languageDataManager);
+    resource->set<vorn::VoLanguageStringHandler>(&m_languageDataManager);
     resource->set<game::NetDownloadServerConfigFileSingleThreaded>(m_serverConfigDownloader);
     resource->set<game::Osd>(m_osd);
     resource->set<game::PlayerManager>(m_playerManager);

@@ -223,6 +223,7 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_TRUE(session && dlc && session != dlc);
     EXPECT_EQ(&services.input, resource.get<voRacing::Input2>());
     EXPECT_EQ(&languages, resource.get<game::LanguageDataManager>());
+    EXPECT_EQ(&languages, resource.get<vorn::VoLanguageStringHandler>());
 
     // The race world, each published where the others find it.
     voRacing::VehicleSystem* vehicles = resource.get<voRacing::VehicleSystem>();
