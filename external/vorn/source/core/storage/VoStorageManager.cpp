@@ -158,6 +158,8 @@ VOerrno VoStorageManager::mount(const char* path, const VoStorageDeviceParams& p
     record->devicePool = params.pool;
     record->writable = writable;
     record->layered = layered;
+    if (++m_lastSerial == 0) ++m_lastSerial;
+    record->serial = m_lastSerial;
     VoStorageDeviceRegister* entry = VoStorageDeviceRegister::find(deviceName);
     record->device = entry ? entry->deviceCreateImp(params) : nullptr;
     if (!record->device) {
@@ -200,7 +202,8 @@ VOerrno VoStorageManager::cd(const char* path, std::uint32_t) {
     return VO_EOK;
 }
 
-VoStorageOpRef VoStorageManager::newOp(VoFileStreamSlotPool* pool, VoStorageDevice* device) {
+VoStorageOpRef VoStorageManager::newOp(VoFileStreamSlotPool* pool, const Mount* mount) {
+    VoStorageDevice* device = mount ? mount->device : nullptr;
     VoStorageOp* op = pool ? static_cast<VoStorageOp*>(pool->takeSpare()) : nullptr;
     if (op) {
         op->renew(device, kAllOnes);
@@ -212,6 +215,7 @@ VoStorageOpRef VoStorageManager::newOp(VoFileStreamSlotPool* pool, VoStorageDevi
         voErrnoSilent(VO_ENOMEM);
         return VoStorageOpRef();
     }
+    op->m_mountSerial = mount ? mount->serial : 0;
     return VoStorageOpRef(op);
 }
 
@@ -221,10 +225,11 @@ VoStorageOpRef VoStorageManager::failedOp(VOerrno error) {
     return op;
 }
 
-bool VoStorageManager::isMounted(const VoStorageDevice* device) const {
+const VoStorageManager::Mount* VoStorageManager::mountOf(const VoStorageOp& op) const {
+    if (!op.m_device) return nullptr;
     for (const Mount* mount = m_firstMount; mount; mount = mount->next)
-        if (mount->device == device) return true;
-    return false;
+        if (mount->device == op.m_device) return mount->serial == op.m_mountSerial ? mount : nullptr;
+    return nullptr;
 }
 
 VoStorageManager::Mount* VoStorageManager::routeRead(const char* path, Path& rest, VOerrno& error,
@@ -281,7 +286,7 @@ VoStorageOpRef VoStorageManager::read(const char* path, VoBuffer& buffer, std::u
     VOerrno error = VO_EOK;
     Mount* mount = routeRead(path, rest, error);
     if (!mount) return failedOp(error);
-    VoStorageOpRef op = newOp(m_opPool, mount->device);
+    VoStorageOpRef op = newOp(m_opPool, mount);
     if (op) mount->device->read(rest.c_str(), buffer, offset, length, priority, wait, op, kAllOnes);
     return op;
 }
@@ -295,7 +300,7 @@ VoStorageOpRef VoStorageManager::allocRead(const char* path, VoIAllocPool& pool,
     VOerrno error = VO_EOK;
     Mount* mount = routeRead(path, rest, error);
     if (!mount) return failedOp(error);
-    VoStorageOpRef op = newOp(m_opPool, mount->device);
+    VoStorageOpRef op = newOp(m_opPool, mount);
     if (op)
         mount->device->allocRead(rest.c_str(), pool, alignment < 4 ? 4 : alignment, 0x8000, buffer, offset, length,
                                  priority, extraBytes, op, kAllOnes);
@@ -303,12 +308,10 @@ VoStorageOpRef VoStorageManager::allocRead(const char* path, VoIAllocPool& pool,
 }
 
 VoStorageOpRef VoStorageManager::followUp(const VoStorageOpRef& previous, VoStorageDevice*& device) {
-    device = previous ? previous->m_device : nullptr;
-    if (!device || !isMounted(device)) {
-        device = nullptr;
-        return failedOp(VO_EINVAL);
-    }
-    return newOp(m_opPool, device);
+    const Mount* mount = previous ? mountOf(*previous) : nullptr;
+    device = mount ? mount->device : nullptr;
+    if (!mount) return failedOp(VO_EINVAL);
+    return newOp(m_opPool, mount);
 }
 
 VoStorageOpRef VoStorageManager::readNext(VoStorageOpRef previous, VoBuffer& buffer, std::uint64_t offset,
@@ -345,7 +348,7 @@ VoStorageOpRef VoStorageManager::write(const char* path, VoBuffer& buffer, std::
     VOerrno error = VO_EOK;
     Mount* mount = routeWrite(path, rest, error);
     if (!mount) return failedOp(error);
-    VoStorageOpRef op = newOp(m_opPool, mount->device);
+    VoStorageOpRef op = newOp(m_opPool, mount);
     if (op) mount->device->write(rest.c_str(), buffer, length, priority, wait, op, kAllOnes);
     return op;
 }
@@ -356,7 +359,7 @@ VoStorageOpRef VoStorageManager::mkdir(const char* path, std::uint32_t) {
     VOerrno error = VO_EOK;
     Mount* mount = routeWrite(path, rest, error);
     if (!mount) return failedOp(error);
-    VoStorageOpRef op = newOp(m_opPool, mount->device);
+    VoStorageOpRef op = newOp(m_opPool, mount);
     if (op) mount->device->mkdir(rest.c_str(), op, kAllOnes);
     return op;
 }
@@ -367,7 +370,7 @@ VoStorageOpRef VoStorageManager::rm(const char* path, std::uint32_t) {
     Mount* mount = findMount(nullptr, path, rest, true);
     if (!mount) return failedOp(VO_ENOENT);
     if (!mount->writable) return failedOp(VO_EROFS);
-    VoStorageOpRef op = newOp(m_opPool, mount->device);
+    VoStorageOpRef op = newOp(m_opPool, mount);
     if (op) mount->device->rm(rest.c_str(), op, kAllOnes);
     return op;
 }
@@ -379,7 +382,7 @@ VoStorageOpRef VoStorageManager::exists(const char* path, std::uint32_t) {
     std::uint64_t probedBytes = 0;
     Mount* mount = routeRead(path, rest, error, &probedBytes);
     if (!mount) return failedOp(error);
-    VoStorageOpRef op = newOp(m_opPool, mount->device);
+    VoStorageOpRef op = newOp(m_opPool, mount);
     if (!op) return op;
     if (mount->layered) op->complete(VO_EOK, probedBytes);
     else mount->device->exists(rest.c_str(), op, kAllOnes);
@@ -393,7 +396,7 @@ VoStorageOpRef VoStorageManager::getFileSize(const char* path, std::uint64_t& si
     VOerrno error = VO_EOK;
     Mount* mount = routeRead(path, rest, error);
     if (!mount) return failedOp(error);
-    VoStorageOpRef op = newOp(m_opPool, mount->device);
+    VoStorageOpRef op = newOp(m_opPool, mount);
     if (op) mount->device->getFileSize(rest.c_str(), size, storedSize, bufferSize, op, kAllOnes);
     return op;
 }
@@ -422,7 +425,7 @@ VoStorageOpRef VoStorageManager::dir(const char* path, VoStorageDirectory& direc
                         return failedOp(error);
                 }
             }
-            VoStorageOpRef op = newOp(m_opPool, mount->device);
+            VoStorageOpRef op = newOp(m_opPool, mount);
             if (op) mount->device->dir(rest.c_str(), directory, op, kAllOnes);
             return op;
         }
@@ -441,13 +444,13 @@ VoStorageOpRef VoStorageManager::dir(const char* path, VoStorageDirectory& direc
 
 VOerrno VoStorageManager::cancel(VoStorageOpRef& op, std::uint32_t value) {
     VoCriticalSectionLock hold(m_lock);
-    if (!op || !op->m_device || !isMounted(op->m_device)) return VO_EDOOFUS;
+    if (!op || !mountOf(*op)) return VO_EDOOFUS;
     return op->m_device->cancel(op, value);
 }
 
 VOerrno VoStorageManager::updatePriority(VoStorageOpRef& op, VoFilePriority::Priority priority) {
     VoCriticalSectionLock hold(m_lock);
-    if (!op || !op->m_device || !isMounted(op->m_device)) return VO_EINVAL;
+    if (!op || !mountOf(*op)) return VO_EINVAL;
     return op->m_device->updatePriority(op, priority);
 }
 

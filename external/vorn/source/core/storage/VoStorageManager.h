@@ -34,6 +34,9 @@ public:
         VoIAllocPool* devicePool = nullptr;
         bool writable = false;
         bool layered = false;
+        // Given at mount, never reused: tells records of this mount from
+        // those of an earlier one whose device lay at the same address.
+        std::uint32_t serial = 0;
         Mount* next = nullptr;
         Mount* prev = nullptr;
     };
@@ -104,7 +107,7 @@ public:
 private:
     // A fresh record from `pool` tied to `device`, or an empty reference
     // (VO_ENOMEM recorded) when none can be had.
-    VoStorageOpRef newOp(VoFileStreamSlotPool* pool, VoStorageDevice* device);
+    VoStorageOpRef newOp(VoFileStreamSlotPool* pool, const Mount* mount);
     // A fresh record completed at once with the error.
     VoStorageOpRef failedOp(VOerrno error);
     // The mount that serves a read of `path`, or null with the error the
@@ -115,9 +118,9 @@ private:
     Mount* matchMount(Mount* after, const char* full, Path& out) const;
     // The mount that serves a write of `path`, or null with the error.
     Mount* routeWrite(const char* path, Path& rest, VOerrno& error);
-    // Whether `device` belongs to a current mount: records outlive
+    // The current mount that served the record, or null: records outlive
     // unmounts, their devices do not.
-    bool isMounted(const VoStorageDevice* device) const;
+    const Mount* mountOf(const VoStorageOp& op) const;
     // A follow-up record on the device of `previous`, or one failed with
     // VO_EINVAL when there is none; `device` gets the device.
     VoStorageOpRef followUp(const VoStorageOpRef& previous, VoStorageDevice*& device);
@@ -128,6 +131,7 @@ private:
     Mount* m_firstMount = nullptr;
     Mount* m_lastMount = nullptr;
     int m_mountCount = 0;
+    std::uint32_t m_lastSerial = 0;
     VoFileStreamSlotPool* m_opPool;
     VoFileStreamSlotPool* m_probeOpPool;
     Path m_currentDirectory;

@@ -34,6 +34,7 @@ void VoStorageOp::renew(VoStorageDevice* device, std::uint32_t value) {
     m_value = value;
     m_result = VO_EINPROGRESS;
     m_byteCount = 0;
+    m_mountSerial = 0;
     m_signal.reset();
 }
 

@@ -48,6 +48,9 @@ public:
     VoIAllocPool* m_deviceDataPool = nullptr;
     std::uint32_t m_value;
     std::uint64_t m_byteCount = 0;
+    // The storage manager's number for the mount whose device serves the
+    // record (0: none): a device made later at the same address is another.
+    std::uint32_t m_mountSerial = 0;
     // Set when the record comes from this slot pool: an ended record stays
     // built there (building one makes a signal, which costs the system an
     // allocation), without its parent and device data.

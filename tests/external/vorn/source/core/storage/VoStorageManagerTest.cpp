@@ -514,3 +514,39 @@ TEST(StorageNormaliserTest, AgreesWithPosixpathNormpath) {
 }
 
 }  // namespace
+
+// A record outlives its mount; a device mounted later in the same memory
+// must not take the old record's follow-ups for its own.
+TEST(StoragePoolsTest, ARecordOfAnUnmountedDeviceStaysOrphanedWhenItsMemoryIsReused) {
+    test::FailingPool pool;
+    VoFileStreamSlotPool* devicePool = VoFileStreamSlotPool::create(pool, 1, (sizeof(TestStorageDevice) + 15) / 16 * 16);
+    ASSERT_TRUE(devicePool);
+    {
+        VoStorageManager manager(pool, false);
+        TestStorageParams params(devicePool);
+        params.files = {{"x", "ex"}};
+        const VoStorageManager::Mount* first = nullptr;
+        ASSERT_EQ(manager.mount("/data/", params, false, false, first, ~0u), VO_EOK);
+        VoStorageDevice* firstDevice = first->device;
+        VoStorageOpRef old = manager.exists("/data/x", ~0u);
+        ASSERT_EQ(old->m_result, VO_EOK);
+        ASSERT_EQ(manager.unmount(first, ~0u), VO_EOK);
+        const VoStorageManager::Mount* second = nullptr;
+        ASSERT_EQ(manager.mount("/data/", params, false, false, second, ~0u), VO_EOK);
+        ASSERT_EQ(second->device, firstDevice) << "the one slot is reused";
+        auto& device = *static_cast<TestStorageDevice*>(second->device);
+        VoBuffer buffer;
+        EXPECT_EQ(manager.readNext(old, buffer, 0, 1, false, false, ~0u)->m_result, VO_EINVAL);
+        EXPECT_EQ(manager.close(old, ~0u)->m_result, VO_EINVAL);
+        EXPECT_EQ(manager.cancel(old, ~0u), VO_EDOOFUS);
+        EXPECT_EQ(manager.updatePriority(old, VoFilePriority::high), VO_EINVAL);
+        EXPECT_EQ(device.cancels, 0);
+        EXPECT_FALSE(device.lastPrevious);
+        // Its own records still reach it.
+        VoStorageOpRef fresh = manager.exists("/data/x", ~0u);
+        EXPECT_EQ(manager.cancel(fresh, ~0u), VO_EOK);
+        EXPECT_EQ(device.cancels, 1);
+    }
+    devicePool->retire();
+    EXPECT_EQ(pool.getSizeUsed(), 0u);
+}
