@@ -470,6 +470,10 @@ VOerrno VoFileStreamDeviceFileSystem::unpatch(VoFileSystem* patch) {
     if (VoIFileReader* reader = m_inFlight.load())
         for (const VolumeRecord& record : m_volumes)
             if (record.archive == last && record.reader == reader) return fail(VO_EBUSY);
+    // An open handle keeps the entry it was opened on, which may lie in the
+    // archive's table: the archive stays until that handle is closed.
+    for (const Entry* entry : m_openFiles)
+        if (entry && last->holds(entry)) return fail(VO_EBUSY);
     m_patches.popBack();
     const VOerrno result = m_fileSystem.unpatch();
     closeVolumes(*last);

@@ -5,7 +5,8 @@
 // volume files or files of the mounted archives. Reads are whole granules,
 // widened to read units when the buffer and the volume allow, and reuse what
 // the stream's buffers already hold; each block is decoded by the chain of
-// its transformation type. Read-only.
+// its transformation type. Read-only. The file stream's thread reads;
+// any thread may look up, list and patch (two locks, see the members).
 
 #include <atomic>
 #include <cstdint>
@@ -90,6 +91,7 @@ public:
     VOerrno patchFromNestedVolume(const char* path, const VoSignal* abortSignal, bool directoriesOnly,
                                   VoFileSystem** patched);
     // Removes the last-applied patch; patch is null or that archive.
+    // VO_EBUSY while the read in flight or an open handle uses it.
     VOerrno unpatch(VoFileSystem* patch);
     void deinitialise();
 

@@ -203,6 +203,8 @@ public:
     std::uint32_t getBlockSize(const Entry& entry, unsigned block) const;
     std::uint32_t getBlockRangeSize(const Entry& entry, unsigned firstBlock, unsigned count) const;
     std::uint32_t getBlockTransformationType(const Entry& entry, unsigned block) const;
+    // Whether the entry lies in this archive's own table.
+    bool holds(const Entry* entry) const;
 
 private:
     void setUp(std::uint8_t* toc, std::uint8_t* writable, bool owned);
@@ -217,7 +219,6 @@ private:
     std::uint32_t indexOf(const Entry* entry) const { return static_cast<std::uint32_t>(entry - m_entries); }
     std::uint32_t entryCount() const;
     std::uint32_t blocksOf(const Entry* entry) const;
-    bool holds(const Entry* entry) const;
     // The archive of this chain (from this one on) that holds the entry.
     const VoFileSystem* ownerOf(const Entry* entry) const;
     const VoFileSystem* lastArchive() const;

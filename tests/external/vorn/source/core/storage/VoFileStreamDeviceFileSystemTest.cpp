@@ -359,6 +359,33 @@ TEST_F(ArchiveDevice, PatchesStackAndComeOffInReverse) {
     EXPECT_EQ(device->exists("dir/new.txt", 0), VO_ENOENT);
 }
 
+// A handle keeps the entry it was opened on: the archive that holds that
+// entry may not go while the handle is open.
+TEST_F(ArchiveDevice, APatchStaysWhileAHandleHoldsOneOfItsEntries) {
+    packBase({{"a.txt", "base a"}, {"b.txt", "base b"}}, "");
+    std::system(("mkdir -p '" + Native("patches") + "'").c_str());
+    ASSERT_TRUE(archivetest::Pack("pack '" + writeTree("one", {{"a.txt", "patch a"}, {"new.txt", "new"}}) + "' '" +
+                                  Native("patches/p1.vofs") + "' --patch"));
+    ASSERT_EQ(mount(), VO_EOK);
+    std::uint32_t before = 0, added = 0, replaced = 0;
+    ASSERT_EQ(device->open("b.txt", VoFileStreamOpen::forRead, before, 0), VO_EOK);
+    ASSERT_EQ(device->patchFromVolume("patches/p1.vofs", id, 0, nullptr, false, nullptr), VO_EOK);
+    ASSERT_EQ(device->open("new.txt", VoFileStreamOpen::forRead, added, 0), VO_EOK);
+    ASSERT_EQ(device->open("a.txt", VoFileStreamOpen::forRead, replaced, 0), VO_EOK);
+    EXPECT_EQ(device->unpatch(nullptr), VO_EBUSY);
+    ASSERT_EQ(device->close(added, 0), VO_EOK);
+    EXPECT_EQ(device->unpatch(nullptr), VO_EBUSY) << "a.txt was opened in the patch";
+    std::uint32_t stored = 0;
+    VoFileTransformationTypes::TransformationTypes type{};
+    EXPECT_EQ(device->getTransformedBlockInfo(replaced, 0, stored, type, 0), VO_EOK);
+    EXPECT_EQ(stored, 7u);
+    ASSERT_EQ(device->close(replaced, 0), VO_EOK);
+    EXPECT_EQ(device->m_fileSystem.getNumPatches(), 1u);
+    EXPECT_EQ(device->unpatch(nullptr), VO_EOK) << "b.txt lies in the base";
+    EXPECT_EQ(device->getTransformedBlockInfo(before, 0, stored, type, 0), VO_EOK);
+    EXPECT_EQ(stored, 6u);
+}
+
 TEST_F(ArchiveDevice, EncryptedAndNestedPatchesApply) {
     const std::string pem = mFolder + "-src/key.pem";
     std::system(("mkdir -p '" + mFolder + "-src' && openssl genrsa -out '" + pem + "' 1024 2>/dev/null").c_str());
