@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "Tovrash/WinBase.h"
+
 #include "core/dataset/VoDataSet.h"
 #include "core/dataset/VoDataSetElementDataSet.h"
 #include "core/dataset/VoDataSetMonitor.h"
@@ -47,6 +49,7 @@ VoDataSetManager::~VoDataSetManager() {
     if (m_monitor) {
         // Nothing may run while the elements go.
         if (!m_monitor->isTerminated()) m_monitor->terminate();
+        abandonHeld(*m_monitor);
         m_monitor->destroyElements();
         m_monitor->setManager(nullptr);
     }
@@ -91,6 +94,27 @@ VOerrno VoDataSetManager::registerMonitor(VoDataSetMonitor& monitor) {
     m_resources.monitor = &monitor;
     monitor.setManager(this);
     return VO_EOK;
+}
+
+void VoDataSetManager::abandonHeld(VoDataSetMonitor& monitor) {
+    for (;;) {
+        {
+            VoCriticalSectionLock hold(m_lock);
+            if (m_monitor != &monitor) return;
+            bool pinned = false;
+            for (ElementInfo& info : m_dataSets) {
+                if (!info.held) continue;
+                if (!info.abandoned && info.root->poll() != VO_EOK) {
+                    info.abandoned = true;
+                    static_cast<VoDataSetElementDataSet*>(info.root)->abandon(VO_ECANCELED);
+                }
+                pinned = pinned || info.waiters != 0;
+            }
+            if (!pinned) return;
+        }
+        // The waiters, woken, leave on their own.
+        Tovrash::Sleep(1);
+    }
 }
 
 void VoDataSetManager::onMonitorGone(VoDataSetMonitor& monitor) {
@@ -251,8 +275,9 @@ VOerrno VoDataSetManager::wait(std::uint32_t number, std::uint32_t timeoutMs) {
         }
     }
     if (!info) return VO_EOK;
-    const VOerrno result = info->root->wait(timeoutMs);
+    VOerrno result = info->root->wait(timeoutMs);
     VoCriticalSectionLock hold(m_lock);
+    if (info->abandoned) result = VO_ECANCELED;
     --info->waiters;
     return result;
 }
@@ -286,9 +311,12 @@ VOerrno VoDataSetManager::waitForMultiple(const std::uint32_t* numbers, std::uin
         }
     }
     if (found == 0) return VO_EOK;
-    const VOerrno result = voWaitForMultiple(roots, found, timeoutMs, true, nullptr);
+    VOerrno result = voWaitForMultiple(roots, found, timeoutMs, true, nullptr);
     VoCriticalSectionLock hold(m_lock);
-    for (std::uint32_t i = 0; i < found; ++i) --infos[i]->waiters;
+    for (std::uint32_t i = 0; i < found; ++i) {
+        if (infos[i]->abandoned) result = VO_ECANCELED;
+        --infos[i]->waiters;
+    }
     return result;
 }
 

@@ -31,6 +31,8 @@ public:
         std::int32_t waiters = 0;
         // The monitor holds the root and destroys it.
         bool held = false;
+        // Ended by a monitor that stopped before the set finished.
+        bool abandoned = false;
     };
 
     VoDataSetManager(VoIAllocPool& workingPool, VoIAllocPool& temporaryPool, VoDataSetStreamingAllocate allocate,
@@ -77,6 +79,7 @@ public:
     // Reaps finished data sets nobody waits on; 0.
     VOerrno update();
     // 0 when the data set has finished (or is not known), VO_ETIMEDOUT.
+    // VO_ECANCELED when the monitor stopped before the set finished.
     VOerrno wait(std::uint32_t number, std::uint32_t timeoutMs);
     // VO_EDOM for more than 64 known data sets.
     VOerrno waitForMultiple(const std::uint32_t* numbers, std::uint32_t count, std::uint32_t timeoutMs);
@@ -85,6 +88,10 @@ public:
     VoIAllocPool& getWorkingPool() const { return m_workingPool; }
     VoIAllocPool& getTemporaryPool() const { return m_temporaryPool; }
     VoDataSetMonitor* getMonitor() const { return m_monitor; }
+    // The monitor, stopped, is about to destroy the roots it holds: those
+    // not finished end with VO_ECANCELED, and this returns once nobody
+    // waits on any of them any more.
+    void abandonHeld(VoDataSetMonitor& monitor);
     // The monitor is being destroyed, with every element it held.
     void onMonitorGone(VoDataSetMonitor& monitor);
     // The number of data sets in the map.

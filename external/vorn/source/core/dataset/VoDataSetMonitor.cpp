@@ -24,6 +24,7 @@ VoDataSetMonitor::VoDataSetMonitor(VoIAllocPool& pool)
 
 VoDataSetMonitor::~VoDataSetMonitor() {
     if (!isTerminated()) terminate();
+    if (m_manager) m_manager->abandonHeld(*this);
     destroyElements();
     if (m_manager) m_manager->onMonitorGone(*this);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -7,6 +9,7 @@
 
 #include "external/vorn/source/core/kernel/VoContainerTestPool.h"
 #include "core/dataset/VoDataSetManager.h"
+#include "core/dataset/VoDataSetMonitor.h"
 
 using namespace vorn;
 
@@ -187,4 +190,29 @@ TEST(DataSetManagerThreads, RegistrationsAndLookUpsFromManyThreads) {
         });
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(manager.findProcessor("p0_0"), nullptr) << "all were destroyed with their threads";
+}
+
+// A monitor that ends while someone waits on one of its data sets wakes
+// the waiter with VO_ECANCELED before the root goes.
+TEST_F(DataSetManager, AWaitEndsWhenTheMonitorEndsFirst) {
+    VoDataSetManager manager(working, temporary, nullptr, nullptr);
+    auto monitor = std::make_unique<VoDataSetMonitor>(working);
+    ASSERT_EQ(manager.registerMonitor(*monitor), VO_EOK);
+    // The monitor's task loop never runs: the set never loads.
+    const std::uint32_t number = manager.load("never.xml", VoFilePriority::normal, nullptr, nullptr, false);
+    ASSERT_NE(number, 0u);
+    std::atomic<bool> waiting{false};
+    VOerrno result = VO_EOK;
+    std::thread waiter([&] {
+        waiting = true;
+        result = manager.wait(number, 5000);
+    });
+    while (!waiting) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(manager.wait(number, 0), VO_ETIMEDOUT);
+    monitor.reset();
+    waiter.join();
+    EXPECT_EQ(result, VO_ECANCELED);
+    EXPECT_EQ(manager.wait(number, 0), VO_EOK) << "the set is gone";
+    EXPECT_EQ(manager.getDataSetCount(), 0u);
 }
