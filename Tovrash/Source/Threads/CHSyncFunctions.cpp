@@ -222,12 +222,6 @@ HANDLE CriticalSectionOwner(pthread_t self) {
     return true;
 }
 
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 void FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected) {
     syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
 }
@@ -236,17 +230,10 @@ void FutexWakeOne(std::atomic<std::uint32_t>& word) {
     syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-// Contended entry: spin as the section's spin count asks, then sleep on the
-// word, marked as having waiters so that the exit wakes one.
-void EnterContended(CriticalSectionLock* lock, ULONG_PTR spinCount) {
+// Contended entry: sleep on the word, marked as having waiters so that the
+// exit wakes one. The section's spin count is kept in the record, unused.
+void EnterContended(CriticalSectionLock* lock) {
     using L = CriticalSectionLock;
-    for (ULONG_PTR spin = 0; spin < spinCount; ++spin) {
-        std::uint32_t state = lock->state.load(std::memory_order_relaxed);
-        if (state == L::kFree &&
-            lock->state.compare_exchange_weak(state, L::kHeld, std::memory_order_acquire, std::memory_order_relaxed))
-            return;
-        CpuRelax();
-    }
     // Taken as "held with waiters" from here on: this thread cannot tell
     // whether others sleep beside it, so its exit wakes one to be safe.
     std::uint32_t state = lock->state.exchange(L::kHeldWithWaiters, std::memory_order_acquire);
@@ -282,7 +269,7 @@ void EnterCriticalSection(LPCRITICAL_SECTION cs) {
     std::uint32_t state = CriticalSectionLock::kFree;
     if (!lock->state.compare_exchange_strong(state, CriticalSectionLock::kHeld, std::memory_order_acquire,
                                              std::memory_order_relaxed))
-        EnterContended(lock, Get(cs->SpinCount));
+        EnterContended(lock);
     NoteEntered(cs, lock, self);
 }
 

@@ -464,9 +464,9 @@ TEST(CriticalSection, BookkeepingAndRecursion) {
     EXPECT_EQ(cs.LockSemaphore, nullptr);
 }
 
-// Threads that find the section held wait (spinning first when a spin count
-// is set, then asleep) and each enters once the one before leaves; a leave
-// by a thread that does not own the section changes nothing.
+// Threads that find the section held sleep, whatever its spin count, and
+// each enters once the one before leaves; a leave by a thread that does not
+// own the section changes nothing.
 TEST(CriticalSection, WaitersSleepUntilTheOwnerLeavesAndOnlyTheOwnerLeaves) {
     for (DWORD spinCount : {0u, 4000u}) {
         SCOPED_TRACE(spinCount);
