@@ -40,10 +40,25 @@ bool sameName(const char* a, const char* b) {
 }
 
 // A string of the read-only part: it must end before the part does.
-bool validString(const std::uint8_t* base, std::uint64_t stringOffset, std::uint32_t name, std::uint64_t limit) {
+// `end` grows to just past its terminator.
+bool validString(const std::uint8_t* base, std::uint64_t stringOffset, std::uint32_t name, std::uint64_t limit,
+                 std::uint64_t& end) {
     const std::uint64_t at = stringOffset + name;
-    return at < limit && std::memchr(base + at, 0, limit - at) != nullptr;
+    if (at >= limit) return false;
+    const void* terminator = std::memchr(base + at, 0, limit - at);
+    if (!terminator) return false;
+    const std::uint64_t after = static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(terminator) - base) + 1;
+    if (after > end) end = after;
+    return true;
 }
+
+// Byte ranges [begin, end) of a TOC; an empty one shares no byte.
+struct Span {
+    std::uint64_t begin;
+    std::uint64_t end;
+};
+
+bool overlap(Span a, Span b) { return a.begin < a.end && b.begin < b.end && a.begin < b.end && b.begin < a.end; }
 
 // A volume name is joined to a folder: it must be one plain component.
 bool plainComponent(const char* name) {
@@ -291,12 +306,13 @@ VOerrno VoFileSystem::checkTables(std::uint64_t readOnlySize, std::uint64_t writ
         return VO_EINVAL;
     }
     m_nodeCount = static_cast<std::uint32_t>(nodes);
+    std::uint64_t stringEnd = h.stringOffset;
     for (std::uint64_t n = 0; n < nodes; ++n) {
         const VoFileSystemTocNode& node = m_nodes[n];
         if (node.firstChild >= entries || node.firstEntry >= entries || m_nodeLinks[n].nextSibling >= entries) {
             return VO_EINVAL;
         }
-        if (!validString(m_toc, h.stringOffset, node.name, readOnlySize)) return VO_EINVAL;
+        if (!validString(m_toc, h.stringOffset, node.name, readOnlySize, stringEnd)) return VO_EINVAL;
         if (node.size && !blockSize) return VO_EINVAL;
     }
 
@@ -306,7 +322,7 @@ VOerrno VoFileSystem::checkTables(std::uint64_t readOnlySize, std::uint64_t writ
     std::uint64_t hashes = 0;
     for (unsigned v = 0; v < h.volumeCount; ++v) {
         const VoFileSystemTocVolume& volume = m_volumes[v];
-        if (!validString(m_toc, h.stringOffset, volume.name, readOnlySize)) return VO_EINVAL;
+        if (!validString(m_toc, h.stringOffset, volume.name, readOnlySize, stringEnd)) return VO_EINVAL;
         if (!plainComponent(m_strings + volume.name) || volume.dataOffset > volume.size) return VO_EINVAL;
         if (hashSize) {
             const std::uint64_t data = volume.size - volume.dataOffset;
@@ -349,6 +365,26 @@ VOerrno VoFileSystem::checkTables(std::uint64_t readOnlySize, std::uint64_t writ
         if (entry.start < volume.dataOffset || entry.start > volume.size || previous > volume.size - entry.start) {
             return VO_EINVAL;
         }
+    }
+
+    // Patching writes the attribute and node link tables: they may share no
+    // byte with each other, nor, in a TOC of one piece, with a table checked
+    // above or the hash table, or a later write would undo a check.
+    const Span attributes{h.entryAttributeOffset, h.entryAttributeOffset + entries * sizeof(Attributes)};
+    const Span links{h.nodeLinkOffset, h.nodeLinkOffset + nodes * sizeof(VoFileSystemTocNodeLinks)};
+    if (overlap(attributes, links)) return VO_EINVAL;
+    if (!m_writable) {
+        const Span checked[] = {
+            {h.entryOffset, h.entryOffset + entries * sizeof(Entry)},
+            {h.nodeOffset, h.nodeOffset + nodes * sizeof(VoFileSystemTocNode)},
+            {h.blockOffset, h.blockOffset + blocks * sizeof(VoFileSystemTocBlock)},
+            {h.volumeOffset, h.volumeOffset + std::uint64_t{h.volumeCount} * sizeof(VoFileSystemTocVolume)},
+            {h.hashOffset, h.hashOffset + hashes * 32},
+            {h.stringOffset, stringEnd},
+            {0, kHeaderSize},
+        };
+        for (const Span& table : checked)
+            if (overlap(attributes, table) || overlap(links, table)) return VO_EINVAL;
     }
     return VO_EOK;
 }

@@ -542,8 +542,6 @@ TEST_F(VofsArchive, MalformedTablesAreRefusedAtLoad) {
         {"sizes without a block size", [&](auto& t) { Put16(t, 132, 0); }, VO_EINVAL},
         {"string table past the TOC", [&](auto& t) { Put32(t, 152, size + 1); }, VO_EINVAL},
     };
-    (void)links;
-    (void)strings;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::uint8_t> toc = good;
@@ -567,6 +565,36 @@ TEST_F(VofsArchive, MalformedTablesAreRefusedAtLoad) {
         VoFileSystem fs(pool);
         EXPECT_EQ(fs.processToc<false>(toc.data()), VO_EINVAL);
     }
+    // Patching writes the attribute and node link tables: sharing bytes with
+    // another table, a later write would change what was checked (the hash
+    // table is the one whose bytes no check constrains).
+    const std::uint32_t ownTables[] = {entries, nodes, blocks, volumes, strings};
+    for (const std::uint32_t target : {attributes, links}) {
+        for (const std::uint32_t over : ownTables) {
+            SCOPED_TRACE(std::to_string(target) + " over " + std::to_string(over));
+            std::vector<std::uint8_t> toc = good;
+            Put16(toc, 130, 1);
+            Put32(toc, 164, target);
+            Put32(toc, target == attributes ? 140 : 148, over);
+            Reseal(toc);
+            VoFileSystem fs(pool);
+            EXPECT_EQ(fs.processToc<false>(toc.data()), VO_EINVAL);
+        }
+        std::vector<std::uint8_t> toc = good;
+        Put16(toc, 130, 1);
+        Put32(toc, 164, target);
+        Reseal(toc);
+        VoFileSystem fs(pool);
+        EXPECT_EQ(fs.processToc<false>(toc.data()), VO_EINVAL) << "hash table over " << target;
+    }
+    {
+        std::vector<std::uint8_t> toc = good;
+        Put32(toc, 148, attributes);
+        Reseal(toc);
+        VoFileSystem fs(pool);
+        EXPECT_EQ(fs.processToc<false>(toc.data()), VO_EINVAL) << "node links over the attributes";
+    }
+
     // Any covered byte changes the digest; the digest bytes themselves are
     // not covered.
     std::vector<std::uint8_t> toc = good;
