@@ -18,9 +18,14 @@ public:
 
     void setFlatteningInterface(voRacing::FlatteningSystem* flattening) { m_flattening = flattening; }
     voRacing::FlatteningSystem* getFlatteningInterface() const { return m_flattening; }
+    // A new replay shot: the ground cover around the camera is rebuilt.
+    void requestRefresh() { m_refreshRequested = true; }
+    bool isRefreshRequested() const { return m_refreshRequested; }
+    void clearRefreshRequest() { m_refreshRequested = false; }
 
 private:
     voRacing::FlatteningSystem* m_flattening = nullptr;
+    bool m_refreshRequested = false;
 };
 
 }  // namespace game

@@ -23,10 +23,15 @@ public:
     // The crowd's cloth is made and stepped with the crowd; there is none yet.
     void updateClothCreation() {}
     void synchroniseClothPhysics(double) {}
+    // Whether the crowd is seen as in a replay (or from a camera not riding
+    // a car), set between frames by the rendering stage.
+    void setInReplay(bool inReplay) { m_inReplay = inReplay; }
+    bool isInReplay() const { return m_inReplay; }
 
 private:
     vorn::VoIAllocPool* m_crowdPool = nullptr;
     vorn::VoClothManager* m_clothManager = nullptr;
+    bool m_inReplay = false;
 };
 
 }  // namespace game

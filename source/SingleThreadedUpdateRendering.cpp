@@ -4,12 +4,14 @@
 #include <cmath>
 #include <strings.h>
 
+#include "GroundCoverPlugin.h"
 #include "Input2.h"
 #include "OrganismPlugin.h"
 #include "ParticleManagerPlugin.h"
 #include "RenderTask.h"
 #include "Renderer.h"
 #include "StreamingPlugin.h"
+#include "TrackManagerPlugin.h"
 #include "UpdateTask.h"
 #include "UpdateTaskFlags.h"
 #include "Vehicle.h"
@@ -256,7 +258,10 @@ bool Rendering::detectCameraCut(bool inReplay, int replayCameraIndex, int direct
         }
         m_lastReplayCameraIndex = replayCameraIndex;
         m_lastDirectorShot = directorShot;
-        if (changed && !replayUsesVehicleViews) cut = true;
+        if (changed) {
+            game::GroundCoverPlugin::getInstance().requestRefresh();
+            if (!replayUsesVehicleViews) cut = true;
+        }
     } else {
         m_lastReplayCameraIndex = -1;
         m_lastDirectorShot = -1;
@@ -276,7 +281,18 @@ void Rendering::postSingleThreadedWork(const double&) {
     }
 
     // Without replays (and their camera system) no frame is in replay.
-    m_cameraCut = detectCameraCut(false, -1, -1, false);
+    const bool inReplay = false;
+    game::TrackManagerPlugin::getInstance().setInReplay(inReplay);
+    m_cameraCut = detectCameraCut(inReplay, -1, -1, false);
+
+    // The crowd counts as seen in replay unless the camera rides a car.
+    if (const voRacing::CameraController* first = getCameraController(0)) {
+        const voRacing::ViewManager* manager = first->getViewManager();
+        const bool sourceView = manager && effectiveView(*manager)->getSource();
+        const bool crowdInReplay =
+            !sourceView || inReplay || first->m_debugCameraEnabled || !manager;
+        game::OrganismPlugin::getInstance().setInReplay(crowdInReplay);
+    }
 }
 
 }  // namespace SingleThreadedUpdate

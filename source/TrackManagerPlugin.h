@@ -16,9 +16,13 @@ public:
 
     void setTrackPool(vorn::VoIAllocPool* pool) { m_trackPool = pool; }
     vorn::VoIAllocPool* getTrackPool() const { return m_trackPool; }
+    // Set between frames by the rendering stage.
+    void setInReplay(bool inReplay) { m_inReplay = inReplay; }
+    bool isInReplay() const { return m_inReplay; }
 
 private:
     vorn::VoIAllocPool* m_trackPool = nullptr;
+    bool m_inReplay = false;
 };
 
 }  // namespace game

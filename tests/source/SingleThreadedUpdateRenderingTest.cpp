@@ -15,9 +15,12 @@
 #include <thread>
 
 #include "ApplicationMessages.h"
+#include "GroundCoverPlugin.h"
+#include "OrganismPlugin.h"
 #include "SingleThreadedUpdateRendering.h"
 #include "StreamingPlugin.h"
 #include "TaskTestSupport.h"
+#include "TrackManagerPlugin.h"
 #include "UpdateTaskFlags.h"
 #include "VehicleSystem.h"
 #include "camera_system/CameraController.h"
@@ -267,6 +270,11 @@ TEST(RenderingCamera, CutsOnAlternateChangesCloseTransitionsAndNewReplayShots) {
         int camera, shot;
         bool vehicleViews, cut;
     };
+    game::GroundCoverPlugin::getInstance().clearRefreshRequest();
+    EXPECT_FALSE(stage.detectCameraCut(true, 2, -1, true));  // vehicle views: no cut
+    EXPECT_TRUE(game::GroundCoverPlugin::getInstance().isRefreshRequested());  // but a new shot
+    game::GroundCoverPlugin::getInstance().clearRefreshRequest();
+    EXPECT_FALSE(stage.detectCameraCut(false, -1, -1, false));
     const Frame frames[] = {
         {true, 4, 0, false, true},  {true, 4, 0, false, false}, {true, 4, 1, false, true},
         {true, 5, 1, true, false},  {false, -1, -1, false, false},
@@ -338,6 +346,14 @@ TEST_F(RenderingStage, RaceFramesHandTheControllersCameraToTheRenderSide) {
         ASSERT_NE(flattened, nullptr);
         EXPECT_EQ(flattened->position[2], mode == 2 ? 50.0f : 60.0f);
     }
+
+    // A camera riding the car: the crowd is live; the free camera: not.
+    EXPECT_FALSE(game::OrganismPlugin::getInstance().isInReplay());
+    player.controller.m_debugCameraEnabled = true;
+    frame(2);
+    EXPECT_TRUE(game::OrganismPlugin::getInstance().isInReplay());
+    player.controller.m_debugCameraEnabled = false;
+    EXPECT_FALSE(game::TrackManagerPlugin::getInstance().isInReplay());
 
     // Before the race's updateables are in, the render side keeps its cameras.
     stage->raceReady = false;
