@@ -11,6 +11,7 @@
 #include "RenderTask.h"
 #include "Renderer.h"
 #include "StreamingPlugin.h"
+#include "TZK4Lighting.h"
 #include "TrackManagerPlugin.h"
 #include "UpdateTask.h"
 #include "UpdateTaskFlags.h"
@@ -48,6 +49,7 @@ Rendering::Rendering(Application* application, UpdateTask* updateTask, RenderTas
       m_renderTask(renderTask),
       // The application hands one input object to both tasks.
       m_input(renderTask ? renderTask->getInput() : nullptr) {
+    TZK4Lighting::getInstance().setUpdateTask(updateTask);
     s_stuSystem = this;
 }
 

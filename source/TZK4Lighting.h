@@ -8,6 +8,8 @@
 
 namespace TZK4 {
 
+class UpdateTask;
+
 class TZK4Lighting : public vorn::Render::VoPlugin {
 public:
     struct Settings {
@@ -19,9 +21,13 @@ public:
     static TZK4Lighting& getInstance() { return vorn::VoSingleton<TZK4Lighting>::it(); }
 
     Settings& getCurrentSettings() { return m_trackSettings; }
+    // The race update task, kept for the plugin's own queries.
+    void setUpdateTask(UpdateTask* updateTask) { m_updateTask = updateTask; }
+    UpdateTask* getUpdateTask() const { return m_updateTask; }
 
 private:
     Settings m_trackSettings;
+    UpdateTask* m_updateTask = nullptr;
 };
 
 }  // namespace TZK4

@@ -20,6 +20,7 @@
 #include "SingleThreadedUpdateRendering.h"
 #include "StreamingPlugin.h"
 #include "TaskTestSupport.h"
+#include "TZK4Lighting.h"
 #include "TrackManagerPlugin.h"
 #include "UpdateTaskFlags.h"
 #include "VehicleSystem.h"
@@ -370,6 +371,9 @@ TEST_F(RenderingStage, OneShotRequestsAreConsumedAndOtherBitsKept) {
 }
 
 TEST_F(RenderingStage, NoCameraControllerOrUpdateTaskIsNotAFault) {
+    std::unique_ptr<TZK4::UpdateTask> updateTask = services.makeUpdateTask(services.update);
+    Rendering withUpdateTask(nullptr, updateTask.get(), nullptr);
+    EXPECT_EQ(TZK4::TZK4Lighting::getInstance().getUpdateTask(), updateTask.get());  // for its own queries
     Rendering alone(nullptr, nullptr, nullptr);
     const double dt = 0.016;
     alone.update(dt);
