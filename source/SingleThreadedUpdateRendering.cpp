@@ -7,7 +7,6 @@
 #include "GroundCoverPlugin.h"
 #include "Input2.h"
 #include "OrganismPlugin.h"
-#include "ParticleManagerPlugin.h"
 #include "RenderTask.h"
 #include "Renderer.h"
 #include "StreamingPlugin.h"
@@ -181,7 +180,6 @@ void Rendering::syncOrganisms(const double&) {
 void Rendering::syncParticleRendering() {
     // The particle job and the particle managers exist only with a render
     // interface; headless there is nothing to wait for.
-    if (!ParticleManagerPlugin::getInstance().getParticleManager()) return;
 }
 
 bool Rendering::inInteriorCam(const voRacing::ViewManager* viewManager) {

@@ -108,19 +108,18 @@ protected:
     virtual bool isRaceReady() const;
 
 private:
-
-    Application* m_application;
+    [[maybe_unused]] Application* m_application;
     UpdateTask* m_updateTask;
     RenderTask* m_renderTask;
     voRacing::Input2* m_input;
     std::int32_t m_cameraLink[2] = {-1, -1};
-    float m_boostEffectAmount = 0.0f;
-    bool m_lastWhiteOut = false;
+    [[maybe_unused]] float m_boostEffectAmount = 0.0f;
+    [[maybe_unused]] bool m_lastWhiteOut = false;
     std::int32_t m_lastReplayCameraIndex = -1;
     std::int32_t m_lastDirectorShot = -1;
     bool m_alternateViewActive = false;
-    bool m_scrapeShakeActive = false;
-    bool m_scrapeShakeArmed = false;
+    [[maybe_unused]] bool m_scrapeShakeActive = false;
+    [[maybe_unused]] bool m_scrapeShakeArmed = false;
     bool m_earlyLodDone = false;
     // Whether the vehicle controls were withheld from each player last frame.
     bool m_controlsWithheld[2] = {false, false};
