@@ -16,6 +16,8 @@
 #include "physics/VoPhysicsWorld.h"
 #include "physics_vehicle/Car.h"
 #include "EntityManagerUpdateable.h"
+#include "network/game_net_session_manager_interface.h"
+#include "network/tzk4_net_manager.h"
 #include "TZK4Lighting.h"
 #include "Vehicle.h"
 #include "VehicleManagerPlugin.h"
@@ -88,9 +90,12 @@ void copyFrustums(vorn::VoFrustum* slots, std::uint32_t& slotCount, const vorn::
 
 }  // namespace
 
-void PhysicsUpdateableNetForces::update(const double&) {
-    // The net race session's forces come with the network race; without a
-    // session there is nothing to apply.
+void PhysicsUpdateableNetForces::update(const double& step) {
+    if (m_netManager == nullptr) return;
+    const auto* sessions = m_netManager->getNetworkResource().get<game::NetSessionManagerInterface>();
+    game::NetGameSession* session =
+        sessions ? sessions->getSession(game::NetSessionManagerInterface::kRaceSession) : nullptr;
+    if (auto* race = dynamic_cast<game::NetRaceSession*>(session)) race->updateNetForces(step);
 }
 
 PhysicsUpdateableStage1::~PhysicsUpdateableStage1() {

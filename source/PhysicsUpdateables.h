@@ -59,7 +59,7 @@ public:
     void update(const double& step) override;
 
 private:
-    [[maybe_unused]] const NetManager* m_netManager = nullptr;
+    const NetManager* m_netManager = nullptr;
 };
 
 // Puts the vegetation deformations that the world's active bodies touch

@@ -64,6 +64,7 @@ public:
     voRacing::savegame::Component& getSettingsComponent() { return m_settingsComponent; }
     voRacing::savegame::Component& getMutingComponent() { return m_mutingComponent; }
     voRacing::savegame::Component& getProfileComponent() { return m_profileComponent; }
+    const vorn::NetResource& getNetworkResource() const { return m_networkResource; }
 
 private:
     ConstructionParams m_params;

@@ -9,6 +9,12 @@ public:
     NetResource() = default;
     NetResource(const NetResource&) = delete;
     NetResource& operator=(const NetResource&) = delete;
+
+    // The service bound under its type; none is bound yet.
+    template <class T>
+    T* get() const {
+        return nullptr;
+    }
 };
 
 }  // namespace vorn
