@@ -4,6 +4,7 @@
 #include "AccessibilityShortcuts.h"
 #include "ReplayHighlightManager.h"
 #include "SaveSystemGlobals.h"
+#include "StreamingPlugin.h"
 #include "UpdateTask.h"
 #include "achievements/VoAchievementsSteam.h"
 #include "architecture/high_level/save_system2/VoSaveSystem2.h"
@@ -78,6 +79,7 @@ void Exit::exit(bool waitForSave, bool) {
 
     vorn::voCIVDeinitialise();
     if (m_achievements) m_achievements->wait(0xFFFFFFFFu);
+    voRacing::StreamingPlugin::terminateStreamerTask();
     if (s_fileSystemPatchManager) s_fileSystemPatchManager->terminate();
     if (vorn::VoContentManager* contentManager = game::StorageGlobals::s_contentManager) {
         if (auto* handler = dynamic_cast<game::DownloadedContentHandlerSteam*>(

@@ -20,6 +20,8 @@ public:
     // Where the main camera is, as a world matrix; set between frames.
     void updateCamera(const Vectormath::Aos::Matrix4& camera) { m_camera = camera; }
     const Vectormath::Aos::Matrix4& getCamera() const { return m_camera; }
+    // Ends the streamer's task at shutdown; no streamer runs yet.
+    static void terminateStreamerTask() {}
 
 private:
     std::atomic<bool> m_ioEnabled{true};
