@@ -1,7 +1,9 @@
 #pragma once
 // The game's relational data in memory: schema tables built from the schema
 // document, filled from XML or from binary table buffers used in place,
-// changed by patches and overlaid by extension layers.
+// changed by patches and overlaid by extension layers. No lock: it is
+// filled, patched and extended before readers use it, and reads from
+// several threads are safe only while nothing changes it.
 
 #include <cstdint>
 

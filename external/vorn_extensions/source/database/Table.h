@@ -1,6 +1,7 @@
 #pragma once
 // A schema table: fields built from the schema document and rows held in a
 // list of layers (the main rows, then extension layers by ascending id).
+// Changed only through its database, under the same rule: no lock.
 
 #include <cstdint>
 

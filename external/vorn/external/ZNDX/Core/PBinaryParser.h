@@ -6,6 +6,8 @@
 // files from a program with other numbering read correctly. Writing runs
 // the same calls twice: a measuring pass that records every length, then
 // the pass that writes them, so the output is one forward sequential run.
+// A parser lives for one load or save, on the thread that holds the
+// database's lock.
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 // construction. Damaged data ends the output and sets the status: the
 // stream holds back its last byte until the member's CRC-32 and length
 // have been checked, so a reader of the whole stream sees the damage as
-// missing data.
+// missing data. One thread reads a stream at a time.
 
 #include <cstdint>
 

@@ -2,7 +2,9 @@
 // The children of one parsed definition, owned by the data-set element that
 // parsed it. Children are handed to the monitor only once the whole
 // definition has been read, so a definition that fails part-way loads
-// nothing; until then the set destroys them itself.
+// nothing; until then the set destroys them itself. Its own lock guards
+// the child list: the owning element, the monitor's threads and inline
+// loads on game threads use it.
 
 #include <atomic>
 #include <cstdint>

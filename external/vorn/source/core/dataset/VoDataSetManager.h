@@ -3,7 +3,8 @@
 // by name (cut to 31 characters, case-sensitive; the first processor of a
 // name keeps it), and the data sets started with load, each known by a
 // number until update reaps it. One lock guards the registries, the map of
-// data sets and the counter; nothing blocks while holding it.
+// data sets and the counter; nothing blocks while holding it. Any thread
+// may load and wait; update runs on the main thread once per frame.
 
 #include <cstdint>
 

@@ -7,6 +7,10 @@
 // size when it loads, and every walk is bounded, so a TOC that passes its
 // digest but was built wrongly (or on purpose) cannot make the reader leave
 // its memory or loop.
+//
+// No lock of its own: lookups and accessors may run on any number of
+// threads at once while no patch or unpatch runs on the chain; those need
+// the chain to themselves (the archive device holds a read-write lock).
 
 #include <cstdint>
 

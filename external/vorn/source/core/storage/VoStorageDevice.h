@@ -1,7 +1,9 @@
 #pragma once
 // What the storage manager asks of a mounted device. Paths are relative to
 // the mount; every request ends through the operation it is given. Device
-// types register by name so that the manager can create them.
+// types register by name so that the manager can create them. The manager
+// calls a device under its own lock from any thread; registrations run
+// during static initialisation and are only read afterwards.
 
 #include <cstdint>
 

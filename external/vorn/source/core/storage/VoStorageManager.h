@@ -5,7 +5,9 @@
 // directory, normalised, matched against the mounts newest first, and the
 // rest of it goes to that mount's device with an operation record that the
 // device completes. Mounts and records come from fixed slot pools: no
-// operation allocates from the heap.
+// operation allocates from the heap. Any thread may call; one recursive
+// lock serialises every operation, probes of layered mounts included, and
+// devices may call back in on the same thread.
 
 #include <cstdint>
 

@@ -1,7 +1,8 @@
 #pragma once
 // One request that the storage manager hands to a device: counted, waited on
 // through its signal, ended once by the device with a result and a byte
-// count.
+// count. Devices end it on their own threads; any thread may hold, poll or
+// wait on it, and the last reference returns it to its pool.
 
 #include <cstdint>
 
