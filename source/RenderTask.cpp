@@ -162,8 +162,8 @@ bool RenderTask::initialise() {
 
 void RenderTask::bindMessageHandlers() {
     // In the table's order; a binding that finds no room is reported
-    // silently and skipped. Names whose handlers need the game renderer or
-    // its video manager are bound with them.
+    // silently and skipped. What the game renderer, its video manager or
+    // the window would do is bound to `ignore` until they exist.
     vorn::VoMessageQueue& q = *m_messageQueue;
     q.bind<RenderMessage::Fence>(this, &RenderTask::handleFence);
     q.bind<voRacing::BroadcastMessage_Pause>(this, &RenderTask::handlePause);
@@ -171,18 +171,41 @@ void RenderTask::bindMessageHandlers() {
     q.bind<RenderMessage::PrepareFrontEndData>(this, &RenderTask::prepareFrontEndData);
     q.bind<RenderMessage::RegisterRaceUpdateables>(this, &RenderTask::registerRaceUpdateables);
     q.bind<RenderMessage::DeregisterRaceUpdateables>(this, &RenderTask::deregisterRaceUpdateables);
+    q.bind<RenderMessage::SetRenderingMode>(this, &RenderTask::setRenderingMode);
     q.bind<RenderMessage::SetSplitscreenEnabled>(this, &RenderTask::setSplitscreenEnabled);
     q.bind<RenderMessage::RestartRace>(this, &RenderTask::restartRace);
+    q.bind<RenderMessage::PrepareVideo>(this, &RenderTask::ignore);
+    q.bind<RenderMessage::PlayVideo>(this, &RenderTask::ignore);
+    q.bind<RenderMessage::PlayPreparedVideos>(this, &RenderTask::ignore);
+    q.bind<RenderMessage::PauseAtStartOfPreparedVideos>(this, &RenderTask::ignore);
+    q.bind<RenderMessage::UpdateVideo>(this, &RenderTask::ignore);
+    q.bind<RenderMessage::PauseVideo>(this, &RenderTask::ignore);
+    q.bind<RenderMessage::ResumeVideo>(this, &RenderTask::ignore);
     q.bind<RenderMessage::StopVideo>(this, &RenderTask::stopVideo);
     q.bind<RenderMessage::StopAllVideos>(this, &RenderTask::stopVideo);
+    q.bind<RenderMessage::VideoSoundFade>(this, &RenderTask::ignore);
     q.bind<RenderMessage::InitialiseEntityManagerUpdateable>(this,
                                                              &RenderTask::handleInitialiseEntityManagerUpdateable);
     q.bind<RenderMessage::DeinitialiseEntityManagerUpdateable>(this,
                                                                &RenderTask::deinitialiseEntityManagerUpdateable);
     q.bind<RenderMessage::ResetEntityManagerUpdateable>(this, &RenderTask::resetEntityManagerUpdateable);
+    q.bind<RenderMessage::RenderEmptyScene>(this, &RenderTask::ignore);
+    q.bind<RenderMessage::SetPresentInterval>(this, &RenderTask::ignore);
     q.bind<RenderMessage::TakeScreenshot>(this, &RenderTask::ignore);
+    q.bind<RenderMessage::SetVehicleRacingState>(this, &RenderTask::ignore);
+    q.bind<voRacing::GameWindowMessage::ResetDevice>(this, &RenderTask::ignore);
+    q.bind<voRacing::GameWindowMessage::ChangeDeviceSettings>(this, &RenderTask::ignore);
+    q.bind<RenderMessage::ChangeMSAASettings>(this, &RenderTask::ignore);
     q.bind<RenderMessage::ChangeStereoRenderingSettings>(this, &RenderTask::changeStereoRenderingSettings);
+    q.bind<RenderMessage::SetRearViewMirrorVisibility>(this, &RenderTask::ignore);
+    q.bind<RenderMessage::PreloadConfigureRenderer>(this, &RenderTask::ignore);
     q.bind<RenderMessage::BindOrUnbindFEVideoRenderTarget>(this, &RenderTask::ignore);
+    q.bind<RenderMessage::UpdateRacingLine>(this, &RenderTask::ignore);
+}
+
+vorn::VoDispatchAction RenderTask::setRenderingMode(vorn::VoMessage& message) {
+    if (m_renderer) m_renderer->setRenderModeForNextFrame(static_cast<RenderMessage::SetRenderingMode&>(message).m_mode);
+    return vorn::dispatchContinue;
 }
 
 void RenderTask::initializeRegistry() {

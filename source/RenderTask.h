@@ -127,6 +127,7 @@ private:
     vorn::VoDispatchAction preparePersistentData(vorn::VoMessage& message);
     vorn::VoDispatchAction prepareFrontEndData(vorn::VoMessage& message);
     vorn::VoDispatchAction setSplitscreenEnabled(vorn::VoMessage& message);
+    vorn::VoDispatchAction setRenderingMode(vorn::VoMessage& message);
     vorn::VoDispatchAction restartRace(vorn::VoMessage& message);
     vorn::VoDispatchAction stopVideo(vorn::VoMessage& message);
     vorn::VoDispatchAction handleInitialiseEntityManagerUpdateable(vorn::VoMessage& message);

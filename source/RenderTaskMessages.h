@@ -52,12 +52,46 @@ public:
     const char* getId() const override { return "ResetEntityManagerUpdateable"; }
 };
 
-class StopVideo : public vorn::VoMessage {
+// The video messages start with the video's identifier; the rest is the
+// front-end video manager's.
+class VideoBase : public vorn::VoMessage {
+public:
+    std::int32_t m_videoId = 0;
+};
+
+#define TZK4_VIDEO_MESSAGE(Class, Name)                     \
+    class Class : public VideoBase {                        \
+    public:                                                 \
+        const char* getId() const override { return Name; } \
+    }
+TZK4_VIDEO_MESSAGE(PrepareVideo, "PrepareVideo");
+TZK4_VIDEO_MESSAGE(PlayVideo, "PlayVideo");
+TZK4_VIDEO_MESSAGE(UpdateVideo, "UpdateVideo");
+TZK4_VIDEO_MESSAGE(PauseVideo, "PauseVideo");
+TZK4_VIDEO_MESSAGE(ResumeVideo, "ResumeVideo");
+#undef TZK4_VIDEO_MESSAGE
+
+class PlayPreparedVideos : public vorn::VoMessage {
+public:
+    const char* getId() const override { return "PlayPreparedVideos"; }
+};
+
+class PauseAtStartOfPreparedVideos : public vorn::VoMessage {
+public:
+    const char* getId() const override { return "PauseAtStartOfPreparedVideos"; }
+};
+
+class VideoSoundFade : public VideoBase {
+public:
+    const char* getId() const override { return "VideoSoundFade"; }
+    float m_fade = 0.0f;
+};
+
+class StopVideo : public VideoBase {
 public:
     StopVideo() = default;
     explicit StopVideo(vorn::VoSignal* signal) : m_signal(signal) {}
     const char* getId() const override { return "StopVideo"; }
-    std::int32_t m_videoId = 0;
     vorn::VoSignal* m_signal = nullptr;  // may be null
     bool m_immediate = false;
 };
@@ -79,6 +113,59 @@ public:
     const char* getId() const override { return "BindOrUnbindFEVideoRenderTarget"; }
 };
 
+class SetRenderingMode : public vorn::VoMessage {
+public:
+    SetRenderingMode() = default;
+    explicit SetRenderingMode(std::int32_t mode) : m_mode(mode) {}
+    const char* getId() const override { return "SetRenderingMode"; }
+    std::int32_t m_mode = 0;  // 0 main game, 1 front end, 2 loading screen, 3 split screen
+};
+
+// A bool for the renderer: whether the cars race, whether the rear-view
+// mirror shows.
+class SetVehicleRacingState : public vorn::VoMessage {
+public:
+    const char* getId() const override { return "SetVehicleRacingState"; }
+    bool m_value = false;
+};
+
+class SetRearViewMirrorVisibility : public vorn::VoMessage {
+public:
+    const char* getId() const override { return "SetRearViewMirrorVisibility"; }
+    bool m_value = false;
+};
+
+class RenderEmptyScene : public vorn::VoMessage {
+public:
+    const char* getId() const override { return "RenderEmptyScene"; }
+};
+
+class SetPresentInterval : public vorn::VoMessage {
+public:
+    const char* getId() const override { return "SetPresentInterval"; }
+    std::uint32_t m_interval = 0;
+};
+
+class ChangeMSAASettings : public vorn::VoMessage {
+public:
+    const char* getId() const override { return "ChangeMSAASettings"; }
+    std::int32_t m_type = -1;  // -1 keeps the multisample type
+    bool m_conservativeMorphologicalAA = false;
+};
+
+class PreloadConfigureRenderer : public vorn::VoMessage {
+public:
+    const char* getId() const override { return "PreloadConfigureRenderer"; }
+    std::int32_t m_trackLightingType = 0;
+    std::int32_t m_weatherType = 0;
+};
+
+class UpdateRacingLine : public vorn::VoMessage {
+public:
+    const char* getId() const override { return "UpdateRacingLine"; }
+    std::uint32_t m_mode = 0;
+};
+
 class ChangeStereoRenderingSettings : public vorn::VoMessage {
 public:
     const char* getId() const override { return "ChangeStereoRenderingSettings"; }
@@ -91,6 +178,34 @@ public:
 };
 
 }  // namespace RenderMessage
+}  // namespace TZK4
+
+namespace voRacing {
+namespace GameWindowMessage {
+
+class ResetDevice : public vorn::VoMessage {
+public:
+    const char* getId() const override { return "ResetDevice"; }
+    std::uint32_t m_width = 0;
+    std::uint32_t m_height = 0;
+    bool m_fullScreen = false;
+    std::uint32_t m_refreshRate = 0;
+};
+
+class ChangeDeviceSettings : public vorn::VoMessage {
+public:
+    const char* getId() const override { return "ChangeDeviceSettings"; }
+    std::int32_t m_width = 0;
+    std::int32_t m_height = 0;
+    std::int32_t m_fullScreen = 0;
+    std::int32_t m_presentInterval = 0;  // 5 with vertical sync, 0 without
+    std::int32_t m_refreshRate = -1;     // -1 keeps it
+};
+
+}  // namespace GameWindowMessage
+}  // namespace voRacing
+
+namespace TZK4 {
 
 namespace EntityMessage {
 

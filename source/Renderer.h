@@ -13,10 +13,17 @@ class Renderer : public vorn::VoUpdateable {
 public:
     explicit Renderer(ZNDX::PRenderInterface& renderInterface) : m_renderInterface(renderInterface) {}
 
-    void update(const double&) override {}
+    // Applies the last requested rendering mode when it differs.
+    void update(const double&) override {
+        if (m_requestedRenderMode != kNoRenderMode && m_requestedRenderMode != m_renderMode)
+            m_renderMode = m_requestedRenderMode;
+    }
+    // Taken by the next update; a later request in the same frame wins.
+    void setRenderModeForNextFrame(int mode) { m_requestedRenderMode = mode; }
     ZNDX::PRenderInterface& getRenderInterface() const { return m_renderInterface; }
 
-    // 2 the loading screen, 3 two-player split screen.
+    // 0 main game, 1 front end, 2 loading screen, 3 two-player split screen.
+    static constexpr int kNoRenderMode = 4;
     int getRenderMode() const { return m_renderMode; }
     unsigned getRenderTargetWidth() const { return m_renderTargetWidth; }
     unsigned getRenderTargetHeight() const { return m_renderTargetHeight; }
@@ -28,6 +35,7 @@ public:
 private:
     ZNDX::PRenderInterface& m_renderInterface;
     int m_renderMode = 0;
+    int m_requestedRenderMode = kNoRenderMode;
     unsigned m_renderTargetWidth = 0;
     unsigned m_renderTargetHeight = 0;
     float m_pixelAspect = 1.0f;

@@ -12,6 +12,8 @@
 
 #include "ApplicationMessages.h"
 #include "RenderTaskMessages.h"
+#include "Renderer.h"
+#include "ZNDX/Core/PRenderInterface.h"
 #include "UpdateTaskMessages.h"
 #include "core/parallel/VoSignal.h"
 #include "BroadcastMessages.h"
@@ -317,4 +319,22 @@ TEST(RenderTask, InitialiseWiresThePluginsItReaches) {
     EXPECT_NE(voRacing::ShaderPackPlugin::getInstance().getPool(), nullptr);
     EXPECT_EQ(voRacing::ShaderPackPlugin::getInstance().getPolyList(), nullptr);  // no render interface
     task->cleanup();
+}
+
+// "SetRenderingMode" reaches the game renderer as a request: the last one of
+// a frame is applied by the renderer's next update.
+TEST(Renderer, TheLastRequestedModeIsAppliedByTheNextUpdate) {
+    ZNDX::PRenderInterface renderInterface;
+    TZK4::Renderer renderer(renderInterface);
+    const double dt = 0.016;
+    renderer.update(dt);
+    EXPECT_EQ(renderer.getRenderMode(), 0);  // nothing requested
+    renderer.setRenderModeForNextFrame(2);
+    renderer.setRenderModeForNextFrame(3);
+    EXPECT_EQ(renderer.getRenderMode(), 0);
+    renderer.update(dt);
+    EXPECT_EQ(renderer.getRenderMode(), 3);
+    renderer.setRenderModeForNextFrame(1);
+    renderer.update(dt);
+    EXPECT_EQ(renderer.getRenderMode(), 1);
 }

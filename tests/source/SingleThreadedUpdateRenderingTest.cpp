@@ -412,6 +412,8 @@ TEST_F(RenderingStage, UpdateThreadAndRenderingTakeTurnsWhileOthersPostToTheRend
             std::this_thread::yield();
         }
     });
+    // The posts overlap the frames: the first frame waits for the first post.
+    while (posted.load() == 0) std::this_thread::yield();
     for (int i = 0; i < kFrames; ++i) {
         std::unique_lock<std::mutex> hold(lock);
         turn.wait(hold, [&] { return renderTurn; });
@@ -427,7 +429,6 @@ TEST_F(RenderingStage, UpdateThreadAndRenderingTakeTurnsWhileOthersPostToTheRend
     update.join();
     stopPosting = true;
     poster.join();
-    EXPECT_GT(posted.load(), 0);
     // Each frame's render side saw that frame's car, six metres behind it.
     for (int i = 0; i < kFrames; ++i) ASSERT_FLOAT_EQ(seen[i], static_cast<float>(i) - 6.0f) << i;
 }
