@@ -1,5 +1,7 @@
 #include "Application/COskelState.h"
 
+#include <mutex>
+
 #include "Threads/CProcessUtilities.h"
 
 namespace {
@@ -9,6 +11,15 @@ void DefaultResume() { CProcessUtilities::UnpauseApplication(); }
 
 std::atomic<void (*)()> sPause{&DefaultPause};
 std::atomic<void (*)()> sResume{&DefaultResume};
+
+// A transition and its pause or resume happen as one: an end that meets a
+// start still pausing waits for it, so the resume never comes first and
+// leaves the process paused with no pause under way. Recursive, as the
+// pause's event handlers may pause again on the same thread.
+std::recursive_mutex& TransitionLock() {
+    static std::recursive_mutex* lock = new std::recursive_mutex;  // used until exit
+    return *lock;
+}
 
 }  // namespace
 
@@ -26,6 +37,7 @@ void COskelState::AddAppState(FAppState bits) { mFlags.fetch_or(bits); }
 void COskelState::RemoveAppState(FAppState bits) { mFlags.fetch_and(~bits); }
 
 void COskelState::StartPause() {
+    std::lock_guard<std::recursive_mutex> hold(TransitionLock());
     std::uint32_t count = mPausedCount.load();
     do {
         if (count == 0xFFFFFFFFu) return;
@@ -34,6 +46,7 @@ void COskelState::StartPause() {
 }
 
 void COskelState::EndPause() {
+    std::lock_guard<std::recursive_mutex> hold(TransitionLock());
     std::uint32_t count = mPausedCount.load();
     do {
         if (count == 0) return;

@@ -3,7 +3,8 @@
 // or an overlay showing, in the background) and the count of pauses under
 // way. Any thread may ask and change them: both words are atomics, and the
 // process-wide pause starts and ends exactly at the counter's 0→1 and 1→0
-// transitions as the atomic operation reports them.
+// transitions; a transition and its pause or resume run under one lock, so
+// a resume never overtakes the pause it ends.
 
 #include <atomic>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -76,4 +77,33 @@ TEST(COskelState, ConcurrentPausesAndFlagsLoseNoUpdate) {
     EXPECT_TRUE(state.HaveAppState(kOskelAppStateOverlay));
     EXPECT_TRUE(state.HaveAppState(kOskelAppStateResizing));
     state.RemoveAppState(0xFFFFFFFFu);
+}
+
+namespace {
+std::atomic<bool> sPausedNow{false};
+std::atomic<int> sPauseHookEntered{0};
+}  // namespace
+
+// A pause that ends while its start is still pausing the process must leave
+// the process running: the end's resume comes after the start's pause.
+TEST(COskelState, AnEndDuringTheStartsPauseResumesAfterIt) {
+    sPausedNow = false;
+    sPauseHookEntered = 0;
+    COskelState::SetPauseHooks(
+        [] {
+            ++sPauseHookEntered;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a slow pause
+            sPausedNow = true;
+        },
+        [] { sPausedNow = false; });
+    COskelState& state = COskelState::Get();
+    ASSERT_EQ(state.GetPausedCount(), 0u);
+    std::thread starter([&state] { state.StartPause(); });
+    while (state.GetPausedCount() == 0) std::this_thread::yield();
+    state.EndPause();
+    starter.join();
+    EXPECT_EQ(sPauseHookEntered.load(), 1);
+    EXPECT_EQ(state.GetPausedCount(), 0u);
+    EXPECT_FALSE(sPausedNow.load()) << "the process stays paused with no pause under way";
+    COskelState::SetPauseHooks(nullptr, nullptr);
 }
