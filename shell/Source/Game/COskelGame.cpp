@@ -265,9 +265,7 @@ void COskelGame::Shutdown() {
 CFile COskelGame::GetReplacementApp() { return CFile(); }
 bool COskelGame::IsSandBoxed() { return false; }
 
-bool COskelGame::CanPause() {
-    return false;  // the game's Windows-style entry never runs yet
-}
+bool COskelGame::CanPause() { return Tovrash::IsVrashInWinMain() && CProcessUtilities::GetCanPause(); }
 
 bool COskelGame::IsPaused() { return CProcessUtilities::IsApplicationPaused(); }
 void COskelGame::SetGameMuted(bool muted) { mGameMuted = muted; }

@@ -5,6 +5,9 @@
 // (ExecuteLegacyPre), the hand-off to the game's Windows-style entry,
 // ExecuteLegacyPost and Shutdown.
 //
+// Main thread, except Shutdown, which the process terminator may run on the
+// thread that ends the process (the game's exit runs on "WinMain").
+//
 // The product defines the factory: COskelGame::CreateProductGame, in the
 // product's CStrevantaGame.cpp, allocates and constructs its game class.
 // COskelGame::Create calls it.

@@ -346,3 +346,37 @@ TEST(SplashWindow, APictureIsShownCentredUntilTheGameWindowIsBound) {
 }
 
 }  // namespace
+
+#include "Threads/CProcessUtilities.h"
+
+namespace {
+std::atomic<int> gCanPauseInWinMain{-1};
+}  // namespace
+
+// The game's entry for this test program: notes what the game object says
+// about pausing while the entry runs.
+int WINAPI WinMain(Tovrash::HINSTANCE, Tovrash::HINSTANCE, Tovrash::LPSTR, int) {
+    COskelGame* game = COskelGame::Get();
+    gCanPauseInWinMain = game ? (game->CanPause() ? 1 : 0) : -2;
+    return 0;
+}
+
+namespace {
+
+// Pausing is possible only while the game's entry runs, and only when the
+// process allows it.
+TEST_F(GameRegistry, CanPauseOnlyInsideTheGameEntryWhenPausingIsAllowed) {
+    const bool allowed = CProcessUtilities::GetCanPause();
+    for (const bool allow : {true, false}) {
+        CProcessUtilities::SetCanPause(allow);
+        TestGame game;
+        EXPECT_FALSE(game.CanPause());
+        gCanPauseInWinMain = -1;
+        EXPECT_EQ(game.Run(), 0);
+        EXPECT_EQ(gCanPauseInWinMain.load(), allow ? 1 : 0) << allow;
+        EXPECT_FALSE(game.CanPause());
+    }
+    CProcessUtilities::SetCanPause(allowed);
+}
+
+}  // namespace
