@@ -89,6 +89,9 @@ public:
 
         // The hasher's provider could be had.
         bool hasherWorks() { return m_hasher.reset() == VO_EOK; }
+        // A push the set refused leaves the job marked pending; it never
+        // runs, so nothing else would clear the mark.
+        void clearPending() { setPending(0); }
 
         void doJob() override;
         const char* getId() const override { return ""; }
@@ -349,7 +352,11 @@ void Private::update(Content::Type kind) {
     }
     if (entry && isIdle(kind) && !suppressed(*entry) && !job->isPending()) {
         job->m_deadline.store(deadline);
-        if (m_config->workerSet->pushJob(*job) != VO_EOK) generalError(VO_EOK);
+        if (m_config->workerSet->pushJob(*job) != VO_EOK) {
+            // Tried again at the next scheduling; removal must not wait for it.
+            job->clearPending();
+            generalError(VO_EOK);
+        }
     }
     job->m_lock.release();
 }

@@ -98,6 +98,8 @@ VOerrno VoFileReader::openAttempts() {
 VOerrno VoFileReader::open(const char* path, std::uint32_t mode) {
     if (isOpen()) return VO_EALREADY;
     if (!path) return VO_EINVAL;
+    // Reopens use the kept path: one cut to fit would name another file.
+    if (std::strlen(path) >= m_path.getCapacity()) return voErrnoSilent(VO_ENAMETOOLONG);
     if (std::strcmp(path, m_path.c_str()) != 0) m_flags &= static_cast<std::uint8_t>(~kReopenPending);
     m_path = path;
     m_mode = mode;

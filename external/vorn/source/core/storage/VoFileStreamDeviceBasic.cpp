@@ -104,11 +104,12 @@ VoFileStreamDeviceBasic::~VoFileStreamDeviceBasic() {
     }
 }
 
-void VoFileStreamDeviceBasic::fullPath(const char* path, Path& out) const {
+bool VoFileStreamDeviceBasic::fullPath(const char* path, Path& out) const {
     out = m_root;
-    out.append(path ? path : "");
+    if (!out.append(path ? path : "")) return false;
     for (char* c = out.getBuffer(); *c; ++c)
         if (*c == '/') *c = '\\';
+    return true;
 }
 
 VoFileStreamDeviceBasic::OpenFile* VoFileStreamDeviceBasic::find(std::uint32_t handle) const {
@@ -131,14 +132,14 @@ void VoFileStreamDeviceBasic::destroy(OpenFile* file) {
 
 VOerrno VoFileStreamDeviceBasic::exists(const char* path, std::uint32_t) {
     Path full;
-    fullPath(path, full);
+    if (!fullPath(path, full)) return VO_ENOENT;
     return GetFileAttributesA(full.c_str()) == INVALID_FILE_ATTRIBUTES ? VO_ENOENT : VO_EOK;
 }
 
 VOerrno VoFileStreamDeviceBasic::getFileFlags(const char* path, std::uint32_t& flags, std::uint32_t) {
     flags = 0;
     Path full;
-    fullPath(path, full);
+    if (!fullPath(path, full)) return VO_ENOENT;
     const DWORD attributes = GetFileAttributesA(full.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return VO_ENOENT;
     if (attributes & FILE_ATTRIBUTE_READONLY) flags |= 1;
@@ -151,7 +152,7 @@ VOerrno VoFileStreamDeviceBasic::getInfo(const char* path, std::uint64_t& size, 
     blockCount = 0;
     transformed = false;
     Path full;
-    fullPath(path, full);
+    if (!fullPath(path, full)) return VO_ENOENT;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExA(full.c_str(), GetFileExInfoStandard, &data)) return VO_ENOENT;
     if (isDirectory(data.dwFileAttributes)) return VO_EOK;  // a folder has no bytes
@@ -166,7 +167,7 @@ VOerrno VoFileStreamDeviceBasic::getInfo(const char* path, std::uint64_t& size, 
 VOerrno VoFileStreamDeviceBasic::dir(const char* path, VoStorageDirectory& directory, std::uint32_t) {
     Path full;
     full = m_root;
-    full.append(path ? path : "");
+    if (!full.append(path ? path : "")) return voErrnoSilent(VO_ENAMETOOLONG);
     Path folder;
     const char* slash = std::strrchr(full.c_str(), '/');
     const char* pattern = full.c_str();
@@ -230,7 +231,7 @@ VOerrno VoFileStreamDeviceBasic::open(const char* path, VoFileStreamOpen::Flags 
     if (!path) return VO_EINVAL;
     const bool forWrite = flags == VoFileStreamOpen::forWrite;
     Path full;
-    fullPath(path, full);
+    if (!fullPath(path, full)) return voErrnoSilent(VO_ENAMETOOLONG);
     VoCriticalSectionLock hold(m_lock);
     std::uint64_t total = 0;
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -375,7 +376,7 @@ VOerrno VoFileStreamDeviceBasic::close(std::uint32_t handle, std::uint32_t) {
 
 VOerrno VoFileStreamDeviceBasic::rm(const char* path, std::uint32_t) {
     Path full;
-    fullPath(path, full);
+    if (!fullPath(path, full)) return voErrnoSilent(VO_ENAMETOOLONG);
     VoCriticalSectionLock hold(m_lock);
     if (m_outstanding && poll() != VO_EOK) return VO_EBUSY;
     const DWORD attributes = GetFileAttributesA(full.c_str());

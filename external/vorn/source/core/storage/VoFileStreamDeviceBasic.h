@@ -76,8 +76,9 @@ public:
 private:
     using Path = VoStringStatic<260u>;
 
-    // Root followed by the path, "/" turned into "\\".
-    void fullPath(const char* path, Path& out) const;
+    // Root followed by the path, "/" turned into "\\"; false when that does
+    // not fit, as a cut path would name another file.
+    bool fullPath(const char* path, Path& out) const;
     OpenFile* find(std::uint32_t handle) const;
     void destroy(OpenFile* file);
 

@@ -1,5 +1,7 @@
 #include "core/storage/VoFileWriter.h"
 
+#include <cstring>
+
 #include "Tovrash/WinBase.h"
 #include "Tovrash/WinError.h"
 #include "core/storage/VoFileReader.h"
@@ -53,6 +55,9 @@ int VoFileWriter::askHandler(VOerrno result, VoFileErrorHandler::Operation::Type
 VOerrno VoFileWriter::open(const char* path, std::uint32_t attributes) {
     if (m_open) return VO_EALREADY;
     if (!path) return VO_EINVAL;
+    // The final size is set through the kept path: one cut to fit would
+    // name another file.
+    if (std::strlen(path) >= m_path.getCapacity()) return voErrnoSilent(VO_ENAMETOOLONG);
     m_path = path;
     m_attributes = attributes;
     m_event.raise();

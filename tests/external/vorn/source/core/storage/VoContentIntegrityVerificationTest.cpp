@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -190,6 +192,34 @@ TEST_F(Verification, ItsOwnFailuresAreCountedAndRemovalStopsTheWork) {
     EXPECT_EQ(voCIVRemoveFileSystem(archive), VO_ENOENT);
     EXPECT_EQ(voCIVDeinitialise(), VO_EOK);
     EXPECT_EQ(voCIVDeinitialise(), VO_EOK);
+}
+
+// A set whose queue has no room refuses the push; the job must not stay
+// marked as queued, or removing its last archive waits for a run that never
+// comes.
+TEST_F(Verification, AJobTheFullQueueRefusedDoesNotHoldUpRemoval) {
+    VoFileSystem& archive = pack("one", {{"a.bin", Random(3 * kUnit, 7)}}, "--hash-units 1");
+    VoWorkerSet noRoom(pool, 0);  // below the queue's own share: every push is refused
+    VoWorker idle(pool, "civ-idle", nullptr);
+    ASSERT_EQ(noRoom.addWorker(idle), VO_EOK);
+    config.workerSet = &noRoom;
+    ASSERT_EQ(voCIVInitialise(config), VO_EOK);
+    ASSERT_EQ(voCIVAddFileSystem(archive, id, "one", nullptr), VO_EOK);
+    // The drive must have been idle for a second before a slice is pushed;
+    // one of any 30 updates schedules.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const std::uint32_t before = voCIVGetNumGeneralErrors();
+    for (int update = 0; update < 30; ++update) voCIVUpdate();
+    EXPECT_GT(voCIVGetNumGeneralErrors(), before) << "the refused push counts as the verification's own failure";
+
+    std::promise<VOerrno> removed;
+    std::future<VOerrno> result = removed.get_future();
+    std::thread([&removed, &archive] { removed.set_value(voCIVRemoveFileSystem(archive)); }).detach();
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "removal waits for a job that was never queued";
+        std::abort();  // the waiting thread holds the verification's lock
+    }
+    EXPECT_EQ(result.get(), VO_EOK);
 }
 
 }  // namespace

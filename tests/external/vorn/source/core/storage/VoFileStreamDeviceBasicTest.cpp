@@ -437,3 +437,59 @@ TEST_F(BasicDeviceTest, StreamTransfersMatchPythonSlices) {
 }
 
 }  // namespace
+
+namespace {
+
+// "C:\Game\" and the 251 characters below fill the 259 a path may hold; a
+// longer name must be refused, not cut to the name of another file.
+const std::string kFull = "d/" + std::string(249, 'a');
+
+TEST_F(BasicDeviceTest, PathsTooLongAreRefusedRatherThanCutToAnotherFile) {
+    mkdir(Native("d").c_str(), 0755);
+    Put(kFull, "precious");
+    const std::string longer = kFull + "-new";
+    std::uint32_t handle = 0;
+    EXPECT_EQ(device->open(longer.c_str(), VoFileStreamOpen::forWrite, handle, ~0u), VO_ENAMETOOLONG);
+    EXPECT_EQ(handle, 0xFFFFFFFFu);
+    EXPECT_EQ(device->open(longer.c_str(), VoFileStreamOpen::forRead, handle, ~0u), VO_ENAMETOOLONG);
+    EXPECT_EQ(device->rm(longer.c_str(), ~0u), VO_ENAMETOOLONG);
+    EXPECT_EQ(device->exists(longer.c_str(), ~0u), VO_ENOENT);
+    std::uint32_t flags = 0;
+    EXPECT_EQ(device->getFileFlags(longer.c_str(), flags, ~0u), VO_ENOENT);
+    std::uint64_t size = 1, stored = 1;
+    std::uint32_t blocks = 1;
+    bool transformed = true;
+    EXPECT_EQ(device->getInfo(longer.c_str(), size, stored, blocks, transformed, ~0u), VO_ENOENT);
+    EXPECT_EQ(size, 0u);
+    VoStorageDirectory listing(pool);
+    EXPECT_EQ(device->dir((longer + "/*").c_str(), listing, ~0u), VO_ENAMETOOLONG);
+    EXPECT_TRUE(listing.isEmpty());
+    EXPECT_EQ(Get(kFull), "precious");
+
+    // The longest path that fits still works.
+    EXPECT_EQ(device->exists(kFull.c_str(), ~0u), VO_EOK);
+    ASSERT_EQ(device->open(kFull.c_str(), VoFileStreamOpen::forRead, handle, ~0u), VO_EOK);
+    EXPECT_EQ(device->close(handle, ~0u), VO_EOK);
+}
+
+TEST_F(BasicDeviceTest, ReadersAndWritersRefuseAPathTheyCannotKeepWhole) {
+    mkdir(Native("d").c_str(), 0755);
+    Put(kFull, "precious");
+    const std::string game = "C:\\Game\\d\\" + std::string(249, 'a');
+    const std::string longer = game + "x";
+    VoFileWriter writer(handler, 1);
+    EXPECT_EQ(writer.open(longer.c_str(), 0), VO_ENAMETOOLONG);
+    EXPECT_FALSE(writer.isOpen());
+    VoFileReader reader(handler, 1);
+    EXPECT_EQ(reader.open(longer.c_str(), 4), VO_ENAMETOOLONG);
+    EXPECT_FALSE(reader.isOpen());
+    EXPECT_EQ(Get(kFull), "precious");
+    EXPECT_FALSE(NativeExists(kFull + "x"));
+
+    // The longest that fits: the final size cuts that file and no other.
+    ASSERT_EQ(writer.open(game.c_str(), VoFileWriter::OpenAttributes::keepContent), VO_EOK);
+    EXPECT_EQ(writer.close(3), VO_EOK);
+    EXPECT_EQ(Get(kFull), "pre");
+}
+
+}  // namespace
