@@ -8,6 +8,7 @@ namespace {
 
 // Pixels beyond what a 32-bit image size can state are not made.
 constexpr std::uint64_t kLargestImage = 0x7FFFFFFF;
+constexpr std::size_t kFileHeaderSize = 14;
 
 bool IsSupportedDepth(WORD bits) {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -39,6 +40,41 @@ CHBitmap* CHBitmap::NewDIBSection(const BITMAPINFO& info, std::size_t available,
     const std::uint64_t table = (masks ? 3u : CountColourTableEntries(header)) * std::uint64_t{4};
     if (header.biSize + table > available) return nullptr;
     return CHObject::New<CHBitmap>(info, section, offset);
+}
+
+CHBitmap* CHBitmap::NewFromFileData(const BYTE* data, std::size_t size) {
+    std::size_t pixelOffset = 0;
+    if (size > kFileHeaderSize && data[0] == 'B' && data[1] == 'M') {
+        std::uint32_t offBits;
+        std::memcpy(&offBits, data + 10, 4);
+        pixelOffset = offBits < 15 ? 0 : offBits - kFileHeaderSize;
+        data += kFileHeaderSize;
+        size -= kFileHeaderSize;
+    }
+    if (size < sizeof(BITMAPINFOHEADER)) return nullptr;
+    // The header and colour table are read from a copy: file data need not
+    // be aligned for them.
+    std::vector<BYTE> info(data, data + size);
+    const auto& header = *reinterpret_cast<const BITMAPINFOHEADER*>(info.data());
+    CHBitmap* bitmap = NewDIBSection(*reinterpret_cast<const BITMAPINFO*>(info.data()), size, nullptr, 0);
+    if (!bitmap) return nullptr;
+    const WORD depth = header.biBitCount;
+    // Other depths (4 bits among them) keep the section's pixels as made.
+    if ((depth == 1 || depth == 8 || depth == 16 || depth == 24 || depth == 32) && header.biHeight != 0) {
+        std::uint64_t start = pixelOffset;
+        if (start == 0) {
+            const bool masks = header.biCompression == BI_BITFIELDS && (depth == 16 || depth == 32);
+            start = header.biSize + 4ull * (masks ? 3u : CountColourTableEntries(header));
+            start = (start + 3) & ~std::uint64_t{3};
+        }
+        const std::uint64_t bytes = bitmap->GetImageSize();
+        if (start > size || bytes > size - start) {
+            bitmap->Release();
+            return nullptr;
+        }
+        std::memcpy(bitmap->GetImageBuffer(), data + start, static_cast<std::size_t>(bytes));
+    }
+    return bitmap;
 }
 
 CHBitmap::CHBitmap(const BITMAPINFO& info, HANDLE section, DWORD offset) : CHObject(kHandleBitmap, NString()) {

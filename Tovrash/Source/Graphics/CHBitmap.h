@@ -16,6 +16,10 @@ public:
     // (see CreateDIBSection). `available` bounds what may be read after the
     // header for the colour table.
     static CHBitmap* NewDIBSection(const BITMAPINFO& info, std::size_t available, HANDLE section, DWORD offset);
+    // A DIB section from the bytes of a bitmap file (with or without its
+    // 14-byte file header), its rows copied in stored order; null when the
+    // header, colour table or rows reach past the data.
+    static CHBitmap* NewFromFileData(const BYTE* data, std::size_t size);
 
     ~CHBitmap() override = default;
 

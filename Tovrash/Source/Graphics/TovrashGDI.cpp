@@ -17,14 +17,6 @@ namespace Tovrash {
 
 namespace {
 
-constexpr std::size_t kFileHeaderSize = 14;
-
-std::uint32_t ReadU32(const BYTE* at) {
-    std::uint32_t value;
-    std::memcpy(&value, at, 4);
-    return value;
-}
-
 // The whole file a Windows path names, or false.
 bool ReadWholeFile(const CString& path, std::vector<BYTE>& data) {
     const VFile file = CTovrashDrive::TranslateToFile(path);
@@ -34,43 +26,6 @@ bool ReadWholeFile(const CString& path, std::vector<BYTE>& data) {
     if (!in) return false;
     data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
-}
-
-// A DIB section from a BITMAPINFO followed by its rows; `pixelOffset` (from
-// the start of the BITMAPINFO) when not 0, else the rows follow the colour
-// table at the next multiple of 4. Rows that reach past the data give null.
-HBITMAP BitmapFromInfo(const BYTE* data, std::size_t size, std::size_t pixelOffset) {
-    if (size < sizeof(BITMAPINFOHEADER)) return nullptr;
-    // The header is copied out: file data need not be aligned for it.
-    std::vector<BYTE> info(data, data + size);
-    const auto& header = *reinterpret_cast<const BITMAPINFOHEADER*>(info.data());
-    CHBitmap* bitmap = CHBitmap::NewDIBSection(*reinterpret_cast<const BITMAPINFO*>(info.data()), size, nullptr, 0);
-    if (!bitmap) return nullptr;
-    const WORD depth = header.biBitCount;
-    if ((depth == 1 || depth == 8 || depth == 16 || depth == 24 || depth == 32) && header.biHeight != 0) {
-        std::uint64_t start = pixelOffset;
-        if (start == 0) {
-            const bool masks = header.biCompression == BI_BITFIELDS && (depth == 16 || depth == 32);
-            start = header.biSize + 4ull * (masks ? 3u : CHBitmap::CountColourTableEntries(header));
-            start = (start + 3) & ~std::uint64_t{3};
-        }
-        const std::uint64_t bytes = bitmap->GetImageSize();
-        if (start > size || bytes > size - start) {
-            bitmap->Release();
-            return nullptr;
-        }
-        std::memcpy(bitmap->GetImageBuffer(), data + start, static_cast<std::size_t>(bytes));
-    }
-    return static_cast<HBITMAP>(static_cast<void*>(bitmap->GetHandle()));
-}
-
-HANDLE BitmapFromFile(const std::vector<BYTE>& file) {
-    if (file.size() > kFileHeaderSize && file[0] == 'B' && file[1] == 'M') {
-        const std::uint32_t offBits = ReadU32(file.data() + 10);
-        const std::size_t pixelOffset = offBits < 15 ? 0 : offBits - kFileHeaderSize;
-        return BitmapFromInfo(file.data() + kFileHeaderSize, file.size() - kFileHeaderSize, pixelOffset);
-    }
-    return BitmapFromInfo(file.data(), file.size(), 0);
 }
 
 }  // namespace
@@ -119,7 +74,8 @@ HANDLE LoadImageW(HINSTANCE, LPCWSTR name, UINT type, int, int, UINT flags) {
     if (type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) || !name) return nullptr;
     std::vector<BYTE> file;
     if (!ReadWholeFile(CString(reinterpret_cast<const char16_t*>(name)), file)) return nullptr;
-    return BitmapFromFile(file);
+    CHBitmap* bitmap = CHBitmap::NewFromFileData(file.data(), file.size());
+    return bitmap ? bitmap->GetHandle() : nullptr;
 }
 
 HANDLE LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy, UINT flags) {
