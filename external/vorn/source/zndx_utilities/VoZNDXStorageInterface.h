@@ -4,6 +4,8 @@
 // database "<interface name>:<full path>", whose stream (resource type of
 // the interface's name, VoZNDXStream2) reads the file through the storage
 // manager. Callers wait on or poll the operation that `read` gives.
+// Any thread may call read and findOperation (under the interface's lock);
+// jobs run on the workers of its set.
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide table of scene-graph storage interfaces by name: the
 // resource type "vorn:..." finds its interface here.
+// Every operation runs under the register's lock: any thread may call.
 
 #include "core/kernel/VoErrno.h"
 #include "core/kernel/VoHashMap.h"

@@ -1,5 +1,6 @@
 #pragma once
 // One column of a table: its type, its place in the row and its key.
+// Fixed once the schema is built; no lock.
 
 #include <cstdint>
 

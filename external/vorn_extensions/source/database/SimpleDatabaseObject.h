@@ -1,5 +1,6 @@
 #pragma once
 // A row paired with its table: a small value object passed by value.
+// No lock: it only reads.
 
 #include "database/Table.h"
 

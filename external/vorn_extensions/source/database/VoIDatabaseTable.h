@@ -1,6 +1,8 @@
 #pragma once
 // The table interface shared by schema tables and dynamic tables. Rows are
 // pointers to their first value.
+// No lock: reads from several threads are safe only while nothing changes the
+// database.
 
 namespace vorn::database {
 

@@ -3,6 +3,8 @@
 // owns: a dynamic buffer allocates them from a pool; a static buffer lies
 // over memory the caller provides (and never frees), shared by the clones
 // of the buffer.
+// No lock: a blob is used by one thread at a time; a static buffer's shared
+// holder counts atomically, so its clones may end on different threads.
 
 #include <cstdint>
 

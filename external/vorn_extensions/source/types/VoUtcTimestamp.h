@@ -1,6 +1,7 @@
 #pragma once
 // Seconds since 1970-01-01 00:00:00 UTC. Its stream form keeps the low 32
 // bits only, so instants from 1970 up to 2106 survive a round trip.
+// A plain value.
 
 #include <cstdint>
 

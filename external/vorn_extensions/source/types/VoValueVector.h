@@ -2,6 +2,7 @@
 // An ordered list of variants the vector owns, all from its pool. Vectors
 // nest with dictionaries and other vectors ("valvect" values) and have a
 // binary form: a count, then each element's type id and value.
+// No lock: a vector is used by one thread at a time.
 
 #include <cstdint>
 

@@ -2,6 +2,9 @@
 // Links between objects by name. A proxy is the typed face of one pointer
 // member; a link request waits in the resolver's lists, holding a copy of
 // the proxy, until the database its text names is loaded.
+// Loaders on any thread make requests; the thread that loads the target
+// resolves them. The lists change only under their semaphores, and the request
+// free list is thread-safe.
 
 #include "ZNDX/Core/PElement.h"
 #include "ZNDX/Core/PFreeList.h"

@@ -3,6 +3,8 @@
 // box and a singly linked list of children; the root node a database lists
 // as a scene root, cameras, joints, bundles, skeletons and the render nodes
 // that draw segment sets with shader instances.
+// Nodes take no lock: one thread at a time changes a tree (loading runs under
+// the database load locks, clone under the link resolver's semaphore).
 
 #include <cstdint>
 #include <vector>

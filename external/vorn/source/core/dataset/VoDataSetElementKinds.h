@@ -4,6 +4,9 @@
 // called), "library" (a content library), "zndx" (a scene-graph file),
 // "xml" (a file opened through a tree factory), "xmlreader" (a file read
 // through a pull reader) and "xmltree" (a file parsed into a tree).
+// Elements load and prepare on the data-set monitor's thread; processors use
+// what was prepared on the processing thread (a failed scene-graph load
+// reaches its processor on the monitor thread).
 
 #include <cstdint>
 

@@ -3,6 +3,8 @@
 // per-kind content handlers, the file handler that opens, reads, lists and
 // loads from content, the counted handles it gives out, and the constructor
 // objects through which the manager creates and destroys all of them.
+// Handles may be shared across threads (their counts change under one lock per
+// type); a read is waited for on the thread that issued it.
 
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 // operation answers VO_ENOSYS, and the content handlers report nothing
 // patched, installed or downloaded. Their constructors hand out one
 // process-wide object each and destroy nothing.
+// They keep no state: any thread may call them.
 
 #include "core/storage/VoContentHandler.h"
 

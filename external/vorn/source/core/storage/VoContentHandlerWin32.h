@@ -3,6 +3,10 @@
 // its overlapped reads, directory searches and library loads, the handles
 // it gives out from fixed process-wide pools, and the disc handler whose
 // root is the executable's folder.
+// Any thread may open, search and load; a read is waited for on the thread
+// that issued it, as its completion routine runs only in that thread's
+// alertable waits. The handle pools and each handler's access count have locks
+// of their own.
 
 #include <cstdint>
 

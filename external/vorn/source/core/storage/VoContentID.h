@@ -1,6 +1,7 @@
 #pragma once
 // Names of content: the four kinds, the id that picks one piece of content,
 // and one result of a directory search through a content file handler.
+// Plain values with no shared state.
 
 #include <cstdint>
 

@@ -5,6 +5,8 @@
 // idle for more than a second, in slices of at most half a second; failures
 // reach the game through callbacks, at once and again after a random number
 // of updates. A clean archive is checked again two to four hours later.
+// The game's update step and content search call the functions, which one lock
+// serialises; the slices run on a worker of the configured set.
 
 #include <cstdint>
 

@@ -4,6 +4,8 @@
 // made through constructor objects that the game may replace before
 // initialisation. Opens, searches and library loads are routed to the file
 // handler of the id's kind once the content is available.
+// Jobs start under the manager's lock; queries take none, as the handlers stay
+// fixed once initialised, so any thread may ask.
 
 #include <cstdint>
 

@@ -3,6 +3,8 @@
 // whether to try again. The signals are those a handler that waits (for the
 // user, for a disc) must watch as well: the owner's cancel signal first,
 // then its abort signal if set, then (readers) the current read's abort.
+// Called on the thread that makes the attempt, which it may block while it
+// waits on the signals.
 
 #include <cstdint>
 

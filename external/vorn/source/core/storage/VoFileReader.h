@@ -2,6 +2,8 @@
 // Overlapped reads of one file through the Win32 file API, each system step
 // made in attempts that the error handler may repeat. Unbuffered unless the
 // open mode asks for the system's buffering (bit 2).
+// One thread at a time uses a reader; cancel and the abort signals may come
+// from other threads.
 
 #include <cstdint>
 

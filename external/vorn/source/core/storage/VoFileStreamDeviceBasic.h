@@ -3,6 +3,9 @@
 // and written through the Win32 file API with this module's readers and
 // writers, whole blocks at a time, no transform. At most one read or write
 // of all its files is outstanding at a time.
+// The stream calls it from its own thread; the queries (exists, getFileFlags,
+// getInfo, dir) and cache may run beside that from any thread, everything else
+// takes the device's lock.
 
 #include <cstdint>
 

@@ -2,6 +2,8 @@
 // Overlapped writes of one file through the Win32 file API, with an
 // optional end of file set before each write and a final size set at close;
 // each system step is made in attempts that the error handler may repeat.
+// One thread at a time uses a writer; its abort signal may be raised from
+// other threads.
 
 #include <cstdint>
 

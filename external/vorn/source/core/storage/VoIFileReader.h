@@ -1,6 +1,8 @@
 #pragma once
 // Asynchronous reads of one file: open, then read and wait (or poll) in
 // turn, then close; a read may be cancelled at any time.
+// A reader is used by one thread at a time; cancel and the abort signals may
+// come from other threads.
 
 #include <cstdint>
 

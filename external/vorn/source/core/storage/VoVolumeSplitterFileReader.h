@@ -3,6 +3,9 @@
 // stored in. A volume's bytes from its data offset on are cut into pieces of
 // the split size; piece k of dir\name.ext is dir\name.NNN (".%03u"). Bytes
 // before the data offset belong to no piece.
+// Neither reader locks: each is used by one thread at a time, and the volumes
+// of one archive share their base readers, so one read is in flight across
+// them.
 
 #include <cstdint>
 
