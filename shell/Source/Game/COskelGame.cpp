@@ -94,19 +94,9 @@ bool ReadDouble(const NString& key, const NString& name, double& value) {
     return ReadTyped(key, name, Tovrash::REG_BINARY, &value, sizeof value);
 }
 
-// What the game's hardware settings take from the stored display options.
 bool LoadDisplayOptionsForGame(TZK4::startup::DisplayOptions& options) {
     COskelGame* game = COskelGame::Get();
-    if (!game) return false;
-    VideoOptions video;
-    video.fullScreen = options.fullscreen;
-    video.width = static_cast<std::uint32_t>(options.width);
-    video.height = static_cast<std::uint32_t>(options.height);
-    game->LoadDisplayOptions(video, CString());
-    options.fullscreen = video.fullScreen;
-    options.width = static_cast<int>(video.width);
-    options.height = static_cast<int>(video.height);
-    return true;
+    return game && game->LoadGameDisplayOptions(options.fullscreen, options.width, options.height);
 }
 
 // The hand-off: the game's Windows-style entry until it ends. The game
@@ -477,6 +467,26 @@ int COskelGame::LoadDisplayOptions(VideoOptions& options, const CString& suffix)
     if (CSteamUtilities::IsLaunchedFromBigPicture()) options.fullScreen = true;
     if (GetPropertyNumber(NFourCharCode("stfe")) & 0x200) options.depth = 32;
     return 0;
+}
+
+bool COskelGame::LoadGameDisplayOptions(bool& fullScreen, int& width, int& height) {
+    VideoOptions video;
+    video.fullScreen = fullScreen;
+    video.width = static_cast<std::uint32_t>(width);
+    video.height = static_cast<std::uint32_t>(height);
+    LoadDisplayOptions(video, CString());
+    fullScreen = video.fullScreen;
+    // The registry is the user's to edit: a size of 0, or one too large for
+    // the game's signed sizes, would reach it as an empty or negative window.
+    const auto usable = [](std::uint32_t size) { return size != 0 && size <= 0x7FFFFFFFu; };
+    if (usable(video.width) && usable(video.height)) {
+        width = static_cast<int>(video.width);
+        height = static_cast<int>(video.height);
+    } else {
+        PORTING_LOG(kLogPriorityWarning, "display options: stored size %u x %u is unusable; the game keeps %d x %d",
+                    video.width, video.height, width, height);
+    }
+    return true;
 }
 
 int COskelGame::SaveDisplayOptions(const VideoOptions& options, const CString& suffix) {

@@ -143,6 +143,10 @@ public:
 
     CString GetSKUName() const;
     void SetGameWindow(void* window);
+    // The stored display options as the game's start-up takes them: the
+    // values come in as the game's own and go out as stored; a stored size
+    // of 0 or beyond a signed 32-bit value leaves the game's size. True.
+    bool LoadGameDisplayOptions(bool& fullScreen, int& width, int& height);
 
 protected:
     bool mCanQuit = false;

@@ -186,6 +186,31 @@ TEST_F(GameRegistry, DisplayOptionsRoundTripAndFSAAOnlyFromTheDirect3DKey) {
     COskelDisplayManager::SetOptions(stored);
 }
 
+// The game takes the stored size unless the user's registry holds one it
+// cannot use: 0, or a value that turns negative as the game's signed size.
+TEST_F(GameRegistry, GameDisplayOptionsKeepTheGamesSizeForUnusableStoredSizes) {
+    TestGame game;
+    const struct {
+        std::uint32_t width, height;
+        int expectedWidth, expectedHeight;
+    } cases[] = {{1280, 720, 1280, 720},
+                 {0x7FFFFFFFu, 720, 0x7FFFFFFF, 720},
+                 {0xFFFFFFFFu, 720, 800, 600},
+                 {1280, 0x80000000u, 800, 600},
+                 {0, 720, 800, 600}};
+    for (const auto& c : cases) {
+        Tovrash::SetVrashRegistryInt32(HKEY_CURRENT_USER, kKey, NString("ScreenW"), static_cast<int>(c.width));
+        Tovrash::SetVrashRegistryInt32(HKEY_CURRENT_USER, kKey, NString("ScreenH"), static_cast<int>(c.height));
+        Tovrash::SetVrashRegistryBoolean(HKEY_CURRENT_USER, kKey, NString("FullScreen"), false);
+        bool fullScreen = true;
+        int width = 800, height = 600;
+        EXPECT_TRUE(game.LoadGameDisplayOptions(fullScreen, width, height));
+        EXPECT_EQ(width, c.expectedWidth) << c.width;
+        EXPECT_EQ(height, c.expectedHeight) << c.height;
+        EXPECT_FALSE(fullScreen) << c.width;  // the stored flag is taken whatever the size
+    }
+}
+
 TEST_F(GameRegistry, PreferencesChildrenAndApplicationMarker) {
     TestGame game;
     const CFile child = COskelGame::GetGamePreferences(CString("VFS/Temp"), false);
