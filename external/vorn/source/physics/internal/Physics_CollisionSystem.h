@@ -9,6 +9,7 @@
 #include "core/parallel/VoCriticalSection.h"
 #include "physics/internal/Physics_DynamicAABBTree.h"
 #include "physics/internal/Physics_Geometry.h"
+#include "physics/internal/Physics_TriangleCache.h"
 
 namespace vorn {
 class VoIAllocPool;
@@ -57,9 +58,14 @@ struct BroadPhaseCollision {
     BroadPhaseCollision* m_nextInUnit = nullptr;
 };
 
-using NarrowCollideFn = int (*)(PhysicsIntersectionUnit*, const PhysicsGeometry*, const PhysicsGeometry*,
-                                BroadPhaseCollision*);
-using NarrowTestFn = bool (*)(PhysicsIntersectionUnit*, const PhysicsGeometry*, const PhysicsGeometry*);
+// Writes at most maxContacts contacts for (first, second) given their poses
+// at the start of the step and now; returns how many it wrote.
+using NarrowCollideFn = int (*)(const PhysicsGeometry* first, const PhysicsGeometry* second, PhysicsContact* contacts,
+                                unsigned int maxContacts, Vector4* separatingDirection, const Matrix4* firstStartPose,
+                                const Matrix4* firstPose, const Matrix4* secondStartPose, const Matrix4* secondPose,
+                                PhysicsIntersectionUnit* unit);
+using NarrowTestFn = bool (*)(const PhysicsGeometry* first, const PhysicsGeometry* second,
+                              Vector4* separatingDirection, PhysicsIntersectionUnit* unit);
 using NarrowCCDFn = int (*)(PhysicsIntersectionUnit*, const PhysicsGeometry*, const PhysicsGeometry*,
                             BroadPhaseCollision*);
 
@@ -68,13 +74,6 @@ struct NarrowPhaseEntry {
     NarrowTestFn m_test = nullptr;
     NarrowCCDFn m_ccd = nullptr;
     std::uint8_t m_swapGeometries = 0;
-};
-
-struct TriangleCache {
-    TriangleCache* m_prev = nullptr;
-    TriangleCache* m_next = nullptr;
-    PhysicsGeometry* m_owner = nullptr;
-    PhysicsGeometry* m_mesh = nullptr;
 };
 
 class PhysicsCollisionSystem {

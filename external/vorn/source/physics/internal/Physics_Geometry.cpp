@@ -147,10 +147,12 @@ bool refreshWorldAABB(PhysicsGeometry* geometry) {
 
 bool dummyGenerateContactShape(const PhysicsGeometry*, const Vector4*, GeometryContactShape*, void*) { return false; }
 void dummyGetGJKSupportShellTransform(const PhysicsGeometry*, Vector4*, const Vector4*, const Matrix4*, void*) {}
-void dummyGJKSupportNoShellBasic(Vector4*, const Vector4*, const PhysicsGeometry*) {}
-void dummyGJKSupportNoShellTransform(Vector4*, const Vector4*, const Matrix4*, const PhysicsGeometry*) {}
-void dummyGetGJKBestGuess1(Vector4*, const Matrix4*, const PhysicsGeometry*) {}
-int dummyGetGJKBestGuess2(Vector4*, const Vector4*, int, const PhysicsGeometry*) { return -1; }
+void dummyGJKSupportNoShellBasic(Vector4*, const Vector4*, void*, const PhysicsGeometry*) {}
+void dummyGJKSupportNoShellTransform(Vector4*, const Vector4*, const Matrix4*, void*, const PhysicsGeometry*) {}
+void dummyGetGJKBestGuess1(float*, const Vector4*, unsigned, void*, const PhysicsGeometry*) {}
+int dummyGetGJKBestGuess2(float*, const Vector4*, unsigned, float&, const Matrix4*, void*, const PhysicsGeometry*) {
+    return -1;
+}
 
 namespace {
 constexpr GJKSupportFunctions kDummySupport = {dummyGJKSupportNoShellBasic, dummyGJKSupportNoShellTransform,

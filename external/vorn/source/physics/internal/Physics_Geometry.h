@@ -184,11 +184,17 @@ using GenerateContactShapeFn = bool (*)(const PhysicsGeometry*, const Vector4* d
                                         void* data);
 using ShellSupportFn = void (*)(const PhysicsGeometry*, Vector4* out, const Vector4* direction, const Matrix4* pose,
                                 void* data);
-using BasicSupportFn = void (*)(Vector4* out, const Vector4* direction, const PhysicsGeometry*);
-using TransformSupportFn = void (*)(Vector4* out, const Vector4* direction, const Matrix4* pose,
+// Supports are of the core (no shell); data is the caller's per-side cache.
+using BasicSupportFn = void (*)(Vector4* out, const Vector4* direction, void* data, const PhysicsGeometry*);
+using TransformSupportFn = void (*)(Vector4* out, const Vector4* direction, const Matrix4* pose, void* data,
                                     const PhysicsGeometry*);
-using BestGuess1Fn = void (*)(Vector4* out, const Matrix4* pose, const PhysicsGeometry*);
-using BestGuess2Fn = int (*)(Vector4* best, const Vector4* directions, int count, const PhysicsGeometry*);
+// values[i] = smallest projection of the core on directions[i], own frame.
+using BestGuess1Fn = void (*)(float* values, const Vector4* directions, unsigned count, void* data,
+                              const PhysicsGeometry*);
+// values[i] = largest projection of the posed core - values[i]; best = the
+// smallest of them; returns its first index, -1 for no direction.
+using BestGuess2Fn = int (*)(float* values, const Vector4* directions, unsigned count, float& best,
+                             const Matrix4* pose, void* data, const PhysicsGeometry*);
 
 struct GJKSupportFunctions {
     BasicSupportFn basicNoShell;
@@ -207,10 +213,10 @@ extern GJKSupportFunctions g_triDummyFunctions;
 
 bool dummyGenerateContactShape(const PhysicsGeometry*, const Vector4*, GeometryContactShape*, void*);
 void dummyGetGJKSupportShellTransform(const PhysicsGeometry*, Vector4*, const Vector4*, const Matrix4*, void*);
-void dummyGJKSupportNoShellBasic(Vector4*, const Vector4*, const PhysicsGeometry*);
-void dummyGJKSupportNoShellTransform(Vector4*, const Vector4*, const Matrix4*, const PhysicsGeometry*);
-void dummyGetGJKBestGuess1(Vector4*, const Matrix4*, const PhysicsGeometry*);
-int dummyGetGJKBestGuess2(Vector4*, const Vector4*, int, const PhysicsGeometry*);
+void dummyGJKSupportNoShellBasic(Vector4*, const Vector4*, void*, const PhysicsGeometry*);
+void dummyGJKSupportNoShellTransform(Vector4*, const Vector4*, const Matrix4*, void*, const PhysicsGeometry*);
+void dummyGetGJKBestGuess1(float*, const Vector4*, unsigned, void*, const PhysicsGeometry*);
+int dummyGetGJKBestGuess2(float*, const Vector4*, unsigned, float&, const Matrix4*, void*, const PhysicsGeometry*);
 
 // Writes the geometry's world bounds into m_worldAABB; false (bounds left
 // as they were) when its type has no bounds routine yet or the pose gives

@@ -131,4 +131,16 @@ void PhysicsWorld::advanceGeometryCursor() {
     if (next != nullptr) next->setFlag(PhysicsGeometry::kCursorMarked, true);
 }
 
+void PhysicsWorld::putMatrixInTermsOfOther(Matrix4* out, const Matrix4* a, const Matrix4* b) {
+    const Matrix4 pa = a != nullptr ? *a : Matrix4::identity();
+    const Vectormath::Aos::Matrix3 bt = Vectormath::Aos::transpose(b->getUpper3x3());
+    const Vectormath::Aos::Matrix3 r = bt * pa.getUpper3x3();
+    *out = Matrix4(r, bt * (pa.getTranslation() - b->getTranslation()));
+}
+
+unsigned long PhysicsWorld::padSize(unsigned long size, unsigned long alignment) {
+    if (alignment != 0 && size % alignment != 0) return alignment * (size / alignment + 1);
+    return size;
+}
+
 }  // namespace Physics

@@ -22,10 +22,25 @@ class PhysicsGeometry;
 class PhysicsIsland;
 class PhysicsCollisionSystem;
 class PhysicsMaterialManager;
+class PhysicsRigidBody;
 struct PhysicsCollisionSystem_Init;
 
 struct PhysicsRender {
     vorn::VoDebugRenderingInterface* m_interface = nullptr;
+};
+
+// The part of a constraint that lives across steps and ties body A to a
+// second body, a fixed object or the world.
+class PhysicsPersistentConstraint {
+public:
+    PhysicsRigidBody* m_bodyA = nullptr;
+    void* m_other = nullptr;
+    std::uint8_t m_otherIsFixed = 0;
+    PhysicsPersistentConstraint* m_bodyAPrev = nullptr;
+    PhysicsPersistentConstraint* m_bodyANext = nullptr;
+    PhysicsPersistentConstraint* m_otherPrev = nullptr;
+    PhysicsPersistentConstraint* m_otherNext = nullptr;
+    std::uint8_t m_broken = 0;
 };
 
 class PhysicsRigidBody {
@@ -60,6 +75,8 @@ public:
     float m_inverseMass = 0.0f;
     bool m_collideWithStaticGeometry = true;
     bool m_phantom = false;
+    PhysicsPersistentConstraint* m_firstConstraintAsA = nullptr;
+    PhysicsPersistentConstraint* m_firstConstraintAsB = nullptr;
     class PhysicsWorld* m_world;
 };
 
@@ -97,6 +114,10 @@ public:
     // Clears the cursor mark of the current geometry and moves to the next
     // geometry of the same body, or the first of the next body.
     void advanceGeometryCursor();
+    // out = b^-1 * a for rigid poses; a null a is the identity.
+    static void putMatrixInTermsOfOther(Matrix4* out, const Matrix4* a, const Matrix4* b);
+    // size raised to the next multiple of alignment (none for alignment 0).
+    static unsigned long padSize(unsigned long size, unsigned long alignment);
 
     vorn::VoIAllocPool* m_pool;
     PhysicsRigidBody* m_firstBody = nullptr;

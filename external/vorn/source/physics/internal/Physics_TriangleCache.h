@@ -1,0 +1,31 @@
+#pragma once
+// The track-mesh triangles under a box, kept per geometry and mesh.
+
+#include <cstdint>
+
+#include "vectormath/vectormath_aos.h"
+
+namespace Physics {
+
+using Vectormath::Aos::Vector4;
+
+class PhysicsGeometry;
+struct PhysicsMaterial;
+
+struct TriangleCache {
+    static constexpr std::uint32_t kCapacity = 100;
+
+    PhysicsGeometry* m_mesh = nullptr;
+    PhysicsGeometry* m_owner = nullptr;
+    TriangleCache* m_next = nullptr;
+    TriangleCache* m_prev = nullptr;
+    Vector4 m_triangles[kCapacity][3];
+    const PhysicsMaterial* m_materials[kCapacity] = {};
+    bool m_overlapsVertically[kCapacity] = {};
+    bool m_anyOverlapsVertically = false;
+    Vector4 m_boxMin{0.0f};
+    Vector4 m_boxMax{0.0f};
+    std::uint32_t m_count = 0;
+};
+
+}  // namespace Physics
