@@ -1,40 +1,64 @@
 #pragma once
-// Surface materials as the geometries find them by four-character code.
+// Surface materials: one block per world, each material followed by the
+// game's data blocks, found by four-character code and mixed per contact.
 
 #include <cstdint>
 
 namespace Physics {
 
+class PhysicsWorld;
+
 struct PhysicsMaterial {
     std::uint32_t fourCC = 0;
-    float friction = 1.0f;
     float restitution = 0.0f;
-    bool ellipsoid = false;
+    float friction = 0.4f;
+    float cfm = 0.01f;
+    float correctionVel = 1.0f;
+    float minBounceVel = 0.0f;
+    float minSoftK = 0.0f;
+    float minSoftS = 0.0f;
+    float maxSoftK = 0.0f;
+    float maxSoftS = 0.0f;
+    float speedForMaxSoftness = 0.0f;
+    float dynamicScale = 0.0f;
+    float dynamicThreshold = 0.1f;
+    std::uint32_t colour = 0xB4FFFFFFu;
+    bool ellipsoid = true;
+};
+
+// The size the stride starts from, whatever the compiler pads the record to.
+constexpr unsigned long kMaterialRecordSize = 60;
+static_assert(sizeof(PhysicsMaterial) <= kMaterialRecordSize, "material record outgrew its slot");
+
+// The last pair a solver mixed.
+struct PhysicsMixMaterial {
+    const PhysicsMaterial* m_materialA = nullptr;
+    const PhysicsMaterial* m_materialB = nullptr;
+    PhysicsMaterial m_mixed;
 };
 
 class PhysicsMaterialManager {
 public:
-    PhysicsMaterialManager() = default;
-    PhysicsMaterialManager(PhysicsMaterial* materials, std::uint32_t count) { setMaterials(materials, count); }
+    explicit PhysicsMaterialManager(PhysicsWorld* world) : m_world(world) {}
+    ~PhysicsMaterialManager();
+    PhysicsMaterialManager(const PhysicsMaterialManager&) = delete;
+    PhysicsMaterialManager& operator=(const PhysicsMaterialManager&) = delete;
 
-    void setMaterials(PhysicsMaterial* materials, std::uint32_t count) {
-        m_materials = materials;
-        m_count = count;
-        m_setUp = true;
-    }
-    // Null before set-up and when there are no materials at all; an unknown
-    // code gives the first material.
-    const PhysicsMaterial* findMaterialFromFourCC(std::uint32_t code) const {
-        if (!m_setUp || m_materials == nullptr || m_count == 0) return nullptr;
-        for (std::uint32_t i = 0; i < m_count; ++i)
-            if (m_materials[i].fourCC == code) return &m_materials[i];
-        return &m_materials[0];
-    }
+    // Builds the block once; false when it cannot be allocated.
+    bool createMaterialMemory(unsigned int count, unsigned long extraSize, unsigned long alignment);
+    // Null before the block exists and when it holds no material; an
+    // unknown code gives the first material.
+    PhysicsMaterial* findMaterialFromFourCC(unsigned int code) const;
+    PhysicsMaterial* getMaterial(unsigned int index) const;
+    unsigned int getMaterialIndex(const PhysicsMaterial* material) const;
+    static const PhysicsMaterial* mixMaterialsCached(const PhysicsMaterial* a, const PhysicsMaterial* b,
+                                                     PhysicsMixMaterial* cache);
 
-private:
-    PhysicsMaterial* m_materials = nullptr;
+    PhysicsWorld* m_world;
+    unsigned char* m_materials = nullptr;
     std::uint32_t m_count = 0;
-    bool m_setUp = false;
+    std::uint64_t m_stride = 0;
+    bool m_created = false;
 };
 
 }  // namespace Physics

@@ -59,22 +59,27 @@ TEST(PhysicsGeometry, MaterialComesFromTheManager) {
         PhysicsGeometry_Sphere noManager(&init, 1.0f);
         EXPECT_EQ(noManager.m_material, nullptr);
     }
-    PhysicsMaterialManager manager;
+    PhysicsMaterialManager manager(&w.world);
     w.world.m_materialManager = &manager;
-    manager.setMaterials(nullptr, 0);
     {
+        PhysicsGeometry_Sphere beforeBlock(&init, 1.0f);
+        EXPECT_EQ(beforeBlock.m_material, nullptr);
+    }
+    ASSERT_TRUE(manager.createMaterialMemory(2, 0, 16));
+    manager.getMaterial(0)->fourCC = 1;
+    manager.getMaterial(1)->fourCC = 0x41424344;
+    PhysicsGeometry_Sphere known(&init, 1.0f);
+    EXPECT_EQ(known.m_material, manager.getMaterial(1));
+    init.materialId = 99;
+    PhysicsGeometry_Sphere unknown(&init, 1.0f);
+    EXPECT_EQ(unknown.m_material, manager.getMaterial(0));
+    {
+        PhysicsMaterialManager empty(&w.world);
+        ASSERT_TRUE(empty.createMaterialMemory(0, 0, 16));
+        w.world.m_materialManager = &empty;
         PhysicsGeometry_Sphere noMaterials(&init, 1.0f);
         EXPECT_EQ(noMaterials.m_material, nullptr);
     }
-    PhysicsMaterial materials[2];
-    materials[0].fourCC = 1;
-    materials[1].fourCC = 0x41424344;
-    manager.setMaterials(materials, 2);
-    PhysicsGeometry_Sphere known(&init, 1.0f);
-    EXPECT_EQ(known.m_material, &materials[1]);
-    init.materialId = 99;
-    PhysicsGeometry_Sphere unknown(&init, 1.0f);
-    EXPECT_EQ(unknown.m_material, &materials[0]);
     w.world.m_materialManager = nullptr;
 }
 
