@@ -183,6 +183,7 @@ VOerrno VoFileReader::read(std::uint8_t* destination, std::uint64_t offset, std:
     if (result != VO_EOK) {
         m_event.raise();
         m_result = result;
+        m_readAbortSignal = nullptr;
         return result;
     }
     return VO_EOK;
@@ -254,6 +255,7 @@ VOerrno VoFileReader::wait(std::uint32_t timeoutMs) const {
     }
     m_flags &= static_cast<std::uint8_t>(~kRetrying);
     ++m_operationCounter;
+    m_readAbortSignal = nullptr;
     return VO_EOK;
 }
 
@@ -261,6 +263,7 @@ VOerrno VoFileReader::close() {
     if (!isOpen()) return VO_EPERM;
     closeFile();
     m_event.raise();
+    m_readAbortSignal = nullptr;
     m_flags &= static_cast<std::uint8_t>(~(kOpen | kReopenPending));
     return VO_EOK;
 }

@@ -60,7 +60,8 @@ private:
 
     VoFileErrorHandler& m_handler;
     const VoSignal* m_abortSignal = nullptr;
-    const VoSignal* m_readAbortSignal = nullptr;
+    // Set only while a read runs: its owner may destroy it afterwards.
+    mutable const VoSignal* m_readAbortSignal = nullptr;
     VoSignal m_cancelSignal{false, false};
     std::uint32_t m_retryInterval;
     VoStringStatic<260u> m_path;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -490,6 +491,43 @@ TEST_F(BasicDeviceTest, ReadersAndWritersRefuseAPathTheyCannotKeepWhole) {
     ASSERT_EQ(writer.open(game.c_str(), VoFileWriter::OpenAttributes::keepContent), VO_EOK);
     EXPECT_EQ(writer.close(3), VO_EOK);
     EXPECT_EQ(Get(kFull), "pre");
+}
+
+// Records the signals each attempt hands over.
+class SignalsSeen : public VoFileErrorHandler {
+public:
+    std::vector<std::vector<const VoSignal*>> calls;
+    int handleError(VOerrno, Operation::Type, const char*, int, const VoSignal* const* signals,
+                    std::uint32_t count) override {
+        calls.emplace_back(signals, signals + count);
+        return 0;
+    }
+};
+
+// A read's abort signal is the handler's to watch only while that read
+// runs: a later open or read must not hand over one its owner has destroyed.
+TEST_F(BasicDeviceTest, AReadsAbortSignalIsForgottenOnceTheReadEnds) {
+    Put("a.bin", std::string(100, 'a'));
+    SignalsSeen seen;
+    VoFileReader reader(seen, 1);
+    Aligned into(4096);
+    auto abort = std::make_unique<VoSignal>(false, false);
+    const VoSignal* gone = abort.get();
+    ASSERT_EQ(reader.open("C:\\Game\\a.bin", 4), VO_EOK);
+    ASSERT_EQ(reader.read(into.data(), 0, 100, nullptr, abort.get()), VO_EOK);
+    ASSERT_FALSE(seen.calls.empty());
+    EXPECT_EQ(seen.calls.back().size(), 2u) << "the read's own abort signal is watched while it runs";
+    EXPECT_EQ(reader.wait(VO_INFINITE), VO_EOK);
+    EXPECT_EQ(reader.getResult(), VO_EOK);
+    EXPECT_EQ(reader.close(), VO_EOK);
+    abort.reset();
+    seen.calls.clear();
+    ASSERT_EQ(reader.open("C:\\Game\\a.bin", 4), VO_EOK);
+    for (const auto& signals : seen.calls) {
+        ASSERT_FALSE(signals.empty());
+        for (const VoSignal* signal : signals) EXPECT_NE(signal, gone);
+    }
+    EXPECT_EQ(reader.close(), VO_EOK);
 }
 
 }  // namespace
