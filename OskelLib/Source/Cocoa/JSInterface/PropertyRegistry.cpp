@@ -144,18 +144,26 @@ bool PropertyArgsChecker::SplitTypePattern(const std::string& pattern, std::vect
     return wellFormed;
 }
 
-bool PropertyArgsChecker::CheckAgainstTypePattern(const std::string& name, const PropertyValues& values,
-                                                  const std::string& pattern) {
+namespace {
+
+// Arrays nested deeper than this in a pattern are refused: the page gives
+// both the pattern and the values, and following any depth would run out of
+// stack (and split the pattern once per level).
+constexpr int kMaxArrayNesting = 64;
+
+bool CheckArg(const PropertyValue& value, const std::string& item, int depth);
+
+bool CheckList(const PropertyValues& values, const std::string& pattern, int depth) {
     if (pattern.empty()) return values.empty();
     std::vector<std::string> items;
-    if (!SplitTypePattern(pattern, items)) return false;
+    if (!PropertyArgsChecker::SplitTypePattern(pattern, items)) return false;
     if (values.size() != items.size()) return false;
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (!CheckTypeOfArg(name, values[i], items[i])) return false;
+        if (!CheckArg(values[i], items[i], depth)) return false;
     return true;
 }
 
-bool PropertyArgsChecker::CheckTypeOfArg(const std::string& name, const PropertyValue& value, const std::string& item) {
+bool CheckArg(const PropertyValue& value, const std::string& item, int depth) {
     enum class Kind { kNone, kBool, kInt, kFloat, kString, kArray };
     auto kindOf = [](const PropertyValue& v) {
         if (v.is_boolean()) return Kind::kBool;
@@ -184,18 +192,31 @@ bool PropertyArgsChecker::CheckTypeOfArg(const std::string& name, const Property
     if (expected == Kind::kNone) return false;
     if (actual != expected) return expected == Kind::kFloat && actual == Kind::kInt;
     if (expected != Kind::kArray || elements.empty()) return true;
+    if (depth >= kMaxArrayNesting) return false;
     std::vector<std::string> parts;
-    if (!SplitTypePattern(elements, parts) || parts.empty()) return false;
+    if (!PropertyArgsChecker::SplitTypePattern(elements, parts) || parts.empty()) return false;
     for (const PropertyValue& element : value) {
         if (parts.size() == 1) {
-            if (!CheckTypeOfArg(name, element, parts[0])) return false;
+            if (!CheckArg(element, parts[0], depth + 1)) return false;
         } else {
             if (!element.is_array()) return false;
-            const PropertyValues tuple(element.begin(), element.end());
-            if (!CheckAgainstTypePattern(name, tuple, elements)) return false;
+            // The element's own list, not a copy: copying a value follows its
+            // nesting, which the page chooses.
+            if (!CheckList(element.get_ref<const PropertyValue::array_t&>(), elements, depth + 1)) return false;
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool PropertyArgsChecker::CheckAgainstTypePattern(const std::string&, const PropertyValues& values,
+                                                  const std::string& pattern) {
+    return CheckList(values, pattern, 0);
+}
+
+bool PropertyArgsChecker::CheckTypeOfArg(const std::string&, const PropertyValue& value, const std::string& item) {
+    return CheckArg(value, item, 0);
 }
 
 }  // namespace JSInterface

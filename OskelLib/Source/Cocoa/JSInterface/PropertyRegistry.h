@@ -3,6 +3,8 @@
 // registry of names, type patterns, handlers and the page's script
 // functions; the manager that owns a page's handlers; and the checker that
 // validates every value list crossing the bridge against its type pattern.
+// Registry, manager and checker run on the main thread; a push interface
+// may be called from any thread.
 
 #include <map>
 #include <memory>
@@ -106,6 +108,7 @@ public:
     static bool CheckAgainstTypePattern(const std::string& name, const PropertyValues& values,
                                         const std::string& pattern);
     static bool SplitTypePattern(const std::string& pattern, std::vector<std::string>& items);
+    // Arrays nested more than 64 deep in the pattern are refused.
     static bool CheckTypeOfArg(const std::string& name, const PropertyValue& value, const std::string& item);
 };
 

@@ -61,6 +61,46 @@ TEST(PropertyArgsChecker, SplitKeepsBracketedCommasTogether) {
     EXPECT_TRUE(items.empty());
 }
 
+namespace {
+std::string Nested(int depth, const std::string& inner) {
+    std::string pattern;
+    for (int i = 0; i < depth; ++i) pattern += "array<";
+    pattern += inner;
+    return pattern + std::string(static_cast<std::size_t>(depth), '>');
+}
+PropertyValue NestedValue(int depth) {
+    PropertyValue value = 1;
+    for (int i = 0; i < depth; ++i) {
+        PropertyValue array = PropertyValue::array();
+        array.push_back(std::move(value));
+        value = std::move(array);
+    }
+    return value;
+}
+}  // namespace
+
+// A page's pattern and values may nest arrays as deep as they like: the
+// check refuses what nests deeper than it follows instead of running out of
+// stack, and still takes the nesting a page really uses.
+TEST(PropertyArgsChecker, DeepNestingIsRefusedNotFollowed) {
+    EXPECT_TRUE(PropertyArgsChecker::CheckTypeOfArg("deep", NestedValue(32), Nested(32, "int")));
+    EXPECT_TRUE(PropertyArgsChecker::CheckAgainstTypePattern("deep", {NestedValue(16), 2}, Nested(16, "int") + ",int"));
+    EXPECT_FALSE(PropertyArgsChecker::CheckTypeOfArg("deep", NestedValue(31), Nested(32, "int")));
+    // Values are moved, never copied, here: a copy follows the nesting too.
+    const int tooDeep = 100000;
+    EXPECT_FALSE(PropertyArgsChecker::CheckTypeOfArg("deep", NestedValue(tooDeep), Nested(tooDeep, "int")));
+    PropertyValues list;
+    list.push_back(NestedValue(tooDeep));
+    EXPECT_FALSE(PropertyArgsChecker::CheckAgainstTypePattern("deep", list, Nested(tooDeep, "int,int")));
+    // A tuple whose second member nests deeper than its pattern says.
+    PropertyValue pair = PropertyValue::array();
+    pair.push_back(1);
+    pair.push_back(NestedValue(tooDeep));
+    PropertyValue tuples = PropertyValue::array();
+    tuples.push_back(std::move(pair));
+    EXPECT_FALSE(PropertyArgsChecker::CheckTypeOfArg("deep", tuples, "array<int,array<int>>"));
+}
+
 class Handler : public PropertyHandler {
 public:
     void Register(PropertyManager* manager) override {
