@@ -220,13 +220,24 @@ void VoUpdateManager::update(const double& timeStep) {
         m_walking = true;
     }
 
-    for (const Item& item : m_items) {
+    // The set does not move during the walk (see above), so plain indices
+    // stay valid while callbacks run.
+    const Item* const items = m_items.data();
+    const std::size_t count = m_items.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Item& item = items[i];
         if (item.removed.load(std::memory_order_acquire)) continue;
-        item.updateable->setSkippingCurrentFrame(false);
+        VoUpdateable& u = *item.updateable;
+        u.setSkippingCurrentFrame(false);
         if (!isActive(item)) continue;
-        stepItem(item, dt);
+        if (!item.hasFixedTimeStep && !item.hasMinTimeStep) {
+            u.update(dt);
+        } else {
+            stepItem(item, dt);
+        }
     }
-    for (const Item& item : m_items) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Item& item = items[i];
         if (item.removed.load(std::memory_order_acquire)) continue;
         if (isActive(item)) item.updateable->postUpdate();
     }
