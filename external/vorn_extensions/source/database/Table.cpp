@@ -80,6 +80,11 @@ const unsigned char* Table::getItemById(int id) const {
     return *iterator;
 }
 
+bool Table::ownsField(const Field* field) const {
+    // Another table's field may lie past the end of this table's rows.
+    return field && field->getTable() == static_cast<const VoIDatabaseTable*>(this);
+}
+
 bool Table::isItemValid(const unsigned char* row) const {
     if (!m_database || !row) return false;
     std::uint16_t header[2];
@@ -124,7 +129,7 @@ void readValue(T& out, const unsigned char* at) {
 
 template <class T>
 VOerrno Table::getTyped(T& out, const unsigned char* row, const Field* field, Field::Type type) const {
-    if (!field || !isItemValid(row)) return voErrnoSilent(VO_EINVAL);
+    if (!ownsField(field) || !isItemValid(row)) return voErrnoSilent(VO_EINVAL);
     if (field->getType() != type) return voErrnoSilent(VO_ENOATTR);
     const unsigned char* at = row + field->getOffset();
     if constexpr (std::is_same_v<T, bool>) {
@@ -174,7 +179,7 @@ VOerrno Table::getValue(const char** out, const unsigned char* row, const Field*
 }
 
 VOerrno Table::getValue(GenericValue& value, const unsigned char* row, const Field* field) const {
-    if (!field || !isItemValid(row)) return voErrnoSilent(VO_EINVAL);
+    if (!ownsField(field) || !isItemValid(row)) return voErrnoSilent(VO_EINVAL);
     const unsigned char* at = row + field->getOffset();
     if (field->getType() == Field::kString) {
         std::int32_t reference;

@@ -135,6 +135,8 @@ public:
     std::uint32_t getTableIndex() const { return m_tableIndex; }
 
     bool isItemValid(const unsigned char* row) const;
+    // The field is one of this table's own.
+    bool ownsField(const Field* field) const;
     bool getLayerId(const unsigned char* row, unsigned int& id) const;
     bool isItemInMainDatabase(const unsigned char* row) const;
 

@@ -79,6 +79,17 @@ TEST_F(DatabaseReadTest, TypedGettersCheckTableFieldRowAndType) {
         {"row of another table", [&] { return db.getValue(i, "Maker", row, "id"); }, VO_EINVAL, VO_EINVAL},
         {"another type", [&] { return db.getValue(f, "Car", row, "id"); }, VO_ENOATTR, VO_ENOATTR},
         {"string as bool", [&] { return db.getValue(b, "Car", row, "name"); }, VO_ENOATTR, VO_ENOATTR},
+        // Its offset lies past the end of a maker's row.
+        {"field of another table", [&] { return maker->getValue(i, maker->getItemAtIndex(1), car->getField("maker")); },
+         VO_EINVAL, VO_EINVAL},
+        {"field of another table, untyped",
+         [&] {
+             Table::GenericValue value{car->getField("maker"), nullptr};
+             const VOerrno code = maker->getValue(value, maker->getItemAtIndex(1), value.field);
+             if (value.value) i = 0;
+             return code;
+         },
+         VO_EINVAL, VO_EINVAL},
     };
     for (const Case& c : cases) {
         i = -7;
