@@ -35,7 +35,8 @@ CHBitmap* CHBitmap::NewDIBSection(const BITMAPINFO& info, std::size_t available,
     if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biSize > available) return nullptr;
     if (header.biWidth <= 0 || !IsSupportedDepth(header.biBitCount)) return nullptr;
     const std::uint64_t height = header.biHeight < 0 ? -static_cast<std::int64_t>(header.biHeight) : header.biHeight;
-    if (RowBytes(header) * height > kLargestImage) return nullptr;
+    // Also a row alone must be describable (the record's row bytes are 32-bit).
+    if (RowBytes(header) > kLargestImage || (height && RowBytes(header) > kLargestImage / height)) return nullptr;
     const bool masks = header.biCompression == BI_BITFIELDS && (header.biBitCount == 16 || header.biBitCount == 32);
     const std::uint64_t table = (masks ? 3u : CountColourTableEntries(header)) * std::uint64_t{4};
     if (header.biSize + table > available) return nullptr;
@@ -56,24 +57,24 @@ CHBitmap* CHBitmap::NewFromFileData(const BYTE* data, std::size_t size) {
     // be aligned for them.
     std::vector<BYTE> info(data, data + size);
     const auto& header = *reinterpret_cast<const BITMAPINFOHEADER*>(info.data());
+    const WORD depth = header.biBitCount;
+    std::uint64_t start = pixelOffset;
+    if (start == 0) {
+        const bool masks = header.biCompression == BI_BITFIELDS && (depth == 16 || depth == 32);
+        start = static_cast<std::uint64_t>(header.biSize) + 4ull * (masks ? 3u : CountColourTableEntries(header));
+        start = (start + 3) & ~std::uint64_t{3};
+    }
+    // A file holds its rows: one that claims more than it holds is refused
+    // before any memory is taken for them.
+    if (header.biWidth <= 0 || !IsSupportedDepth(depth) || start > size) return nullptr;
+    const std::uint64_t height = header.biHeight < 0 ? -static_cast<std::int64_t>(header.biHeight) : header.biHeight;
+    if (height && RowBytes(header) > (size - start) / height) return nullptr;
+    const std::uint64_t bytes = RowBytes(header) * height;
     CHBitmap* bitmap = NewDIBSection(*reinterpret_cast<const BITMAPINFO*>(info.data()), size, nullptr, 0);
     if (!bitmap) return nullptr;
-    const WORD depth = header.biBitCount;
     // Other depths (4 bits among them) keep the section's pixels as made.
-    if ((depth == 1 || depth == 8 || depth == 16 || depth == 24 || depth == 32) && header.biHeight != 0) {
-        std::uint64_t start = pixelOffset;
-        if (start == 0) {
-            const bool masks = header.biCompression == BI_BITFIELDS && (depth == 16 || depth == 32);
-            start = header.biSize + 4ull * (masks ? 3u : CountColourTableEntries(header));
-            start = (start + 3) & ~std::uint64_t{3};
-        }
-        const std::uint64_t bytes = bitmap->GetImageSize();
-        if (start > size || bytes > size - start) {
-            bitmap->Release();
-            return nullptr;
-        }
+    if (bytes && (depth == 1 || depth == 8 || depth == 16 || depth == 24 || depth == 32))
         std::memcpy(bitmap->GetImageBuffer(), data + start, static_cast<std::size_t>(bytes));
-    }
     return bitmap;
 }
 

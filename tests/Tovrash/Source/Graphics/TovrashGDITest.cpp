@@ -114,6 +114,7 @@ TEST_F(GDIBitmapTest, DamagedFilesAndOtherRequestsGiveNull) {
         {"short.bmp", good.substr(0, good.size() - 1)},
         {"header.bmp", good.substr(0, 30)},
         {"tall.bmp", patched(22, 100000)},            // biHeight
+        {"huge.bmp", patched(22, 0x0A000002)},        // 2 GB of rows in a 78-byte file
         {"wide.bmp", patched(18, 0x40000000)},        // biWidth
         {"size.bmp", patched(14, 0x7FFFFFFF)},        // biSize
         {"offset.bmp", patched(10, 0xFFFFFFF0)},      // bfOffBits
@@ -121,6 +122,12 @@ TEST_F(GDIBitmapTest, DamagedFilesAndOtherRequestsGiveNull) {
         {"empty.bmp", ""},
         {"BM.bmp", "BM"},
     };
+    WriteBMP("four.bmp", kPicture, 4);
+    std::string four = Get("four.bmp");
+    const std::uint32_t tall = 0x10000000;  // 1 GiB of rows
+    std::memcpy(&four[22], &tall, 4);
+    Put("fourtall.bmp", four);  // pixels never copied at 4 bits, still refused
+    EXPECT_EQ(Load("C:\\Game\\fourtall.bmp"), nullptr);
     for (const auto& f : files) {
         Put(f.name, f.content);
         EXPECT_EQ(Load(("C:\\Game\\" + std::string(f.name)).c_str()), nullptr) << f.name;
@@ -139,7 +146,8 @@ TEST_F(GDIBitmapTest, SectionsOfEveryDepthAndTheirRows) {
         LONG height;
         LONG rowBytes;  // 0: refused
     } cases[] = {{1, 3, 2, 4}, {4, 9, 1, 8}, {8, 3, -2, 4}, {16, 3, 1, 8}, {24, 3, 1, 12},
-                 {32, 3, 1, 12}, {12, 3, 1, 0}, {24, 0, 1, 0}, {24, -3, 1, 0}, {32, 0x20000000, 4, 0}};
+                 {32, 3, 1, 12}, {12, 3, 1, 0}, {24, 0, 1, 0}, {24, -3, 1, 0}, {32, 0x20000000, 4, 0},
+                 {32, 0x50000003, 0, 0}};  // a row beyond what the record can state
     for (const auto& c : cases) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
