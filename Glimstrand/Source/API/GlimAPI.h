@@ -1,6 +1,8 @@
 #pragma once
 // The plain functions with which the porting shell sets up the
 // online-services shim and reads what it needs from the current linker.
+// The set-up functions run on the main thread before the game's thread
+// starts and after it ends; the readers on any thread.
 
 #include <cstdint>
 

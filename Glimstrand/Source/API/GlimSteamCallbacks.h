@@ -1,6 +1,8 @@
 #pragma once
 // The object through which the porting shell hooks the overlay and
 // screenshot callbacks under any linkage.
+// Made and destroyed on the main thread by glim_init and glim_shutdown; the
+// hooks run on the thread that runs the callbacks.
 
 #include "API/GlimAPI.h"
 

@@ -2,6 +2,9 @@
 // The process-wide current linker answers every Steam-shaped entry point.
 // Until a linkage is chosen the none linker (GlimLinkerStubs) answers:
 // accessors return null, queries zero or false.
+// The linker is chosen on the main thread before the game's thread starts;
+// the entry points then run on any thread, SteamAPI_RunCallbacks under one
+// lock.
 
 #include <cstdint>
 

@@ -1,4 +1,9 @@
 #pragma once
+// The portable application object, base of the porting game object: the
+// event source the Cocoa application dispatches its events to, and the
+// event-loop operations. One instance per process, made and destroyed on
+// the main thread; the loop operations are for the main thread, except
+// LeaveEventLoop, which any thread may call.
 #include "Application/COskelEvent.h"
 #include "Dizi/NUncopyable.h"
 

@@ -4,6 +4,7 @@
 // main-thread work posted as application-defined events, and turns the
 // application notifications, the quit Apple event and menu actions into
 // porting-layer events for the registered event source.
+// Main thread, except posting main-thread work, which any thread may do.
 
 #include <cstddef>
 #include <cstdint>

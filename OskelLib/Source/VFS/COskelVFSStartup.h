@@ -2,6 +2,7 @@
 // The start-up step that builds the process-wide virtual file system from
 // "vfs-config.xml" and the shut-down step that removes it. The game object
 // calls these; the folders are given so the step does not depend on it.
+// Main thread, during start-up and at the game object's end.
 
 #include "Carbon/Files/CFile.h"
 #include "Dizi/NString.h"

@@ -3,6 +3,7 @@
 // value into the emulated registry before anything reads it and is then
 // removed, so the game never sees it. Also decides whether an edited extra
 // command line needs a relaunch.
+// Main thread: start-up and the pre-game dialog.
 
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 #pragma once
 // The defaults of the product questions for codes the product does not
 // answer, the migration of the named game properties and the delivery method.
+// Main thread, like the game object.
 
 #include <string>
 

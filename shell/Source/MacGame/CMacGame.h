@@ -8,6 +8,9 @@
 // logs each with its status; steps whose subsystems do not exist yet log
 // "<step> not built yet" and answer 0. ExecuteLegacyPost and
 // FinishTerminateSelf take the process down in order.
+//
+// Main thread, like the game object; the block-on-pause callbacks run on
+// the thread that waits at the pause gate.
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,8 @@
 #pragma once
+// The start of the process: the entry oskel_main, the start routine that
+// refuses a second copy of the bundle, runs the game object and ends the
+// process with the exit status of its result, and the relaunch. Main thread
+// only; the result table has no lock.
 #include <string>
 #include <vector>
 
