@@ -234,3 +234,32 @@ TEST(PhysicsGJK, OverlappingCoresAreNeverReportedApart) {
         EXPECT_TRUE(gjk.testConvexObjects(&a, &b, nullptr, nullptr, &pa, &pb, boxFns, boxFns, &test)) << n;
     }
 }
+
+namespace {
+// A side whose every support point lies a little closer than the last: the
+// loop keeps making progress and only the pass limit ends it.
+void creepingSupport(Vector4* out, const Vector4*, void* data, const PhysicsGeometry*) {
+    int& calls = *static_cast<int*>(data);
+    ++calls;
+    *out = Vector4(1.0f + 1.0f / static_cast<float>(calls), 0.0f, 0.0f, 1.0f);
+}
+void originSupport(Vector4* out, const Vector4*, const Matrix4*, void*, const PhysicsGeometry*) {
+    *out = Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+}
+}  // namespace
+
+TEST(SimplexSolver, DistanceLoopEndsAfterItsPassLimitWithTheLastPair) {
+    PhysicsGeometry_Init init;
+    PhysicsGeometry_Sphere a(&init, 1.0f), b(&init, 1.0f);
+    SimplexSolver solver;
+    int calls = 0;
+    const Matrix4 identity = Matrix4::identity();
+    Vector4 v(1.0f, 0.0f, 0.0f, 0.0f);
+    bool converged = false, mayIntersect = true;
+    solver.prepareForClosestPointCheck(1e6f, &a, &b, &calls, nullptr, &identity, creepingSupport, originSupport, &v,
+                                       converged, mayIntersect);
+    EXPECT_EQ(calls, SimplexSolver::kMaxIterations);
+    EXPECT_TRUE(converged);
+    EXPECT_NEAR(v.getX(), 1.0f + 1.0f / SimplexSolver::kMaxIterations, 1e-5f);
+    EXPECT_NEAR(solver.m_cachedPointA.getX(), v.getX(), 1e-6f);
+}
