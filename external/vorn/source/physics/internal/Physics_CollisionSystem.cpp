@@ -1,5 +1,7 @@
 #include "physics/internal/Physics_CollisionSystem.h"
 
+#include "physics/internal/Physics_IntersectionUnit.h"
+
 #include <cstring>
 #include <new>
 #include <utility>
@@ -133,6 +135,7 @@ PhysicsCollisionSystem::~PhysicsCollisionSystem() {
     DynamicAABBTree::destroy(m_staticTree, m_pool);
     DynamicAABBTree::destroy(m_dynamicTree, m_pool);
     if (m_pool == nullptr) return;
+    destroyUnits();
     if (m_broadPhaseCollisions != nullptr) m_pool->deallocate(m_broadPhaseCollisions);
     if (m_broadPhaseFreeMask != nullptr) m_pool->deallocate(m_broadPhaseFreeMask);
     if (m_triangleCaches != nullptr) m_pool->deallocate(m_triangleCaches);
@@ -155,17 +158,55 @@ void PhysicsCollisionSystem::reset() {
     m_chainCursor = nullptr;
 }
 
+void PhysicsCollisionSystem::destroyUnits() {
+    for (std::uint32_t i = 0; i < m_intersectionUnitCount; ++i) {
+        if (m_intersectionUnits[i] == nullptr) continue;
+        m_intersectionUnits[i]->~PhysicsIntersectionUnit();
+        m_pool->deallocate(m_intersectionUnits[i]);
+    }
+    if (m_intersectionUnits != nullptr) m_pool->deallocate(m_intersectionUnits);
+    m_intersectionUnits = nullptr;
+    m_intersectionUnitCount = 0;
+}
+
+void PhysicsCollisionSystem::createUnits(std::uint32_t count) {
+    if (m_pool == nullptr || count == 0) return;
+    void* array = m_pool->allocate(sizeof(PhysicsIntersectionUnit*) * count, alignof(PhysicsIntersectionUnit*));
+    if (array == nullptr) {
+        m_valid = false;
+        return;
+    }
+    m_intersectionUnits = static_cast<PhysicsIntersectionUnit**>(array);
+    PhysicsIntersectionUnit_Init init;
+    init.ccdResultCapacity = m_ccdResultCapacity / count;
+    init.maxContactsPerPair = m_maxContactsPerPair;
+    init.contactCapacity = m_contactCapacity / count;
+    init.closeCacheCapacity = m_closeCacheCapacity;
+    init.queryTriangleCapacity = m_queryTriangleCapacity;
+    init.quadTreeQuerySlots = m_quadTreeQuerySlots;
+    init.world = m_world;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        void* memory = m_pool->allocate(sizeof(PhysicsIntersectionUnit), alignof(PhysicsIntersectionUnit));
+        m_intersectionUnits[i] = memory != nullptr ? new (memory) PhysicsIntersectionUnit(&init) : nullptr;
+        if (memory == nullptr) m_valid = false;
+    }
+    m_intersectionUnitCount = count;
+}
+
 void PhysicsCollisionSystem::updateMultithreadedInformation() {
     if (m_collisionWorkerSet == nullptr) {
-        m_collisionJobsMultithreaded = 0;
-        m_intersectionUnitCount = 1;
+        if (m_intersectionUnits == nullptr) {
+            m_collisionJobsMultithreaded = 0;
+            createUnits(1);
+        }
     } else {
         const std::uint32_t n = workerCount(m_collisionWorkerSet);
         if (n != m_collisionWorkerCount) {
+            destroyUnits();
             m_collisionWorkerCount = n;
             m_collisionJobsMultithreaded = n != 0;
             // One unit and job per worker, never more than can be waited on.
-            m_intersectionUnitCount = n == 0 ? 1 : (n < kMaxSignals ? n : kMaxSignals);
+            createUnits(n == 0 ? 1 : (n < kMaxSignals ? n : kMaxSignals));
         }
     }
     if (m_rayCastWorkerSet == nullptr) {

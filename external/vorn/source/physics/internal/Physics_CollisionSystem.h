@@ -161,6 +161,8 @@ public:
 
 private:
     void releasePair(BroadPhaseCollision* pair);
+    void createUnits(std::uint32_t count);
+    void destroyUnits();
     void fillNarrowPhaseTable();
     vorn::VoIAllocPool* m_pool = nullptr;
     bool m_valid = true;

@@ -327,3 +327,21 @@ TEST(PhysicsIntersectionUnit, WithoutAPoolEveryCapacityIsZero) {
     EXPECT_EQ(unit.m_quadTreeQuerySlots, 0u);
     EXPECT_EQ(unit.getNextAvailableQuadTreeQuery(), nullptr);
 }
+
+TEST(PhysicsCollisionSystemUnits, WithoutWorkersOneUnitGetsTheFullSizes) {
+    PhysicsCollisionSystem_Init init = gameInit();
+    init.contactCapacity = 300;
+    init.ccdResultCapacity = 40;
+    TestWorld w(init);
+    PhysicsCollisionSystem& s = w.system();
+    ASSERT_EQ(s.m_intersectionUnitCount, 1u);
+    PhysicsIntersectionUnit* unit = s.m_intersectionUnits[0];
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->m_contactCapacity, 300u);
+    EXPECT_EQ(unit->m_ccdResultCapacity, 40u);
+    EXPECT_EQ(unit->m_maxContactsPerPair, 20u);
+    EXPECT_EQ(unit->m_closeCacheCapacity, 200u);
+    EXPECT_EQ(unit->m_quadTreeQuerySlots, 5u);
+    s.updateMultithreadedInformation();  // no set: the unit stays
+    EXPECT_EQ(s.m_intersectionUnits[0], unit);
+}
