@@ -65,4 +65,13 @@ float Viewable::getSpeed() const {
 
 int Viewable::getWheelsCount() const { return m_car ? 4 : 0; }
 
+bool Viewable::rayCast(const Vectormath::Aos::Vector4&, const Vectormath::Aos::Vector4&, Vectormath::Aos::Vector4&,
+                       float& fraction, const unsigned char**) const {
+    if (!m_car) return false;
+    fraction = 2.0f;
+    return false;
+}
+
+Vectormath::Aos::Vector4 Viewable::getTrackPosition(float) const { return getPosition(); }
+
 }  // namespace voRacing

@@ -38,6 +38,19 @@ public:
 
     int getWheelsCount() const;
 
+    // A ray from `from` to `to` against the car's own collision geometry:
+    // true with the hit point, fraction (and material) when it hits. False
+    // without a car; with a car the fraction starts at 2, and a car without
+    // collision geometry (none has one yet) is never hit.
+    bool rayCast(const Vectormath::Aos::Vector4& from, const Vectormath::Aos::Vector4& to,
+                 Vectormath::Aos::Vector4& hitPoint, float& fraction, const unsigned char** material) const;
+    // The car has taken damage that ends its race; its handling damage comes
+    // with the damage model, so never yet.
+    bool getTerminalDamageState() const { return false; }
+    // Where the car will be `ahead` metres on along the track; the cached
+    // position while the car has no track-progress record (none has yet).
+    Vectormath::Aos::Vector4 getTrackPosition(float ahead) const;
+
 private:
     vorn::vehiclePhysics::Car* m_car = nullptr;
     const Vehicle* m_vehicle = nullptr;
