@@ -14,6 +14,10 @@
 #include "Game/COskelGameProperties.h"
 #include "Legacy/COskelGameLegacy.h"
 #include "Tovrash/WinReg.h"
+#include "Text/COskelStrings.h"
+
+#include <map>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -242,6 +246,25 @@ TEST(COskelGame, SKUNames) {
     game.demo = true;
     game.deliveryMethod = 6;
     EXPECT_EQ(std::string(game.GetSKUName().GetUTF8()), "demo");
+}
+
+// The localisation's substitutions (kept as "#{name}") name the edition in
+// upper case and replace whatever was set before.
+TEST(COskelGame, LocalisationSubstitutionsNameTheEdition) {
+    COskelStrings* strings = COskelStrings::Get();
+    const auto saved = strings->GetSubstitutions();
+    strings->SetSubstitutions({{NString("stale"), NString("x")}});
+    TestGame game;
+    for (const auto& [demo, method, edition] :
+         {std::tuple{false, 1, "DRM"}, std::tuple{true, 6, "DEMO"}, std::tuple{false, 7, ""}}) {
+        game.demo = demo;
+        game.deliveryMethod = method;
+        game.InitialiseLocalisation();
+        const std::map<NString, NString> expected = {{NString("#{delivery_name}"), NString(edition)},
+                                                     {NString("#{os_prefix}"), NString("OSX")}};
+        EXPECT_EQ(strings->GetSubstitutions(), expected) << edition;
+    }
+    strings->SetSubstitutions(saved);
 }
 
 TEST(COskelGame, LegacyDefaultsAndRegistryKeyBuiltOnce) {
