@@ -5,7 +5,12 @@
 // `voRacing::CameraParameterReader` with a parameter-set manager, groups
 // three deep and every value type; every set index from -1 to 5 is then
 // selected, and removing the sets must leave every parameter at the value
-// the document gave it.
+// the document gave it. Bit 1 set instead: a view list and camera overrides
+// (`voRacing::ViewManager::createViewManager` through the camera factory,
+// `voRacing::OverrideCamerasControl::processConfigurationData`); every view
+// made has an identifier of at most 31 characters and alternates from its
+// own list, every adjustment's values lie within 500, and everything goes
+// back to the pool.
 
 #include <cmath>
 #include <cstddef>
@@ -18,8 +23,12 @@
 #define TZ_DEFINE_ZNDX_ALLOCATION_HOOKS
 #include "TestSupport/ZNDXAllocationHooks.h"
 
+#include "Vehicle.h"
+#include "Viewable.h"
 #include "camera_system/CameraParameterReader.h"
+#include "camera_system/OverrideCamerasControl.h"
 #include "camera_system/ParametersSetManager.h"
+#include "camera_system/ViewManager.h"
 #include "camera_system/VoCamera.h"
 #include "core/kernel/VoStreamMemory.h"
 #include "core/memory/VoMemorySystem.h"
@@ -108,11 +117,48 @@ void parameters(const std::uint8_t* data, std::size_t size) {
     if (!live.same(read)) std::abort();
 }
 
+void viewList(const std::uint8_t* data, std::size_t size) {
+    vorn::VoIAllocPool& pool = *vorn::VoMemorySystem::getSingleton();
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    vorn::VoStreamMemoryRO stream(text.data(), text.size());
+    vorn::VoXmlTextOrBinaryReader reader(stream, pool, 4096);
+    vorn::VoXmlTree tree(pool, 1 << 16, true);
+    tree.parseDocument(reader);
+    vorn::VoXmlTreeIterator root = tree.getIterator();
+    while (root.isValid() && !root.getName()) ++root;
+    if (!root.isValid()) return;
+
+    voRacing::Vehicle vehicle;
+    voRacing::Viewable viewable;
+    viewable.setVehicle(vehicle);
+    if (voRacing::ViewManager* manager = voRacing::ViewManager::createViewManager(root, &viewable, pool)) {
+        for (std::size_t i = 0; i < manager->getViewCount(); ++i) {
+            const voRacing::View* view = manager->getView(static_cast<int>(i));
+            if (std::strlen(view->getIdentifier()) > 31) std::abort();
+            for (int a = 0; a < 3; ++a) {
+                const int index = view->m_alternateIndices[a];
+                if (view->m_alternates[a] && manager->getView(index) != view->m_alternates[a]) std::abort();
+            }
+        }
+        manager->~ViewManager();
+        pool.deallocate(manager);
+    }
+    voRacing::OverrideCamerasControl overrides(nullptr, pool);
+    overrides.processConfigurationData(root, overrides.getSplitScreenList(),
+                                       voRacing::OverrideCamerasControl::kSplitScreenLabel);
+    for (const voRacing::CameraAdjustment* adjustment : overrides.getSplitScreenList())
+        for (const Vector3* v : {&adjustment->position, &adjustment->target, &adjustment->orientation})
+            for (int c = 0; c < 3; ++c)
+                if (std::fabs((*v)[c]) > voRacing::CameraAdjustment::kLimit) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    if (data[0] & 1)
+    if (data[0] & 2)
+        viewList(data + 1, size - 1);
+    else if (data[0] & 1)
         parameters(data + 1, size - 1);
     else
         cameraBlock(data + 1, size - 1);
