@@ -34,7 +34,8 @@ public:
 
 private:
     ZNDX::PRenderInterface& m_renderInterface;
-    int m_renderMode = 0;
+    // No mode until the first request is applied.
+    int m_renderMode = kNoRenderMode;
     int m_requestedRenderMode = kNoRenderMode;
     unsigned m_renderTargetWidth = 0;
     unsigned m_renderTargetHeight = 0;

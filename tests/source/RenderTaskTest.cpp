@@ -328,10 +328,10 @@ TEST(Renderer, TheLastRequestedModeIsAppliedByTheNextUpdate) {
     TZK4::Renderer renderer(renderInterface);
     const double dt = 0.016;
     renderer.update(dt);
-    EXPECT_EQ(renderer.getRenderMode(), 0);  // nothing requested
+    EXPECT_EQ(renderer.getRenderMode(), TZK4::Renderer::kNoRenderMode);  // nothing requested
     renderer.setRenderModeForNextFrame(2);
     renderer.setRenderModeForNextFrame(3);
-    EXPECT_EQ(renderer.getRenderMode(), 0);
+    EXPECT_EQ(renderer.getRenderMode(), TZK4::Renderer::kNoRenderMode);
     renderer.update(dt);
     EXPECT_EQ(renderer.getRenderMode(), 3);
     renderer.setRenderModeForNextFrame(1);

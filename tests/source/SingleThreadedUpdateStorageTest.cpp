@@ -117,12 +117,16 @@ TEST_F(StorageStageTest, OverlayAndOpenVideosSuppressVerification) {
         EXPECT_FALSE(stage.isSystemUIShown());
         EXPECT_FALSE(stage.suppressContentVerification(disc, nullptr));
 
-        // A renderer in its first mode suppresses it with no overlay and no
-        // video. Opaque: the renderer only keeps its interface.
+        // A renderer starts with no mode, which does not suppress it; in the
+        // main game mode it does, with no overlay and no video. Opaque: the
+        // renderer only keeps its interface.
         alignas(16) static unsigned char interfaceBytes[64];
         TZK4::Renderer renderer(*reinterpret_cast<ZNDX::PRenderInterface*>(interfaceBytes));
-        ASSERT_EQ(0, renderer.getRenderMode());
+        ASSERT_EQ(TZK4::Renderer::kNoRenderMode, renderer.getRenderMode());
         stage.m_renderer = &renderer;
+        EXPECT_FALSE(stage.suppressContentVerification(disc, nullptr));
+        renderer.setRenderModeForNextFrame(0);
+        renderer.update(0.016);
         EXPECT_TRUE(stage.suppressContentVerification(disc, nullptr));
         stage.m_renderer = nullptr;
     }
