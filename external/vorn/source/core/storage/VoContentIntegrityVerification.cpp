@@ -352,11 +352,10 @@ void Private::update(Content::Type kind) {
     }
     if (entry && isIdle(kind) && !suppressed(*entry) && !job->isPending()) {
         job->m_deadline.store(deadline);
-        if (m_config->workerSet->pushJob(*job) != VO_EOK) {
-            // Tried again at the next scheduling; removal must not wait for it.
-            job->clearPending();
-            generalError(VO_EOK);
-        }
+        // A busy queue says nothing about the data, so it counts no error:
+        // the slice is pushed again at the next scheduling, and removal must
+        // not wait for a run that never comes.
+        if (m_config->workerSet->pushJob(*job) != VO_EOK) job->clearPending();
     }
     job->m_lock.release();
 }

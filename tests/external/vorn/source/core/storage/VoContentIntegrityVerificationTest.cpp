@@ -194,15 +194,28 @@ TEST_F(Verification, ItsOwnFailuresAreCountedAndRemovalStopsTheWork) {
     EXPECT_EQ(voCIVDeinitialise(), VO_EOK);
 }
 
-// A set whose queue has no room refuses the push; the job must not stay
-// marked as queued, or removing its last archive waits for a run that never
-// comes.
-TEST_F(Verification, AJobTheFullQueueRefusedDoesNotHoldUpRemoval) {
+// A set whose queue is full refuses the push: the slice is pushed again at
+// a later scheduling, nothing is counted against the data, and the job never
+// stays marked as queued (removal would wait for a run that never comes).
+TEST_F(Verification, ASliceTheFullQueueRefusedIsPushedAgainLater) {
+    struct Noop final : VoIJob {
+        void doJob() override {}
+        const char* getId() const override { return "Noop"; }
+        std::uint32_t getSize() const override { return sizeof(*this); }
+    };
     VoFileSystem& archive = pack("one", {{"a.bin", Random(3 * kUnit, 7)}}, "--hash-units 1");
-    VoWorkerSet noRoom(pool, 0);  // below the queue's own share: every push is refused
-    VoWorker idle(pool, "civ-idle", nullptr);
-    ASSERT_EQ(noRoom.addWorker(idle), VO_EOK);
-    config.workerSet = &noRoom;
+    std::vector<Noop> fillers(256);
+    VoWorkerSet small(pool, VoWorkerSet::kJobQueueSize + 64);
+    VoThread lateThread("civ-late");
+    VoWorker late(pool, "civ-late", nullptr);
+    ASSERT_EQ(small.addWorker(late), VO_EOK);
+    std::size_t queued = 0;
+    {
+        VoErrnoCatch quiet;
+        while (queued < fillers.size() && small.pushJob(fillers[queued]) == VO_EOK) ++queued;
+    }
+    ASSERT_LT(queued, fillers.size()) << "the queue never filled";
+    config.workerSet = &small;
     ASSERT_EQ(voCIVInitialise(config), VO_EOK);
     ASSERT_EQ(voCIVAddFileSystem(archive, id, "one", nullptr), VO_EOK);
     // The drive must have been idle for a second before a slice is pushed;
@@ -210,7 +223,22 @@ TEST_F(Verification, AJobTheFullQueueRefusedDoesNotHoldUpRemoval) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     const std::uint32_t before = voCIVGetNumGeneralErrors();
     for (int update = 0; update < 30; ++update) voCIVUpdate();
-    EXPECT_GT(voCIVGetNumGeneralErrors(), before) << "the refused push counts as the verification's own failure";
+    EXPECT_EQ(voCIVGetNumGeneralErrors(), before) << "a busy queue says nothing about the data";
+    bool complete = true;
+    std::uint32_t errors = 0, mismatches = 0;
+    ASSERT_EQ(voCIVGetStatus(archive, complete, errors, mismatches), VO_EOK);
+    EXPECT_FALSE(complete);
+
+    // The fillers run; the next schedulings push the slices.
+    ASSERT_EQ(late.start(lateThread), VO_EOK);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!complete && std::chrono::steady_clock::now() < until) {
+        voCIVUpdate();
+        ASSERT_EQ(voCIVGetStatus(archive, complete, errors, mismatches), VO_EOK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(complete) << "the refused slice was never pushed again";
+    EXPECT_EQ(errors + mismatches, 0u);
 
     std::promise<VOerrno> removed;
     std::future<VOerrno> result = removed.get_future();
