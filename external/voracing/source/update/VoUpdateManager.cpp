@@ -69,6 +69,7 @@ void VoUpdateManager::queue(const Item& item) {
         // A burst of registrations in one frame must not lose any of them.
         m_overflow.push_back(item);
     }
+    m_hasPending.store(true, std::memory_order_release);
 }
 
 void VoUpdateManager::deregisterUpdateable(const VoUpdateable& updateable) {
@@ -76,12 +77,13 @@ void VoUpdateManager::deregisterUpdateable(const VoUpdateable& updateable) {
     for (auto it = m_items.end(); it != m_items.begin();) {
         --it;
         if (it->updateable != &updateable || it->removed.load(std::memory_order_relaxed)) continue;
-        if (m_walking) {
-            it->removed.store(true, std::memory_order_release);
-            ++m_deferredRemovals;
-        } else {
+        if (beginChangeLocked()) {
             m_items.erase(it);
+        } else {
+            it->removed.store(true, std::memory_order_release);
+            m_deferredRemovals.fetch_add(1, std::memory_order_release);
         }
+        endChangeLocked();
         return;
     }
     // Not active yet: drop the newest pending registration, or an object that
@@ -124,16 +126,27 @@ void VoUpdateManager::insertPendingLocked() {
     std::inplace_merge(m_items.begin(), middle, m_items.end(), PrioritizeItems());
     m_registerCount = 0;
     m_overflow.clear();
+    m_hasPending.store(false, std::memory_order_relaxed);
 }
 
 bool VoUpdateManager::processRegisterList() {
     VoCriticalSectionLock hold(m_lock);
     // Inserting while a walk is in progress would race it; the items wait.
-    if (m_walking) return false;
-    const bool any = m_registerCount != 0 || !m_overflow.empty();
-    insertPendingLocked();
+    const bool any = beginChangeLocked() && (m_registerCount != 0 || !m_overflow.empty());
+    if (any) insertPendingLocked();
+    endChangeLocked();
     return any;
 }
+
+// The walk may start without the lock (see update), so a change to the set
+// is announced first and then checked against a walk; with both sides in
+// sequential order at least one of them sees the other.
+bool VoUpdateManager::beginChangeLocked() {
+    m_changing.store(true, std::memory_order_seq_cst);
+    return !m_walking.load(std::memory_order_seq_cst);
+}
+
+void VoUpdateManager::endChangeLocked() { m_changing.store(false, std::memory_order_release); }
 
 bool VoUpdateManager::isActive(const Item& item) const {
     return !item.forceDeactivated.load(std::memory_order_relaxed) && (m_updateFlags1 & item.updateMask1) != 0 &&
@@ -209,15 +222,30 @@ void VoUpdateManager::stepItem(const Item& item, double dt) {
     }
 }
 
+void VoUpdateManager::eraseRemovedLocked() {
+    if (m_deferredRemovals.load(std::memory_order_relaxed) == 0) return;
+    m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
+                                 [](const Item& item) { return item.removed.load(std::memory_order_relaxed); }),
+                  m_items.end());
+    m_deferredRemovals.store(0, std::memory_order_relaxed);
+}
+
 void VoUpdateManager::update(const double& timeStep) {
     const double dt = timeStep;
-    {
+    // A manager is walked by one update at a time; a nested call on the same
+    // manager would trip over its own walk.
+    if (m_hasPending.load(std::memory_order_acquire) || m_deferredRemovals.load(std::memory_order_acquire) != 0) {
         VoCriticalSectionLock hold(m_lock);
-        // A manager is walked by one update at a time; a nested call on the
-        // same manager would trip over its own walk.
-        if (m_walking) return;
+        if (m_walking.exchange(true, std::memory_order_seq_cst)) return;
+        eraseRemovedLocked();
         insertPendingLocked();
-        m_walking = true;
+    } else {
+        // Nothing to insert or erase, so no lock: a change to the set begun
+        // before the walk is waited for, one begun after it sees the walk.
+        if (m_walking.exchange(true, std::memory_order_seq_cst)) return;
+        if (m_changing.load(std::memory_order_seq_cst)) {
+            VoCriticalSectionLock wait(m_lock);
+        }
     }
 
     // The set does not move during the walk (see above), so plain indices
@@ -242,14 +270,16 @@ void VoUpdateManager::update(const double& timeStep) {
         if (isActive(item)) item.updateable->postUpdate();
     }
 
-    VoCriticalSectionLock hold(m_lock);
-    if (m_deferredRemovals != 0) {
-        m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
-                                     [](const Item& item) { return item.removed.load(std::memory_order_relaxed); }),
-                      m_items.end());
-        m_deferredRemovals = 0;
+    // With no removal during the walk there is nothing to tidy, so the walk
+    // ends without the lock. A removal racing this store is only marked; the
+    // next update clears it under the lock before walking.
+    if (m_deferredRemovals.load(std::memory_order_acquire) == 0) {
+        m_walking.store(false, std::memory_order_release);
+        return;
     }
-    m_walking = false;
+    VoCriticalSectionLock hold(m_lock);
+    eraseRemovedLocked();
+    m_walking.store(false, std::memory_order_release);
 }
 
 void VoUpdateManager::summarise(int, int) {

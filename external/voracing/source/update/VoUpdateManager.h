@@ -80,6 +80,9 @@ public:
 private:
     void queue(const Item& item);
     void insertPendingLocked();
+    void eraseRemovedLocked();
+    bool beginChangeLocked();
+    void endChangeLocked();
     bool isActive(const Item& item) const;
     void stepItem(const Item& item, double timeStep);
 
@@ -96,9 +99,13 @@ private:
     int m_registerCount = 0;
     // Registrations beyond the fixed list in one frame: kept rather than lost.
     std::vector<Item> m_overflow;
-    // Set under the lock for the walk; removals meanwhile are only marked.
-    bool m_walking = false;
-    int m_deferredRemovals = 0;
+    // Set when a walk starts; removals meanwhile are only marked and
+    // counted. The walk takes the lock only to insert or erase items.
+    std::atomic<bool> m_walking{false};
+    std::atomic<int> m_deferredRemovals{0};
+    // Registrations wait in the list; the active set is being changed.
+    std::atomic<bool> m_hasPending{false};
+    std::atomic<bool> m_changing{false};
 };
 
 }  // namespace vorn

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vorn;
@@ -378,4 +380,41 @@ TEST_F(UpdateManagerTest, SelfRemovalBetweenAccumulatedSteps) {
     manager.update(0.1);  // four steps due
     EXPECT_EQ(r.steps.size(), 1u);
     EXPECT_EQ(manager.getActiveCount(), 0u);
+}
+
+// Another thread registers and removes its own items while frames run; most
+// frames start without taking the lock, so the two sides must still agree on
+// when the set may change. Every registration is stepped, every removal lands.
+TEST(UpdateManagerThreads, RegistrationAndRemovalBesideRunningFrames) {
+    class Counter : public VoUpdateable {
+    public:
+        void update(const double&) override { steps.fetch_add(1, std::memory_order_relaxed); }
+        std::atomic<int> steps{0};
+    };
+    VoUpdateManager manager;
+    manager.setUpdateFlags1(1);
+    manager.setUpdateFlags2(1);
+    Counter resident;
+    manager.registerUpdateable(resident, 0, "resident", -1, -1);
+    constexpr int kRounds = 300;
+    Counter guests[kRounds];
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        for (Counter& guest : guests) {
+            manager.registerUpdateable(guest, 1, "guest", -1, -1);
+            while (guest.steps.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
+            manager.deregisterUpdateable(guest);
+        }
+        done.store(true);
+    });
+    int frames = 0;
+    while (!done.load()) {
+        manager.update(0.01);
+        ++frames;
+    }
+    other.join();
+    manager.update(0.01);  // a removal that raced the last walk's end leaves now
+    EXPECT_EQ(manager.getActiveCount(), 1u);
+    EXPECT_EQ(manager.getPendingCount(), 0u);
+    EXPECT_EQ(resident.steps.load(), frames + 1);
 }
