@@ -133,7 +133,10 @@ std::vector<NSRunningApplication> NSRunningApplication::runningApplicationsWithB
 
 bool NSRunningApplication::activateWithOptions(unsigned) const {
     if (!isValid()) return false;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: a copy whose loop does not run (stuck in its start-up)
+    // and whose listening queue is full answers "not activated" at once
+    // instead of holding this process in connect for ever.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
     socklen_t length = 0;
     const sockaddr_un address = ActivationAddress(mBundlePath, &length);

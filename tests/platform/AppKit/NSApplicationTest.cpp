@@ -282,3 +282,48 @@ TEST(NSTask, LaunchesAndWaits) {
     missing.setLaunchPath("/nonexistent/program");
     EXPECT_FALSE(missing.launch());
 }
+
+// Child: this copy listens for activation but never runs its loop (a copy
+// stuck in its start-up); askers beyond the listening queue are not held.
+TEST(NSRunningApplicationChild, AnUnansweredActivationDoesNotHoldTheAsker) {
+    if (ChildMode() != "unanswered") GTEST_SKIP() << "runs as a child process";
+    if (!NSRunningApplication::listenForActivation([] {})) std::_Exit(98);
+    const NSRunningApplication self = NSRunningApplication::currentApplication();
+    std::atomic<bool> done{false};
+    std::thread asker([&] {
+        for (int i = 0; i < 32; ++i) self.activateWithOptions(NSApplicationActivateIgnoringOtherApps);
+        done = true;
+    });
+    for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) std::_Exit(1);  // the asker waits for ever: leave it behind
+    asker.join();
+    std::_Exit(0);
+}
+
+TEST(NSRunningApplication, AnUnansweredActivationDoesNotHoldTheAsker) {
+    if (!ChildMode().empty()) GTEST_SKIP();
+    // The child runs as a link of this program in a folder of its own: an
+    // application of its own, whose listening address this process (which
+    // listens as well) does not take.
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    std::string folder = std::string(self).substr(0, std::string(self).rfind('/')) + "/unansweredXXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string copy = folder + "/program";
+    ASSERT_EQ(link(self, copy.c_str()), 0);
+    std::string filter = "--gtest_filter=NSRunningApplicationChild.AnUnansweredActivationDoesNotHoldTheAsker";
+    std::vector<char*> argv = {const_cast<char*>(copy.c_str()), filter.data(), nullptr};
+    std::vector<std::string> env = {"NSAPP_CHILD=unanswered"};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, copy.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    unlink(copy.c_str());
+    rmdir(folder.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);  // 1: the asker was held; 98: no listener
+}
