@@ -259,14 +259,17 @@ TEST(NSRunningApplication, CurrentApplicationOutsideABundle) {
 TEST(NSRunningApplication, ActivationReachesTheListeningApplication) {
     NSApplication* app = NSApplication::sharedApplication();
     const NSRunningApplication self = NSRunningApplication::currentApplication();
-    int activations = 0;
-    ASSERT_TRUE(NSRunningApplication::listenForActivation([&] { ++activations; }));
+    // The listener stays for the whole process: it counts in a static, not
+    // in this test's frame.
+    static std::atomic<int> activations{0};
+    activations = 0;
+    ASSERT_TRUE(NSRunningApplication::listenForActivation([] { ++activations; }));
     std::thread asker([&] { EXPECT_TRUE(self.activateWithOptions(NSApplicationActivateIgnoringOtherApps)); });
     asker.join();
     NSEvent event;
     for (int i = 0; i < 100 && activations == 0; ++i)
         app->nextEventMatchingMask(NSEventMaskAny, In(0.01), NSDefaultRunLoopMode, true, &event);
-    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(activations.load(), 1);
     // A process that does not listen is not activated.
     EXPECT_FALSE(NSRunningApplication::withProcessIdentifier(1).activateWithOptions(0));
 }
