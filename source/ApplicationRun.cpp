@@ -4,6 +4,7 @@
 #include "ParticleManagerPlugin.h"
 #include "PostProcessPlugin.h"
 #include "RenderTask.h"
+#include "Renderer.h"
 #include "TovrashWindows.h"
 #include "Tovrash/OskelShell.h"
 #include "UpdateTask.h"
@@ -92,10 +93,10 @@ void Application::runFrame(FrameTimes& times) {
     if (times.realStep < kMinimumTimeStep) times.realStep = kMinimumTimeStep;
     times.measuredStep = times.realStep;
 
-    // The loading-screen mode needs the game renderer's rendering mode, and
-    // the warmers' hold the front-end video manager: neither exists yet, so
-    // the shell's shader warmers stay suspended.
-    const bool loadingScreen = false;
+    // Mode 2 is the loading screen; headless there is no game renderer. The
+    // front-end video manager that may hold the warmers does not exist yet.
+    const Renderer* renderer = m_renderTask ? m_renderTask->getRenderer() : nullptr;
+    const bool loadingScreen = renderer && renderer->getRenderMode() == 2;
     switchShaderWarmers(loadingScreen, false);
     // No head-mounted display here.
     const bool pace = m_powerSaving || loadingScreen;
