@@ -19,6 +19,7 @@
 #include "PhysicsUpdateManager.h"
 #include "PhysicsUpdateables.h"
 #include "PlayerManager.h"
+#include "ReplaySystem.h"
 #include "ResetLines.h"
 #include "ResetLinesManager.h"
 #include "Rewards.h"
@@ -49,7 +50,11 @@
 #include "audio/AudioSpeechCommentaryPlayer.h"
 #include "audio/AudioTannoyHelper.h"
 #include "audio/RDAudioGameInterface.h"
+#include "FrontixResource.h"
 #include "camera_system/CameraController.h"
+#include "camera_system/ReplayCameraSystem.h"
+#include "camera_system/ViewManager.h"
+#include "fe/game_fe_update.h"
 #include "career/CareerExposure.h"
 #include "career/CareerManager.h"
 #include "core/protected_buffer/VoLiveProtectedBuffer.h"
@@ -254,6 +259,7 @@ void UpdateTask::cleanupWorld() {
     pools::destroy(maps, "REPLAY", m_vehicleDamageRecorder);
     if (m_audioManager) m_audioManager->setAIMediator(nullptr);
     pools::destroy(maps, "AI", m_aiManager);
+    if (vorn::VoIAllocPool* replay = maps.getPoolByName("REPLAY")) cleanupReplaySystem(*replay);
 
     pools::destroy(maps, "REPLAY", m_flashbackHintSystem);
     // What holds the vehicle system goes before it.
@@ -339,8 +345,13 @@ void UpdateTask::cleanupVehicleSystem() {
 void UpdateTask::onUpdate() {
     if (m_messageQueue) m_messageQueue->dispatch();
     // The front end's resource takes the particle manager once; the
-    // headless front end has no resource and the build no particle manager.
-    if (!m_frontEndParticlesBound && m_frontEndUpdate) m_frontEndParticlesBound = true;
+    // headless front end has no resource and the build no particle manager,
+    // and the first frame settles it either way.
+    if (!m_frontEndParticlesBound) {
+        FRONTIX::Resource* resource = m_frontEndUpdate ? m_frontEndUpdate->getResource() : nullptr;
+        if (resource) resource->set<vorn::VoPFX_Manager>(ParticleManagerPlugin::getInstance().getParticleManager());
+        m_frontEndParticlesBound = true;
+    }
     if (m_speechCommentaryPlayer) m_speechCommentaryPlayer->update(static_cast<float>(getTimeStep()));
     if (m_depthOfFieldArbiter) m_depthOfFieldArbiter->update();
     if (m_newsCoordinator) m_newsCoordinator->notifyListenersOfChanges();
@@ -353,7 +364,31 @@ void UpdateTask::onUpdate() {
     }
 }
 
+double UpdateTask::overrideTimeStep(double step) const {
+    if (!m_replaySystem) return step;
+    m_replaySystem->setRealTimeStep(step);
+    return m_replaySystem->getTimeStep(step);
+}
+
 void UpdateTask::startUpdate(double step) {
+    // The replay career's short recording plays as a replay up to its end,
+    // then the race takes over from where it stops.
+    if (m_replaySystem && m_careerManager && m_careerManager->getCurrentCareerType() == kReplayCareer &&
+        m_replaySystem->getMiniRecorderOperation() == voRacing::ReplaySystem::kMiniPlay) {
+        const bool ended =
+            m_replaySystem->getCurrentTime() + step >= m_replaySystem->getMiniRecorder().getEndTime();
+        voRacing::ReplayCameraSystem& cameras = m_replaySystem->getReplayCameraSystem();
+        setUpdateFlags1(ended ? 2 : 8);
+        cameras.enableReplay(!ended, true);
+        // No replay director yet, so no direction picks the target's views.
+        voRacing::ViewManager* views = cameras.getReplayViewManager();
+        if (ended && cameras.getChosenCamera() >= 0 && cameras.getTargetViewManager()) {
+            views = cameras.getTargetViewManager();
+            views->setActiveView(cameras.getChosenCamera(), false, false);
+        }
+        voRacing::CameraController* controller = m_cameraControllers[0];
+        if (controller && views && controller->getViewManager() != views) controller->setViewManager(views);
+    }
     // A clock restarted from a standstill carries at least the smallest step.
     if (m_restartedFromStandstill) {
         m_restartedFromStandstill = false;

@@ -290,7 +290,8 @@ public:
 
     // Between frames, on the application's thread.
     void computeTimeScale();
-    double overrideTimeStep(double step) const { return step; }
+    // With a replay system, the frame's real step becomes the replay's step.
+    double overrideTimeStep(double step) const;
     double getTimeScale() const { return m_timeScale; }
     void setTimeScale(double scale);
     void setRequestedTimeScale(double scale) { m_requestedTimeScale = scale; }
@@ -309,6 +310,8 @@ public:
     game::RaceTriggerUpdateable* getRaceTriggerUpdateable() const { return m_raceTriggerUpdateable; }
     voRacing::AudioManager* getAudioManager() const { return m_audioManager; }
     game::FE::Update* getFrontEndUpdate() const { return m_frontEndUpdate; }
+    bool areFrontEndParticlesBound() const { return m_frontEndParticlesBound; }
+    voRacing::ReplaySystem* getReplaySystem() const { return m_replaySystem; }
     game::OzunetManager* getOzunetManager() const { return m_ozunetManager; }
     game::SystemEventManager* getSystemEventManager() const { return m_systemEventManager; }
     game::achievements::Achievements* getAchievements() const { return m_achievements; }
@@ -338,6 +341,7 @@ public:
     // Career types the task itself tests.
     static constexpr int kUiCareer = 2;
     static constexpr int kBenchmarkCareer = 8;
+    static constexpr int kReplayCareer = 9;
 
     // The time of day's seed: seconds x 10000 + minutes x 1000 + hours x 100.
     static unsigned int randomSeedFor(int hours, int minutes, int seconds);
@@ -398,6 +402,7 @@ private:
     // preparation for a replay transition (true).
     void initialiseReplaySystem(vorn::VoIAllocPool& replayPool, vorn::VoIAllocPool& instantReplayPool,
                                 vorn::VoIAllocPool& fullReplayPool);
+    void cleanupReplaySystem(vorn::VoIAllocPool& pool);
     bool replaySetup(const UpdateMessage_ReplayState& message, int previousMode);
     // The race set-up system, made once the persistent data is in.
     void createRaceSetupSystem();

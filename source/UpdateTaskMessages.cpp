@@ -6,6 +6,11 @@
 #include "GameFFB.h"
 #include "PFXUpdateables.h"
 #include "ReplayMessages.h"
+#include "ReplaySystem.h"
+#include "camera_system/ReplayCameraSystem.h"
+#include "UpdateTaskGameResource.h"
+#include "UpdateTaskPools.h"
+#include "core/kernel/VoGameResource.h"
 #include "ResetLinesManager.h"
 #include "UpdateTask.h"
 #include "UpdateTaskMessages.h"
@@ -26,6 +31,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace TZK4 {
 
@@ -94,9 +101,50 @@ vorn::VoDispatchAction UpdateTask::handleRenderTaskRaceUpdateablesReady(vorn::Vo
     return vorn::dispatchContinue;
 }
 
-void UpdateTask::initialiseReplaySystem(vorn::VoIAllocPool&, vorn::VoIAllocPool&, vorn::VoIAllocPool&) {
-    // The replay system and its recordables come with the replay set-up.
+namespace {
+
+template <class T, class... Args>
+T* makeIn(vorn::VoIAllocPool& pool, Args&&... args) {
+    void* memory = pool.allocate(sizeof(T), alignof(T));
+    return memory ? new (memory) T(std::forward<Args>(args)...) : nullptr;
+}
+
+template <class T>
+void destroyIn(vorn::VoIAllocPool& pool, T*& object) {
+    if (!object) return;
+    object->~T();
+    pool.deallocate(object);
+    object = nullptr;
+}
+
+}  // namespace
+
+// Only the replay system and its cameras so far; the recordables, the
+// director and their updateables come with the recording.
+void UpdateTask::initialiseReplaySystem(vorn::VoIAllocPool& replayPool, vorn::VoIAllocPool& instantReplayPool,
+                                        vorn::VoIAllocPool& fullReplayPool) {
     if (vorn::VoILog* log = getLog()) log->print("UPDATE", "Initialising the replay system...\n");
+    if (m_replaySystem) return;
+    if (!m_replayCameraSystem) m_replayCameraSystem = makeIn<voRacing::ReplayCameraSystem>(replayPool);
+    if (!m_replayCameraSystem) return;
+    const char* broadcaster = m_broadcasterName ? m_broadcasterName->c_str() : nullptr;
+    m_replaySystem = makeIn<voRacing::ReplaySystem>(replayPool, replayPool, 1048576u, "replay", m_cameraControllers[0],
+                                                    *m_replayCameraSystem, broadcaster, 1992294400ull, m_replayFlag,
+                                                    3407872ull, instantReplayPool, fullReplayPool);
+    if (m_gameResource) {
+        m_gameResource->set<voRacing::ReplaySystem>(m_replaySystem);
+        m_gameResource->set<voRacing::ReplayCameraSystem>(m_replayCameraSystem);
+    }
+}
+
+void UpdateTask::cleanupReplaySystem(vorn::VoIAllocPool& pool) {
+    if (m_gameResource) {
+        m_gameResource->set<voRacing::ReplaySystem>(nullptr);
+        m_gameResource->set<voRacing::ReplayCameraSystem>(nullptr);
+    }
+    voRacing::InCarCharactersPlugin::getInstance().setReplaySystem(nullptr);
+    destroyIn(pool, m_replaySystem);
+    destroyIn(pool, m_replayCameraSystem);
 }
 
 bool UpdateTask::replaySetup(const UpdateMessage_ReplayState& message, int) {
