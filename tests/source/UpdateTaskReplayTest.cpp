@@ -134,6 +134,16 @@ TEST_F(UpdateTaskReplayTest, TheReplayCareersRecordingIsAReplayUntilTheStepReach
         EXPECT_EQ(&replayViews, controller->getViewManager()) << c.step;
     }
 
+    // With a camera chosen among the target's views, the end shows the
+    // target through that camera.
+    voRacing::ViewManager targetViews(services.objects);
+    cameras.setTargetViewManager(&targetViews);
+    cameras.setChosenCamera(0);
+    task->startUpdate(0.125);
+    EXPECT_EQ(&replayViews, controller->getViewManager());
+    task->startUpdate(0.25);
+    EXPECT_EQ(&targetViews, controller->getViewManager());
+
     // Another career, or a recorder that does not play, leaves the frame alone.
     task->forceSetUpdateFlagToRace();
     replay->setMiniRecorderOperation(voRacing::ReplaySystem::kMiniNone);
