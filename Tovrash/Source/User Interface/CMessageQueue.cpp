@@ -40,18 +40,7 @@ bool CMessageQueue::GetMessageA(std::uint32_t index, tagMSG& out, bool mark) con
     return true;
 }
 
-void CMessageQueue::AddMessage(bool front, const tagMSG& record) {
-    bool waiters;
-    {
-        std::lock_guard lock(mMutex);
-        if (front)
-            mMessages.push_front(record);
-        else
-            mMessages.push_back(record);
-        waiters = mWaiters > 0;
-    }
-    if (waiters) mCondition.notify_all();
-}
+void CMessageQueue::AddMessage(bool front, const tagMSG& record) { Push(front, record); }
 
 void CMessageQueue::AddMessage(bool front, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                const COskelEvent& event, DWORD flags) {
@@ -73,10 +62,24 @@ void CMessageQueue::AddMessage(bool front, HWND window, UINT message, WPARAM wPa
     record.flags = flags;
     // Before the queue lock: never nested.
     record.eventID = event.IsValid() ? CEventManager::Get().SaveEvent(event) : 0;
-    AddMessage(front, record);
-    // Still set from an earlier post: setting it again changes nothing. A
-    // reader that takes the signal meanwhile reads the queue after that,
-    // under the queue lock, so it finds this message.
+    Push(front, record);
+    SignalArrived();
+}
+
+void CMessageQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    tagMSG record{};
+    record.time = GetCoarseTickCount();
+    const NPoint point = CWindowManager::PointerInWin32();
+    record.hwnd = window;
+    record.message = message;
+    record.wParam = wParam;
+    record.lParam = lParam;
+    record.pt = POINT{static_cast<LONG>(point.x), static_cast<LONG>(point.y)};
+    Push(false, record);
+    SignalArrived();
+}
+
+void CMessageQueue::SignalArrived() {
     if (mArrivedEvent && !mArrivedEvent->IsSignalled()) mArrivedEvent->Set();
 }
 
@@ -189,8 +192,6 @@ struct QueueOwner {
     }
 };
 thread_local QueueOwner tQueueOwner;
-// The same queue in a plain thread-local, which needs no set-up call to read.
-thread_local CMessageQueue* tOwnQueue = nullptr;
 // The queue this thread last looked up for another thread: queues live for
 // the process, so the pointer stays good.
 thread_local CMessageQueue* tLastQueue = nullptr;

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "Application/COskelEvent.h"
+#include "Tovrash/WinBase.h"
 #include "Tovrash/WinUser.h"
 
 namespace Tovrash {
@@ -53,20 +54,31 @@ public:
 
     // Caller holds the lock.
     bool GetMessageA(std::uint32_t index, tagMSG& out, bool mark) const;
-    // The record at `index` in place, null past the end; caller holds the lock.
-    const tagMSG* MessageAt(std::uint32_t index) const {
-        return index < mMessages.size() ? &mMessages[index] : nullptr;
-    }
-    void RemoveMessage(std::uint32_t index) {
-        if (index == 0 && !mMessages.empty())
-            mMessages.pop_front();
-        else if (index < mMessages.size())
-            mMessages.erase(mMessages.begin() + index);
+    // Takes the first record `matches` accepts: copied once to `out` (when
+    // given) and kept as the current one, both marked as handed out, and
+    // removed when asked. Walks the records by iterator; caller holds the lock.
+    template <typename Matches>
+    bool TakeFirst(Matches matches, tagMSG* out, bool remove) {
+        for (auto at = mMessages.begin(); at != mMessages.end(); ++at) {
+            if (!matches(*at)) continue;
+            mCurrent = *at;
+            mCurrent.flags |= 1;
+            if (out) *out = mCurrent;
+            if (!remove) return true;
+            if (at == mMessages.begin())
+                mMessages.pop_front();
+            else
+                mMessages.erase(at);
+            return true;
+        }
+        return false;
     }
 
     void AddMessage(bool front, const tagMSG& record);
     void AddMessage(bool front, HWND window, UINT message, WPARAM wParam, LPARAM lParam, const COskelEvent& event,
                     DWORD flags);
+    // A posted message without an event at the back: now's time and pointer.
+    void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // False (nothing queued) once the owning thread has ended.
     bool SendMessageA(bool front, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                       SendMessageCallback callback, ULONG_PTR data, bool wide, bool force);
@@ -106,6 +118,22 @@ public:
 
 private:
     void ProcessPendingSends();
+    void Push(bool front, const tagMSG& record) {
+        bool waiters;
+        {
+            std::lock_guard lock(mMutex);
+            if (front)
+                mMessages.push_front(record);
+            else
+                mMessages.push_back(record);
+            waiters = mWaiters > 0;
+        }
+        if (waiters) mCondition.notify_all();
+    }
+    // Still set from an earlier post: setting it again changes nothing. A
+    // reader that takes the signal meanwhile reads the queue after that,
+    // under the queue lock, so it finds this message.
+    void SignalArrived();
 
     DWORD mThreadID;
     bool mHeld = false;
@@ -126,6 +154,14 @@ public:
     static CEventManager& Get();
     // Thread id 0 is the calling thread; the queue is made on first use.
     static bool GetQueue(CMessageQueue*& queue, DWORD threadID);
+    // The calling thread's queue (as GetQueue with id 0), kept in a plain
+    // thread-local read here, without a call, while the thread's id stays.
+    static CMessageQueue* OwnQueue() {
+        CMessageQueue* own = tOwnQueue;
+        if (own && own->GetThreadID() == GetCurrentThreadId()) return own;
+        GetQueue(own, 0);
+        return own;
+    }
 
     std::uint32_t SaveEvent(const COskelEvent& event);
     COskelEvent FindEvent(std::uint32_t id) const;
@@ -142,6 +178,8 @@ public:
     void SetNextEventID(std::uint32_t next);
 
 private:
+    static inline thread_local CMessageQueue* tOwnQueue = nullptr;
+
     CEventManager();
     ~CEventManager() override = default;
     void FlushWhenDue();

@@ -155,6 +155,51 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- Posting ----------------------------------------------------------------------
 
+namespace {
+
+// The queue of the window's thread; null when the handle is no window
+// (error set) or the window has no thread. The window's thread is read under
+// the handle registry's lock: a post takes no reference on the window. The
+// thread keeps the last window it posted to, with its thread's queue, while
+// no window has ended since, as that one is still live.
+CMessageQueue* WindowQueue(HWND window) {
+    thread_local struct {
+        HWND window = nullptr;
+        CMessageQueue* queue = nullptr;  // its thread's (queues live for the process)
+        std::uint64_t windowsEnded = 0;
+    } tLastTarget;
+    const std::uint64_t windowsEnded = CHObject::GetWindowsEndedCount();  // before the look-up
+    if (window == tLastTarget.window && windowsEnded == tLastTarget.windowsEnded) return tLastTarget.queue;
+    struct Target {
+        bool window = false;
+        DWORD thread = 0;
+    } target;
+    CHObject::ReadHandle(
+        window,
+        [](const CHObject& object, void* context) {
+            if (object.GetType() != kHandleWindow) return;
+            auto* found = static_cast<Target*>(context);
+            found->window = true;
+            found->thread = static_cast<const CHWindow&>(object).GetWindowThreadID();
+        },
+        &target);
+    if (!target.window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    // No keyboard, mouse or message hooks are installed (timers and hooks
+    // are not built), so nothing drops the message here.
+    if (target.thread == 0) return nullptr;
+    CMessageQueue* queue = nullptr;
+    if (!CEventManager::GetQueue(queue, target.thread)) return nullptr;
+    tLastTarget.window = window;
+    tLastTarget.queue = queue;
+    tLastTarget.windowsEnded = windowsEnded;
+    return queue;
+}
+
+}  // namespace
+
 BOOL PostVrashMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const COskelEvent& event,
                       DWORD flags) {
     if (!window) return PostThreadMessageW(GetCurrentThreadId(), message, wParam, lParam);
@@ -165,59 +210,29 @@ BOOL PostVrashMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, c
             if (!PostMessageA(each->GetHWND(), message, wParam, lParam)) return 0;
         return 1;
     }
-    // The window's thread, read under the handle registry's lock: a post
-    // takes no reference on the window. The thread keeps the last window it
-    // posted to, with its thread's queue, while no window has ended since,
-    // as that one is still live.
-    thread_local struct {
-        HWND window = nullptr;
-        CMessageQueue* queue = nullptr;  // its thread's (queues live for the process)
-        std::uint64_t windowsEnded = 0;
-    } tLastTarget;
-    const std::uint64_t windowsEnded = CHObject::GetWindowsEndedCount();  // before the look-up
-    if (window != tLastTarget.window || windowsEnded != tLastTarget.windowsEnded) {
-        struct Target {
-            bool window = false;
-            DWORD thread = 0;
-        } target;
-        CHObject::ReadHandle(
-            window,
-            [](const CHObject& object, void* context) {
-                if (object.GetType() != kHandleWindow) return;
-                auto* found = static_cast<Target*>(context);
-                found->window = true;
-                found->thread = static_cast<const CHWindow&>(object).GetWindowThreadID();
-            },
-            &target);
-        if (!target.window) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
-        // No keyboard, mouse or message hooks are installed (timers and hooks
-        // are not built), so nothing drops the message here.
-        if (target.thread == 0) return 0;
-        CMessageQueue* queue = nullptr;
-        if (!CEventManager::GetQueue(queue, target.thread)) return 0;
-        tLastTarget.window = window;
-        tLastTarget.queue = queue;
-        tLastTarget.windowsEnded = windowsEnded;
-    }
-    tLastTarget.queue->AddMessage(false, window, message, wParam, lParam, event, flags);
+    CMessageQueue* queue = WindowQueue(window);
+    if (!queue) return 0;
+    queue->AddMessage(false, window, message, wParam, lParam, event, flags);
     return 1;
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PostVrashMessage(window, message, wParam, lParam, NoEvent(), 0);
+    return PostMessageW(window, message, wParam, lParam);
 }
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PostVrashMessage(window, message, wParam, lParam, NoEvent(), 0);
+    // A plain post to one window goes straight to its queue.
+    if (!window || IsBroadcast(window)) return PostVrashMessage(window, message, wParam, lParam, NoEvent(), 0);
+    CMessageQueue* queue = WindowQueue(window);
+    if (!queue) return 0;
+    queue->Post(window, message, wParam, lParam);
+    return 1;
 }
 
 BOOL PostThreadMessageW(DWORD thread, UINT message, WPARAM wParam, LPARAM lParam) {
     CMessageQueue* queue = nullptr;
     if (!CEventManager::GetQueue(queue, thread)) return 0;
-    queue->AddMessage(false, nullptr, message, wParam, lParam, NoEvent(), 0);
+    queue->Post(nullptr, message, wParam, lParam);
     return 1;
 }
 
@@ -232,33 +247,21 @@ void PostQuitMessage(int exitCode) {
 // ---- Reading ------------------------------------------------------------------------
 
 BOOL PeekMessageA(LPMSG out, HWND window, UINT first, UINT last, UINT remove) {
-    CMessageQueue* queue = nullptr;
-    if (!CEventManager::GetQueue(queue, 0)) return 0;
+    CMessageQueue* queue = CEventManager::OwnQueue();
     queue->ProcessSends();
-    queue->LockQueue();
     const bool anyRange = first == 0 && last == 0;
-    // Records are matched in place and copied once.
-    for (std::uint32_t index = 0;; ++index) {
-        const tagMSG* at = queue->MessageAt(index);
-        if (!at) break;
-        bool matches = window == nullptr || (window == HWND_MESSAGE_FILTER && at->hwnd == nullptr) ||
-                       at->hwnd == window;
-        // first > last selects nothing but WM_QUIT.
-        if (matches && !anyRange) matches = first <= at->message && at->message <= last;
-        if (at->message == WM_QUIT) matches = true;
-        if (!matches) continue;
-        // Marked as a handed-out copy.
-        if (out) {
-            *out = *at;
-            out->flags = at->flags | 1;
-        }
-        queue->SetCurrentMessage(*at, true);
-        if (remove & PM_REMOVE) queue->RemoveMessage(index);
-        queue->UnlockQueue();
-        return 1;
-    }
+    queue->LockQueue();
+    const bool found = queue->TakeFirst(
+        [&](const tagMSG& at) {
+            // first > last selects nothing but WM_QUIT.
+            if (at.message == WM_QUIT) return true;
+            if (window != nullptr && at.hwnd != window && !(window == HWND_MESSAGE_FILTER && at.hwnd == nullptr))
+                return false;
+            return anyRange || (first <= at.message && at.message <= last);
+        },
+        out, (remove & PM_REMOVE) != 0);
     queue->UnlockQueue();
-    return 0;
+    return found ? 1 : 0;
 }
 
 BOOL PeekMessageW(LPMSG out, HWND window, UINT first, UINT last, UINT remove) {

@@ -315,9 +315,16 @@ TEST(MessageQueueTest, PeekFiltersAndOrder) {
         ASSERT_TRUE(PeekMessageW(&msg, HWND_MESSAGE_FILTER, 0, 0, PM_NOREMOVE));
         EXPECT_EQ(msg.message, WM_USER + 3);
 
+        // Taking a record from the middle leaves the others in their order
+        // and keeps the taken one as the current message.
+        ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_USER + 1, WM_USER + 1, PM_REMOVE));
+        EXPECT_EQ(msg.wParam, 1u);
+        EXPECT_EQ(queue->GetCurrentMessage().message, WM_USER + 1);
+        EXPECT_EQ(queue->GetCurrentMessage().flags & 1, 1u);
+
         std::vector<UINT> order;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) order.push_back(msg.message);
-        EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 3, WM_USER + 1, WM_QUIT, WM_USER + 2}));
+        EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 3, WM_QUIT, WM_USER + 2}));
         tagMSG stored{};
         queue->LockQueue();
         EXPECT_FALSE(queue->GetMessageA(0, stored, true));
