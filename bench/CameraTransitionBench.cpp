@@ -10,6 +10,9 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "BenchRatios.h"
+// The cameras reach the scene graph, whose allocation hooks the program defines.
+#define TZ_DEFINE_ZNDX_ALLOCATION_HOOKS
+#include "TestSupport/ZNDXAllocationHooks.h"
 #include "camera_system/ChaseCameraView.h"
 #include "camera_system/ViewManager.h"
 #include "core/memory/VoMemorySystem.h"
