@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "API/GlimAPI.h"
@@ -97,8 +100,41 @@ void RunUntilExit() {
     std::fprintf(stderr, "still running\n");
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define EXIT_TEST_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define EXIT_TEST_THREAD_SANITIZER 1
+#endif
+#endif
+
+// The thread sanitiser runs a thread of its own once any other was made.
+#ifdef EXIT_TEST_THREAD_SANITIZER
+constexpr int kOwnThreads = 2;
+#else
+constexpr int kOwnThreads = 1;
+#endif
+
+// Threads an earlier test waited for through their handles may still be on
+// their way out: forking beside one can leave a lock it holds held in the
+// child, and the thread sanitiser refuses the child any thread of its own.
+bool WaitForLeavingThreads(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        std::error_code error;
+        int threads = 0;
+        for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+             it.increment(error))
+            ++threads;
+        if (error || threads <= kOwnThreads) return !error;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 TEST_F(ExitStageTest, ShutdownCallbackEndsTheProcessWithStatusZeroAfterTenFrames) {
     GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_TRUE(WaitForLeavingThreads(std::chrono::seconds(5))) << "a thread of an earlier test is still running";
     EXPECT_EXIT(RunUntilExit(), ::testing::ExitedWithCode(0), "held off by the mutex");
     EXPECT_EQ("[SYSTEM] Shutting down application.\n", Get("logs/exit.txt"));
 }
