@@ -67,15 +67,9 @@ void CMessageQueue::AddMessage(bool front, HWND window, UINT message, WPARAM wPa
 }
 
 void CMessageQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    tagMSG record{};
-    record.time = GetCoarseTickCount();
+    const DWORD time = GetCoarseTickCount();
     const NPoint point = CWindowManager::PointerInWin32();
-    record.hwnd = window;
-    record.message = message;
-    record.wParam = wParam;
-    record.lParam = lParam;
-    record.pt = POINT{static_cast<LONG>(point.x), static_cast<LONG>(point.y)};
-    Push(false, record);
+    PushBack(window, message, wParam, lParam, time, POINT{static_cast<LONG>(point.x), static_cast<LONG>(point.y)});
     SignalArrived();
 }
 

@@ -61,9 +61,12 @@ public:
     bool TakeFirst(Matches matches, tagMSG* out, bool remove) {
         for (auto at = mMessages.begin(); at != mMessages.end(); ++at) {
             if (!matches(*at)) continue;
+            // Both copies come from the record itself: reading one back
+            // right after marking it would stall on the narrower store.
             mCurrent = *at;
+            if (out) *out = *at;
             mCurrent.flags |= 1;
-            if (out) *out = mCurrent;
+            if (out) out->flags |= 1;
             if (!remove) return true;
             if (at == mMessages.begin())
                 mMessages.pop_front();
@@ -126,6 +129,24 @@ private:
                 mMessages.push_front(record);
             else
                 mMessages.push_back(record);
+            waiters = mWaiters > 0;
+        }
+        if (waiters) mCondition.notify_all();
+    }
+    // As Push at the back, the record written in its place under the lock:
+    // one built on the stack field by field and then copied in wide moves
+    // stalls on its narrower stores.
+    void PushBack(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD time, POINT point) {
+        bool waiters;
+        {
+            std::lock_guard lock(mMutex);
+            tagMSG& record = mMessages.emplace_back();
+            record.hwnd = window;
+            record.message = message;
+            record.wParam = wParam;
+            record.lParam = lParam;
+            record.time = time;
+            record.pt = point;
             waiters = mWaiters > 0;
         }
         if (waiters) mCondition.notify_all();
