@@ -34,6 +34,27 @@ struct TovrashSendMessageQueueItem {
     bool force;
 };
 
+// A queue's lock: one word, so an uncontended entry and exit are one atomic
+// instruction each; a contended entry sleeps on the word until the owner's
+// exit wakes it.
+class CQueueLock {
+public:
+    void lock() {
+        int expected = 0;
+        if (!mState.compare_exchange_strong(expected, 1, std::memory_order_acquire)) LockContended();
+    }
+    void unlock() {
+        if (mState.exchange(0, std::memory_order_release) == 2) mState.notify_one();
+    }
+
+private:
+    void LockContended() {
+        // 2: held with sleepers possible, so the exit wakes one.
+        while (mState.exchange(2, std::memory_order_acquire) != 0) mState.wait(2, std::memory_order_relaxed);
+    }
+    std::atomic<int> mState{0};  // 0 free, 1 held, 2 held and contended
+};
+
 class CMessageQueue {
 public:
     explicit CMessageQueue(DWORD threadID);
@@ -158,8 +179,8 @@ private:
 
     DWORD mThreadID;
     bool mHeld = false;
-    mutable std::mutex mMutex;
-    std::condition_variable mCondition;
+    mutable CQueueLock mMutex;
+    std::condition_variable_any mCondition;
     int mWaiters = 0;  // threads in WaitForSends, under mMutex: posts wake only when there are some
     std::deque<tagMSG> mMessages;
     std::deque<TovrashSendMessageQueueItem> mSends;
