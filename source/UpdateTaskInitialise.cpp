@@ -227,6 +227,10 @@ bool UpdateTask::initialise() {
         notMade("career exposure", "no pool \"DEBUG\" or no game resource");
     m_databaseQueryExposure =
         pools::create<game::database::QueryExposure>(maps, log, "DEBUG", "database query exposure");
+    if (m_databaseQueryExposure) {
+        m_databaseQueryExposure->setQuery("SELECT * FROM location WHERE location.name_string_id != 'various'");
+        m_databaseQueryExposure->setKeyColumn("name_string_id");
+    }
 
     // Vehicles and physics.
     if (vorn::VoIAllocPool* pool = maps.getPoolByName("VEHICLE_SYSTEM"); pool && m_broadcasterName)

@@ -5,6 +5,7 @@
 // everything is there.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/dataset/VoIDataSetDataProcessor.h"
@@ -44,7 +45,27 @@ public:
         if (s_instance == this) s_instance = nullptr;
     }
     void update(const double&) override {}
+    // The debug query and the column its rows are keyed by; longer texts
+    // are refused and leave the old one.
+    static constexpr std::size_t kQueryCapacity = 512;
+    static constexpr std::size_t kKeyColumnCapacity = 64;
+    bool setQuery(const char* text) { return copyText(m_query, kQueryCapacity, text); }
+    bool setKeyColumn(const char* name) { return copyText(m_keyColumn, kKeyColumnCapacity, name); }
+    const char* getQuery() const { return m_query; }
+    const char* getKeyColumn() const { return m_keyColumn; }
     static QueryExposure* s_instance;
+
+private:
+    static bool copyText(char* to, std::size_t capacity, const char* text) {
+        if (!text) return false;
+        std::size_t length = 0;
+        while (length < capacity && text[length] != '\0') ++length;
+        if (length == capacity) return false;
+        for (std::size_t i = 0; i <= length; ++i) to[i] = text[i];
+        return true;
+    }
+    char m_query[kQueryCapacity] = {};
+    char m_keyColumn[kKeyColumnCapacity] = {};
 };
 
 class Database : public vorn::VoIDataSetDataProcessor {

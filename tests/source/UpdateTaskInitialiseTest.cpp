@@ -247,7 +247,10 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_EQ(1, resource.get<game::PlayerManager>()->getPlayerCount());
     EXPECT_NE(nullptr, resource.get<game::NetDownloadServerConfigFileSingleThreaded>());
     EXPECT_NE(nullptr, game::career::Exposure::m_instance);
-    EXPECT_NE(nullptr, game::database::QueryExposure::s_instance);
+    ASSERT_NE(nullptr, game::database::QueryExposure::s_instance);
+    EXPECT_STREQ("SELECT * FROM location WHERE location.name_string_id != 'various'",
+                 game::database::QueryExposure::s_instance->getQuery());
+    EXPECT_STREQ("name_string_id", game::database::QueryExposure::s_instance->getKeyColumn());
 
     game::career::CareerManager* career = resource.get<game::career::CareerManager>();
     ASSERT_NE(nullptr, career);
