@@ -33,6 +33,7 @@ void Physics::update(const double& frameTime) {
 
     voRacing::VehicleSystem* vehicles = m_updateTask ? m_updateTask->getVehicleSystem() : nullptr;
     if (vehicles) vehicles->singleThreadedUpdate(frameTime);
+    if (m_renderTask) m_renderTask->getFlatteningSystem().resetForFrame();
 
     // Without a replay system the race is live: state 0.
     const ReplayView replay = replayView(0, 1.0f, false, frameTime);

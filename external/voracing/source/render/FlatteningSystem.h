@@ -1,7 +1,8 @@
 #pragma once
 // Where the cars are, for the ground cover to flatten vegetation under
 // them: one entry per car seen since the race started, refreshed between
-// frames by the rendering stage.
+// frames by the rendering stage. The cars refreshed since the frame began
+// are the frame's boxes.
 
 #include "update/VoUpdateable.h"
 
@@ -16,6 +17,7 @@ public:
     struct VehicleDetails {
         const Vehicle* vehicle = nullptr;
         float position[3] = {};  // world
+        bool inFrame = false;    // refreshed since the frame began
     };
 
     void update(const double&) override {}
@@ -23,7 +25,13 @@ public:
     // beyond the table's capacity is not tracked.
     void updateVehicleDetails(const Vehicle& vehicle);
     // Forgets every car.
-    void resetForRace() { m_count = 0; }
+    void resetForRace() {
+        m_count = 0;
+        m_frameBoxCount = 0;
+    }
+    // Clears the frame's boxes; the cars keep their entries.
+    void resetForFrame();
+    int getFrameBoxCount() const { return m_frameBoxCount; }
 
     int getVehicleCount() const { return m_count; }
     // Null when the car has no entry.
@@ -32,6 +40,7 @@ public:
 private:
     VehicleDetails m_vehicles[kMaxVehicles];
     int m_count = 0;
+    int m_frameBoxCount = 0;
 };
 
 }  // namespace voRacing
