@@ -87,6 +87,7 @@
 #include "presence/VoPresenceManager.h"
 #include "progress/RaceManagerProgressGlue.h"
 #include "RaceTriggerUpdateable.h"
+#include "VehicleSystem.h"
 #include "savegame/CollectionManager.h"
 #include "special_effects/voracing_special_effects.h"
 #include "storage/ServerSettings.h"
@@ -271,6 +272,7 @@ void UpdateTask::initialiseServices() {
     if (m_raceHistory) {
         m_raceHistory->setAchievements(m_achievements);
         m_raceHistory->setAwards(m_awards);
+        if (raceManager) raceManager->setAchievementMonitor(m_achievements ? &m_achievements->getMonitor() : nullptr);
         if (m_careerManager) m_careerManager->setRaceHistory(m_raceHistory);
         if (m_rewards) m_rewards->setRaceHistory(m_raceHistory);
         if (m_unlocks) m_unlocks->setRaceHistory(m_raceHistory);
@@ -362,6 +364,7 @@ void UpdateTask::initialiseServices() {
         if (m_systemEventManager) m_systemEventManager->setNetResource(&m_netManager->getNetworkResource());
     }
 
+    if (m_vehicleSystem) m_vehicleSystem->getViewManagerSystem().setWorkerSet(m_workerMap.getWorkerSet("view_manager"));
     if (m_raceManagerProgressGlue)
         m_organismRaceProgressMonitor = pools::create<game::OrganismRaceProgressMonitor>(
             maps, log, "RACE_MANAGER", "organism race progress monitor", *m_raceManagerProgressGlue);
@@ -487,6 +490,9 @@ void UpdateTask::initialiseServices() {
             notMade(log, "race trigger updateable",
                     "pools \"TRIGGER\", \"UPDATE_TEMPORARY\" and \"DEBUG\", player manager or game-mode object "
                     "manager");
+        if (m_dynamicRoutes)
+            m_dynamicRoutes->setTriggerManager(m_raceTriggerUpdateable ? m_raceTriggerUpdateable->getTriggerManager()
+                                                                       : nullptr);
     }
 
     m_depthOfFieldArbiter =
@@ -558,6 +564,7 @@ void UpdateTask::cleanupServices() {
     if (m_vehicleSettingsManager) m_vehicleSettingsManager->setGhostLapManager(nullptr);
     if (m_rewards) m_rewards->setRaceHistory(nullptr);
     if (m_unlocks) m_unlocks->setRaceHistory(nullptr);
+    if (m_raceManagerProgressGlue) m_raceManagerProgressGlue->getRaceManager().setAchievementMonitor(nullptr);
     if (m_systemEventManager) {
         m_systemEventManager->setPresenceManager(nullptr);
         m_systemEventManager->setNetResource(nullptr);

@@ -20,6 +20,13 @@ class Database;
 
 namespace achievements {
 
+// Hears race events on the achievements' behalf; none is tracked yet.
+class AchievementMonitor {
+public:
+    void onRaceRestart() {}
+    void onJumpInReplay() {}
+};
+
 class Achievements : public vorn::VoUpdateable {
 public:
     Achievements(vorn::VoGameResource& resource, database::Database* database, vorn::VoIAllocPool& pool,
@@ -38,6 +45,7 @@ public:
     void updateAtPoint(int, int) {}
     // What the exit stage stops and waits for: none without a platform service.
     vorn::VoAchievementsSteam* getExitInterface() const { return nullptr; }
+    AchievementMonitor& getMonitor() { return m_monitor; }
 
 private:
     [[maybe_unused]] vorn::VoGameResource& m_resource;
@@ -46,6 +54,7 @@ private:
     [[maybe_unused]] vorn::VoIAllocPool& m_temporaryPool;
     [[maybe_unused]] vorn::VoWorkerSet& m_workers;
     bool m_initialised = false;
+    AchievementMonitor m_monitor;
 };
 
 }  // namespace achievements

@@ -123,7 +123,8 @@ vorn::VoWorkerMap* makeWorkers(vorn::VoIAllocPool& pool) {
     static const char kMap[] =
         "<workers><workerThread name=\"w0\"/>"
         "<workerSet name=\"generic_workers\"><worker thread=\"w0\"/></workerSet>"
-        "<workerSet name=\"audio\"><worker thread=\"w0\"/></workerSet></workers>";
+        "<workerSet name=\"audio\"><worker thread=\"w0\"/></workerSet>"
+        "<workerSet name=\"view_manager\"><worker thread=\"w0\"/></workerSet></workers>";
     return vorn::VoWorkerMap::createFromDocument(kMap, std::strlen(kMap), pool, pool, nullptr);
 }
 
@@ -270,7 +271,11 @@ TEST_F(UpdateTaskInitialiseTest, EveryPoolThereMakesAndPublishesTheSystemsAndCle
     EXPECT_EQ(resource.get<game::DifficultyManager>(), career->getDifficultyManager());
     EXPECT_EQ(&glue->getRaceManager(), career->getRaceManager());
     EXPECT_EQ(resource.get<game::achievements::Achievements>(), career->getAchievements());
-    EXPECT_NE(nullptr, career->getAchievements());
+    ASSERT_NE(nullptr, career->getAchievements());
+    // The race's events reach the achievements; the cameras' views run on their own workers.
+    EXPECT_EQ(&career->getAchievements()->getMonitor(), glue->getRaceManager().getAchievementMonitor());
+    EXPECT_EQ(world.workers->getWorkerSet("view_manager"), vehicles->getViewManagerSystem().getWorkerSet());
+    EXPECT_NE(nullptr, vehicles->getViewManagerSystem().getWorkerSet());
     EXPECT_EQ(resource.get<game::Rewards>(), career->getRewards());
     EXPECT_EQ(resource.get<game::Unlocks>(), career->getUnlocks());
     EXPECT_NE(nullptr, career->getUnlocks());

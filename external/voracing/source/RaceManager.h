@@ -8,6 +8,9 @@
 namespace vorn {
 class VoIAllocPool;
 }
+namespace game::achievements {
+class AchievementMonitor;
+}
 
 namespace voRacing {
 
@@ -21,10 +24,13 @@ public:
 
     int getVehicleCount() const { return 0; }
     const char* getBroadcasterName() const { return m_broadcasterName.c_str(); }
+    void setAchievementMonitor(game::achievements::AchievementMonitor* monitor) { m_achievementMonitor = monitor; }
+    game::achievements::AchievementMonitor* getAchievementMonitor() const { return m_achievementMonitor; }
 
 private:
     [[maybe_unused]] vorn::VoIAllocPool& m_pool;
     vorn::VoStringStatic<32> m_broadcasterName;
+    game::achievements::AchievementMonitor* m_achievementMonitor = nullptr;
 };
 
 }  // namespace voRacing

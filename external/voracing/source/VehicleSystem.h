@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "ViewManagerSystem.h"
 #include "core/kernel/VoString.h"
 #include "update/VoUpdateable.h"
 
@@ -65,6 +66,7 @@ public:
     GameFFB* getGameFFB() const { return m_gameFFB; }
     Input2* getInput() const { return m_input; }
     const char* getBroadcasterName() const { return m_broadcasterName.c_str(); }
+    ViewManagerSystem& getViewManagerSystem() { return m_viewManagerSystem; }
     // Between frames, and per physics step for force feedback; nothing to
     // hand over or feel while no vehicle is loaded.
     void singleThreadedUpdate(double frameTime) { (void)frameTime; }
@@ -79,6 +81,7 @@ private:
     GameFFB* m_gameFFB = nullptr;
     Input2* m_input = nullptr;
     vorn::VoStringStatic<32> m_broadcasterName;
+    ViewManagerSystem m_viewManagerSystem;
 };
 
 }  // namespace voRacing

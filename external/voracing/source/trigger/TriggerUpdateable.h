@@ -6,6 +6,9 @@ class VoIAllocPool;
 }
 
 namespace voRacing {
+
+class TriggerManager;
+
 namespace trigger {
 
 // Owns the race's trigger manager and steps it. The manager does not
@@ -34,11 +37,14 @@ public:
     virtual void deinitialise() {}
 
     SingleThreaded& getSingleThreaded() { return m_singleThreaded; }
+    // Null until a track's triggers are loaded.
+    TriggerManager* getTriggerManager() const { return m_triggerManager; }
 
 private:
     [[maybe_unused]] vorn::VoIAllocPool& m_pool;
     [[maybe_unused]] vorn::VoIAllocPool& m_delayedPool;
     SingleThreaded m_singleThreaded;
+    TriggerManager* m_triggerManager = nullptr;
 };
 
 }  // namespace trigger
