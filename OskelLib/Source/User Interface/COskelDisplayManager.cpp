@@ -10,8 +10,7 @@
 #include "CoreGraphics/CGDisplay.h"
 #include "Text/COskelStrings.h"
 
-std::atomic<bool> COskelDisplayManager::sScreenDeviceIsUnsafe{false};
-std::atomic<std::uint64_t> COskelDisplayManager::sChangeCount{0};
+std::atomic<std::uint64_t> COskelDisplayManager::sChangeState{0};
 std::atomic<std::uint32_t> COskelDisplayManager::sRendererOverride{0};
 std::atomic<bool> COskelDisplayManager::sUseBlankingWindows{true};
 std::mutex COskelDisplayManager::sGammaLock;
@@ -137,7 +136,7 @@ int COskelDisplayManager::SetScreenDevice(const COskelDisplay& display) {
             return 0;
         self.mScreenDevice = display;
         self.mScreenDevice.SetOpenGLDisplayMask(mask);
-        sChangeCount.fetch_add(1, std::memory_order_release);
+        sChangeState.fetch_add(2, std::memory_order_release);  // the unsafe bit stays
         self.mDepthSetting = 0;
         self.mAntiAliasing = 0;
         self.mScreenDeviceSet = true;
@@ -169,14 +168,15 @@ int COskelDisplayManager::SetScreenDevice(const COskelDisplay& display) {
     return 0;
 }
 
-std::uint64_t COskelDisplayManager::GetChangeCount() {
-    if (sScreenDeviceIsUnsafe.load()) return 0;
-    // Both only grow: their sum changes whenever either does.
-    return sChangeCount.load(std::memory_order_acquire) + CGHeadlessChangeCount();
+void COskelDisplayManager::NoteChange(bool unsafe) {
+    std::uint64_t state = sChangeState.load();
+    while (!sChangeState.compare_exchange_weak(
+        state, ((state & ~kScreenDeviceIsUnsafe) + 2) | (unsafe ? kScreenDeviceIsUnsafe : 0))) {
+    }
 }
 
 COskelDisplay COskelDisplayManager::GetScreenDeviceSafely() {
-    if (sScreenDeviceIsUnsafe.load()) {
+    if (ScreenDeviceIsUnsafe()) {
         BuildDisplayList();
         std::lock_guard lock(mLock);
         if (!Lists(mDisplayList, mScreenDevice)) return MainOf(mDisplayList);

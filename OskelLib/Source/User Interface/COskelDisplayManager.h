@@ -95,19 +95,20 @@ public:
     static int SetScreenDevice(const COskelDisplay& display);
     static COskelDisplay GetScreenDevice() { return GetDisplayManager().GetScreenDeviceSafely(); }
     COskelDisplay GetScreenDeviceSafely();
-    static void OnScreenDeviceMayChange() {
-        sScreenDeviceIsUnsafe.store(true);
-        sChangeCount.fetch_add(1, std::memory_order_release);
-    }
-    static void OnScreenDeviceMayHaveChanged() {
-        sScreenDeviceIsUnsafe.store(false);
-        sChangeCount.fetch_add(1, std::memory_order_release);
-    }
+    static void OnScreenDeviceMayChange() { NoteChange(true); }
+    static void OnScreenDeviceMayHaveChanged() { NoteChange(false); }
     // Grows whenever the screen device, the displays or the pointer change,
     // so what is derived from them (the pointer in the device's pixels) may
     // be kept while it stays the same; 0 while the screen device may be
-    // changing, when nothing may be kept.
-    static std::uint64_t GetChangeCount();
+    // changing, when nothing may be kept. Every posted message asks: two
+    // loads, inline.
+    static std::uint64_t GetChangeCount() {
+        const std::uint64_t state = sChangeState.load(std::memory_order_acquire);
+        if (state & kScreenDeviceIsUnsafe) return 0;
+        // Both only grow and the back end's starts above 0: their sum
+        // changes whenever either does and is never 0.
+        return state + CGHeadlessChangeCount();
+    }
     static bool CurrentScreenDeviceIsValid();
     static void SetRendererOverride(unsigned mask);
     static void SetBlankWindowsOnFullscreen(bool blank) { sUseBlankingWindows.store(blank); }
@@ -183,8 +184,13 @@ private:
     bool mFullScreen = true;
     bool mScreenDeviceSet = false;
 
-    static std::atomic<bool> sScreenDeviceIsUnsafe;
-    static std::atomic<std::uint64_t> sChangeCount;
+    // The screen device's changes count in steps of 2 above the low bit,
+    // which is set while the screen device may be changing: one word, so a
+    // reader learns both from one load.
+    static constexpr std::uint64_t kScreenDeviceIsUnsafe = 1;
+    static std::atomic<std::uint64_t> sChangeState;
+    static bool ScreenDeviceIsUnsafe() { return sChangeState.load() & kScreenDeviceIsUnsafe; }
+    static void NoteChange(bool unsafe);
     static std::atomic<std::uint32_t> sRendererOverride;
     static std::atomic<bool> sUseBlankingWindows;
     static std::mutex sGammaLock;

@@ -1,8 +1,8 @@
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
 
 #include "Dizi/NTimeUtilities.h"
 #include "Threads/CProcessUtilities.h"
@@ -12,6 +12,24 @@
 namespace Tovrash {
 
 namespace {
+
+using ClockReader = int (*)(clockid_t, timespec*);
+
+// The kernel's own reader in the process's virtual shared object, called
+// directly: the C library's wrapper and its checks cost a quarter of a
+// coarse reading. The wrapper when there is none.
+ClockReader FindCoarseClockReader() {
+    if (void* vdso = dlopen("linux-vdso.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+        void* symbol = dlsym(vdso, "__vdso_clock_gettime");
+        dlclose(vdso);
+        if (symbol) {
+            const auto found = reinterpret_cast<ClockReader>(symbol);
+            timespec probe{};
+            if (found(CLOCK_MONOTONIC_COARSE, &probe) == 0) return found;
+        }
+    }
+    return static_cast<ClockReader>(&clock_gettime);
+}
 
 // Computed once; racing first callers compute the same value.
 LONGLONG PerformanceFrequency() {
@@ -34,29 +52,31 @@ DWORD GetTickCount() {
 
 DWORD GetCoarseTickCount() {
     // The coarse clock is read from memory the kernel keeps, without the
-    // counter read that costs most of a precise reading; its distance from
-    // the up-time (time spent suspended) is taken again whenever it moves.
-    static std::atomic<std::int64_t> sCoarseAt{-1};
-    static std::atomic<std::int64_t> sBootOffset{0};
+    // counter read that costs most of a precise reading. Each thread keeps
+    // the milliseconds of the last coarse reading: while the reading stays
+    // the same, so does the answer, with no arithmetic and no shared line.
+    // When it moves, its distance from the up-time (time spent suspended)
+    // is taken again.
+    struct Reading {
+        timespec coarse{-1, 0};
+        DWORD milliseconds = 0;
+    };
+    thread_local Reading tLast;
+    static const ClockReader read = FindCoarseClockReader();
+    timespec coarse{};
+    read(CLOCK_MONOTONIC_COARSE, &coarse);
+    if (coarse.tv_nsec == tLast.coarse.tv_nsec && coarse.tv_sec == tLast.coarse.tv_sec) return tLast.milliseconds;
     const auto nanoseconds = [](const timespec& t) {
         return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + static_cast<std::int64_t>(t.tv_nsec);
     };
-    timespec coarse{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);
-    const std::int64_t at = nanoseconds(coarse);
-    std::int64_t offset;
-    if (sCoarseAt.load(std::memory_order_acquire) == at) {
-        offset = sBootOffset.load(std::memory_order_relaxed);
-    } else {
-        timespec boot{}, monotonic{};
-        clock_gettime(CLOCK_BOOTTIME, &boot);
-        clock_gettime(CLOCK_MONOTONIC, &monotonic);
-        offset = nanoseconds(boot) - nanoseconds(monotonic);
-        sBootOffset.store(offset, std::memory_order_relaxed);
-        sCoarseAt.store(at, std::memory_order_release);
-    }
-    const std::uint64_t milliseconds = static_cast<std::uint64_t>(at + offset) / 1000000u;
-    return static_cast<DWORD>(milliseconds & 0xFFFFFFFFu);
+    timespec boot{}, monotonic{};
+    clock_gettime(CLOCK_BOOTTIME, &boot);
+    clock_gettime(CLOCK_MONOTONIC, &monotonic);
+    const std::int64_t offset = nanoseconds(boot) - nanoseconds(monotonic);
+    const std::uint64_t milliseconds = static_cast<std::uint64_t>(nanoseconds(coarse) + offset) / 1000000u;
+    tLast.coarse = coarse;
+    tLast.milliseconds = static_cast<DWORD>(milliseconds & 0xFFFFFFFFu);
+    return tLast.milliseconds;
 }
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {

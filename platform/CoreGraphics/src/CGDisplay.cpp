@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+// Bumped after each change of the displays, their bounds or scale or the
+// pointer; outside the display so that reading it needs no set-up check.
+uint64_t gCGHeadlessChanges = 1;  // C linkage from the header
+
 struct CGDisplayMode {
     CGHeadlessDisplayMode fields;
 };
@@ -16,10 +20,6 @@ namespace {
 CGHeadlessDisplayInfo DefaultDisplay() {
     return CGHeadlessDisplayInfo{1, {{0, 0}, {1920, 1080}}, {{0, 0}, {0, 0}}, 1, 60, kCGNullDirectDisplay, 1};
 }
-
-// Bumped after each change of the displays, their bounds or scale or the
-// pointer; outside the display so that reading it needs no set-up check.
-std::atomic<uint64_t> gChanges{1};
 
 struct HeadlessDisplay {
     std::mutex lock;  // writers; readers of the pointer and scale use the copies below
@@ -71,7 +71,7 @@ void ClampPointer(HeadlessDisplay& display) {
     display.pointer.y = std::clamp(display.pointer.y, CGFloat(0), std::max(CGFloat(0), display.height - 1));
     display.pointerX.store(display.pointer.x, std::memory_order_relaxed);
     display.pointerY.store(display.pointer.y, std::memory_order_relaxed);
-    gChanges.fetch_add(1, std::memory_order_release);
+    __atomic_fetch_add(&gCGHeadlessChanges, 1, __ATOMIC_RELEASE);
 }
 }  // namespace
 
@@ -124,8 +124,6 @@ CGRect CGHeadlessMainDisplayBounds(void) {
 }
 
 CGFloat CGHeadlessMainDisplayScale(void) { return Display().scaleCopy.load(std::memory_order_relaxed); }
-
-uint64_t CGHeadlessChangeCount(void) { return gChanges.load(std::memory_order_acquire); }
 
 void CGHeadlessSetMainDisplay(CGFloat width, CGFloat height, CGFloat scale) {
     if (!(width > 0) || !(height > 0) || !(scale > 0)) return;
@@ -232,7 +230,7 @@ CGError CGHeadlessSetDisplays(const CGHeadlessDisplayInfo* displays, uint32_t co
             display.scaleCopy.store(display.scale, std::memory_order_relaxed);
             ClampPointer(display);
         }
-        gChanges.fetch_add(1, std::memory_order_release);  // also when none are left
+        __atomic_fetch_add(&gCGHeadlessChanges, 1, __ATOMIC_RELEASE);  // also when none are left
     }
     notices.clear();
     for (CGDirectDisplayID id : before)

@@ -49,8 +49,10 @@ void CGHeadlessSetMainDisplay(CGFloat width, CGFloat height, CGFloat scale);
 
 // Grows whenever the displays, their bounds or scale, or the pointer change
 // (after the change is visible), so readers may keep what they derived from
-// them while it stays the same.
-uint64_t CGHeadlessChangeCount(void);
+// them while it stays the same. Every posted message asks: a single load,
+// inline. Written only by the back end.
+extern uint64_t gCGHeadlessChanges;
+static inline uint64_t CGHeadlessChangeCount(void) { return __atomic_load_n(&gCGHeadlessChanges, __ATOMIC_ACQUIRE); }
 
 typedef uint32_t CGDirectDisplayID;
 typedef uint32_t CGOpenGLDisplayMask;

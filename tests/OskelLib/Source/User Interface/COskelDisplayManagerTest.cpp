@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -178,3 +180,64 @@ TEST_F(DisplayManagerTest, ConcurrentRebuildsAndSwitches) {
 }
 
 }  // namespace
+
+TEST_F(DisplayManagerTest, ChangeCountMovesWithEveryChangeAndIsZeroWhileUnsafe) {
+    Install({Virtual(3, {{0, 0}, {1440, 900}}), Virtual(7, {{1440, 0}, {2560, 1440}}, 2)});
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"pointer warp", [] { CGWarpMouseCursorPosition(CGPoint{10, 20}); }},
+        {"main display size", [] { CGHeadlessSetMainDisplay(1280, 720, 2); }},
+        {"display list", [this] { Install({Virtual(3, {{0, 0}, {1440, 900}}), Virtual(7, {{1440, 0}, {800, 600}})}); }},
+        {"screen device", [] { ASSERT_TRUE(COskelDisplayManager::PickDisplayByIndex(1)); }},
+        {"renderer override", [] { COskelDisplayManager::SetRendererOverride(0x10); }},
+        {"unsafe and back", [] {
+             COskelDisplayManager::OnScreenDeviceMayChange();
+             EXPECT_EQ(COskelDisplayManager::GetChangeCount(), 0u);
+             CGWarpMouseCursorPosition(CGPoint{30, 40});
+             COskelDisplayManager::OnScreenDeviceMayChange();
+             EXPECT_EQ(COskelDisplayManager::GetChangeCount(), 0u);
+             COskelDisplayManager::OnScreenDeviceMayHaveChanged();
+         }},
+    };
+    std::vector<std::uint64_t> seen{COskelDisplayManager::GetChangeCount()};
+    ASSERT_NE(seen.back(), 0u);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const std::uint64_t count = COskelDisplayManager::GetChangeCount();
+        EXPECT_NE(count, 0u);
+        EXPECT_GT(count, seen.back());  // a kept count never matches a later one
+        seen.push_back(count);
+    }
+    COskelDisplayManager::SetRendererOverride(0);
+}
+
+TEST_F(DisplayManagerTest, RacingUnsafeMarksLoseNoChange) {
+    // Marks from several threads, and screen device switches alongside: each
+    // mark is one step of the count and the last one decides the unsafe bit.
+    Install({Virtual(3, {{0, 0}, {1440, 900}}), Virtual(7, {{1440, 0}, {2560, 1440}}, 2)});
+    Recorder recorder;  // counts the real switches of the screen device
+    COskelDisplayManager::GetMsgBroadcaster().AddListener(&recorder);
+    const std::uint64_t before = COskelDisplayManager::GetChangeCount();
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < kRounds; ++i) {
+                COskelDisplayManager::OnScreenDeviceMayChange();
+                COskelDisplayManager::OnScreenDeviceMayHaveChanged();
+            }
+        });
+    for (int i = 0; i < 200; ++i) COskelDisplayManager::PickDisplayByIndex(i % 2);
+    for (auto& thread : threads) thread.join();
+    COskelDisplayManager::OnScreenDeviceMayHaveChanged();
+    const std::uint64_t after = COskelDisplayManager::GetChangeCount();
+    ASSERT_NE(after, 0u);
+    ASSERT_GT(recorder.changes.load(), 0);
+    const std::uint64_t marks = 2u * kThreads * kRounds + 1u;
+    EXPECT_EQ(after - before, 2u * (marks + static_cast<std::uint64_t>(recorder.changes.load())));
+}

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "Dizi/NTimeUtilities.h"
 #include "Threads/CProcessUtilities.h"
+#include "Time/TovrashClock.h"
 #include "Tovrash/WinTime.h"
 
 using namespace Tovrash;
@@ -175,4 +177,40 @@ TEST(TovrashClockTest, MultimediaTimersAndCaret) {
     EXPECT_EQ(timeKillEvent(8), 1u);
     EXPECT_EQ(calls.load(), 0);
     EXPECT_EQ(GetCaretBlinkTime(), 560u);
+}
+
+TEST(TovrashClockTest, CoarseTickCountIsNeverAheadAndNoOlderThanTheKernelsCoarseClock) {
+    // The kernel's coarse clock is at most one tick behind while its ticks
+    // come on time (a loaded machine delays them); the count must add no lag
+    // of its own: never older than a coarse reading taken just before it.
+    const auto nanoseconds = [](clockid_t clock) {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    const std::int64_t bootOffset = nanoseconds(CLOCK_BOOTTIME) - nanoseconds(CLOCK_MONOTONIC);
+    std::atomic<int> ahead{0}, late{0}, backwards{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            DWORD last = GetCoarseTickCount();
+            const DWORD start = GetTickCount();
+            // Across several ticks, so that each thread's kept reading is replaced.
+            while (GetTickCount() - start < 60) {
+                const auto kernel = static_cast<DWORD>(
+                    static_cast<std::uint64_t>(nanoseconds(CLOCK_MONOTONIC_COARSE) + bootOffset) / 1000000u);
+                const DWORD coarse = GetCoarseTickCount();
+                const DWORD after = GetTickCount();
+                // Differences as signed: right across the 49.7-day wrap too;
+                // 1 ms for the offset's two readings.
+                if (static_cast<std::int32_t>(coarse - after) > 0) ahead.fetch_add(1);
+                if (static_cast<std::int32_t>(kernel - coarse) > 1) late.fetch_add(1);
+                if (static_cast<std::int32_t>(coarse - last) < 0) backwards.fetch_add(1);
+                last = coarse;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(ahead.load(), 0);
+    EXPECT_EQ(late.load(), 0);
+    EXPECT_EQ(backwards.load(), 0);
 }
