@@ -45,6 +45,7 @@
 #include "VehicleSystem.h"
 #include "ViewableCacheClear.h"
 #include "VoMaterialManager.h"
+#include "physics_vehicle/Car.h"
 #include "WeatherFxPlugin.h"
 #include "achievements/Achievements.h"
 #include "ai/AIManager.h"
@@ -303,6 +304,7 @@ bool UpdateTask::initialise() {
         else
             notMade("material manager", "no pool \"PHYSICS_WORK\", physics world or data-set manager");
         if (m_materialManager) {
+            vorn::vehiclePhysics::Car::registerPhysicsMaterialDataEntries(m_materialManager->getPhysicsMaterialManager());
             voRacing::VehicleMudUpdate::registerMaterialDataEntries(*m_materialManager);
             voRacing::WeatherFxPlugin::getInstance().registerMaterialDataEntries(*m_materialManager);
         }

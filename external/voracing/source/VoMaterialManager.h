@@ -8,6 +8,7 @@
 namespace vorn {
 class VoDataSetManager;
 class VoIAllocPool;
+class VoPhysicsMaterialManager;
 class VoPhysicsWorld;
 }  // namespace vorn
 
@@ -29,6 +30,9 @@ public:
     unsigned int getEntryCount() const { return m_entryCount; }
     unsigned int getEntryCapacity() const { return m_entryCapacity; }
     vorn::VoPhysicsWorld& getWorld() const { return m_world; }
+    // The engine's manager of the world's materials; none while no material
+    // data set is loaded.
+    vorn::VoPhysicsMaterialManager* getPhysicsMaterialManager() const { return nullptr; }
 
 private:
     vorn::VoPhysicsWorld& m_world;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/kernel/VoString.h"
+#include "physics/VoPhysicsMaterialManager.h"
 #include "vectormath/vectormath_aos.h"
 
 namespace vorn {
@@ -16,6 +17,10 @@ struct SurfaceSpec {
     // The force-feedback surface type (0 tarmac to 12 default).
     int ffbSurfaceType = 12;
 };
+
+// Every material's surface record starts with the defaults; the MECHANICS
+// values are not read yet.
+inline void Car_Materials_Initialiser(void* data, const VoXmlTreeNode*) { *static_cast<SurfaceSpec*>(data) = SurfaceSpec{}; }
 
 struct RigidBody {
     Vectormath::Aos::Matrix4 worldMatrix = Vectormath::Aos::Matrix4::identity();
@@ -61,6 +66,22 @@ public:
         (void)workers;
     }
     static void updateAllCarsPushApart(float step) { (void)step; }
+
+    // Each material carries a surface record for the cars; without a
+    // manager, or when it takes no more entries, the handle is -1.
+    static constexpr unsigned int kSurfaceRecordSize = 192;
+    static void registerPhysicsMaterialDataEntries(VoPhysicsMaterialManager* manager) {
+        static_assert(sizeof(SurfaceSpec) <= kSurfaceRecordSize);
+        s_pPhysicsMaterialManager = manager;
+        const unsigned int entry =
+            manager ? manager->addDataEntry(kSurfaceRecordSize, &Car_Materials_Initialiser, &Car_Materials_Initialiser)
+                    : VoPhysicsMaterialManager::kNoEntry;
+        s_materialPropertiesHandle = entry == VoPhysicsMaterialManager::kNoEntry ? -1 : static_cast<int>(entry);
+    }
+    static VoPhysicsMaterialManager* getPhysicsMaterialManager(int& handle) {
+        handle = s_materialPropertiesHandle;
+        return s_pPhysicsMaterialManager;
+    }
     void updateRenderTransform() {}
     void disableCollisions() { m_collisionsEnabled = false; }
     void enableCollisions() { m_collisionsEnabled = true; }
@@ -68,6 +89,9 @@ public:
     // The box that bends vegetation, in the car's frame; none yet.
     const void* getVegetationGeometry() const { return nullptr; }
     float getControlFloat() const { return steering; }
+
+    static inline VoPhysicsMaterialManager* s_pPhysicsMaterialManager = nullptr;
+    static inline int s_materialPropertiesHandle = -1;
 
     RigidBody* m_body = nullptr;
     VoStringStatic<32> typeName;
