@@ -92,14 +92,6 @@ void exitCheckpoint() {
     SingleThreadedUpdate::Exit::m_exitMutex.release();
 }
 
-class ExitLock {
-public:
-    ExitLock() { SingleThreadedUpdate::Exit::m_exitMutex.wait(0xFFFFFFFFu); }
-    ~ExitLock() { SingleThreadedUpdate::Exit::m_exitMutex.release(); }
-    ExitLock(const ExitLock&) = delete;
-    ExitLock& operator=(const ExitLock&) = delete;
-};
-
 // An object of T from `pool`, or null.
 template <class T, class... Args>
 T* createIn(vorn::VoIAllocPool* pool, Args&&... args) {
@@ -324,7 +316,7 @@ void Application::startUp() {
 
     appLog("Setting up the cache...\n");
     {
-        ExitLock lock;
+        SingleThreadedUpdate::ExitLock lock;
         m_storageSystem->m_cachesUsable = true;
         char commonData[260] = {};
         Tovrash::SHGetFolderPathA(nullptr, 35, nullptr, 0, commonData);
@@ -401,7 +393,7 @@ void Application::startUp() {
         if (m_storageSystem->m_contentManager) m_storageSystem->m_contentManager->getDiscContentID(content);
         vorn::VOerrno result = vorn::VO_ENOENT;
         {
-            ExitLock lock;
+            SingleThreadedUpdate::ExitLock lock;
             char path[260];
             std::snprintf(path, sizeof path, "%s", volume);
             for (char* c = path; *c; ++c)

@@ -25,6 +25,7 @@
 #include "voracing_cloth_plugin.h"
 #include "voracing_damage_manager.h"
 #include "voracing_entity_manager.h"
+#include "UpdateTaskPools.h"
 
 namespace voRacing {
 
@@ -72,13 +73,6 @@ T* createIn(vorn::VoIAllocPool* pool) {
     return static_cast<T*>(pool->allocate(sizeof(T), alignof(T)));
 }
 
-template <typename T>
-void destroyIn(vorn::VoIAllocPool* pool, T*& object) {
-    if (object == nullptr) return;
-    object->~T();
-    if (pool != nullptr) pool->deallocate(object);
-    object = nullptr;
-}
 
 void copyFrustums(vorn::VoFrustum* slots, std::uint32_t& slotCount, const vorn::VoFrustum* frustums,
                   std::uint32_t count) {
@@ -99,8 +93,8 @@ void PhysicsUpdateableNetForces::update(const double& step) {
 }
 
 PhysicsUpdateableStage1::~PhysicsUpdateableStage1() {
-    destroyIn(m_clothPool, m_clothManager);
-    destroyIn(m_worldPool, m_world);
+    pools::destroyIn(m_clothPool, m_clothManager);
+    pools::destroyIn(m_worldPool, m_world);
 }
 
 void PhysicsUpdateableStage1::initialise(vorn::VoIAllocPool* worldPool, vorn::VoIAllocPool* clothPool,
@@ -255,7 +249,7 @@ void vegetationBoxOf(const Vectormath::Aos::Matrix4& worldMatrix, const Vectorma
 }
 
 PrePhysicsDeformVegetationUpdateable::~PrePhysicsDeformVegetationUpdateable() {
-    destroyIn(m_deformPool, m_deformSystem);
+    pools::destroyIn(m_deformPool, m_deformSystem);
 }
 
 void PrePhysicsDeformVegetationUpdateable::initialise(vorn::VoPhysicsWorld* world,
@@ -360,8 +354,8 @@ PhysicsDev::PhysicsDev(vorn::VoMemoryMapDirectory& directory, voRacing::VehicleS
 }
 
 PhysicsDev::~PhysicsDev() {
-    destroyIn(m_debugPool, m_queue);
-    destroyIn(m_debugPool, m_heap);
+    pools::destroyIn(m_debugPool, m_queue);
+    pools::destroyIn(m_debugPool, m_heap);
     if (m_heapBuffer != nullptr) m_debugPool->deallocate(m_heapBuffer);
 }
 

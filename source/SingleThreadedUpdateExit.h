@@ -66,5 +66,14 @@ private:
     std::uint32_t m_exitFrame = 0;
 };
 
+// Holds the exit mutex for a construction that an exit must not cut in half.
+class ExitLock {
+public:
+    ExitLock() { Exit::m_exitMutex.wait(0xFFFFFFFFu); }
+    ~ExitLock() { Exit::m_exitMutex.release(); }
+    ExitLock(const ExitLock&) = delete;
+    ExitLock& operator=(const ExitLock&) = delete;
+};
+
 }  // namespace SingleThreadedUpdate
 }  // namespace TZK4

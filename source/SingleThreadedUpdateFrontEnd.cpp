@@ -10,6 +10,7 @@
 #include "core/dataset/VoIDataSetDataPackage.h"
 #include "core/memory/VoIAllocPool.h"
 #include "global/VoGlobalStorageManager.h"
+#include "UpdateTaskPools.h"
 
 namespace TZK4::SingleThreadedUpdate {
 
@@ -21,14 +22,6 @@ template <typename T, typename... Args>
 T* createIn(vorn::VoIAllocPool& pool, Args&&... args) {
     void* memory = pool.allocate(sizeof(T), alignof(T));
     return memory ? new (memory) T(static_cast<Args&&>(args)...) : nullptr;
-}
-
-template <typename T>
-void destroyIn(vorn::VoIAllocPool& pool, T*& object) {
-    if (!object) return;
-    object->~T();
-    pool.deallocate(object);
-    object = nullptr;
 }
 
 }  // namespace
@@ -77,10 +70,10 @@ FrontEnd::~FrontEnd() {
     FRONTIX::UIZNDXSingleton::s_rateAnimManager = nullptr;
     if (s_tempSingleton == this) s_tempSingleton = nullptr;
     // The processor first: it reads the managers.
-    destroyIn(m_pool, m_dataSetProcessor);
-    destroyIn(m_pool, m_rateAnimManager);
-    destroyIn(m_pool, m_durationManager);
-    destroyIn(m_pool, m_messageQueue);
+    pools::destroyIn(&m_pool, m_dataSetProcessor);
+    pools::destroyIn(&m_pool, m_rateAnimManager);
+    pools::destroyIn(&m_pool, m_durationManager);
+    pools::destroyIn(&m_pool, m_messageQueue);
 }
 
 void FrontEnd::update(const double& timeStep) {

@@ -131,15 +131,6 @@ void unregisterFromProfile(voRacing::savegame::CollectionManager* collections,
         vorn::voErrnoSilent(error);
 }
 
-// Held for the construction that an exit must not cut in half.
-class ExitLock {
-public:
-    ExitLock() { SingleThreadedUpdate::Exit::m_exitMutex.wait(0xFFFFFFFFu); }
-    ~ExitLock() { SingleThreadedUpdate::Exit::m_exitMutex.release(); }
-    ExitLock(const ExitLock&) = delete;
-    ExitLock& operator=(const ExitLock&) = delete;
-};
-
 template <class T>
 void add(vorn::VoUpdateManager& manager, T* updateable, int priority, const char* name, int mask) {
     if (updateable) manager.registerUpdateable(*updateable, priority, name, mask, 1);
@@ -323,7 +314,7 @@ void UpdateTask::initialiseServices() {
         const NetManager::ConstructionParams params = {network, server, m_cameraControllers[0], m_gameResource,
                                                        nullptr, &m_random};
         {
-            ExitLock lock;
+            SingleThreadedUpdate::ExitLock lock;
             m_netManager = pools::create<NetManager>(maps, log, "NETWORK", "network manager", params);
         }
         if (m_netManager) {
@@ -507,7 +498,7 @@ void UpdateTask::initialiseServices() {
     }
     if (m_audioBeatAnimator) m_audioBeatAnimator->initialise();
     {
-        ExitLock lock;
+        SingleThreadedUpdate::ExitLock lock;
         if (m_achievements) {
             SingleThreadedUpdate::Exit::m_achievements = m_achievements->getExitInterface();
             m_achievements->initialise();

@@ -109,13 +109,6 @@ T* makeIn(vorn::VoIAllocPool& pool, Args&&... args) {
     return memory ? new (memory) T(std::forward<Args>(args)...) : nullptr;
 }
 
-template <class T>
-void destroyIn(vorn::VoIAllocPool& pool, T*& object) {
-    if (!object) return;
-    object->~T();
-    pool.deallocate(object);
-    object = nullptr;
-}
 
 }  // namespace
 
@@ -143,8 +136,8 @@ void UpdateTask::cleanupReplaySystem(vorn::VoIAllocPool& pool) {
         m_gameResource->set<voRacing::ReplayCameraSystem>(nullptr);
     }
     voRacing::InCarCharactersPlugin::getInstance().setReplaySystem(nullptr);
-    destroyIn(pool, m_replaySystem);
-    destroyIn(pool, m_replayCameraSystem);
+    pools::destroyIn(&pool, m_replaySystem);
+    pools::destroyIn(&pool, m_replayCameraSystem);
 }
 
 bool UpdateTask::replaySetup(const UpdateMessage_ReplayState& message, int) {

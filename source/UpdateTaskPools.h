@@ -37,4 +37,14 @@ void destroy(vorn::VoMemoryMapDirectory& directory, const char* poolName, T*& ob
     object = nullptr;
 }
 
+// The same for an object made in a pool the caller holds; a null pool only
+// destroys it.
+template <class T>
+void destroyIn(vorn::VoIAllocPool* pool, T*& object) {
+    if (!object) return;
+    object->~T();
+    if (pool) pool->deallocate(object);
+    object = nullptr;
+}
+
 }  // namespace TZK4::pools
