@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -37,18 +39,34 @@ dispatch_time_t In(double seconds) {
 
 // Runs this test program again with one test selected and a mode in the
 // environment; answers the wait status.
+// Signals are sent once the child says it listens (or has ended, or after
+// 60 s), then after `firstDelay`: a slow start under a sanitizer must not
+// meet a signal's default action.
 int RunChild(const std::string& test, const std::string& mode, std::vector<int> signals = {},
              double firstDelay = 0.5, double between = 0.2) {
     std::string filter = "--gtest_filter=" + test;
     std::string self = "/proc/self/exe";
     std::vector<char*> argv = {self.data(), filter.data(), nullptr};
-    std::vector<std::string> env = {"NSAPP_CHILD=" + mode};
+    int ready[2] = {-1, -1};
+    if (pipe(ready) != 0) return -1;
+    fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+    std::vector<std::string> env = {"NSAPP_CHILD=" + mode, "NSAPP_READY_FD=" + std::to_string(ready[1])};
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    const int spawned = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data());
+    close(ready[1]);
+    if (spawned != 0) {
+        close(ready[0]);
+        return -1;
+    }
+    if (!signals.empty()) {
+        pollfd wait{ready[0], POLLIN, 0};
+        poll(&wait, 1, 60000);
+    }
+    close(ready[0]);
     std::this_thread::sleep_for(std::chrono::duration<double>(firstDelay));
     for (int signal : signals) {
         kill(pid, signal);
@@ -62,6 +80,16 @@ int RunChild(const std::string& test, const std::string& mode, std::vector<int> 
 std::string ChildMode() {
     const char* mode = std::getenv("NSAPP_CHILD");
     return mode ? mode : "";
+}
+
+// In a child: tells the parent the quit signals are listened to now.
+void AnnounceListening() {
+    const char* fd = std::getenv("NSAPP_READY_FD");
+    if (!fd) return;
+    const int descriptor = std::atoi(fd);
+    const char byte = 'r';
+    if (write(descriptor, &byte, 1) != 1) std::_Exit(98);
+    close(descriptor);
 }
 
 }  // namespace
@@ -162,6 +190,7 @@ TEST(NSApplicationSignalChild, QuitEventStopsTheApplication) {
             app->stop();
         },
         kCoreEventClass, kAEQuitApplication);
+    AnnounceListening();
     // Listening blocks nothing: child processes keep the signals' defaults.
     sigset_t blocked;
     pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
@@ -177,6 +206,7 @@ TEST(NSApplicationSignalChild, SlowQuit) {
     NSAppleEventManager::sharedAppleEventManager()->setEventHandler(
         [](const NSAppleEventDescriptor&) { std::this_thread::sleep_for(std::chrono::seconds(20)); },
         kCoreEventClass, kAEQuitApplication);
+    AnnounceListening();
     NSApplication::sharedApplication()->run();
     std::_Exit(0);
 }
