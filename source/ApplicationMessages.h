@@ -17,6 +17,24 @@ class PRenderInterface;
 
 namespace TZK4 {
 
+// Posted as one message to the three queues, which bind it by name: one
+// class, so every queue's handler reads the layout that was posted.
+class PreparePersistentData : public vorn::VoMessage {
+public:
+    PreparePersistentData() = default;
+    explicit PreparePersistentData(vorn::VoSignal* signal) : m_signal(signal) {}
+    const char* getId() const override { return "PreparePersistentData"; }
+    vorn::VoSignal* m_signal = nullptr;  // raised once handled
+};
+
+class PrepareFrontEndData : public vorn::VoMessage {
+public:
+    PrepareFrontEndData() = default;
+    explicit PrepareFrontEndData(vorn::VoSignal* signal) : m_signal(signal) {}
+    const char* getId() const override { return "PrepareFrontEndData"; }
+    vorn::VoSignal* m_signal = nullptr;  // raised once handled
+};
+
 // Name of the application's queue.
 inline constexpr const char* kApplicationQueueName = "application_object";
 inline constexpr const char* kUpdateQueueName = "update_task";
@@ -37,13 +55,7 @@ TZK4_SIMPLE_MESSAGE(InitialiseRaceUpdateables, "InitialiseRaceUpdateables");
 TZK4_SIMPLE_MESSAGE(DeregisterRaceUpdateables, "DeregisterRaceUpdateables");
 TZK4_SIMPLE_MESSAGE(RestartRace, "RestartRace");
 
-class PreparePersistentData : public vorn::VoMessage {
-public:
-    PreparePersistentData() = default;
-    explicit PreparePersistentData(vorn::VoSignal* signal) : m_signal(signal) {}
-    const char* getId() const override { return "PreparePersistentData"; }
-    vorn::VoSignal* m_signal = nullptr;  // raised once handled
-};
+using TZK4::PreparePersistentData;
 
 class InGame : public vorn::VoMessage {
 public:

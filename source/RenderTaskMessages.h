@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "ApplicationMessages.h"
 #include "core/parallel/VoMessageQueue.h"
 
 namespace vorn {
@@ -17,22 +18,8 @@ class PRenderInterface;
 namespace TZK4 {
 namespace RenderMessage {
 
-class PreparePersistentData : public vorn::VoMessage {
-public:
-    PreparePersistentData() = default;
-    explicit PreparePersistentData(vorn::VoSignal* signal) : m_signal(signal) {}
-    const char* getId() const override { return "PreparePersistentData"; }
-    vorn::VoSignal* m_signal = nullptr;       // raised once handled
-    vorn::VoSignal* m_otherSignal = nullptr;  // the other tasks' copies use it
-};
-
-class PrepareFrontEndData : public vorn::VoMessage {
-public:
-    PrepareFrontEndData() = default;
-    explicit PrepareFrontEndData(vorn::VoSignal* signal) : m_signal(signal) {}
-    const char* getId() const override { return "PrepareFrontEndData"; }
-    vorn::VoSignal* m_signal = nullptr;
-};
+using TZK4::PreparePersistentData;
+using TZK4::PrepareFrontEndData;
 
 class SetSplitscreenEnabled : public vorn::VoMessage {
 public:

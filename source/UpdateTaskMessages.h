@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ApplicationMessages.h"
 #include "core/parallel/VoMessageQueue.h"
 
 #include "vectormath/vectormath_aos.h"
@@ -48,22 +49,8 @@ public:
 
 namespace TZK4::UpdateMessage {
 
-// Raise the signal once handled.
-class PreparePersistentData : public vorn::VoMessage {
-public:
-    PreparePersistentData() = default;
-    explicit PreparePersistentData(vorn::VoSignal* signal) : m_signal(signal) {}
-    const char* getId() const override { return "PreparePersistentData"; }
-    vorn::VoSignal* m_signal = nullptr;
-};
-
-class PrepareFrontEndData : public vorn::VoMessage {
-public:
-    PrepareFrontEndData() = default;
-    explicit PrepareFrontEndData(vorn::VoSignal* signal) : m_signal(signal) {}
-    const char* getId() const override { return "PrepareFrontEndData"; }
-    vorn::VoSignal* m_signal = nullptr;
-};
+using TZK4::PreparePersistentData;
+using TZK4::PrepareFrontEndData;
 
 class RenderTaskRaceUpdateablesReady : public vorn::VoMessage {
 public:
