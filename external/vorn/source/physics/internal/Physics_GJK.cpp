@@ -287,20 +287,30 @@ void PhysicsGJK::reset() {
     m_rayCastSolver.m_maxVertexLengthSq = 0.0f;
 }
 
-bool PhysicsGJK::testConvexObjects(const PhysicsGeometry* geomA, const PhysicsGeometry* geomB, void* dataA,
-                                   void* dataB, const Matrix4* poseA, const Matrix4* poseB,
-                                   GJKSupportFunctions& supportA, GJKSupportFunctions& supportB, Vector4* direction) {
-    if (lengthSqr(asDirection(*direction)) < 1e-6f) *direction = Vector4(1.0f, 0.0f, 0.0f, 0.0f);
-    Matrix4 relB;
-    Vector4 v;
+namespace {
+
+// B's pose and the search direction in A's frame; a null pose is the
+// identity, a direction too short to search along becomes the x axis.
+void inFrameOfA(const Matrix4* poseA, const Matrix4* poseB, Vector4& direction, Matrix4& relB, Vector4& v) {
+    if (lengthSqr(asDirection(direction)) < 1e-6f) direction = Vector4(1.0f, 0.0f, 0.0f, 0.0f);
     if (poseA != nullptr) {
         const Matrix4 inv = rigidInverse(*poseA);
         relB = poseB != nullptr ? inv * *poseB : inv;
-        v = rotateBack(*poseA, *direction);
+        v = rotateBack(*poseA, direction);
     } else {
-        relB = *poseB;
-        v = asDirection(*direction);
+        relB = poseB != nullptr ? *poseB : Matrix4::identity();
+        v = asDirection(direction);
     }
+}
+
+}  // namespace
+
+bool PhysicsGJK::testConvexObjects(const PhysicsGeometry* geomA, const PhysicsGeometry* geomB, void* dataA,
+                                   void* dataB, const Matrix4* poseA, const Matrix4* poseB,
+                                   GJKSupportFunctions& supportA, GJKSupportFunctions& supportB, Vector4* direction) {
+    Matrix4 relB;
+    Vector4 v;
+    inFrameOfA(poseA, poseB, *direction, relB, v);
     const float m = geomA->m_shellThickness + geomB->m_shellThickness;
     if (m >= 0.0f) {
         bool converged = false, mayIntersect = true;
@@ -319,17 +329,9 @@ bool PhysicsGJK::collideConvexObjects(const PhysicsGeometry* geomA, const Physic
                                       void* dataB, const Matrix4* poseA, const Matrix4* poseB,
                                       GJKSupportFunctions& supportA, GJKSupportFunctions& supportB, Vector4* direction,
                                       Vector4* pointA, Vector4* pointB) {
-    if (lengthSqr(asDirection(*direction)) < 1e-6f) *direction = Vector4(1.0f, 0.0f, 0.0f, 0.0f);
     Matrix4 relB;
     Vector4 v;
-    if (poseA != nullptr) {
-        const Matrix4 inv = rigidInverse(*poseA);
-        relB = poseB != nullptr ? inv * *poseB : inv;
-        v = rotateBack(*poseA, *direction);
-    } else {
-        relB = *poseB;
-        v = asDirection(*direction);
-    }
+    inFrameOfA(poseA, poseB, *direction, relB, v);
     auto toWorldDir = [&](const Vector4& d) { return poseA != nullptr ? rotate(*poseA, d) : asDirection(d); };
     auto toWorldPoint = [&](const Vector4& p) { return poseA != nullptr ? *poseA * asPoint(p) : asPoint(p); };
     const float shellA = geomA->m_shellThickness, shellB = geomB->m_shellThickness;

@@ -159,6 +159,10 @@ TEST(PhysicsGJK, SpheresWithinTheirShellsTouchOnTheCentreLine) {
     dir = Vector4(1, 0, 0, 0);
     EXPECT_FALSE(gjk.testConvexObjects(&a, &b, nullptr, nullptr, &apart, &pb, sphereFns, sphereFns, &dir));
     EXPECT_GT(dir.getY(), 0.0f);
+
+    // No poses: both shapes sit at the origin, so they overlap.
+    dir = Vector4(1, 0, 0, 0);
+    EXPECT_TRUE(gjk.testConvexObjects(&a, &b, nullptr, nullptr, nullptr, nullptr, sphereFns, sphereFns, &dir));
 }
 
 // Random separated pairs against closed forms: a sphere against a posed box
