@@ -7,8 +7,8 @@
 #include "BatteryManager.h"
 #include "TovrashWindows.h"
 #include "Tovrash/WinError.h"
-#include "Zulcraft/D3D11.h"
 #include "VoHardwareSettingsLoader.h"
+#include "hardware_settings/VoHardwareSettingsDocument.h"
 #include "ZNDX/Core/ZNDXOS.h"
 #include "core/kernel/VoBuffer.h"
 #include "core/kernel/VoCommandlineArgs.h"
@@ -39,32 +39,11 @@ constexpr const char* kTitle = "                           Benchmark Mode Result
 // Render interface feature levels as Direct3D numbers them.
 constexpr int kFeatureLevel11_0 = 0xb000;
 constexpr int kFeatureLevel10_1 = 0xa100;
-constexpr int kFeatureLevel10_0 = 0xa000;
 
 const char* featureLevelText(int level) {
     if (level >= kFeatureLevel11_0) return "11.0";
     if (level == kFeatureLevel10_1) return "10.1";
     return "10.0";
-}
-
-// The feature level of a Direct3D 11 device on the default adapter, made for
-// the question and released at once (no render interface keeps one here);
-// 10.0 when none can be made.
-int renderFeatureLevel() {
-    static const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
-                                               D3D_FEATURE_LEVEL_10_0};
-    ID3D11Device* device = nullptr;
-    ID3D11DeviceContext* context = nullptr;
-    if (Tovrash::FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 3, D3D11_SDK_VERSION,
-                                          &device, nullptr, &context)) ||
-        !device) {
-        if (context) context->Release();
-        return kFeatureLevel10_0;
-    }
-    const int level = static_cast<int>(device->GetFeatureLevel());
-    if (context) context->Release();
-    device->Release();
-    return level;
 }
 
 // A race of no measured time has no rate: 0 rather than "nan" or "inf".
@@ -454,7 +433,7 @@ void BenchmarkMode::writeResults(int trackIndex) {
         ZNDX::ZNDXOS::getUserNameString(user, sizeof user);
         ZNDX::ZNDXOS::getUserMachineString(machine, sizeof machine);
         writer.elementBegin("benchmark");
-        writer.elementAttribute("directx11_feature_level", featureLevelText(renderFeatureLevel()));
+        writer.elementAttribute("directx11_feature_level", featureLevelText(vorn::hardwareSettings::Options::probeDeviceFeatureLevel()));
         writer.elementAttribute("instruction_set", "SSE2");
         writer.elementAttribute("author", static_cast<const char*>(user));
         writer.elementAttribute("date", static_cast<const char*>(date));

@@ -208,9 +208,11 @@ public:
     void apply(Document& document, const char* category, const char* attribute, const char* value) const;
     static void applyNode(Node& target, const Node& source);
 
-    // Replaces the probe; null restores the default, which reports 10_0 as
-    // when no Direct3D 11 device can be created.
+    // Replaces the probe; null restores the default, probeDeviceFeatureLevel.
     static void setFeatureLevelProbe(FeatureLevelProbe probe);
+    // A Direct3D 11 device made on the default adapter for the question and
+    // released at once: its feature level, 10_0 when none can be made.
+    static int probeDeviceFeatureLevel();
 
 private:
     void applyOption(Document& document, const char* category, const char* option, int depth) const;

@@ -12,6 +12,8 @@
 #include "core/kernel/VoLog.h"
 #include "core/kernel/VoSingleton.h"
 #include "hardware_settings/VoHardwareSettingsDocument.h"
+#include "Tovrash/WinError.h"
+#include "Zulcraft/D3D11.h"
 
 namespace vorn::hardwareSettings {
 
@@ -20,9 +22,7 @@ namespace {
 constexpr int kFeatureLevel10_0 = 0xA000;
 constexpr int kFeatureLevel11_0 = 0xB000;
 
-int noDeviceProbe() { return kFeatureLevel10_0; }
-
-std::atomic<Options::FeatureLevelProbe> g_probe{&noDeviceProbe};
+std::atomic<Options::FeatureLevelProbe> g_probe{&Options::probeDeviceFeatureLevel};
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -201,7 +201,21 @@ void evaluate(const Node& rules, Node& target, const Node* info) {
 Options& Options::it() { return VoSingleton<Options>::it(); }
 
 void Options::setFeatureLevelProbe(FeatureLevelProbe probe) {
-    g_probe.store(probe ? probe : &noDeviceProbe);
+    g_probe.store(probe ? probe : &Options::probeDeviceFeatureLevel);
+}
+
+int Options::probeDeviceFeatureLevel() {
+    static const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
+                                               D3D_FEATURE_LEVEL_10_0};
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    D3D_FEATURE_LEVEL level{};
+    const bool made = !Tovrash::FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 3,
+                                                         D3D11_SDK_VERSION, &device, &level, &context)) &&
+                      device;
+    if (context) context->Release();
+    if (device) device->Release();
+    return made ? static_cast<int>(level) : kFeatureLevel10_0;
 }
 
 void Options::applyNode(Node& target, const Node& source) { mergeWithValue(target, source, nullptr, nullptr); }

@@ -100,7 +100,11 @@ TEST(HardwareSettingsOptions, ReferencesPreferTheLastDx11AlternativeOnLevel11) {
     struct Case {
         Options::FeatureLevelProbe probe;
         const char* quality;
-    } cases[] = {{&dx11Probe, "ultra"}, {&dx10Probe, "high"}, {nullptr, "high"}};
+    };
+    // Without a probe of its own the machine's device answers (10_0 when
+    // none can be made, as on a machine without Direct3D 11).
+    const char* machine = Options::probeDeviceFeatureLevel() >= 0xB000 ? "ultra" : "high";
+    const Case cases[] = {{&dx11Probe, "ultra"}, {&dx10Probe, "high"}, {nullptr, machine}};
     for (const Case& c : cases) {
         ProbeScope scope(c.probe);
         Config config;
