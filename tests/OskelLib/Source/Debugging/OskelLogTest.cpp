@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -112,9 +113,11 @@ protected:
 
 TEST_F(OskelLogTest, LineCarriesTimeThreadLetterAndSourcePlace) {
     auto log = MakeFileLog();
-    const std::time_t before = std::time(nullptr);
+    // The precise clock, as the log reads it: time() is the kernel's coarse
+    // clock and can still show the last second when the line shows the next.
+    const std::time_t before = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     log->Log(0, kLogPriorityWarning, "/src/a/b.cpp", "Fn", 12, "x");
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     log.reset();
 
     const std::string text = LogFileText();
