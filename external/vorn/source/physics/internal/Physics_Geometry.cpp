@@ -129,6 +129,13 @@ void PhysicsGeometry::calculateMovingAABB(const Matrix4* pose, const Vector4* di
     }
 }
 
+void writeDiagonalInertia(Matrix4* inertia, float x, float y, float z) {
+    *inertia = Matrix4::identity();
+    inertia->setElem(0, 0, x);
+    inertia->setElem(1, 1, y);
+    inertia->setElem(2, 2, z);
+}
+
 bool isFiniteBox(const Vector4& min, const Vector4& max) {
     for (int i = 0; i < 3; ++i)
         if (!std::isfinite(min.getElem(i)) || !std::isfinite(max.getElem(i))) return false;

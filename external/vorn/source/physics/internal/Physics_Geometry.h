@@ -223,6 +223,8 @@ int dummyGetGJKBestGuess2(float*, const Vector4*, unsigned, float&, const Matrix
 // a non-finite box.
 bool refreshWorldAABB(PhysicsGeometry* geometry);
 bool isFiniteBox(const Vector4& min, const Vector4& max);
+// An inertia tensor with only its diagonal set.
+void writeDiagonalInertia(Matrix4* inertia, float x, float y, float z);
 
 extern const float s_inertiaScaleFactor;
 extern const float s_maxNormalYForInertiaScale;

@@ -1,17 +1,9 @@
-#include "physics/internal/Physics_Shapes.h"
+#include "physics/internal/Physics_Box.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace Physics {
-
-namespace {
-void writeDiagonal(Matrix4* inertia, float x, float y, float z) {
-    *inertia = Matrix4::identity();
-    inertia->setElem(0, 0, x);
-    inertia->setElem(1, 1, y);
-    inertia->setElem(2, 2, z);
-}
-}  // namespace
 
 float PhysicsGeometry_OBB::calculateMass(float density) {
     const float s = m_shellThickness;
@@ -23,7 +15,7 @@ void PhysicsGeometry_OBB::calculateInertia(float mass, Matrix4* inertia) {
     const float x = 2.0f * (m_halfExtents.getX() + s), y = 2.0f * (m_halfExtents.getY() + s),
                 z = 2.0f * (m_halfExtents.getZ() + s);
     const float k = mass / 12.0f;
-    writeDiagonal(inertia, k * (y * y + z * z), k * (x * x + z * z), k * (x * x + y * y));
+    writeDiagonalInertia(inertia, k * (y * y + z * z), k * (x * x + z * z), k * (x * x + y * y));
 }
 
 float PhysicsGeometry_OBB::getMinDimension() {
@@ -69,25 +61,6 @@ void PhysicsGeometry_Plane::calculateAABB(const PhysicsGeometry* g, const Matrix
             box[0].setElem(i, t.getElem(i) - s);
         return;
     }
-}
-
-float PhysicsGeometry_Sphere::calculateMass(float density) {
-    const float r = m_radius + m_shellThickness;
-    return density * 4.1887903f * r * r * r;
-}
-
-void PhysicsGeometry_Sphere::calculateInertia(float mass, Matrix4* inertia) {
-    const float r = m_radius + m_shellThickness;
-    const float i = 0.4f * mass * r * r;
-    writeDiagonal(inertia, i, i, i);
-}
-
-void PhysicsGeometry_Sphere::calculateAABB(const PhysicsGeometry* g, const Matrix4* m, Vector4* box) {
-    const float r = static_cast<const PhysicsGeometry_Sphere*>(g)->m_radius + g->m_shellThickness;
-    const Vector4 t = m != nullptr ? m->getCol3() : Vector4(0.0f, 0.0f, 0.0f, 1.0f);
-    const Vector4 e(r, r, r, 0.0f);
-    box[0] = t - e;
-    box[1] = t + e;
 }
 
 }  // namespace Physics
