@@ -170,27 +170,88 @@ constexpr GJKSupportFunctions kEmptySupport = {nullptr, nullptr, nullptr, nullpt
 // Rows for shapes whose routines are not written yet stay null (bounds, ray
 // cast, point test) or dummy (contact shape, supports) until they are.
 CalculateAABBFn g_geomAABBFunctions[Geometry_Count] = {
-    PhysicsGeometry_OBB::calculateAABB,    PhysicsGeometry_Plane::calculateAABB, nullptr,
-    PhysicsGeometry_Sphere::calculateAABB, nullptr,                              nullptr,
-    nullptr,                               nullptr,                              nullptr,
-    nullptr,                               nullptr,                              nullptr,
+    PhysicsGeometry_OBB::calculateAABB,  // OBB
+    PhysicsGeometry_Plane::calculateAABB,  // Plane
+    nullptr,  // QuadTreeMesh
+    PhysicsGeometry_Sphere::calculateAABB,  // Sphere
+    nullptr,  // Capsule
+    nullptr,  // Cylinder
+    nullptr,  // Cone
+    nullptr,  // ConvexHull
+    nullptr,  // Heightfield
+    nullptr,  // Soup
+    nullptr,  // CQuadTreeMesh
+    nullptr,  // vCQuadTreeMesh
 };
-RayCastFn g_geomRayCastFunctions[Geometry_Count] = {};
-CollideWithPointFn g_geomPointCollideFunctions[Geometry_Count] = {};
+RayCastFn g_geomRayCastFunctions[Geometry_Count] = {
+    nullptr,  // OBB
+    nullptr,  // Plane
+    nullptr,  // QuadTreeMesh
+    nullptr,  // Sphere
+    nullptr,  // Capsule
+    nullptr,  // Cylinder
+    nullptr,  // Cone
+    nullptr,  // ConvexHull
+    nullptr,  // Heightfield
+    nullptr,  // Soup
+    nullptr,  // CQuadTreeMesh
+    nullptr,  // vCQuadTreeMesh
+};
+CollideWithPointFn g_geomPointCollideFunctions[Geometry_Count] = {
+    nullptr,  // OBB
+    nullptr,  // Plane
+    nullptr,  // QuadTreeMesh
+    nullptr,  // Sphere
+    nullptr,  // Capsule
+    nullptr,  // Cylinder
+    nullptr,  // Cone
+    nullptr,  // ConvexHull
+    nullptr,  // Heightfield
+    nullptr,  // Soup
+    nullptr,  // CQuadTreeMesh
+    nullptr,  // vCQuadTreeMesh
+};
 GenerateContactShapeFn s_contactShapeFunctions[Geometry_Count] = {
-    dummyGenerateContactShape, dummyGenerateContactShape, dummyGenerateContactShape, dummyGenerateContactShape,
-    dummyGenerateContactShape, dummyGenerateContactShape, dummyGenerateContactShape, dummyGenerateContactShape,
-    dummyGenerateContactShape, dummyGenerateContactShape, dummyGenerateContactShape, nullptr,
+    dummyGenerateContactShape,  // OBB
+    dummyGenerateContactShape,  // Plane
+    dummyGenerateContactShape,  // QuadTreeMesh
+    dummyGenerateContactShape,  // Sphere
+    dummyGenerateContactShape,  // Capsule
+    dummyGenerateContactShape,  // Cylinder
+    dummyGenerateContactShape,  // Cone
+    dummyGenerateContactShape,  // ConvexHull
+    dummyGenerateContactShape,  // Heightfield
+    dummyGenerateContactShape,  // Soup
+    dummyGenerateContactShape,  // CQuadTreeMesh
+    nullptr,  // vCQuadTreeMesh
 };
 ShellSupportFn g_transformShellSupportFunctions[Geometry_Count] = {
-    dummyGetGJKSupportShellTransform, dummyGetGJKSupportShellTransform, dummyGetGJKSupportShellTransform,
-    dummyGetGJKSupportShellTransform, dummyGetGJKSupportShellTransform, dummyGetGJKSupportShellTransform,
-    dummyGetGJKSupportShellTransform, dummyGetGJKSupportShellTransform, dummyGetGJKSupportShellTransform,
-    dummyGetGJKSupportShellTransform, dummyGetGJKSupportShellTransform, nullptr,
+    dummyGetGJKSupportShellTransform,  // OBB
+    dummyGetGJKSupportShellTransform,  // Plane
+    dummyGetGJKSupportShellTransform,  // QuadTreeMesh
+    dummyGetGJKSupportShellTransform,  // Sphere
+    dummyGetGJKSupportShellTransform,  // Capsule
+    dummyGetGJKSupportShellTransform,  // Cylinder
+    dummyGetGJKSupportShellTransform,  // Cone
+    dummyGetGJKSupportShellTransform,  // ConvexHull
+    dummyGetGJKSupportShellTransform,  // Heightfield
+    dummyGetGJKSupportShellTransform,  // Soup
+    dummyGetGJKSupportShellTransform,  // CQuadTreeMesh
+    nullptr,  // vCQuadTreeMesh
 };
 GJKSupportFunctions g_supportFunctions[Geometry_Count] = {
-    kDummySupport, kDummySupport, kDummySupport, kDummySupport, kDummySupport, kDummySupport,
-    kDummySupport, kDummySupport, kDummySupport, kDummySupport, kDummySupport, kEmptySupport,
+    kDummySupport,  // OBB
+    kDummySupport,  // Plane
+    kDummySupport,  // QuadTreeMesh
+    kDummySupport,  // Sphere
+    kDummySupport,  // Capsule
+    kDummySupport,  // Cylinder
+    kDummySupport,  // Cone
+    kDummySupport,  // ConvexHull
+    kDummySupport,  // Heightfield
+    kDummySupport,  // Soup
+    kDummySupport,  // CQuadTreeMesh
+    kEmptySupport,  // vCQuadTreeMesh
 };
 GJKSupportFunctions g_triDummyFunctions = kDummySupport;
 
