@@ -28,9 +28,9 @@ VoIAllocPool& pool() { return *VoMemorySystem::getSingleton(); }
 
 const unsigned long kStacks[] = {256, 2816, 4096, 65536};
 
-class Config : public Document {
+class ConfigDocument : public Document {
 public:
-    Config() : Document("hardware_settings_config", 4096) {}
+    ConfigDocument() : Document("hardware_settings_config", 4096) {}
 };
 
 VOerrno readText(Document& document, const char* text, std::size_t size, unsigned long stack) {
@@ -50,7 +50,7 @@ bool writeText(Document& document, std::string& text) {
 }
 
 void writeSeeds(const char* folder) {
-    Config config;
+    ConfigDocument config;
     config.init(&pool());
     NodeTrotter root(config.getRoot());
     root.setInt("version", 22);
@@ -87,14 +87,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const unsigned long stack = kStacks[data[0] & 3];
-    Config config;
+    ConfigDocument config;
     config.init(&pool());
     if (readText(config, reinterpret_cast<const char*>(data + 1), size - 1, stack) != VO_EOK) return 0;
     std::string first;
     if (!writeText(config, first)) return 0;
     // The written form nests no deeper than the read one, so the same stack
     // holds it.
-    Config again;
+    ConfigDocument again;
     again.init(&pool());
     if (readText(again, first.data(), first.size(), stack) != VO_EOK) abort();
     std::string second;
