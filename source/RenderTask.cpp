@@ -19,6 +19,8 @@
 #include "core/kernel/VoLog.h"
 #include "core/kernel/VoSingleton.h"
 #include "core/memory/VoMemoryMapDirectory.h"
+#include "core/memory/VoMemoryProfile.h"
+#include "core/parallel/VoThread.h"
 #include "core/parallel/VoMessageBroadcaster.h"
 #include "core/parallel/VoSignal.h"
 #include "locale/GameLocaleSystem.h"
@@ -130,6 +132,8 @@ bool RenderTask::initialise() {
         vorn::VoZNDXStorageJob::s_targetRenderInterface = renderInterface;
     }
 
+    // Allocations made on this thread from now on are the render side's.
+    vorn::VoMemoryProfile::it().setProfilerThread(vorn::VoThread::getCurrentThreadID());
     if (m_pool) {
         if (void* memory = m_pool->allocate(sizeof(voRacing::VehiclePFXData), alignof(voRacing::VehiclePFXData)))
             m_vehiclePfxData = new (memory)

@@ -15,7 +15,9 @@
 #include "Renderer.h"
 #include "ZNDX/Core/PRenderInterface.h"
 #include "UpdateTaskMessages.h"
+#include "core/memory/VoMemoryProfile.h"
 #include "core/parallel/VoSignal.h"
+#include "core/parallel/VoThread.h"
 #include "BroadcastMessages.h"
 #include "FERenderPlugin.h"
 #include "GroundCoverPlugin.h"
@@ -312,7 +314,18 @@ TEST(RenderTask, InitialiseWiresThePluginsItReaches) {
     TaskServices services;
     services.application.addHeap("ZNDX_SHADERPACK", 4096);
     std::unique_ptr<TZK4::RenderTask> task = services.makeRenderTask(services.render);
-    ASSERT_TRUE(task->initialise());
+    // Initialised on a thread of its own, that thread becomes the memory
+    // profile's.
+    vorn::VoMemoryProfile::it().setProfilerThread(0);
+    bool initialised = false;
+    std::uint32_t initialiser = 0;
+    std::thread([&] {
+        initialiser = vorn::VoThread::getCurrentThreadID();
+        initialised = task->initialise();
+    }).join();
+    ASSERT_TRUE(initialised);
+    EXPECT_NE(initialiser, vorn::VoThread::getCurrentThreadID());
+    EXPECT_EQ(vorn::VoMemoryProfile::it().getProfilerThread(), initialiser);
     EXPECT_EQ(game::GroundCoverPlugin::getInstance().getFlatteningInterface(), &task->getFlatteningSystem());
     EXPECT_EQ(voRacing::ShaderPackPlugin::getInstance().getPool(),
               services.application.getPoolByName("ZNDX_SHADERPACK"));
