@@ -134,6 +134,7 @@ void BenchmarkMode::init(int argc, const char* const* argv, bool exitWhenDone, b
     m_dataFolder = dataFolder;
     m_gameName = gameName;
     m_aborted = m_raceOver = m_profiling = m_finished = m_cycleCamera = false;
+    m_cyclePeriod = kDefaultCyclePeriod;
     m_raceStartBattery = m_raceEndBattery = m_benchmarkStartBattery = 0;
     m_avgBatteryUsedPerRace = 0.0f;
     m_loop = loop;
@@ -227,20 +228,27 @@ bool BenchmarkMode::readConfig(const char* text, std::uint64_t length) {
     const char* skipReplays = nullptr;
     const char* cycleCamera = nullptr;
     const char* infiniteLoop = nullptr;
+    const char* cyclePeriod = nullptr;
     char outputName[64] = "";
     char settingsName[64] = "";
     unsigned found = 0;
-    vorn::VoXmlAttributeMap<5> rootMap{};
+    vorn::VoXmlAttributeMap<6> rootMap{};
     rootMap.add(rootMap.kAttrStringPointer, "skipreplays", &skipReplays);
     rootMap.add(rootMap.kAttrStringCopy, "outputfilename", outputName, sizeof outputName);
     rootMap.add(rootMap.kAttrStringCopy, "hardwaresettings", settingsName, sizeof settingsName);
     rootMap.add(rootMap.kAttrStringPointer, "cycle_camera", &cycleCamera);
     rootMap.add(rootMap.kAttrStringPointer, "infinite_loop", &infiniteLoop);
+    rootMap.add(rootMap.kAttrStringPointer, "cycle_period", &cyclePeriod);
     rootMap.map(reader, &found);
     readFlag(skipReplays, m_skipReplays);
     if (found & 2u) m_outputFileName = outputName;
     if (found & 4u) m_hardwareSettingsFileName = settingsName;
     readFlag(cycleCamera, m_cycleCamera);
+    // Whole seconds; a period that is not a positive number would change
+    // the view every frame, so the one held stays.
+    int period = 0;
+    char rest = 0;
+    if (cyclePeriod && std::sscanf(cyclePeriod, "%d %c", &period, &rest) == 1 && period > 0) m_cyclePeriod = period;
     // Started from the front end, the rotation never loops.
     if (m_exitWhenDone) readFlag(infiniteLoop, m_loop);
     if (!root.isOpen) return true;

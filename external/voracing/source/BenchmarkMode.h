@@ -72,6 +72,9 @@ public:
     bool getExitWhenDone() const { return m_exitWhenDone; }
     bool getSkipReplays() const { return m_skipReplays; }
     bool getCycleCamera() const { return m_cycleCamera; }
+    // Seconds between the views a cycling camera shows.
+    static constexpr std::int32_t kDefaultCyclePeriod = 20;
+    std::int32_t getCyclePeriod() const { return m_cyclePeriod; }
     bool getLoop() const { return m_loop; }
     bool isFinished() const { return m_finished; }
     bool isProfiling() const { return m_profiling; }
@@ -137,6 +140,7 @@ private:
     bool m_skipReplays = true;
     bool m_demo = false;
     bool m_cycleCamera = false;
+    std::int32_t m_cyclePeriod = kDefaultCyclePeriod;
     bool m_loop = false;
     bool m_finished = false;
     Track m_tracks[kMaxTracks];

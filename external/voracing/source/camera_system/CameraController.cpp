@@ -159,7 +159,8 @@ void CameraController::updateViewManager(ViewManager* vm, unsigned int handle) {
     }
     bool pressed = m_changeViewEnabled && m_input.isActionPressed(map, InputActions::s_changeView);
     if (benchmark && !m_frontEndCameraInUse)
-        pressed = BenchmarkMode::g_singleton.getCycleCamera() && kBenchmarkCyclePeriod < m_timeSinceViewChange;
+        pressed = BenchmarkMode::g_singleton.getCycleCamera() &&
+                  static_cast<double>(BenchmarkMode::g_singleton.getCyclePeriod()) < m_timeSinceViewChange;
     if (pressed && !vm->isInTransition()) {
         nextCarView(vm, m_cockpitViewsOnly);
         m_timeSinceViewChange = 0.0;

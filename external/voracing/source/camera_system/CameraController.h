@@ -47,8 +47,6 @@ public:
         kLookSecondary = 8,
     };
     static constexpr unsigned long kQueueMemory = 2048;
-    // Until the benchmark configuration carries "cycle_period".
-    static constexpr double kBenchmarkCyclePeriod = 20.0;
 
     CameraController(vorn::VoIAllocPool& pool, Input2& input, vorn::VoUpdateManager& manager,
                      vorn::VoSliderMenuList* list, int index);

@@ -237,6 +237,24 @@ TEST_F(BenchmarkModeTest, TracksAndCarsAsConfigured) {
     EXPECT_FALSE(frontEnd.getLoop());
 }
 
+// "cycle_period" is whole seconds; anything else keeps the default.
+TEST_F(BenchmarkModeTest, TheCameraCyclePeriodIsAPositiveWholeNumberOfSeconds) {
+    const struct {
+        const char* attribute;  // null: not given
+        int period;
+    } cases[] = {{nullptr, 20}, {"5", 5}, {" 45 ", 45}, {"0", 20}, {"-3", 20}, {"2.5", 20}, {"7s", 20}, {"", 20}};
+    for (const auto& c : cases) {
+        WriteConfig("cycle.xml",
+                    std::string("{'cycle_camera': 'true'") +
+                        (c.attribute ? std::string(", 'cycle_period': '") + c.attribute + "'" : std::string()) + "}",
+                    "[({'name': 't', 'number_cars': '1'}, [{'name': 'x'}])]");
+        BenchmarkMode mode;
+        Init(mode, {"-benchmark", "cycle.xml"});
+        EXPECT_TRUE(mode.getCycleCamera());
+        EXPECT_EQ(mode.getCyclePeriod(), c.period) << (c.attribute ? c.attribute : "(none)");
+    }
+}
+
 TEST_F(BenchmarkModeTest, FrameRatesOverARotationAndTheirResultsFiles) {
     WriteConfig("bench.xml", "{'outputfilename': 'Run'}",
                 "[({'name': 't%d' % i, 'route': 'r', 'number_cars': '2'}, [{'name': 'car', 'livery': '01'},"
