@@ -31,6 +31,9 @@ public:
     float getPixelAspect() const { return m_pixelAspect; }
     // Of the cascaded shadow map; no shadow map yet.
     float getCascadeOuterRadius(int) const { return 0.0f; }
+    // Set by the rendering stage while a replay is shown.
+    void setInReplay(bool inReplay) { m_inReplay = inReplay; }
+    bool isInReplay() const { return m_inReplay; }
 
 private:
     ZNDX::PRenderInterface& m_renderInterface;
@@ -40,6 +43,7 @@ private:
     unsigned m_renderTargetWidth = 0;
     unsigned m_renderTargetHeight = 0;
     float m_pixelAspect = 1.0f;
+    bool m_inReplay = false;
 };
 
 }  // namespace TZK4

@@ -9,6 +9,7 @@
 #include "OrganismPlugin.h"
 #include "RenderTask.h"
 #include "Renderer.h"
+#include "ReplaySystem.h"
 #include "StreamingPlugin.h"
 #include "TZK4Lighting.h"
 #include "TrackManagerPlugin.h"
@@ -16,6 +17,7 @@
 #include "UpdateTaskFlags.h"
 #include "Vehicle.h"
 #include "VehicleSystem.h"
+#include "WeatherFxPlugin.h"
 #include "camera_system/CameraController.h"
 #include "camera_system/CameraTransition.h"
 #include "camera_system/View.h"
@@ -24,6 +26,7 @@
 #include "debug/DevInputSystem.h"
 #include "render/CameraPlugin.h"
 #include "render/VoRenderer.h"
+#include "voracing_damage_manager.h"
 
 using namespace Vectormath::Aos;
 
@@ -64,6 +67,16 @@ voRacing::VehicleSystem* Rendering::getVehicleSystem() const {
     return m_updateTask ? m_updateTask->getVehicleSystem() : nullptr;
 }
 
+voRacing::ReplaySystem* Rendering::getReplaySystem() const {
+    return m_updateTask ? m_updateTask->getReplaySystem() : nullptr;
+}
+
+bool Rendering::isReplayShown(const voRacing::ReplaySystem* replaySystem) {
+    if (!replaySystem) return false;
+    const int state = replaySystem->getState();
+    return state != voRacing::ReplaySystem::kStateLive && state != voRacing::ReplaySystem::kStateInitial;
+}
+
 game::UpdateTaskFlags* Rendering::getUpdateTaskFlags() const {
     // The stage runs while the update task is idle: the word is ours to
     // clear until the next update starts.
@@ -101,8 +114,14 @@ void Rendering::update(const double& dt) {
 }
 
 void Rendering::syncSlowMotion() {
-    // The replay system and the damage manager's full-update mode come with
-    // replays; until then there is no slow-motion playback to follow.
+    // Slow motion shows every step of the damage, so the damage manager
+    // updates in full for the next frames too.
+    const voRacing::ReplaySystem* replay = getReplaySystem();
+    if (!replay) return;
+    const int state = replay->getState();
+    if (state != kSlowForwardReplayState && state != kSlowBackwardReplayState) return;
+    if (voRacing::DamageManager* damage = voRacing::DamageManagerPlugin::getInstance().getDamageManager())
+        damage->setToFullUpdateForAtLeastThisManyFrames(2);
 }
 
 std::int32_t Rendering::nextCameraLink(std::int32_t link, int vehicles) {
@@ -280,9 +299,12 @@ void Rendering::postSingleThreadedWork(const double&) {
             ~(kPredictPodiumCamera | kFireworksPodHide | kFireworksPodShow | kFireworksDomHide | kFireworksDomShow));
     }
 
-    // Without replays (and their camera system) no frame is in replay.
-    const bool inReplay = false;
+    const bool inReplay = isReplayShown(getReplaySystem());
+    if (Renderer* renderer = m_renderTask ? m_renderTask->getRenderer() : nullptr) renderer->setInReplay(inReplay);
+    voRacing::WeatherFxPlugin::getInstance().setInReplay(inReplay);
     game::TrackManagerPlugin::getInstance().setInReplay(inReplay);
+    // The replay camera system keeps no current camera index and there is
+    // no replay director yet, so a replay frame brings no new shot.
     m_cameraCut = detectCameraCut(inReplay, -1, -1, false);
 
     // The crowd counts as seen in replay unless the camera rides a car.

@@ -12,6 +12,7 @@ class VoCamera;
 namespace voRacing {
 class CameraController;
 class Input2;
+class ReplaySystem;
 class VehicleSystem;
 class ViewManager;
 }  // namespace voRacing
@@ -49,6 +50,9 @@ public:
     static constexpr std::uint32_t kFireworksDomHide = 1u << 2;
     static constexpr std::uint32_t kFireworksDomShow = 1u << 3;
     static constexpr std::uint32_t kPredictPodiumCamera = 1u << 4;
+    // Replay states of slow-motion playback, forwards and backwards.
+    static constexpr int kSlowForwardReplayState = 5;
+    static constexpr int kSlowBackwardReplayState = 6;
 
     Rendering(Application* application, UpdateTask* updateTask, RenderTask* renderTask);
     ~Rendering() override;
@@ -79,6 +83,10 @@ public:
     // the up axis, the negated forward axis and the position.
     static Vectormath::Aos::Matrix4 streamingMatrix(const vorn::VoCamera& camera);
 
+    // A replay is shown: the replay system is in neither live play (0)
+    // nor its stopped state (7).
+    static bool isReplayShown(const voRacing::ReplaySystem* replaySystem);
+
     // Whether this frame starts a new shot (so last frame's projection must
     // not be used for motion); updates what the next frame compares with.
     bool detectCameraCut(bool inReplay, int replayCameraIndex, int directorShot, bool replayUsesVehicleViews);
@@ -100,6 +108,7 @@ protected:
     // The update side's objects the stage reads; null when absent.
     virtual voRacing::CameraController* getCameraController(int player) const;
     virtual voRacing::VehicleSystem* getVehicleSystem() const;
+    virtual voRacing::ReplaySystem* getReplaySystem() const;
     // The update task's flags word, whose one-shot request bits the stage
     // consumes; null without an update task.
     virtual game::UpdateTaskFlags* getUpdateTaskFlags() const;

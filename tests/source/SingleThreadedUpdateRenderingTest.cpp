@@ -13,10 +13,12 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "ApplicationMessages.h"
 #include "GroundCoverPlugin.h"
 #include "OrganismPlugin.h"
+#include "ReplaySystem.h"
 #include "SingleThreadedUpdateRendering.h"
 #include "StreamingPlugin.h"
 #include "TaskTestSupport.h"
@@ -24,12 +26,16 @@
 #include "TrackManagerPlugin.h"
 #include "UpdateTaskFlags.h"
 #include "VehicleSystem.h"
+#include "WeatherFxPlugin.h"
 #include "camera_system/CameraController.h"
+#include "camera_system/ReplayCameraSystem.h"
+#include "core/memory/VoMemoryHeap.h"
 #include "external/voracing/source/camera_system/ViewTestSupport.h"
 #include "physics_vehicle/Car.h"
 #include "render/CameraPlugin.h"
 #include "render/VoRenderer.h"
 #include "update/VoUpdateManager.h"
+#include "voracing_damage_manager.h"
 
 using TZK4::SingleThreadedUpdate::Rendering;
 using namespace Vectormath::Aos;
@@ -43,6 +49,7 @@ public:
     voRacing::CameraController* controllers[2] = {nullptr, nullptr};
     voRacing::VehicleSystem* vehicles = nullptr;
     game::UpdateTaskFlags* flags = nullptr;
+    voRacing::ReplaySystem* replay = nullptr;
     bool raceReady = true;
 
 protected:
@@ -51,6 +58,7 @@ protected:
     }
     voRacing::VehicleSystem* getVehicleSystem() const override { return vehicles; }
     game::UpdateTaskFlags* getUpdateTaskFlags() const override { return flags; }
+    voRacing::ReplaySystem* getReplaySystem() const override { return replay; }
     bool isRaceReady() const override { return raceReady; }
 };
 
@@ -362,6 +370,39 @@ TEST_F(RenderingStage, RaceFramesHandTheControllersCameraToTheRenderSide) {
     frame(2);
     EXPECT_NE(cameras.getMainSceneCamera(0).m_position.getZ(), player.controller.getCurrentCamera().m_position.getZ());
     EXPECT_EQ(renderTask->getCurrentCamera()->m_position.getZ(), player.controller.getCurrentCamera().m_position.getZ());
+}
+
+// The replay system's state decides whether the render side shows a
+// replay; slow motion keeps the damage manager on full updates.
+TEST_F(RenderingStage, TheReplayStateReachesTheRenderSide) {
+    std::vector<unsigned char> memory(256 * 1024);
+    vorn::VoMemoryHeap heap(memory.data(), memory.size(), vorn::VoMemoryHeap::VoHeapInitialiser("replay", 32));
+    voRacing::ReplayCameraSystem replayCameras;
+    voRacing::ReplaySystem replay(heap, 1024u, "replay", nullptr, replayCameras, "no such broadcaster", 4096ull,
+                                  true, 4096ull, heap, heap);
+    stage->replay = &replay;
+    voRacing::DamageManager damage;
+    voRacing::DamageManagerPlugin::getInstance().setDamageManager(&damage);
+    const struct {
+        int state;
+        bool shown;
+        int fullUpdateFrames;
+    } cases[] = {{7, false, 0}, {0, false, 0}, {1, true, 0}, {5, true, 2}, {6, true, 2}, {3, true, 2}};
+    for (const auto& c : cases) {
+        replay.setState(c.state);
+        frame(c.shown ? 8 : 2);
+        EXPECT_EQ(game::TrackManagerPlugin::getInstance().isInReplay(), c.shown) << c.state;
+        EXPECT_EQ(voRacing::WeatherFxPlugin::getInstance().isInReplay(), c.shown) << c.state;
+        // A camera riding the car shows the crowd live unless a replay is on.
+        EXPECT_EQ(game::OrganismPlugin::getInstance().isInReplay(), c.shown) << c.state;
+        EXPECT_EQ(damage.getFullUpdateFrames(), c.fullUpdateFrames) << c.state;
+        // No replay camera index yet: a replay frame is no new shot.
+        EXPECT_FALSE(stage->wasCameraCut()) << c.state;
+    }
+    voRacing::DamageManagerPlugin::getInstance().setDamageManager(nullptr);
+    stage->replay = nullptr;
+    frame(2);
+    EXPECT_FALSE(voRacing::WeatherFxPlugin::getInstance().isInReplay());
 }
 
 TEST_F(RenderingStage, OneShotRequestsAreConsumedAndOtherBitsKept) {

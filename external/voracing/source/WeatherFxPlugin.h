@@ -23,9 +23,13 @@ public:
         return m_materialHandle;
     }
     int getMaterialHandle() const { return m_materialHandle; }
+    // Replays keep their own weather state; set each frame by the game.
+    void setInReplay(bool inReplay) { m_inReplay = inReplay; }
+    bool isInReplay() const { return m_inReplay; }
 
 private:
     int m_materialHandle = -1;
+    bool m_inReplay = false;
 };
 
 }  // namespace voRacing

@@ -16,6 +16,15 @@ public:
         (void)secondBudget;
         (void)flag;
     }
+    // Full updates for at least the next `frames` frames; a smaller request
+    // does not shorten a longer one.
+    void setToFullUpdateForAtLeastThisManyFrames(int frames) {
+        if (frames > m_fullUpdateFrames) m_fullUpdateFrames = frames;
+    }
+    int getFullUpdateFrames() const { return m_fullUpdateFrames; }
+
+private:
+    int m_fullUpdateFrames = 0;
 };
 
 // The render plugin that owns the damage manager; the render side waits on
