@@ -121,8 +121,12 @@ void CMessageQueue::ProcessPendingSends() {
             mSends.pop_front();
             mPendingSends.fetch_sub(1, std::memory_order_relaxed);
         }
-        SendMessageCallbackAW(item.window, item.message, item.wParam, item.lParam, item.callback, item.data,
-                              item.wide, item.force);
+        // Refused (the window died or lost its procedure meanwhile): nothing
+        // called the callback, so its sender would wait for ever.
+        if (!SendMessageCallbackAW(item.window, item.message, item.wParam, item.lParam, item.callback, item.data,
+                                   item.wide, item.force) &&
+            item.callback)
+            item.callback(item.window, item.message, item.data, 0);
     }
 }
 

@@ -102,7 +102,11 @@ BOOL SendMessageCallbackAW(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     if (target->IsBeingDestroyed() && !force) return 0;
     auto* procedure = reinterpret_cast<WNDPROC>(target->GetValue(GWLP_WNDPROC));
     if (!procedure) return 0;
-    if (!dispatch_is_main_thread() && GetCurrentThreadId() == target->GetWindowThreadID()) {
+    // On the window's own thread the procedure runs at once. The main thread
+    // shares its id with WinMain's thread, whose windows it never runs; but
+    // while no WinMain runs, a window of that id was made on the main thread,
+    // and queued there its sends would wait for a reader that never comes.
+    if (GetCurrentThreadId() == target->GetWindowThreadID() && (!dispatch_is_main_thread() || !IsVrashInWinMain())) {
         const LRESULT result = wide ? CallWindowProcW(procedure, window, message, wParam, lParam)
                                     : CallWindowProcA(procedure, window, message, wParam, lParam);
         if (callback) callback(window, message, data, result);
@@ -416,9 +420,16 @@ LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wPa
 
 // ---- Default handling ------------------------------------------------------------------
 
+// Until device contexts and window timers exist, the painting messages
+// (WM_PAINT, WM_ERASEBKGND, the control colours, STM_SETIMAGE) draw nothing
+// and WM_TIMER runs no timer; their results are those of the table.
 LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     CHRef<CHWindow> window(CHWindow::RetainWindow(handle));
     switch (message) {
+        case WM_SETREDRAW:
+            // No painting reads the redraw switch yet; turning it on repaints.
+            if (window && wParam) RedrawWindow(handle, nullptr, nullptr, 131);
+            return 0;
         case WM_ACTIVATE:
             if (window && window->IsRoot()) {
                 const bool active = (wParam & 0xFFFF) != 0;

@@ -1,0 +1,104 @@
+// Synchronous sends at the edges of a window's life: every send is answered,
+// whatever happens to its target before the owner reads its queue.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Application/COskelApplication.h"
+#include "Tovrash/WinBase.h"
+#include "Tovrash/WinUser.h"
+#include "User Interface/CMessageQueue.h"
+
+using namespace Tovrash;
+
+namespace {
+
+LRESULT CALLBACK AnswerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_USER) return 42;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class MessageSendEdgesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OffMain([] {
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = &AnswerProc;
+            wc.lpszClassName = u"SendEdgesClass";
+            RegisterClassExW(&wc);
+        });
+    }
+    void TearDown() override {
+        OffMain([] { UnregisterClassW(u"SendEdgesClass", nullptr); });
+    }
+    // Window work runs off the main thread while the main thread keeps its loop going.
+    static void OffMain(const std::function<void()>& work) {
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            work();
+            done = true;
+        });
+        while (!done.load()) COskelApplication::RunEventLoopUntilTimeout(0.002);
+        worker.join();
+    }
+    // Runs the main loop until `done` or the deadline; true when done.
+    static bool LoopUntil(const std::atomic<bool>& done, std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done.load() && std::chrono::steady_clock::now() < end) COskelApplication::RunEventLoopUntilTimeout(0.002);
+        return done.load();
+    }
+};
+
+// A send waiting in the owner's queue when the owner destroys the window
+// comes back 0 instead of leaving the sender waiting for an answer that no
+// procedure will give.
+TEST_F(MessageSendEdgesTest, SendPendingWhenTheWindowDiesIsAnsweredZero) {
+    // Static: a sender left waiting outlives the test.
+    static std::atomic<HWND> window{nullptr};
+    static std::atomic<bool> senderDone{false};
+    static std::atomic<LRESULT> answer{-1};
+    std::atomic<bool> ownerDone{false}, stop{false};
+    std::thread owner([&] {
+        window = CreateWindowExW(0, u"SendEdgesClass", nullptr, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        CMessageQueue* queue = CEventManager::OwnQueue();
+        while (!queue->HasPendingSends()) std::this_thread::yield();
+        DestroyWindow(window.load());
+        MSG msg;
+        while (!stop.load()) {
+            PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+            Sleep(1);
+        }
+        ownerDone = true;
+    });
+    while (!window.load()) COskelApplication::RunEventLoopUntilTimeout(0.002);
+    std::thread sender([] {
+        answer = SendMessageW(window.load(), WM_USER, 0, 0);
+        senderDone = true;
+    });
+    const bool answered = LoopUntil(senderDone, std::chrono::seconds(10));
+    stop = true;
+    LoopUntil(ownerDone, std::chrono::seconds(10));
+    owner.join();
+    if (!answered) {
+        sender.detach();  // still waiting: nothing will ever answer it
+        FAIL() << "the sender was never answered";
+    }
+    sender.join();
+    EXPECT_EQ(answer.load(), 0);
+}
+
+// A window made on the main thread belongs to it: its creation's sends and
+// the main thread's own sends reach the procedure there instead of waiting in
+// a queue nobody reads.
+TEST_F(MessageSendEdgesTest, WindowMadeOnTheMainThreadAnswersItsOwnSends) {
+    HWND window = CreateWindowExW(0, u"SendEdgesClass", nullptr, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(SendMessageW(window, WM_USER, 0, 0), 42);
+    EXPECT_TRUE(DestroyWindow(window));
+}
+
+}  // namespace
