@@ -71,10 +71,16 @@ public:
     Vector4 m_previousPosition{0.0f, 0.0f, 0.0f, 1.0f};
     Vector4* m_position;
     Matrix4 m_comMatrix = Matrix4::identity();
+    Vector4 m_linearVelocity{0.0f};
+    Vector4 m_angularVelocity{0.0f};
     float m_mass = 0.0f;
     float m_inverseMass = 0.0f;
     bool m_collideWithStaticGeometry = true;
     bool m_phantom = false;
+    // Contacts with reduced-impulse geometry turn this body less.
+    bool m_scaleInertiaOnMarkedGeometry = false;
+    // Friction on steep contacts may only push the body down.
+    bool m_noWallClimb = false;
     PhysicsPersistentConstraint* m_firstConstraintAsA = nullptr;
     PhysicsPersistentConstraint* m_firstConstraintAsB = nullptr;
     class PhysicsWorld* m_world;
@@ -96,6 +102,7 @@ public:
     PhysicsGeometry* m_firstGeometry = nullptr;
     PhysicsFixedObject* m_nextFixedObject = nullptr;
     Matrix4 m_worldMatrix = Matrix4::identity();
+    bool m_phantom = false;
 };
 
 class PhysicsWorld {
