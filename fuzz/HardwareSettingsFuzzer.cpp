@@ -92,11 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (readText(config, reinterpret_cast<const char*>(data + 1), size - 1, stack) != VO_EOK) return 0;
     std::string first;
     if (!writeText(config, first)) return 0;
-    // The written form nests no deeper than the read one, so the same stack
-    // holds it.
+    // The written form nests no deeper than the read one, but the reader
+    // keeps a tag's raw text, and the writer escapes a quote as six bytes:
+    // six times the stack holds whatever the first read held.
     ConfigDocument again;
     again.init(&pool());
-    if (readText(again, first.data(), first.size(), stack) != VO_EOK) abort();
+    if (readText(again, first.data(), first.size(), 6 * stack) != VO_EOK) abort();
     std::string second;
     if (!writeText(again, second) || second != first) abort();
     return 0;
