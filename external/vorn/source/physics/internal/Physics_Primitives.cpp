@@ -466,6 +466,30 @@ std::uint8_t clipPolygonAgainstCircle(const Vector4* polygon, Vector4* out, std:
     return written;
 }
 
+void convertCircleShapeIntoPolygonShape(GeometryContactShape* shape, const Vector4& direction) {
+    const Vector4 n = shape->normal;
+    const float along = dot3(direction, n);
+    Vector4 k = shape->axis;
+    if (!shape->hasFace && std::fabs(along) <= 0.9999f) {
+        Vector4 inPlane = direction - n * along;
+        inPlane.setW(0.0f);
+        // A zero direction has no in-plane part: keep the axis.
+        if (dot3(inPlane, inPlane) > 1e-12f) k = normalize(inPlane);
+    }
+    const Vectormath::Aos::Matrix3 turn =
+        Vectormath::Aos::Matrix3::rotation(2.0943952f, Vectormath::Aos::Vector3(n.getX(), n.getY(), n.getZ()));
+    const Vectormath::Aos::Vector3 first(shape->radius * k.getX(), shape->radius * k.getY(), shape->radius * k.getZ());
+    const Vectormath::Aos::Vector3 second = turn * first;
+    const Vectormath::Aos::Vector3 third = turn * second;
+    const Vector4 c = shape->points[0];
+    shape->points[0] = c + Vector4(first, 0.0f);
+    shape->points[1] = c + Vector4(second, 0.0f);
+    shape->points[2] = c + Vector4(third, 0.0f);
+    shape->count = 3;
+    shape->radius = 0.0f;
+    shape->type = ContactShape_Polygon;
+}
+
 }  // namespace PhysicsCollisionFunctions
 
 }  // namespace Physics

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "physics/internal/Physics_ContactShape.h"
 #include "physics/internal/Physics_Geometry.h"
 
 namespace Physics {
@@ -67,6 +68,11 @@ float getClosestPointOnTriangleToPoint(const Vector4& point, Vector4& out, const
 // order. out must hold three points per polygon vertex.
 std::uint8_t clipPolygonAgainstCircle(const Vector4* polygon, Vector4* out, std::uint8_t count, const Vector4& centre,
                                       const Vector4& axisU, const Vector4& axisV, float radius);
+
+// Replaces a disc by its inscribed equilateral triangle, the first corner
+// towards direction within the disc's plane (along the disc's axis when it
+// lies flat or direction is along its normal).
+void convertCircleShapeIntoPolygonShape(GeometryContactShape* shape, const Vector4& direction);
 
 }  // namespace PhysicsCollisionFunctions
 

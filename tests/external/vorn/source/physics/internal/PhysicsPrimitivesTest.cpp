@@ -363,3 +363,46 @@ TEST(CircleClipTests, InsideOutsideAndCrossingSquares) {
     EXPECT_NEAR(out[1].getX(), std::sqrt(0.44f), 1e-6f);
     EXPECT_EQ(clipPolygonAgainstCircle(sq, out, 0, kOrigin, u, v, 1.0f), 0);
 }
+
+TEST(CircleClipTests, CircleBecomesInscribedTriangle) {
+    struct Row {
+        const char* name;
+        bool hasFace;
+        Vector4 direction;
+        Vector4 firstCorner;  // unit, from the centre
+    } rows[] = {
+        {"lying flat: along the axis", true, D(0.6f, 0.8f, 0), D(1, 0, 0)},
+        {"direction along the normal: along the axis", false, D(0, -1, 0), D(1, 0, 0)},
+        {"oblique: towards the direction in the plane", false, D(0, 0.6f, -0.8f), D(0, 0, -1)},
+        {"zero direction: along the axis", false, D(0, 0, 0), D(1, 0, 0)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GeometryContactShape disc;
+        disc.type = ContactShape_Circle;
+        disc.normal = D(0, 1, 0);
+        disc.axis = D(1, 0, 0);
+        disc.points[0] = P(1, 2, 3);
+        disc.count = 1;
+        disc.radius = 0.5f;
+        disc.margin = 0.05f;
+        disc.hasFace = row.hasFace;
+        convertCircleShapeIntoPolygonShape(&disc, row.direction);
+        EXPECT_EQ(disc.type, ContactShape_Polygon);
+        EXPECT_EQ(disc.count, 3);
+        EXPECT_EQ(disc.radius, 0.0f);
+        EXPECT_EQ(disc.margin, 0.05f);
+        EXPECT_EQ(disc.hasFace, row.hasFace);
+        const Vector4 first = disc.points[0] - P(1, 2, 3);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(first.getElem(i), 0.5f * row.firstCorner.getElem(i), 1e-5f);
+        // Corners 120 degrees apart, right-handed about the normal, in the plane.
+        for (int i = 0; i < 3; ++i) {
+            const Vector4 a = disc.points[i] - P(1, 2, 3), b = disc.points[(i + 1) % 3] - P(1, 2, 3);
+            EXPECT_NEAR(a.getY(), 0.0f, 1e-6f);
+            EXPECT_NEAR(std::sqrt(a.getX() * a.getX() + a.getZ() * a.getZ()), 0.5f, 1e-5f);
+            EXPECT_NEAR(a.getX() * b.getX() + a.getZ() * b.getZ(), -0.125f, 1e-5f);
+            // (a x b) . normal > 0
+            EXPECT_GT(a.getZ() * b.getX() - a.getX() * b.getZ(), 0.0f);
+        }
+    }
+}
