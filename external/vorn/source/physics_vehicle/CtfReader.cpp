@@ -1,0 +1,146 @@
+#include "physics_vehicle/CtfReader.h"
+
+#include <cstring>
+#include <new>
+
+namespace vorn {
+namespace vehiclePhysics {
+
+namespace {
+
+std::int32_t loadInt32(const char* at) {
+    std::uint32_t bits = 0;
+    for (int i = 3; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(at[i]);
+    return static_cast<std::int32_t>(bits);
+}
+
+float loadFloat(const char* at) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(loadInt32(at));
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+bool sameKey(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a);
+        unsigned char y = static_cast<unsigned char>(*b);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}
+
+}  // namespace
+
+CtfReader::CtfReader(char* data, int length)
+    : m_requestCount(0), m_requestNames(nullptr), m_requestValues(nullptr), m_requestOffsets(nullptr) {
+    init(data, length);
+}
+
+void CtfReader::init(char* data, int length) {
+    m_data = data;
+    m_length = length;
+    m_version = 0;
+    if (data != nullptr && length >= kFirstEntryOffset) m_version = loadInt32(data + 4);
+    rewind();
+}
+
+void CtfReader::rewind() {
+    m_cursor = kFirstEntryOffset;
+    m_failure = nullptr;
+    m_failureOffset = 0;
+    if (m_data == nullptr || m_length < kFirstEntryOffset)
+        fail("the image is shorter than its 8-byte header");
+    else if (m_version < 0 || m_version > kNewestVersion)
+        fail("the version is outside 0 to 46");
+}
+
+void CtfReader::setRequests(int count, const char** names, float* values, int* offsets) {
+    m_requestCount = count > 0 && names != nullptr ? count : 0;
+    m_requestNames = m_requestCount ? names : nullptr;
+    m_requestValues = m_requestCount ? values : nullptr;
+    m_requestOffsets = m_requestCount ? offsets : nullptr;
+}
+
+void CtfReader::fail(const char* reason) {
+    if (m_failure != nullptr) return;
+    m_failure = reason;
+    m_failureOffset = m_cursor;
+}
+
+bool CtfReader::take(std::int32_t size, const char* what) {
+    if (m_failure != nullptr) return false;
+    if (size > m_length - m_cursor) {
+        fail(what);
+        return false;
+    }
+    return true;
+}
+
+float CtfReader::readFloat(const char* key, int firstVersion, float defaultValue) {
+    if (m_version < firstVersion || !take(4, "the image ends inside a float entry")) return defaultValue;
+    const float value = loadFloat(m_data + m_cursor);
+    if (key != nullptr)
+        for (std::int32_t i = 0; i < m_requestCount; ++i) {
+            const char* name = m_requestNames[i];
+            if (name == nullptr || !sameKey(key, name)) continue;
+            if (m_requestValues) m_requestValues[i] = value;
+            if (m_requestOffsets) m_requestOffsets[i] = m_cursor;
+        }
+    m_cursor += 4;
+    return value;
+}
+
+std::int32_t CtfReader::readInt(int firstVersion, std::int32_t defaultValue) {
+    if (m_version < firstVersion || !take(4, "the image ends inside an integer entry")) return defaultValue;
+    const std::int32_t value = loadInt32(m_data + m_cursor);
+    m_cursor += 4;
+    return value;
+}
+
+const char* CtfReader::readString(int firstVersion) {
+    if (m_version < firstVersion || m_failure != nullptr) return nullptr;
+    const void* end = std::memchr(m_data + m_cursor, 0, static_cast<std::size_t>(m_length - m_cursor));
+    if (end == nullptr) {
+        fail("a text runs to the end of the image without its terminating zero");
+        return nullptr;
+    }
+    const char* text = m_data + m_cursor;
+    m_cursor += static_cast<std::int32_t>(static_cast<const char*>(end) - text) + 1;
+    return text;
+}
+
+void CtfReader::skip(int firstVersion) {
+    if (m_version < firstVersion || !take(4, "the image ends inside a skipped entry")) return;
+    m_cursor += 4;
+}
+
+std::unique_ptr<CtfGraph> CtfReader::read_graph(int firstVersion) {
+    if (m_version < firstVersion || !take(8, "the image ends inside a graph's header")) return nullptr;
+    const std::int32_t count = loadInt32(m_data + m_cursor);
+    if (count < 0) {
+        fail("a graph's point count is negative");
+        return nullptr;
+    }
+    // The points must lie in the image before anything is allocated for them.
+    if (count > (m_length - m_cursor - 8) / 4) {
+        fail("a graph's points run past the end of the image");
+        return nullptr;
+    }
+    std::unique_ptr<CtfGraph> graph(new (std::nothrow) CtfGraph);
+    if (graph) graph->points.reset(new (std::nothrow) float[count > 0 ? count : 1]);
+    if (!graph || !graph->points) {
+        fail("no memory for a graph's points");
+        return nullptr;
+    }
+    m_cursor += 4;
+    graph->count = count;
+    graph->scalar = readFloat("", 0, 0.0f);
+    for (std::int32_t i = 0; i < count; ++i) graph->points[i] = readFloat("", 0, 0.0f);
+    return graph;
+}
+
+}  // namespace vehiclePhysics
+}  // namespace vorn
