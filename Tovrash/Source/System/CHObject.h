@@ -94,8 +94,11 @@ public:
     // missing, so that two creators of one name get one object. Recursive.
     static std::recursive_mutex& GetNameLock();
 
-private:
+protected:
+    // A reference unless the last one has already gone.
     bool TryRetain();
+
+private:
     void Unpublish();
 
     std::atomic<std::int32_t> mRefCount{1};

@@ -47,8 +47,8 @@ public:
     explicit CHWindowClass(const WNDCLASSEXW* windowClass);
     ~CHWindowClass() override;
 
-    // The first class registered under `name` (case ignored), with one
-    // reference taken; null when none.
+    // The first class still registered under `name` (case ignored), with
+    // one reference taken; null when none.
     static CHWindowClass* RetainClass(const CWinResourceID& name);
 
     ATOM GetAtom() const { return mAtom; }

@@ -114,10 +114,10 @@ CHWindowClass::~CHWindowClass() {
 CHWindowClass* CHWindowClass::RetainClass(const CWinResourceID& name) {
     std::lock_guard lock(gClassLock);
     for (CHWindowClass* windowClass : ClassList()) {
-        if (windowClass->mClassName == name) {
-            windowClass->Retain();
+        // A class whose last reference is going waits here to leave the
+        // list: it must not be handed out again, nor one unregistered.
+        if (windowClass->mClassName == name && windowClass->mRegistered.load() && windowClass->TryRetain())
             return windowClass;
-        }
     }
     return nullptr;
 }

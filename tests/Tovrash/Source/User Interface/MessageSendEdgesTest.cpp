@@ -10,6 +10,7 @@
 #include "Application/COskelApplication.h"
 #include "Tovrash/WinBase.h"
 #include "Tovrash/WinUser.h"
+#include "User Interface/CHWindow.h"
 #include "User Interface/CMessageQueue.h"
 
 using namespace Tovrash;
@@ -102,3 +103,30 @@ TEST_F(MessageSendEdgesTest, WindowMadeOnTheMainThreadAnswersItsOwnSends) {
 }
 
 }  // namespace
+
+// A class looked up by name while another thread unregisters it is either
+// found alive (with a reference that keeps it) or not found: never handed
+// out while its last reference is going.
+TEST(WindowClassLifetimeTest, LookUpRacingUnregisterNeverRevivesADyingClass) {
+    std::atomic<bool> stop{false};
+    std::thread finder([&] {
+        CWinResourceID name;
+        name.SetID(u"RacingClass", kCFStringEncodingUnicode);
+        while (!stop.load()) {
+            if (CHWindowClass* found = CHWindowClass::RetainClass(name)) {
+                EXPECT_NE(found->GetAtom(), 0);
+                found->Release();
+            }
+        }
+    });
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &AnswerProc;
+    wc.lpszClassName = u"RacingClass";
+    for (int round = 0; round < 20000; ++round) {
+        ASSERT_NE(RegisterClassExW(&wc), 0);
+        UnregisterClassW(u"RacingClass", nullptr);
+    }
+    stop = true;
+    finder.join();
+}
