@@ -408,7 +408,7 @@ void Application::startUp() {
     appLog("Creating input system...\n");
     {
         vorn::VoIAllocPool* inputPool = applicationDirectory.getPoolByName("INPUT_SYSTEM");
-        m_input = createIn<voRacing::Input2>(inputPool, *inputPool, false);
+        m_input = inputPool ? createIn<voRacing::Input2>(inputPool, *inputPool, false) : nullptr;
         if (!m_input) {
             appLog("ASSERT: Failed to create voRacing::Input2\n");
             appFail();

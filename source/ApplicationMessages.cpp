@@ -137,7 +137,8 @@ vorn::VoDispatchAction Application::deregisterRaceUpdateables(vorn::VoMessage&) 
     postTo(kUpdateQueueName, UpdateMessage::DeregisterRaceUpdateables());
     postTo(kRenderQueueName, RenderMessage::DeregisterRaceUpdateables());
     m_singleThreadedUpdateManager->setUpdateFlags1(1);
-    // waits for game::FE::StateWaitForDeregisterRace::m_applicationReadySignal
+    // The front end's wait-for-deregister state, whose ready signal is raised
+    // here, is not built: nothing waits for the teardown yet.
     return vorn::dispatchContinue;
 }
 

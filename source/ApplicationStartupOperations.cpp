@@ -176,6 +176,12 @@ vorn::VoMemoryMapDirectory* newMemoryDirectory(vorn::VoIAllocPool& system, vorn:
     return new (memory) vorn::VoMemoryMapDirectory(system, manager, virtualAllocator, tracker, false, fileName);
 }
 
+const char* missingApplicationPool(vorn::VoMemoryMapDirectory& application) {
+    for (const char* name : {"APP", "APP_TEMPORARY"})
+        if (!application.getPoolByName(name)) return name;
+    return nullptr;
+}
+
 vorn::VOerrno parseStorageMemoryMap(vorn::VoMemoryMapDirectory& directory, const char* text, std::size_t length) {
     constexpr std::size_t c_heapSize = 0x100000;
     void* block = vorn::voAllocAligned(c_heapSize, 1);
@@ -459,6 +465,12 @@ bool Application::initialiseMemPoolsFromXML() {
         if (!directory) return false;
         m_memoryDirectories[i] = directory;
         if (!storage || directory->readXML(m_memDirectoryXMLName[i], *storage) != vorn::VO_EOK) return false;
+    }
+    // A map that reads but lacks a pool the start-up builds on is as broken
+    // as one that does not read.
+    if (const char* missing = startup::missingApplicationPool(*m_memoryDirectories[kApplication])) {
+        appLog("Memory map \"%s\" has no pool \"%s\"\n", m_memDirectoryXMLName[kApplication], missing);
+        return false;
     }
     return true;
 }

@@ -53,6 +53,9 @@ const char* findLogForMeUsername(const vorn::VoCommandlineArgs& args);
 vorn::VoMemoryMapDirectory* newMemoryDirectory(vorn::VoIAllocPool& system, vorn::VoVirtualMemoryManager* manager,
                                                vorn::VoIAllocPool* virtualAllocator, vorn::VoIAllocTracker* tracker,
                                                const char* fileName);
+// The first pool that start-up takes from the application directory without
+// asking ("APP", "APP_TEMPORARY") and the directory lacks, or null.
+const char* missingApplicationPool(vorn::VoMemoryMapDirectory& application);
 // Parses the built-in storage map into the directory: VO_EDOOFUS when it
 // cannot be opened, else the directory's parse result.
 vorn::VOerrno parseStorageMemoryMap(vorn::VoMemoryMapDirectory& directory, const char* text, std::size_t length);

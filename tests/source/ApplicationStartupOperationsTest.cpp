@@ -282,6 +282,36 @@ TEST(StartupStorageMap, BuildsTheFourteenPools) {
     vorn::VoXmlTreeFactory::clearCreators();
 }
 
+// An application map that reads but lacks a pool the start-up builds on
+// without asking is refused (it would reach the pool through a null pointer).
+TEST(StartupApplicationMap, APoolTheStartBuildsOnMustBeThere) {
+    vorn::VoXmlTreeFactory::clearCreators();
+    vorn::VoXmlTreeFactory::registerCreator(&vorn::VoXmlTreeFactoryCreators::createVoXmlTree);
+    vorn::VoIAllocPool& system = *vorn::VoMemorySystem::getSingleton();
+    const struct {
+        const char* pools;
+        const char* missing;
+    } cases[] = {
+        {"<memorypool name='APP' type='HEAP' size='64kb'/><memorypool name='APP_TEMPORARY' type='HEAP' size='64kb'/>",
+         nullptr},
+        {"<memorypool name='APP_TEMPORARY' type='HEAP' size='64kb'/>", "APP"},
+        {"<memorypool name='APP' type='HEAP' size='64kb'/><memorypool name='APP_TEMP' type='HEAP' size='64kb'/>",
+         "APP_TEMPORARY"},
+        {"", "APP"},
+    };
+    for (const auto& c : cases) {
+        vorn::VoMemoryMapDirectory* directory =
+            startup::newMemoryDirectory(system, nullptr, nullptr, nullptr, "applicationMemoryMap64.xml");
+        ASSERT_NE(directory, nullptr);
+        const std::string map = std::string("<memorymap name='APPLICATION'>") + c.pools + "</memorymap>";
+        ASSERT_EQ(directory->parseDocument(map.data(), map.size()), vorn::VO_EOK) << map;
+        const char* missing = startup::missingApplicationPool(*directory);
+        EXPECT_STREQ(missing ? missing : "(none)", c.missing ? c.missing : "(none)") << map;
+        ReleasePools(directory);
+    }
+    vorn::VoXmlTreeFactory::clearCreators();
+}
+
 // An application directory with the two pools the worker map needs, and a
 // storage manager serving the data folder (with files in memory on top).
 class StartupWorkers : public testing::Test {
