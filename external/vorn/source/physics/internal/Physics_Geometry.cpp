@@ -165,6 +165,9 @@ namespace {
 constexpr GJKSupportFunctions kDummySupport = {dummyGJKSupportNoShellBasic, dummyGJKSupportNoShellTransform,
                                                dummyGetGJKBestGuess1, dummyGetGJKBestGuess2};
 constexpr GJKSupportFunctions kEmptySupport = {nullptr, nullptr, nullptr, nullptr};
+constexpr GJKSupportFunctions kBoxSupport = {
+    PhysicsGeometry_OBB::getBasicNoShellGJKSupport, PhysicsGeometry_OBB::getTransformNoShellGJKSupport,
+    PhysicsGeometry_OBB::getGJKBestGuess1, PhysicsGeometry_OBB::getGJKBestGuess2};
 }  // namespace
 
 // Rows for shapes whose routines are not written yet stay null (bounds, ray
@@ -184,8 +187,8 @@ CalculateAABBFn g_geomAABBFunctions[Geometry_Count] = {
     nullptr,  // vCQuadTreeMesh
 };
 RayCastFn g_geomRayCastFunctions[Geometry_Count] = {
-    nullptr,  // OBB
-    nullptr,  // Plane
+    PhysicsGeometry_OBB::rayCast,  // OBB
+    PhysicsGeometry_Plane::rayCast,  // Plane
     nullptr,  // QuadTreeMesh
     nullptr,  // Sphere
     nullptr,  // Capsule
@@ -198,8 +201,8 @@ RayCastFn g_geomRayCastFunctions[Geometry_Count] = {
     nullptr,  // vCQuadTreeMesh
 };
 CollideWithPointFn g_geomPointCollideFunctions[Geometry_Count] = {
-    nullptr,  // OBB
-    nullptr,  // Plane
+    PhysicsGeometry_OBB::collideWithPoint,  // OBB
+    PhysicsGeometry_Plane::collideWithPoint,  // Plane
     nullptr,  // QuadTreeMesh
     nullptr,  // Sphere
     nullptr,  // Capsule
@@ -212,8 +215,8 @@ CollideWithPointFn g_geomPointCollideFunctions[Geometry_Count] = {
     nullptr,  // vCQuadTreeMesh
 };
 GenerateContactShapeFn s_contactShapeFunctions[Geometry_Count] = {
-    dummyGenerateContactShape,  // OBB
-    dummyGenerateContactShape,  // Plane
+    PhysicsGeometry_OBB::generateContactShape,  // OBB
+    PhysicsGeometry_Plane::generateContactShape,  // Plane
     dummyGenerateContactShape,  // QuadTreeMesh
     dummyGenerateContactShape,  // Sphere
     dummyGenerateContactShape,  // Capsule
@@ -226,7 +229,7 @@ GenerateContactShapeFn s_contactShapeFunctions[Geometry_Count] = {
     nullptr,  // vCQuadTreeMesh
 };
 ShellSupportFn g_transformShellSupportFunctions[Geometry_Count] = {
-    dummyGetGJKSupportShellTransform,  // OBB
+    PhysicsGeometry_OBB::getTransformShellGJKSupport,  // OBB
     dummyGetGJKSupportShellTransform,  // Plane
     dummyGetGJKSupportShellTransform,  // QuadTreeMesh
     dummyGetGJKSupportShellTransform,  // Sphere
@@ -240,7 +243,7 @@ ShellSupportFn g_transformShellSupportFunctions[Geometry_Count] = {
     nullptr,  // vCQuadTreeMesh
 };
 GJKSupportFunctions g_supportFunctions[Geometry_Count] = {
-    kDummySupport,  // OBB
+    kBoxSupport,  // OBB
     kDummySupport,  // Plane
     kDummySupport,  // QuadTreeMesh
     kDummySupport,  // Sphere
