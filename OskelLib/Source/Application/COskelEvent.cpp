@@ -224,7 +224,10 @@ COskelEventSource::~COskelEventSource() {
     {
         std::lock_guard lock(mLock);
         // A running dispatch must stop touching this source.
-        if (mDestroyed) *mDestroyed = true;
+        if (mDispatch) {
+            std::lock_guard state(mDispatch->lock);
+            mDispatch->destroyed = true;
+        }
     }
     RemoveEventHandlers();
 }
@@ -246,7 +249,10 @@ void COskelEventSource::RemoveEventHandler(COskelEventHandler* handler) {
     {
         std::lock_guard lock(mLock);
         mHandlers.erase(std::remove(mHandlers.begin(), mHandlers.end(), handler), mHandlers.end());
-        if (mRemovedDuringDispatch) mRemovedDuringDispatch->push_back(handler);
+        if (mDispatch) {
+            std::lock_guard state(mDispatch->lock);
+            mDispatch->removed.push_back(handler);
+        }
         empty = mHandlers.empty();
     }
     if (handler) handler->RemovedFromSource(this);
@@ -271,25 +277,19 @@ std::size_t COskelEventSource::GetHandlerCount() const {
 }
 
 std::int32_t COskelEventSource::DispatchEvent(COskelEvent& event) {
-    bool destroyed = false;
-    std::vector<COskelEventHandler*> removed;
     std::vector<COskelEventHandler*> snapshot;
+    std::shared_ptr<DispatchState> state;
     {
         std::lock_guard lock(mLock);
         snapshot = mHandlers;
-        if (mDispatchDepth == 0) {
-            mDestroyed = &destroyed;
-            mRemovedDuringDispatch = &removed;
-        }
+        if (mDispatchDepth == 0) mDispatch = std::make_shared<DispatchState>();
         ++mDispatchDepth;
+        state = mDispatch;
     }
-    bool* destroyedFlag = nullptr;
-    std::vector<COskelEventHandler*>* removedList = nullptr;
-    {
-        std::lock_guard lock(mLock);
-        destroyedFlag = mDestroyed;
-        removedList = mRemovedDuringDispatch;
-    }
+    const auto destroyed = [&state] {
+        std::lock_guard lock(state->lock);
+        return state->destroyed;
+    };
 
     std::int32_t result = kEventNotHandledErr;
     auto filter = CurrentFilter();
@@ -298,23 +298,20 @@ std::int32_t COskelEventSource::DispatchEvent(COskelEvent& event) {
         for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
             bool skip = false;
             {
-                std::lock_guard lock(mLock);
-                skip = !*destroyedFlag && std::find(removedList->begin(), removedList->end(), *it) != removedList->end();
+                std::lock_guard lock(state->lock);
+                skip = std::find(state->removed.begin(), state->removed.end(), *it) != state->removed.end();
             }
             if (!skip) {
                 result = (*it)->ProcessEvent(event);
                 if (result != kEventNotHandledErr) break;
             }
-            if (*destroyedFlag) break;
+            if (destroyed()) break;
         }
     }
-    // The source may be gone: only the outermost dispatch's locals are safe.
-    if (*destroyedFlag) return result;
+    // The source may be gone: only the shared state is safe then.
+    if (destroyed()) return result;
     std::lock_guard lock(mLock);
-    if (--mDispatchDepth == 0) {
-        mDestroyed = nullptr;
-        mRemovedDuringDispatch = nullptr;
-    }
+    if (--mDispatchDepth == 0) mDispatch.reset();
     return result;
 }
 

@@ -280,11 +280,18 @@ public:
     virtual void UnregisterSource() {}
 
 private:
+    // What the running dispatches share: set up by the outermost one and
+    // held by each, so one that outlives another (on another thread) still
+    // reads live memory, even after the source has gone.
+    struct DispatchState {
+        std::mutex lock;
+        bool destroyed = false;
+        std::vector<COskelEventHandler*> removed;
+    };
     mutable std::recursive_mutex mLock;
     std::vector<COskelEventHandler*> mHandlers;
     std::int64_t mDispatchDepth = 0;
-    bool* mDestroyed = nullptr;
-    std::vector<COskelEventHandler*>* mRemovedDuringDispatch = nullptr;
+    std::shared_ptr<DispatchState> mDispatch;  // while a dispatch runs
 };
 
 // A retained platform event reference, sent to a target on the main thread.

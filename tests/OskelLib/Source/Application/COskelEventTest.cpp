@@ -2,8 +2,11 @@
 
 #include <time.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Application/COskelEvent.h"
@@ -232,6 +235,52 @@ TEST(COskelEventSourceTest, SourceDestroyedByItsHandlerEndsTheDispatch) {
     EXPECT_EQ(log, (std::vector<std::string>{"newer.DoEvent"}));
     EXPECT_TRUE(older.GetSources().empty());  // the source let go of both
     EXPECT_TRUE(newer.GetSources().empty());
+}
+
+// Two threads dispatch on one source at once and the first one finishes
+// while the second still walks its handlers: the second must not read
+// bookkeeping that lived in the first one's frame.
+TEST(COskelEventSourceTest, OverlappingDispatchesOnTwoThreadsOutliveEachOther) {
+    std::vector<std::string> log;  // only the spares write it, one thread at a time
+    COskelEventSource source;
+    Recorder spare1(&log, "spare1"), spare2(&log, "spare2");
+    struct Gate : COskelEventHandler {
+        std::function<void()> during;
+        std::int32_t DoEvent(COskelEvent&) override {
+            during();
+            return kEventNotHandledErr;
+        }
+    } gate;
+    source.AddEventHandler(&spare1);
+    source.AddEventHandler(&spare2);
+    source.AddEventHandler(&gate);
+    std::atomic<bool> firstIn{false}, secondIn{false}, firstDone{false};
+    const std::thread::id firstThread = std::this_thread::get_id();
+    gate.during = [&] {
+        if (std::this_thread::get_id() == firstThread) {
+            source.RemoveEventHandler(&spare1);  // the first dispatch's removals hold memory
+            firstIn = true;
+            while (!secondIn.load()) std::this_thread::yield();
+        } else {
+            secondIn = true;
+            while (!firstDone.load()) std::this_thread::yield();
+        }
+    };
+    std::thread second([&] {
+        while (!firstIn.load()) std::this_thread::yield();
+        COskelEvent event(kEventClassApplication, kEventAppDidHide);
+        EXPECT_EQ(source.DispatchEvent(event), kEventNotHandledErr);
+    });
+    COskelEvent event(kEventClassApplication, kEventAppDidHide);
+    EXPECT_EQ(source.DispatchEvent(event), kEventNotHandledErr);
+    firstDone = true;
+    second.join();
+    EXPECT_EQ(log, (std::vector<std::string>{"spare2.DoEvent", "spare2.DoEvent"}));
+    // Both ended: a later dispatch starts afresh and asks the handlers left.
+    log.clear();
+    gate.during = [] {};
+    EXPECT_EQ(source.DispatchEvent(event), kEventNotHandledErr);
+    EXPECT_EQ(log, (std::vector<std::string>{"spare2.DoEvent"}));
 }
 
 TEST(COskelEventSourceTest, HandlerDestroyedFirstLeavesItsSources) {
