@@ -111,13 +111,16 @@ unsigned long long parseUnsigned(const char* text) {
 }
 
 // Each remote file is looked at until the list stops shrinking under us; a
-// file that cannot be deleted is passed over.
+// file that cannot be deleted is passed over, and so is one whose delete
+// answers success but leaves the list as long as it was (else the wipe
+// would ask for that file for ever).
 void wipeCloudSaves() {
     ISteamRemoteStorage* storage = SteamRemoteStorage();
     if (!storage || storage->GetFileCount() < 1) return;
     for (int j = 0; j < storage->GetFileCount();) {
+        const int count = storage->GetFileCount();
         const char* name = storage->GetFileNameAndSize(j, nullptr);
-        if (name && storage->FileDelete(name)) continue;
+        if (name && storage->FileDelete(name) && storage->GetFileCount() < count) continue;
         ++j;
     }
     appLogChannel("ARG", "Wiped all steam cloud saves");

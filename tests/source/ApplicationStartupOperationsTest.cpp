@@ -83,6 +83,11 @@ struct FakeRemoteStorage : IStubRemoteStorage {
     bool FileDelete(const char* file) override {
         deleteCalls.push_back(file);
         if (std::string(file) == stuck) return false;
+        if (keepsDeleted) {
+            // A wipe that never ends: stop it so the test can fail.
+            if (deleteCalls.size() > 100) files.clear();
+            return true;
+        }
         for (auto it = files.begin(); it != files.end(); ++it)
             if (*it == file) {
                 files.erase(it);
@@ -97,6 +102,7 @@ struct FakeRemoteStorage : IStubRemoteStorage {
     std::vector<std::string> files;
     std::vector<std::string> deleteCalls;
     std::string stuck;
+    bool keepsDeleted = false;  // deletes answer success and leave the file listed
 };
 
 struct FakeApps : ISteamApps {
@@ -171,6 +177,18 @@ TEST_F(StartupCommandLine, WipeCloudSaves) {
     EXPECT_EQ(linker.storage.files, std::vector<std::string>{"stuck.sav"});
     EXPECT_EQ(linker.storage.deleteCalls, (std::vector<std::string>{"a.sav", "stuck.sav", "b.sav", "c.sav"}));
     EXPECT_EQ(log.lines, std::vector<std::string>{"[ARG] Wiped all steam cloud saves"});
+
+    // A service that answers success but keeps listing the file: each file
+    // is asked for once and the wipe ends.
+    log.lines.clear();
+    linker.storage.deleteCalls.clear();
+    linker.storage.stuck.clear();
+    linker.storage.files = {"a.sav", "b.sav"};
+    linker.storage.keepsDeleted = true;
+    startup::processCommandLine(Args({"-wipe_cloud_saves"}), safeMode, lobby);
+    EXPECT_EQ(linker.storage.deleteCalls, (std::vector<std::string>{"a.sav", "b.sav"}));
+    EXPECT_EQ(log.lines, std::vector<std::string>{"[ARG] Wiped all steam cloud saves"});
+    linker.storage.keepsDeleted = false;
 
     // No files, or no remote storage: nothing is done or said.
     log.lines.clear();
