@@ -7,6 +7,7 @@
 #include "Application/COskelApplication.h"
 #include "Threads/CHSyncObject.h"
 #include "Time/TovrashClock.h"
+#include "User Interface/COskelMenu.h"
 #include "Tovrash/WinBase.h"
 #include "Tovrash/WinTime.h"
 #include "User Interface/CHWindow.h"
@@ -270,12 +271,16 @@ void CEventManager::SetNextEventID(std::uint32_t next) {
 }
 
 std::int32_t CEventManager::DoEventCommandUpdateStatus(COskelEvent& event) {
-    return event.GetCommandID() == kIgnoreActivateCommand ? 0 : kEventNotHandledErr;
+    if (event.GetCommandID() != kIgnoreActivateCommand) return kEventNotHandledErr;
+    if (COskelMenuItem* item = event.GetCommandMenuItem()) item->SetEnabled(true);
+    return 0;
 }
 
 std::int32_t CEventManager::DoEventCommandProcess(COskelEvent& event) {
     if (event.GetCommandID() != kIgnoreActivateCommand) return kEventNotHandledErr;
-    sIgnoreActivateMsgs = !sIgnoreActivateMsgs.load();
+    const bool ignore = !sIgnoreActivateMsgs.load();
+    sIgnoreActivateMsgs = ignore;
+    if (COskelMenuItem* item = event.GetCommandMenuItem()) item->SetChecked(ignore);
     return 0;
 }
 

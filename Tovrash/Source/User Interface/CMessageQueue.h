@@ -207,8 +207,8 @@ public:
 
     std::uint32_t SaveEvent(const COskelEvent& event);
     COskelEvent FindEvent(std::uint32_t id) const;
-    // Forgets saved events whose time is 8 s or more in the past; runs at
-    // most every 8 s from the saves and look-ups themselves.
+    // Forgets saved events whose time is 8 s or more in the past. No timer
+    // thread: a save runs it when 8 s have passed since the last one.
     void FlushEvents();
     void FlushEventsOlderThan(double upTime);
 

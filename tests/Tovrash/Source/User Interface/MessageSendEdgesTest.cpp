@@ -1,10 +1,12 @@
-// Synchronous sends at the edges of a window's life: every send is answered,
-// whatever happens to its target before the owner reads its queue.
+// Window messaging at its edges: every synchronous send is answered,
+// whatever happens to its target before the owner reads its queue; class
+// look-ups race unregistration; the event manager's own menu command.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "Application/COskelApplication.h"
@@ -12,6 +14,7 @@
 #include "Tovrash/WinUser.h"
 #include "User Interface/CHWindow.h"
 #include "User Interface/CMessageQueue.h"
+#include "User Interface/COskelMenu.h"
 
 using namespace Tovrash;
 
@@ -130,3 +133,33 @@ TEST(WindowClassLifetimeTest, LookUpRacingUnregisterNeverRevivesADyingClass) {
     stop = true;
     finder.join();
 }
+
+namespace {
+
+// The event manager's one menu command: enabled when asked, and each choice
+// flips the activation switch and shows it as the item's check mark.
+TEST(EventManagerMenuTest, IgnoreActivateCommandEnablesAndChecksItsItem) {
+    COskelMenuItem item(NString("Ignore activation"), 2101, 0, 0);
+    item.SetEnabled(false);
+    CEventManager& manager = CEventManager::Get();
+    COskelEvent status(kEventClassCommand, kEventCommandUpdateStatus);
+    status.SetCommandID(2101);
+    status.SetCommandMenuItem(&item);
+    EXPECT_EQ(manager.ProcessEvent(status), 0);
+    EXPECT_TRUE(item.IsEnabled());
+
+    const bool before = CEventManager::IgnoresActivateMessages();
+    COskelEvent choose(kEventClassCommand, kEventCommandProcess);
+    choose.SetCommandID(2101);
+    choose.SetCommandMenuItem(&item);
+    for (bool expected : {!before, before}) {
+        EXPECT_EQ(manager.ProcessEvent(choose), 0);
+        EXPECT_EQ(CEventManager::IgnoresActivateMessages(), expected);
+        EXPECT_EQ(item.IsChecked(), expected);
+    }
+    choose.SetCommandID(2102);
+    EXPECT_EQ(manager.ProcessEvent(choose), kEventNotHandledErr);
+    EXPECT_EQ(CEventManager::IgnoresActivateMessages(), before);
+}
+
+}  // namespace
