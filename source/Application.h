@@ -1,7 +1,9 @@
 #pragma once
 // The game's application object: built once on the "WinMain" thread by the
 // entry function, it creates every engine and game service in a fixed order,
-// then turns frames in run() until the exit stage ends the process.
+// then turns frames in run() until the exit stage ends the process. Every
+// member runs on that thread; other threads reach it only by posting to its
+// queue "application_object".
 
 #include <cstdint>
 

@@ -5,7 +5,9 @@
 // manager, the mounts "/ramdisc/", "/data/" and "/data/network/", the
 // scene-graph storage interface, the data-set monitor and the per-user
 // cache folders. The application drives it through a fixed sequence; the
-// objects it creates live until the process ends.
+// objects it creates live until the process ends. Set up on the
+// application's thread; the file stream calls the preview delegates on its
+// streaming thread.
 
 #include <cstdint>
 

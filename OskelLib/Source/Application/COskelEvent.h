@@ -1,4 +1,10 @@
 #pragma once
+// The porting layer's event value, the handlers that want events and the
+// sources that offer them (newest handler first, after one process-wide
+// filter). Events are made and dispatched on the main thread; copies travel
+// to other threads in message queues. A source may be dispatched on from
+// several threads at once, and destroyed by one of its own handlers.
+
 #include <cstdint>
 #include <functional>
 #include <map>

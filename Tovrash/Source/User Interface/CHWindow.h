@@ -1,7 +1,8 @@
 #pragma once
 // The emulated window behind every HWND, its class and procedure records,
 // and the process-wide window manager (root windows, capture, focus and the
-// point/pixel conversions).
+// point/pixel conversions). Any thread may call a window; its procedure
+// runs only on the thread that made it, and native work on the main thread.
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,8 @@
 // Per-thread message queues: posted messages in order (with a way to jump
 // the line) and pending cross-thread sends, which the owner delivers first.
 // The event manager finds or creates each thread's queue and keeps the
-// porting-layer events messages were made from.
+// porting-layer events messages were made from. Any thread posts or sends
+// to any queue; only the owning thread reads its queue and delivers its sends.
 
 #include <atomic>
 #include <chrono>

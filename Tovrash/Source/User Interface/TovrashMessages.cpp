@@ -331,7 +331,7 @@ BOOL TranslateMessage(const MSG* message) {
     tagMSG charMessage = *message;
     charMessage.message = WM_CHAR;
     charMessage.wParam = produced == 1 ? character : 0;
-    charMessage.flags &= ~1u;
+    charMessage.flags &= ~1u;  // queued again, not a handed-out copy: the next read marks it
     CMessageQueue* queue = nullptr;
     if (CEventManager::GetQueue(queue, 0)) queue->AddMessage(true, charMessage);
     return result;
@@ -364,6 +364,8 @@ LRESULT CallProcedure(bool callerWide, WNDPROC procedure, HWND window, UINT mess
     if (!CWindowProcedure::IsRecord(reinterpret_cast<const void*>(procedure)))
         return procedure(window, message, wParam, lParam);
     const auto* record = reinterpret_cast<const CWindowProcedure*>(procedure);
+    // WM_INPUT with a null lParam would take the next raw-input record; with
+    // no raw-input queue yet it passes through like every other message.
     const bool procedureWide = record->IsUnicode();
     if (callerWide == procedureWide) return record->Execute(window, message, wParam, lParam);
 
