@@ -21,20 +21,6 @@ using vorn::vehiclePhysics::CarTuningSpec;
 using vorn::vehiclePhysics::CarType;
 using vorn::vehiclePhysics::CtfReader;
 
-struct Member {
-    const char* name;
-    std::size_t offset;
-    char type;
-    int count;
-};
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const Member kMembers[] = {
-#include "CarTypeMembers.inc"
-};
-#pragma GCC diagnostic pop
-
 const int kVersions[] = {0, 6, 7, 8, 9, 16, 36, 46};
 
 std::unique_ptr<CarType> Build(std::vector<char>& image, bool* ok = nullptr) {
@@ -43,43 +29,6 @@ std::unique_ptr<CarType> Build(std::vector<char>& image, bool* ok = nullptr) {
     const bool built = car->buildFromCTFreader(reader);
     if (ok) *ok = built;
     return car;
-}
-
-bool Near(float got, float want) {
-    if (std::isnan(got) || std::isnan(want)) return std::isnan(got) && std::isnan(want);
-    if (got == want) return true;
-    return std::fabs(got - want) <= 1e-6f * std::fmax(std::fabs(got), std::fabs(want));
-}
-
-// Every member the model gives, and every member there is, compared.
-void ExpectModel(const CarType& car, const Car& written, const std::string& what) {
-    const auto* base = reinterpret_cast<const unsigned char*>(&car);
-    for (const Member& m : kMembers) {
-        for (int i = 0; i < m.count; ++i) {
-            const std::string name = m.count == 1 ? m.name : std::string(m.name) + "[" + std::to_string(i) + "]";
-            const auto found = written.model.find(name);
-            if (found == written.model.end()) {
-                ADD_FAILURE() << what << ": the model has no " << name;
-                continue;
-            }
-            const std::string& value = found->second.second;
-            switch (m.type) {
-                case 'F': {
-                    float got;
-                    std::memcpy(&got, base + m.offset + 4 * i, 4);
-                    EXPECT_PRED2(Near, got, FromBits(value)) << what << ": " << name;
-                    break;
-                }
-                case 'B': EXPECT_EQ(std::stoi(value), static_cast<int>(*(base + m.offset + i))) << what << ": " << name; break;
-                default: {
-                    std::int32_t got;
-                    std::memcpy(&got, base + m.offset + 4 * i, 4);
-                    EXPECT_EQ(static_cast<std::uint32_t>(std::stoll(value)), static_cast<std::uint32_t>(got))
-                        << what << ": " << name;
-                }
-            }
-        }
-    }
 }
 
 // Every key of the table, whether or not the version holds it.

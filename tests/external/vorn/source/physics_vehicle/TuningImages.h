@@ -16,8 +16,14 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+
 #include "TestSupport/Tools.h"
 #include "core/kernel/VoLog.h"
+#include "physics_vehicle/CarType.h"
 
 namespace tuningtest {
 
@@ -135,5 +141,59 @@ public:
 private:
     vorn::VoILog* m_previous;
 };
+
+using vorn::vehiclePhysics::CarType;
+
+struct Member {
+    const char* name;
+    std::size_t offset;
+    char type;
+    int count;
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+inline const Member kMembers[] = {
+#include "CarTypeMembers.inc"
+};
+#pragma GCC diagnostic pop
+
+
+inline bool Near(float got, float want) {
+    if (std::isnan(got) || std::isnan(want)) return std::isnan(got) && std::isnan(want);
+    if (got == want) return true;
+    return std::fabs(got - want) <= 1e-6f * std::fmax(std::fabs(got), std::fabs(want));
+}
+
+// Every member the model gives, and every member there is, compared.
+inline void ExpectModel(const CarType& car, const Car& written, const std::string& what) {
+    const auto* base = reinterpret_cast<const unsigned char*>(&car);
+    for (const Member& m : kMembers) {
+        for (int i = 0; i < m.count; ++i) {
+            const std::string name = m.count == 1 ? m.name : std::string(m.name) + "[" + std::to_string(i) + "]";
+            const auto found = written.model.find(name);
+            if (found == written.model.end()) {
+                ADD_FAILURE() << what << ": the model has no " << name;
+                continue;
+            }
+            const std::string& value = found->second.second;
+            switch (m.type) {
+                case 'F': {
+                    float got;
+                    std::memcpy(&got, base + m.offset + 4 * i, 4);
+                    EXPECT_PRED2(Near, got, FromBits(value)) << what << ": " << name;
+                    break;
+                }
+                case 'B': EXPECT_EQ(std::stoi(value), static_cast<int>(*(base + m.offset + i))) << what << ": " << name; break;
+                default: {
+                    std::int32_t got;
+                    std::memcpy(&got, base + m.offset + 4 * i, 4);
+                    EXPECT_EQ(static_cast<std::uint32_t>(std::stoll(value)), static_cast<std::uint32_t>(got))
+                        << what << ": " << name;
+                }
+            }
+        }
+    }
+}
 
 }  // namespace tuningtest

@@ -543,6 +543,19 @@ def bits(x):
     return "%08x" % struct.unpack("<I", struct.pack("<f", f32(x)))[0]
 
 
+def write_model(f, model):
+    for k in sorted(model):
+        v = model[k]
+        if isinstance(v, (np.floating, float)):
+            f.write("%s\tF\t%s\n" % (k, bits(v)))
+        elif k.startswith(("untunable_setting_set", "setting_id_set_b")):
+            f.write("%s\tU\t%d\n" % (k, v))
+        elif k in ("drive_layout", "engine_layout", "int_before_low_speed_for_steering_rate"):
+            f.write("%s\tI\t%d\n" % (k, v))
+        else:
+            f.write("%s\tB\t%d\n" % (k, v))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--version", type=int, required=True)
@@ -561,17 +574,7 @@ def main():
             f.write("%s\t%s\t%d\t%s\n" % (name, kind, offset, value))
     model = Model(entries, a.version, values).build()
     with open(a.out + ".model", "w") as f:
-        for k in sorted(model):
-            v = model[k]
-            if isinstance(v, (np.floating, float)):
-                f.write("%s\tF\t%s\n" % (k, bits(v)))
-            elif k.startswith(("untunable_setting_set", "setting_id_set_b")):
-                f.write("%s\tU\t%d\n" % (k, v))
-            elif k in ("drive_layout", "engine_layout", "int_before_low_speed_for_steering_rate"):
-                f.write("%s\tI\t%d\n" % (k, v))
-            else:
-                f.write("%s\tB\t%d\n" % (k, v))
-
+        write_model(f, model)
 
 if __name__ == "__main__":
     main()
