@@ -1,6 +1,7 @@
 // Hook procedures by type. A lock guards the lists; procedures run outside
 // it, since one may itself call CallNextHookEx or post.
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -32,6 +33,8 @@ private:
 struct HookList {
     std::mutex lock;
     std::vector<CHHook*> hooks[kHookTypes];
+    // Each list's length, read without the lock: every post asks.
+    std::atomic<std::size_t> counts[kHookTypes] = {};
 };
 
 HookList& Hooks() {
@@ -77,6 +80,7 @@ HHOOK SetWindowsHookExA(int type, HOOKPROC procedure, HINSTANCE, DWORD thread) {
     {
         std::lock_guard<std::mutex> held(list.lock);
         list.hooks[type].push_back(hook);
+        list.counts[type].store(list.hooks[type].size(), std::memory_order_release);
     }
     return static_cast<HHOOK>(static_cast<void*>(hook->GetHandle()));
 }
@@ -98,6 +102,7 @@ BOOL UnhookWindowsHookEx(HHOOK handle) {
                 ++it;
             }
         }
+        list.counts[hook->GetHookType()].store(hooks.size(), std::memory_order_release);
     }
     // The installation's reference goes once; a second unhook finds nothing.
     if (!listed) return 0;
@@ -119,9 +124,7 @@ LRESULT VrashInvokeHook(int type, int code, WPARAM wParam, LPARAM lParam) {
 
 bool VrashIsHookActive(int type) {
     if (type < 0 || type >= kHookTypes) return false;
-    HookList& list = Hooks();
-    std::lock_guard<std::mutex> held(list.lock);
-    return !list.hooks[type].empty();
+    return Hooks().counts[type].load(std::memory_order_acquire) != 0;
 }
 
 }  // namespace Tovrash

@@ -14,6 +14,7 @@
 #include "Threads/MainThread.h"
 #include "Tovrash/WinBase.h"
 #include "Tovrash/WinError.h"
+#include "Tovrash/WinHooks.h"
 #include "User Interface/CHWindow.h"
 #include "User Interface/CMessageQueue.h"
 #include "User Interface/CMouseUtilities.h"
@@ -191,8 +192,6 @@ CMessageQueue* WindowQueue(HWND window) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
-    // No keyboard, mouse or message hooks are installed (timers and hooks
-    // are not built), so nothing drops the message here.
     if (target.thread == 0) return nullptr;
     CMessageQueue* queue = nullptr;
     if (!CEventManager::GetQueue(queue, target.thread)) return nullptr;
@@ -200,6 +199,57 @@ CMessageQueue* WindowQueue(HWND window) {
     tLastTarget.queue = queue;
     tLastTarget.windowsEnded = windowsEnded;
     return queue;
+}
+
+// The low-level keyboard and extended mouse hook records, as the Win32 API
+// lays them out.
+struct KeyboardHookRecord {
+    DWORD virtualKey;
+    DWORD scanCode;
+    DWORD flags;
+    DWORD time;
+    ULONG_PTR extraInformation;
+};
+struct MouseHookRecord {
+    POINT point;
+    HWND window;
+    UINT hitTest;
+    ULONG_PTR extraInformation;
+    DWORD mouseData;
+};
+
+// Offers a post to one window to the keyboard, mouse and message hooks; true
+// when the hook that ran answered non-null, which drops the message.
+bool HookDrops(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const COskelEvent& event) {
+    if ((message == WM_KEYDOWN || message == WM_KEYUP) && VrashIsHookActive(WH_KEYBOARD)) {
+        const auto bits = static_cast<std::uint64_t>(lParam);
+        KeyboardHookRecord record{};
+        record.virtualKey = static_cast<DWORD>(wParam);
+        record.scanCode = static_cast<DWORD>((bits >> 16) & 0xFF) + ((bits & (1u << 24)) ? 256 : 0);
+        record.flags = ((bits & (1u << 24)) ? 1 : 0) | ((bits & (1u << 29)) ? 32 : 0) | ((bits & (1u << 30)) ? 64 : 0) |
+                       (message == WM_KEYUP ? 128 : 0);
+        record.extraInformation = reinterpret_cast<ULONG_PTR>(window);
+        if (VrashInvokeHook(WH_KEYBOARD, HC_ACTION, wParam, reinterpret_cast<LPARAM>(&record))) return true;
+    }
+    if (message >= WM_MOUSEMOVE && message <= 525 && VrashIsHookActive(WH_MOUSE)) {
+        MouseHookRecord record{};
+        record.point = POINT{static_cast<std::int16_t>(lParam & 0xFFFF), static_cast<std::int16_t>((lParam >> 16) & 0xFFFF)};
+        ClientToScreen(window, &record.point);
+        record.window = window;
+        record.hitTest = 1;
+        record.extraInformation = reinterpret_cast<ULONG_PTR>(&event);
+        record.mouseData = static_cast<DWORD>(wParam);
+        if (VrashInvokeHook(WH_MOUSE, HC_ACTION, message, reinterpret_cast<LPARAM>(&record))) return true;
+    }
+    if (VrashIsHookActive(WH_GETMESSAGE)) {
+        MSG record{};
+        record.hwnd = window;
+        record.message = message;
+        record.wParam = wParam;
+        record.lParam = lParam;
+        if (VrashInvokeHook(WH_GETMESSAGE, HC_ACTION, 0, reinterpret_cast<LPARAM>(&record))) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -214,6 +264,7 @@ BOOL PostVrashMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, c
             if (!PostMessageA(each->GetHWND(), message, wParam, lParam)) return 0;
         return 1;
     }
+    if (HookDrops(window, message, wParam, lParam, event)) return 0;
     CMessageQueue* queue = WindowQueue(window);
     if (!queue) return 0;
     queue->AddMessage(false, window, message, wParam, lParam, event, flags);
@@ -227,6 +278,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // A plain post to one window goes straight to its queue.
     if (!window || IsBroadcast(window)) return PostVrashMessage(window, message, wParam, lParam, NoEvent(), 0);
+    if (HookDrops(window, message, wParam, lParam, NoEvent())) return 0;
     CMessageQueue* queue = WindowQueue(window);
     if (!queue) return 0;
     queue->Post(window, message, wParam, lParam);

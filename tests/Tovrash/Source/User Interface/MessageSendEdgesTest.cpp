@@ -8,9 +8,11 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "Application/COskelApplication.h"
 #include "Tovrash/WinBase.h"
+#include "Tovrash/WinHooks.h"
 #include "Tovrash/WinUser.h"
 #include "User Interface/CHWindow.h"
 #include "User Interface/CMessageQueue.h"
@@ -160,6 +162,88 @@ TEST(EventManagerMenuTest, IgnoreActivateCommandEnablesAndChecksItsItem) {
     choose.SetCommandID(2102);
     EXPECT_EQ(manager.ProcessEvent(choose), kEventNotHandledErr);
     EXPECT_EQ(CEventManager::IgnoresActivateMessages(), before);
+}
+
+}  // namespace
+
+namespace {
+
+struct SeenKey {
+    DWORD virtualKey, scanCode, flags, time;
+    ULONG_PTR extra;
+};
+struct SeenMouse {
+    POINT point;
+    HWND window;
+    UINT hitTest;
+    ULONG_PTR extra;
+    DWORD mouseData;
+};
+SeenKey gSeenKey;
+SeenMouse gSeenMouse;
+
+LRESULT CALLBACK KeyHook(int, WPARAM wParam, LPARAM lParam) {
+    gSeenKey = *reinterpret_cast<const SeenKey*>(lParam);
+    return wParam == 'Q';
+}
+LRESULT CALLBACK MouseHook(int, WPARAM wParam, LPARAM lParam) {
+    gSeenMouse = *reinterpret_cast<const SeenMouse*>(lParam);
+    return wParam == WM_LBUTTONDOWN;
+}
+LRESULT CALLBACK MessageHook(int, WPARAM, LPARAM lParam) {
+    return reinterpret_cast<const MSG*>(lParam)->message == WM_USER + 7;
+}
+LRESULT CALLBACK DropEverything(int, WPARAM, LPARAM) { return 1; }
+
+// Posts to a window are offered to the keyboard, mouse and message hooks
+// first; the hook that runs sees the Win32 record and drops the message by
+// answering non-null.
+TEST_F(MessageSendEdgesTest, HooksSeePostsToWindowsAndCanDropThem) {
+    OffMain([] {
+        HWND window =
+            CreateWindowExW(0, u"SendEdgesClass", nullptr, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        // Installed first, for another thread: never the one that runs here.
+        HHOOK elsewhere = SetWindowsHookExA(WH_GETMESSAGE, &DropEverything, nullptr, GetCurrentThreadId() + 1000);
+        HHOOK hooks[] = {SetWindowsHookExA(WH_KEYBOARD, &KeyHook, nullptr, 0),
+                         SetWindowsHookExA(WH_MOUSE, &MouseHook, nullptr, 0),
+                         SetWindowsHookExA(WH_GETMESSAGE, &MessageHook, nullptr, GetCurrentThreadId())};
+
+        EXPECT_FALSE(PostMessageA(window, WM_LBUTTONDOWN, 5, (4 << 16) | 3));
+        EXPECT_TRUE(PostMessageA(window, WM_MOUSEMOVE, 9, (2 << 16) | 0xFFFF));  // x -1
+        POINT expected{-1, 2};
+        ClientToScreen(window, &expected);
+        EXPECT_EQ(gSeenMouse.point.x, expected.x);
+        EXPECT_EQ(gSeenMouse.point.y, expected.y);
+        EXPECT_EQ(gSeenMouse.window, window);
+        EXPECT_EQ(gSeenMouse.hitTest, 1u);
+        EXPECT_EQ(gSeenMouse.mouseData, 9u);
+
+        // Scan code 0x1E, extended, previously down, a key-up.
+        const LPARAM bits = (1 << 30) | (1 << 24) | (0x1E << 16) | 1;
+        EXPECT_TRUE(PostVrashMessage(window, WM_KEYUP, 'A', bits, COskelEvent(), 0));
+        EXPECT_EQ(gSeenKey.virtualKey, DWORD('A'));
+        EXPECT_EQ(gSeenKey.scanCode, 0x11Eu);
+        EXPECT_EQ(gSeenKey.flags, 1u | 64u | 128u);
+        EXPECT_EQ(gSeenKey.extra, reinterpret_cast<ULONG_PTR>(window));
+        EXPECT_FALSE(PostMessageA(window, WM_KEYDOWN, 'Q', 0));
+        EXPECT_FALSE(PostMessageA(window, WM_USER + 7, 0, 0));
+        EXPECT_TRUE(PostMessageA(window, WM_USER + 8, 0, 0));
+
+        std::vector<UINT> queued;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) queued.push_back(msg.message);
+        EXPECT_EQ(queued, (std::vector<UINT>{WM_MOUSEMOVE, WM_KEYUP, WM_USER + 8}));
+
+        for (HHOOK hook : hooks) EXPECT_TRUE(UnhookWindowsHookEx(hook));
+        EXPECT_TRUE(UnhookWindowsHookEx(elsewhere));
+        EXPECT_TRUE(PostMessageA(window, WM_LBUTTONDOWN, 0, 0));  // nothing drops it now
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        DestroyWindow(window);
+    });
 }
 
 }  // namespace
