@@ -165,6 +165,15 @@ namespace {
 constexpr GJKSupportFunctions kDummySupport = {dummyGJKSupportNoShellBasic, dummyGJKSupportNoShellTransform,
                                                dummyGetGJKBestGuess1, dummyGetGJKBestGuess2};
 constexpr GJKSupportFunctions kEmptySupport = {nullptr, nullptr, nullptr, nullptr};
+constexpr GJKSupportFunctions kSphereSupport = {
+    PhysicsGeometry_Sphere::getBasicNoShellGJKSupport, PhysicsGeometry_Sphere::getTransformNoShellGJKSupport,
+    PhysicsGeometry_Sphere::getGJKBestGuess1, PhysicsGeometry_Sphere::getGJKBestGuess2};
+constexpr GJKSupportFunctions kCapsuleSupport = {
+    PhysicsGeometry_Capsule::getBasicNoShellGJKSupport, PhysicsGeometry_Capsule::getTransformNoShellGJKSupport,
+    PhysicsGeometry_Capsule::getGJKBestGuess1, PhysicsGeometry_Capsule::getGJKBestGuess2};
+constexpr GJKSupportFunctions kCylinderSupport = {
+    PhysicsGeometry_Cylinder::getBasicNoShellGJKSupport, PhysicsGeometry_Cylinder::getTransformNoShellGJKSupport,
+    PhysicsGeometry_Cylinder::getGJKBestGuess1, PhysicsGeometry_Cylinder::getGJKBestGuess2};
 constexpr GJKSupportFunctions kBoxSupport = {
     PhysicsGeometry_OBB::getBasicNoShellGJKSupport, PhysicsGeometry_OBB::getTransformNoShellGJKSupport,
     PhysicsGeometry_OBB::getGJKBestGuess1, PhysicsGeometry_OBB::getGJKBestGuess2};
@@ -177,8 +186,8 @@ CalculateAABBFn g_geomAABBFunctions[Geometry_Count] = {
     PhysicsGeometry_Plane::calculateAABB,  // Plane
     nullptr,  // QuadTreeMesh
     PhysicsGeometry_Sphere::calculateAABB,  // Sphere
-    nullptr,  // Capsule
-    nullptr,  // Cylinder
+    PhysicsGeometry_Capsule::calculateAABB,  // Capsule
+    PhysicsGeometry_Cylinder::calculateAABB,  // Cylinder
     nullptr,  // Cone
     nullptr,  // ConvexHull
     nullptr,  // Heightfield
@@ -190,9 +199,9 @@ RayCastFn g_geomRayCastFunctions[Geometry_Count] = {
     PhysicsGeometry_OBB::rayCast,  // OBB
     PhysicsGeometry_Plane::rayCast,  // Plane
     nullptr,  // QuadTreeMesh
-    nullptr,  // Sphere
-    nullptr,  // Capsule
-    nullptr,  // Cylinder
+    PhysicsGeometry_Sphere::rayCast,  // Sphere
+    PhysicsGeometry_Capsule::rayCast,  // Capsule
+    PhysicsGeometry_Cylinder::rayCast,  // Cylinder
     nullptr,  // Cone
     nullptr,  // ConvexHull
     nullptr,  // Heightfield
@@ -204,9 +213,9 @@ CollideWithPointFn g_geomPointCollideFunctions[Geometry_Count] = {
     PhysicsGeometry_OBB::collideWithPoint,  // OBB
     PhysicsGeometry_Plane::collideWithPoint,  // Plane
     nullptr,  // QuadTreeMesh
-    nullptr,  // Sphere
-    nullptr,  // Capsule
-    nullptr,  // Cylinder
+    PhysicsGeometry_Sphere::collideWithPoint,  // Sphere
+    PhysicsGeometry_Capsule::collideWithPoint,  // Capsule
+    PhysicsGeometry_Cylinder::collideWithPoint,  // Cylinder
     nullptr,  // Cone
     nullptr,  // ConvexHull
     nullptr,  // Heightfield
@@ -219,8 +228,8 @@ GenerateContactShapeFn s_contactShapeFunctions[Geometry_Count] = {
     PhysicsGeometry_Plane::generateContactShape,  // Plane
     dummyGenerateContactShape,  // QuadTreeMesh
     dummyGenerateContactShape,  // Sphere
-    dummyGenerateContactShape,  // Capsule
-    dummyGenerateContactShape,  // Cylinder
+    PhysicsGeometry_Capsule::generateContactShape,  // Capsule
+    PhysicsGeometry_Cylinder::generateContactShape,  // Cylinder
     dummyGenerateContactShape,  // Cone
     dummyGenerateContactShape,  // ConvexHull
     dummyGenerateContactShape,  // Heightfield
@@ -232,9 +241,9 @@ ShellSupportFn g_transformShellSupportFunctions[Geometry_Count] = {
     PhysicsGeometry_OBB::getTransformShellGJKSupport,  // OBB
     dummyGetGJKSupportShellTransform,  // Plane
     dummyGetGJKSupportShellTransform,  // QuadTreeMesh
-    dummyGetGJKSupportShellTransform,  // Sphere
-    dummyGetGJKSupportShellTransform,  // Capsule
-    dummyGetGJKSupportShellTransform,  // Cylinder
+    PhysicsGeometry_Sphere::getTransformShellGJKSupport,  // Sphere
+    PhysicsGeometry_Capsule::getTransformShellGJKSupport,  // Capsule
+    PhysicsGeometry_Cylinder::getTransformShellGJKSupport,  // Cylinder
     dummyGetGJKSupportShellTransform,  // Cone
     dummyGetGJKSupportShellTransform,  // ConvexHull
     dummyGetGJKSupportShellTransform,  // Heightfield
@@ -246,9 +255,9 @@ GJKSupportFunctions g_supportFunctions[Geometry_Count] = {
     kBoxSupport,  // OBB
     kDummySupport,  // Plane
     kDummySupport,  // QuadTreeMesh
-    kDummySupport,  // Sphere
-    kDummySupport,  // Capsule
-    kDummySupport,  // Cylinder
+    kSphereSupport,  // Sphere
+    kCapsuleSupport,  // Capsule
+    kCylinderSupport,  // Cylinder
     kDummySupport,  // Cone
     kDummySupport,  // ConvexHull
     kDummySupport,  // Heightfield

@@ -279,16 +279,18 @@ bool collideInfinite3DLineWithCapsule(const Vector4& start, const Vector4& direc
     return capsuleCrossings(start, direction, centre, pose, halfHeight, radius, out);
 }
 
-bool collide3DLineWithCylinder(const Vector4& start, const Vector4& direction, const Vector4& centre,
-                               const Matrix4& pose, float halfHeight, float radius, float& entry, float& exit,
-                               int& entryCode, int& exitCode) {
-    Crossings out(entry, exit, entryCode, exitCode);
+namespace {
+
+// Caps first, then the side. The segment form gives up when both cap
+// planes lie behind the start.
+bool cylinderCrossings(const Vector4& start, const Vector4& direction, const Vector4& centre, const Matrix4& pose,
+                       float halfHeight, float radius, bool segment, Crossings& out) {
     const Local s = toLocal(start, centre, pose);
     const Local d = toLocal(direction, pose);
     if (std::fabs(d.y) > 1e-6) {
         const double top = (halfHeight - s.y) / d.y;
         const double bottom = (-halfHeight - s.y) / d.y;
-        if (top < 0.0 && bottom < 0.0) return false;
+        if (segment && top < 0.0 && bottom < 0.0) return false;
         const double caps[2] = {top, bottom};
         for (int i = 0; i < 2; ++i) {
             const double x = s.x + caps[i] * d.x, z = s.z + caps[i] * d.z;
@@ -296,7 +298,24 @@ bool collide3DLineWithCylinder(const Vector4& start, const Vector4& direction, c
         }
     }
     if (!sideCrossings(s, d, halfHeight, radius, out)) return false;
+    return out.any;
+}
+
+}  // namespace
+
+bool collide3DLineWithCylinder(const Vector4& start, const Vector4& direction, const Vector4& centre,
+                               const Matrix4& pose, float halfHeight, float radius, float& entry, float& exit,
+                               int& entryCode, int& exitCode) {
+    Crossings out(entry, exit, entryCode, exitCode);
+    if (!cylinderCrossings(start, direction, centre, pose, halfHeight, radius, true, out)) return false;
     return out.finishSegment();
+}
+
+bool collideInfinite3DLineWithCylinder(const Vector4& start, const Vector4& direction, const Vector4& centre,
+                                       const Matrix4& pose, float halfHeight, float radius, float& entry, float& exit,
+                                       int& entryCode, int& exitCode) {
+    Crossings out(entry, exit, entryCode, exitCode);
+    return cylinderCrossings(start, direction, centre, pose, halfHeight, radius, false, out);
 }
 
 bool collide3DLineWithCone(const Vector4& start, const Vector4& direction, const Vector4& centre, const Matrix4& pose,

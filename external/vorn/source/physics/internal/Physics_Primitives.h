@@ -37,6 +37,10 @@ bool collideInfinite3DLineWithCapsule(const Vector4& start, const Vector4& direc
 bool collide3DLineWithCylinder(const Vector4& start, const Vector4& direction, const Vector4& centre,
                                const Matrix4& pose, float halfHeight, float radius, float& entry, float& exit,
                                int& entryCode, int& exitCode);
+// The same tests without the segment's limits: every crossing of the line.
+bool collideInfinite3DLineWithCylinder(const Vector4& start, const Vector4& direction, const Vector4& centre,
+                                       const Matrix4& pose, float halfHeight, float radius, float& entry, float& exit,
+                                       int& entryCode, int& exitCode);
 // Solid cone with its apex at local height apexHeight and its base disc of
 // baseRadius at baseHeight (below the apex).
 bool collide3DLineWithCone(const Vector4& start, const Vector4& direction, const Vector4& centre, const Matrix4& pose,

@@ -2,4 +2,6 @@
 // Every collision shape, for code that creates or dispatches on several.
 
 #include "physics/internal/Physics_Box.h"
+#include "physics/internal/Physics_Capsule.h"
+#include "physics/internal/Physics_Cylinder.h"
 #include "physics/internal/Physics_Sphere.h"
