@@ -35,7 +35,7 @@ bool sameKey(const char* a, const char* b) {
 }  // namespace
 
 CtfReader::CtfReader(char* data, int length)
-    : m_requestCount(0), m_requestNames(nullptr), m_requestValues(nullptr), m_requestOffsets(nullptr) {
+    : m_requestCount(0), m_requestNames(nullptr), m_requestValues(nullptr), m_requestOffsets(nullptr), m_requestFilter() {
     init(data, length);
 }
 
@@ -62,6 +62,25 @@ void CtfReader::setRequests(int count, const char** names, float* values, int* o
     m_requestNames = m_requestCount ? names : nullptr;
     m_requestValues = m_requestCount ? values : nullptr;
     m_requestOffsets = m_requestCount ? offsets : nullptr;
+    for (std::uint64_t& word : m_requestFilter) word = 0;
+    for (std::int32_t i = 0; i < m_requestCount; ++i)
+        if (m_requestNames[i] != nullptr) {
+            const unsigned bit = filterBit(m_requestNames[i]);
+            m_requestFilter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        }
+}
+
+// Case-folded first two letters: a key whose bit no request set needs no
+// comparison with each of them.
+unsigned CtfReader::filterBit(const char* name) {
+    const unsigned first = static_cast<unsigned char>(name[0] | 0x20);
+    const unsigned second = name[0] != 0 ? static_cast<unsigned char>(name[1] | 0x20) : 0u;
+    return (first * 31u + second) & 255u;
+}
+
+bool CtfReader::mayBeRequested(const char* key) const {
+    const unsigned bit = filterBit(key);
+    return (m_requestFilter[bit / 64] >> (bit % 64)) & 1u;
 }
 
 void CtfReader::fail(const char* reason) {
@@ -82,13 +101,16 @@ bool CtfReader::take(std::int32_t size, const char* what) {
 float CtfReader::readFloat(const char* key, int firstVersion, float defaultValue) {
     if (m_version < firstVersion || !take(4, "the image ends inside a float entry")) return defaultValue;
     const float value = loadFloat(m_data + m_cursor);
-    if (key != nullptr)
+    if (key != nullptr && m_requestCount > 0 && mayBeRequested(key)) {
+        const unsigned char first = static_cast<unsigned char>(key[0] | 0x20);
         for (std::int32_t i = 0; i < m_requestCount; ++i) {
             const char* name = m_requestNames[i];
-            if (name == nullptr || !sameKey(key, name)) continue;
+            if (name == nullptr || static_cast<unsigned char>(name[0] | 0x20) != first || !sameKey(key, name))
+                continue;
             if (m_requestValues) m_requestValues[i] = value;
             if (m_requestOffsets) m_requestOffsets[i] = m_cursor;
         }
+    }
     m_cursor += 4;
     return value;
 }

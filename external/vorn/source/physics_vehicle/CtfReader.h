@@ -64,6 +64,8 @@ public:
 
 private:
     bool take(std::int32_t size, const char* what);
+    static unsigned filterBit(const char* name);
+    bool mayBeRequested(const char* key) const;
 
     std::int32_t m_requestCount;
     const char** m_requestNames;
@@ -75,6 +77,7 @@ private:
     std::int32_t m_version;
     const char* m_failure;
     std::int32_t m_failureOffset;
+    std::uint64_t m_requestFilter[4];
 };
 
 }  // namespace vehiclePhysics
