@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "physics/internal/Physics_ContactShape.h"
+#include "physics/internal/Physics_Primitives.h"
 
 namespace Physics {
 
@@ -32,43 +33,6 @@ Vector4 boxCornerFor(const Vector4& h, float lx, float ly, float lz) {
 Vector4 planeCross(const Vector4& a, const Vector4& b) {
     return Vector4(a.getY() * b.getZ() - a.getZ() * b.getY(), a.getZ() * b.getX() - a.getX() * b.getZ(),
                    a.getX() * b.getY() - a.getY() * b.getX(), 0.0f);
-}
-
-// Segment S + tD, t in [0, 1], clipped by the box's slabs in its frame,
-// faces -x, +x, -y, +y, -z, +z; codes name the faces crossed (+-1..3).
-bool boxClipSegment(const Vector4& from, const Vector4& d, const Matrix4& m, const Vector4& h, float& entry,
-                    float& exit, int& entryFace, int& exitFace) {
-    const Vector4 s = boxToLocal(m, from);
-    const float dl[3] = {dot(d, m.getCol0()), dot(d, m.getCol1()), dot(d, m.getCol2())};
-    float t0 = 0.0f, t1 = 1.0f;
-    int c0 = -999, c1 = -999;
-    for (int k = 0; k < 6; ++k) {
-        const int axis = k / 2;
-        const float sigma = (k & 1) ? -1.0f : 1.0f;
-        const int code = (k & 1) ? axis + 1 : -(axis + 1);
-        const float den = sigma * dl[axis];
-        const float num = -h.getElem(axis) - sigma * s.getElem(axis);
-        if (den > 0.0f) {
-            if (num > den * t1) return false;
-            if (num > den * t0) {
-                t0 = num / den;
-                c0 = code;
-            }
-        } else if (den < 0.0f) {
-            if (num > den * t0) return false;
-            if (num > den * t1) {
-                t1 = num / den;
-                c1 = code;
-            }
-        } else if (num > 0.0f) {
-            return false;
-        }
-    }
-    entry = t0;
-    exit = t1;
-    entryFace = t0 == t1 ? c1 : c0;
-    exitFace = t0 == t1 ? c0 : c1;
-    return true;
 }
 
 // Index of the smallest abs(e[i]), ties to the earlier axis.
@@ -212,7 +176,8 @@ bool PhysicsGeometry_OBB::rayCast(const PhysicsGeometry* g, const Vector4* from,
     const Vector4 h = boxHalfExtents(g);
     float exit = 0.0f;
     int entryFace = -999, exitFace = -999;
-    if (!boxClipSegment(*from, *to - *from, m, h, *fraction, exit, entryFace, exitFace))
+    if (!PhysicsCollisionFunctions::collide3DLineWithOBB(*from, *to - *from, m.getCol3(), m, h, *fraction, exit,
+                                                         entryFace, exitFace))
         return false;
     if (*fraction > 0.0f) {
         const int axis = entryFace < 0 ? -entryFace - 1 : entryFace - 1;
