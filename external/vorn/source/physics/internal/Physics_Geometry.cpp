@@ -190,7 +190,7 @@ CalculateAABBFn g_geomAABBFunctions[Geometry_Count] = {
     PhysicsGeometry_Cylinder::calculateAABB,  // Cylinder
     nullptr,  // Cone
     nullptr,  // ConvexHull
-    nullptr,  // Heightfield
+    PhysicsGeometry_Heightfield::calculateAABB,  // Heightfield
     nullptr,  // Soup
     nullptr,  // CQuadTreeMesh
     nullptr,  // vCQuadTreeMesh
@@ -204,7 +204,7 @@ RayCastFn g_geomRayCastFunctions[Geometry_Count] = {
     PhysicsGeometry_Cylinder::rayCast,  // Cylinder
     nullptr,  // Cone
     nullptr,  // ConvexHull
-    nullptr,  // Heightfield
+    PhysicsGeometry_Heightfield::rayCast,  // Heightfield
     nullptr,  // Soup
     nullptr,  // CQuadTreeMesh
     nullptr,  // vCQuadTreeMesh
@@ -218,7 +218,7 @@ CollideWithPointFn g_geomPointCollideFunctions[Geometry_Count] = {
     PhysicsGeometry_Cylinder::collideWithPoint,  // Cylinder
     nullptr,  // Cone
     nullptr,  // ConvexHull
-    nullptr,  // Heightfield
+    PhysicsGeometry_Heightfield::collideWithPoint,  // Heightfield
     nullptr,  // Soup
     nullptr,  // CQuadTreeMesh
     nullptr,  // vCQuadTreeMesh
@@ -265,6 +265,8 @@ GJKSupportFunctions g_supportFunctions[Geometry_Count] = {
     kDummySupport,  // CQuadTreeMesh
     kEmptySupport,  // vCQuadTreeMesh
 };
-GJKSupportFunctions g_triDummyFunctions = kDummySupport;
+GJKSupportFunctions g_triDummyFunctions = {
+    PhysicsGeometry_TriDummy::getBasicNoShellGJKSupport, PhysicsGeometry_TriDummy::getTransformNoShellGJKSupport,
+    PhysicsGeometry_TriDummy::getGJKBestGuess1, dummyGetGJKBestGuess2};
 
 }  // namespace Physics

@@ -4,4 +4,6 @@
 #include "physics/internal/Physics_Box.h"
 #include "physics/internal/Physics_Capsule.h"
 #include "physics/internal/Physics_Cylinder.h"
+#include "physics/internal/Physics_Heightfield.h"
 #include "physics/internal/Physics_Sphere.h"
+#include "physics/internal/Physics_TriDummy.h"
