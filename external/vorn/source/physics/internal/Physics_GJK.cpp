@@ -7,6 +7,23 @@ namespace Physics {
 
 namespace {
 
+// Squared sine of the angle between a face and the edge to the opposite
+// vertex below which a tetrahedron counts as flat (rounding level).
+constexpr float kFlatTetrahedron = 1e-12f;
+// Squared edge length, relative to the longest squared edge, below which an
+// edge has no direction; squared sine of the angle at a below which a
+// triangle is a line.
+// Relative decrease of the squared distance below which a pass made no
+// progress; curved cores converge slowly, so only rounding-level steps stop
+// the loop (the gap test and the pass limit end it otherwise).
+constexpr float kNoProgress = FLT_EPSILON;
+// A stalled loop whose last lower bound is further than this (relative, on
+// squared distances) below its distance restarts, at most twice.
+constexpr float kRestartGap = 2e-4f;
+constexpr int kMaxRestarts = 2;
+constexpr float kShortEdge = 1e-12f;
+constexpr float kFlatTriangle = 1e-10f;
+
 Vector4 cross3(const Vector4& a, const Vector4& b) {
     return Vector4(a.getY() * b.getZ() - a.getZ() * b.getY(), a.getZ() * b.getX() - a.getX() * b.getZ(),
                    a.getX() * b.getY() - a.getY() * b.getX(), 0.0f);
@@ -48,29 +65,33 @@ bool SimplexSolver::closestPointOnTriangleToOrigin(const Vector4* a, const Vecto
     };
     const Vector4 A = asDirection(*a), B = asDirection(*b), C = asDirection(*c);
     const Vector4 AB = asDirection(ab), AC = asDirection(ac);
+    // Edge and area tests are relative to the triangle's size, so a small
+    // triangle near convergence is solved, not taken for a degenerate one.
+    const float scale = std::fmax(lengthSqr(AB), std::fmax(lengthSqr(AC), lengthSqr(C - B)));
+    const float tinyEdge = kShortEdge * scale;
     const float d1 = -dot(A, AB), d2 = -dot(A, AC);
     if (d1 <= 0.0f && d2 <= 0.0f) return finish(A, 1, 0, 0, true, false, false);
     const float d3 = -dot(B, AB), d4 = -dot(B, AC);
     if (d3 >= 0.0f && d4 <= d3) return finish(B, 0, 1, 0, false, true, false);
     const float vc = d1 * d4 - d3 * d2;
-    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f && d1 - d3 > 1e-6f) {
+    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f && d1 - d3 > tinyEdge) {
         const float t = d1 / (d1 - d3);
         return finish(A + AB * t, 1 - t, t, 0, true, true, false);
     }
     const float d5 = -dot(C, AB), d6 = -dot(C, AC);
     if (d6 >= 0.0f && d5 <= d6) return finish(C, 0, 0, 1, false, false, true);
     const float vb = d5 * d2 - d1 * d6;
-    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f && d2 - d6 > 1e-6f) {
+    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f && d2 - d6 > tinyEdge) {
         const float t = d2 / (d2 - d6);
         return finish(A + AC * t, 1 - t, 0, t, true, false, true);
     }
     const float va = d3 * d6 - d5 * d4;
-    if (va <= 0.0f && d4 - d3 >= 0.0f && d5 - d6 >= 0.0f && (d4 - d3) + (d5 - d6) > 1e-6f) {
+    if (va <= 0.0f && d4 - d3 >= 0.0f && d5 - d6 >= 0.0f && (d4 - d3) + (d5 - d6) > tinyEdge) {
         const float t = (d4 - d3) / ((d4 - d3) + (d5 - d6));
         return finish(B + (C - B) * t, 0, 1 - t, t, false, true, true);
     }
     const float s = va + vb + vc;
-    if (std::fabs(s) > 1e-6f) {
+    if (std::fabs(s) > kFlatTriangle * lengthSqr(AB) * lengthSqr(AC)) {
         const float v = vb / s, w = vc / s;
         return finish(A + AB * v + AC * w, 1 - v - w, v, w, true, true, true);
     }
@@ -93,7 +114,10 @@ bool SimplexSolver::closestPointOnTetrahedronToOrigin(const Vector4* a, const Ve
         const Vector4 n = cross3(q - p, rr - p);
         const float signOrigin = -dot(p, n);
         const float signOpposite = dot(s - p, n);
-        if (signOpposite * signOpposite < 1e-8f) {
+        // Flat within rounding for the simplex's size (the triple product
+        // scales with the cube of it): an absolute bound would end the loop
+        // early on small or finely curved simplices.
+        if (signOpposite * signOpposite <= kFlatTetrahedron * lengthSqr(n) * lengthSqr(s - p)) {
             r->m_degenerate = true;
             return false;
         }
@@ -222,10 +246,33 @@ void SimplexSolver::prepareForClosestPointCheck(float maxSeparationSq, const Phy
     converged = false;
     mayIntersect = true;
     reset();
-    float sqDist = FLT_MAX, rejectBound = FLT_MAX;
+    float sqDist = FLT_MAX, rejectBound = FLT_MAX, lowerBoundSq = 0.0f;
+    float lastDelta = -FLT_MAX;
+    int restarts = 0;
+    // Ends with the simplex's last valid pair, unless a restart is still
+    // worth trying: a simplex update that fails (flat, negative weights) or
+    // stalls while the gap to the lower bound is still wide restarts from
+    // the best direction; the better of the two results stands.
+    auto settle = [&]() {
+        rollBack();
+        *v = m_previousV;
+        converged = true;
+        const bool wide = lastDelta < sqDist * (1.0f - kRestartGap);
+        if (!wide || restarts >= kMaxRestarts) return true;
+        ++restarts;
+        m_bestV = m_cachedV;
+        m_bestPointA = m_cachedPointA;
+        m_bestSq = lengthSqr(asDirection(m_cachedV));
+        m_numVertices = 0;
+        m_needsUpdate = true;
+        sqDist = FLT_MAX;
+        return false;
+    };
+    m_bestSq = FLT_MAX;
     // Bounded: a pass that neither progresses nor settles (rounding on flat
     // faces) would otherwise spin; end with the last valid pair.
-    for (int pass = 0; pass < kMaxIterations; ++pass) {
+    bool done = false;
+    for (int pass = 0; pass < kMaxIterations && !done; ++pass) {
         const Vector4 negV = -asDirection(*v);
         const Vector4 posV = asDirection(*v);
         Vector4 pA(0.0f), pB(0.0f);
@@ -237,16 +284,17 @@ void SimplexSolver::prepareForClosestPointCheck(float maxSeparationSq, const Phy
             mayIntersect = false;
             return;
         }
+        // delta / |v| bounds the core distance from below.
+        if (delta > 0.0f && sqDist < FLT_MAX) lowerBoundSq = std::fmax(lowerBoundSq, delta * delta / sqDist);
+        lastDelta = delta;
+        bool repeated = false;
         for (int i = 0; i < m_numVertices; ++i) {
             const Vector4 diff = absPerElem(m_simplexVectorW[i] - w);
-            if (diff.getX() + diff.getY() + diff.getZ() + diff.getW() < 1e-6f) {
-                converged = true;
-                return;
-            }
+            if (diff.getX() + diff.getY() + diff.getZ() + diff.getW() < 1e-6f) repeated = true;
         }
-        if (sqDist - delta <= sqDist * 1.0000001e-6f) {
+        if (repeated || sqDist - delta <= sqDist * 1.0000001e-6f) {
             converged = true;
-            return;
+            break;
         }
         m_simplexVectorW[m_numVertices] = w;
         m_simplexPointsA[m_numVertices] = pA;
@@ -255,36 +303,47 @@ void SimplexSolver::prepareForClosestPointCheck(float maxSeparationSq, const Phy
         const bool valid = updateClosestVectorAndPoints();
         *v = m_cachedV;
         if (!valid) {
-            rollBack();
-            *v = m_previousV;
-            converged = true;
-            return;
+            done = settle();
+            continue;
         }
         const float newSq = lengthSqr(asDirection(*v));
-        if (newSq <= 1e-6f) return;  // cores touch or overlap
-        if (sqDist - newSq <= sqDist * 1e-6f) {
-            rollBack();
-            *v = m_previousV;
-            converged = true;
-            return;
+        if (newSq <= 1e-6f) {
+            // Cores touch or overlap, unless an earlier pass proved them
+            // apart: then a nearly flat simplex misjudged the origin's side.
+            if (lowerBoundSq <= 1e-6f) return;
+            done = settle();
+            continue;
+        }
+        if (sqDist - newSq <= sqDist * kNoProgress) {
+            done = settle();
+            continue;
         }
         sqDist = newSq;
         rejectBound = newSq * maxSeparationSq;
         if (m_numVertices == 4) return;
     }
-    // Out of passes: the last valid closest pair stands.
-    *v = m_cachedV;
-    converged = m_cachedValid;
+    if (!done && !converged) {
+        // Out of passes: the last valid closest pair stands.
+        *v = m_cachedV;
+        converged = m_cachedValid;
+    }
+    if (converged && m_bestSq < lengthSqr(asDirection(m_cachedV))) {
+        m_cachedV = m_bestV;
+        m_cachedPointA = m_bestPointA;
+        *v = m_bestV;
+    }
+    if (converged) m_needsUpdate = false;
 }
 
 PhysicsGJK::PhysicsGJK() {
-    for (Vector4& d : m_penetrationDirections) d = Vector4(0.0f);
+    const Vector4* fixed = PenetrationDirections();
+    for (int i = 0; i < kPenetrationDirections; ++i)
+        m_penetrationDirections[i] = i < kFixedPenetrationDirections ? fixed[i] : Vector4(0.0f);
 }
 
 void PhysicsGJK::reset() {
     m_simplexSolver.reset();
-    m_rayCastSolver.m_numVertices = 0;
-    m_rayCastSolver.m_maxVertexLengthSq = 0.0f;
+    m_rayCastSolver.reset();
 }
 
 namespace {
@@ -374,11 +433,17 @@ bool PhysicsGJK::collideConvexObjects(const PhysicsGeometry* geomA, const Physic
         return true;
     }
     // Touching or overlapping cores: the depth comes from the penetration
-    // routine, which this library does not have yet. Report the contact at
-    // the last closest pair along the warm-start direction.
-    const Vector4 pA = asPoint(m_simplexSolver.m_cachedPointA);
+    // estimate, started again from the caller's direction.
+    inFrameOfA(poseA, poseB, *direction, relB, v);
+    Vector4 pA(0.0f), pB(0.0f);
+    if (!computePenetration(geomA, geomB, dataA, dataB, &relB, supportA.basicNoShell, supportB.transformNoShell,
+                            supportA.bestGuess1, supportB.bestGuess2, &v, &pA, &pB, &m_simplexSolver)) {
+        *direction = toWorldDir(v);
+        return false;
+    }
     *pointA = toWorldPoint(pA);
-    *pointB = toWorldPoint(pA);
+    *pointB = toWorldPoint(pB);
+    *direction = toWorldDir(v);
     return true;
 }
 

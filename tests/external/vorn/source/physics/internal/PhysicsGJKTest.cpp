@@ -96,13 +96,14 @@ TEST(SimplexSolver, TriangleVoronoiRegions) {
         EXPECT_NEAR(r.m_barycentricCoords[2], c.wc, 1e-5f);
         EXPECT_EQ(r.m_barycentricCoords[3], 0.0f);
     }
-    // A triangle so small around the origin that no region test passes: fixed weights.
+    // A triangle a ten-thousandth across around the origin is solved like a
+    // large one: the tests are relative to its size.
     const Vector4 a(1e-4f, 0, 0, 0), b(0, 1e-4f, 0, 0), c(-1e-4f, -1e-4f, 0, 0);
     ClosestPointResult r;
     SimplexSolver::closestPointOnTriangleToOrigin(&a, &b, &c, b - a, c - a, &r);
-    EXPECT_FLOAT_EQ(r.m_barycentricCoords[0], 0.334f);
-    EXPECT_FLOAT_EQ(r.m_barycentricCoords[1], 0.333f);
-    EXPECT_TRUE(std::isfinite(r.m_closestPoint.getX()));
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.m_barycentricCoords[i], 1.0f / 3.0f, 1e-4f);
+    EXPECT_NEAR(length(Vector4(r.m_closestPoint.getX(), r.m_closestPoint.getY(), r.m_closestPoint.getZ(), 0)), 0.0f,
+                1e-9f);
 }
 
 TEST(SimplexSolver, TetrahedronInsideOutsideAndFlat) {
@@ -193,10 +194,10 @@ TEST(PhysicsGJK, SeparatedDistancesMatchClosedForms) {
         ASSERT_TRUE(gjk.collideConvexObjects(&sphere, &box, nullptr, nullptr, &ps, &pb, sphereFns, boxFns, &dir, &pA,
                                              &pB));
         // The separating vector joins two points of the shapes, so it is never
-        // shorter than the true distance; a nearly flat simplex on the curved
-        // side ends the loop with the previous pair, a few percent long.
+        // shorter than the true distance; on the curved side it ends within a
+        // part in a thousand (the seeded Bullet comparison holds the rest).
         EXPECT_GE(length(dir), expected - 1e-4f) << n;
-        EXPECT_LE(length(dir), expected * 1.05f + 1e-4f) << n;
+        EXPECT_LE(length(dir), expected * 1.001f + 1e-4f) << n;
         // The reported points sit on the shells along the separating direction.
         const Vector4 gap = pA - pB;
         EXPECT_NEAR(dot(gap, dir) / length(dir), length(dir) - 20.0f, 1e-3f) << n;

@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <BulletCollision/NarrowPhaseCollision/btGjkConvexCast.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "PhysicsBulletReference.h"
+#include "PhysicsConvexSupports.h"
+#include "physics/internal/Physics_GJK.h"
+#include "physics/internal/Physics_Shapes.h"
+#include "physics/internal/Physics_TriDummy.h"
+
+using namespace Physics;
+using namespace PhysicsTest;
+
+namespace {
+
+Matrix4 at(float x, float y, float z) {
+    Matrix4 m = Matrix4::identity();
+    m.setCol3(Vector4(x, y, z, 1.0f));
+    return m;
+}
+
+float angleDegrees(const Vector4& a, const Vector4& b) {
+    const float c = dot(a, b) / (length(a) * length(b));
+    return std::acos(std::clamp(c, -1.0f, 1.0f)) * 57.29578f;
+}
+
+// A geometry that only carries a shell; the shape comes through the data.
+struct Carrier {
+    explicit Carrier(float shell) : init(makeInit(shell)), geometry(&init, 0.0f) {}
+    static PhysicsGeometry_Init makeInit(float shell) {
+        PhysicsGeometry_Init i;
+        i.shellThickness = shell;
+        return i;
+    }
+    PhysicsGeometry_Init init;
+    PhysicsGeometry_Sphere geometry;
+};
+
+ConvexSpec sphereOf(float r) {
+    ConvexSpec s;
+    s.kind = ConvexSpec::Sphere;
+    s.radius = r;
+    return s;
+}
+
+const ConvexSpec::Kind kKinds[] = {ConvexSpec::Sphere, ConvexSpec::Box, ConvexSpec::Capsule, ConvexSpec::Cylinder};
+
+}  // namespace
+
+TEST(PenetrationDirections, FixedSetIsUnitDistinctAndCopiedIntoEveryGJK) {
+    const Vector4* d = PenetrationDirections();
+    for (int i = 0; i < PhysicsGJK::kFixedPenetrationDirections; ++i) {
+        EXPECT_NEAR(length(d[i]), 1.0f, 2e-5f) << i;
+        EXPECT_EQ(d[i].getW(), 0.0f);
+        for (int j = 0; j < i; ++j) EXPECT_LT(dot(d[i], d[j]), 0.99f) << i << " " << j;
+    }
+    PhysicsGJK gjk;
+    for (int i = 0; i < PhysicsGJK::kFixedPenetrationDirections; ++i)
+        EXPECT_EQ(lengthSqr(gjk.m_penetrationDirections[i] - d[i]), 0.0f);
+}
+
+TEST(PhysicsGJKPenetration, UnitSpheresHalfOverlappingMeetOnTheCentreLine) {
+    Carrier a(0.0f), b(0.0f);
+    ConvexSpec unit = sphereOf(1.0f), unitB = sphereOf(1.0f);
+    GJKSupportFunctions fns = specFunctions();
+    PhysicsGJK gjk;
+    const Matrix4 relB = at(1.5f, 0, 0);
+    Vector4 v(0.0f, 1.0f, 0.0f, 0.0f), pA, pB;
+    ASSERT_TRUE(gjk.computePenetration(&a.geometry, &b.geometry, &unit, &unitB, &relB, fns.basicNoShell,
+                                       fns.transformNoShell, fns.bestGuess1, fns.bestGuess2, &v, &pA, &pB,
+                                       &gjk.m_simplexSolver));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(pA[i], i == 0 ? 1.0f : 0.0f, 1e-4f) << i;
+        EXPECT_NEAR(pB[i], i == 0 ? 0.5f : 0.0f, 1e-4f) << i;
+    }
+    EXPECT_EQ(pA.getW(), 1.0f);
+    EXPECT_LT(v.getX(), 0.0f);  // from B towards A
+    EXPECT_LT(angleDegrees(v, Vector4(-1, 0, 0, 0)), 0.01f);
+
+    // Through the public entry, with the sphere pair posed in the world.
+    const Matrix4 pa = at(3, 1, 2), pb = at(4.5f, 1, 2);
+    Vector4 dir(0.0f), wA, wB;
+    ASSERT_TRUE(gjk.collideConvexObjects(&a.geometry, &b.geometry, &unit, &unitB, &pa, &pb, fns, fns, &dir, &wA, &wB));
+    EXPECT_NEAR(wA.getX(), 4.0f, 1e-4f);
+    EXPECT_NEAR(wB.getX(), 3.5f, 1e-4f);
+}
+
+TEST(PhysicsGJKPenetration, OverlapsThatCannotBeMeasuredReportNoContact) {
+    Carrier a(0.0f), b(0.0f);
+    ConvexSpec unit = sphereOf(1.0f), unitB = sphereOf(1.0f);
+    GJKSupportFunctions fns = specFunctions();
+    PhysicsGJK gjk;
+    Vector4 pA(7.0f), pB(7.0f);
+
+    // A NaN pose: no overlap value is usable, so there is no direction.
+    const float nan = std::nanf("");
+    const Matrix4 broken = at(nan, 0, 0);
+    Vector4 v(1, 0, 0, 0);
+    EXPECT_FALSE(gjk.computePenetration(&a.geometry, &b.geometry, &unit, &unitB, &broken, fns.basicNoShell,
+                                        fns.transformNoShell, fns.bestGuess1, fns.bestGuess2, &v, &pA, &pB,
+                                        &gjk.m_simplexSolver));
+    Vector4 dir(1, 0, 0, 0);
+    const Matrix4 origin = at(0, 0, 0);
+    EXPECT_FALSE(
+        gjk.collideConvexObjects(&a.geometry, &b.geometry, &unit, &unitB, &origin, &broken, fns, fns, &dir, &pA, &pB));
+    EXPECT_EQ(pA.getX(), 7.0f);  // points untouched
+
+    // Spheres exactly touching with shells 0: the best overlap is 0, so
+    // the shapes are apart along the best direction.
+    const Matrix4 touching = at(2.0f, 0, 0);
+    v = Vector4(1, 0, 0, 0);
+    EXPECT_FALSE(gjk.computePenetration(&a.geometry, &b.geometry, &unit, &unitB, &touching, fns.basicNoShell,
+                                        fns.transformNoShell, fns.bestGuess1, fns.bestGuess2, &v, &pA, &pB,
+                                        &gjk.m_simplexSolver));
+    EXPECT_EQ(lengthSqr(v - Vector4(-1, 0, 0, 0)), 0.0f);
+}
+
+namespace {
+unsigned g_lastDirectionCount = 0;
+void countingGuess1(float* values, const Vector4* dirs, unsigned n, void* data, const PhysicsGeometry* g) {
+    g_lastDirectionCount = n;
+    specGuess1(values, dirs, n, data, g);
+}
+}  // namespace
+
+TEST(PhysicsGJKPenetration, TriangleProxyAddsItsNormalUnlessItHasNoArea) {
+    PhysicsGeometry_Init init;
+    PhysicsGeometry_TriDummy tri(&init);
+    Carrier b(0.0f);
+    ConvexSpec thin;  // the triangle's stand-in: a flat box
+    thin.kind = ConvexSpec::Box;
+    thin.half = Vector4(1.0f, 0.01f, 1.0f, 0.0f);
+    ConvexSpec ball = sphereOf(0.5f);
+    GJKSupportFunctions fns = specFunctions();
+    PhysicsGJK gjk;
+    const Matrix4 relB = at(0, 0.3f, 0);
+    struct Case {
+        Vector4 p0, p1, p2;
+        unsigned directions;
+    } cases[] = {
+        {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 0, 1, 1}, 54},
+        {{0, 0, 0, 1}, {1, 0, 0, 1}, {2, 0, 0, 1}, 52},  // collinear corners
+    };
+    for (const Case& c : cases) {
+        tri.m_triangleVertices[0] = c.p0;
+        tri.m_triangleVertices[1] = c.p1;
+        tri.m_triangleVertices[2] = c.p2;
+        Vector4 v(0, 1, 0, 0), pA, pB;
+        EXPECT_TRUE(gjk.computePenetration(&tri, &b.geometry, &thin, &ball, &relB, fns.basicNoShell,
+                                           fns.transformNoShell, countingGuess1, fns.bestGuess2, &v, &pA, &pB,
+                                           &gjk.m_simplexSolver));
+        EXPECT_EQ(g_lastDirectionCount, c.directions);
+        EXPECT_TRUE(std::isfinite(pA.getX()) && std::isfinite(pB.getY()));
+    }
+    Carrier a(0.0f);
+    Vector4 v(0, 1, 0, 0), pA, pB;
+    gjk.computePenetration(&a.geometry, &b.geometry, &thin, &ball, &relB, fns.basicNoShell, fns.transformNoShell,
+                           countingGuess1, fns.bestGuess2, &v, &pA, &pB, &gjk.m_simplexSolver);
+    EXPECT_EQ(g_lastDirectionCount, 52u);
+}
+
+namespace {
+
+// Distance from a sphere to another shape in closed form (the sphere's
+// centre to the shape, less the radius); NaN when A is no sphere.
+double exactSphereDistance(const ConvexSpec& a, const Matrix4& pa, const ConvexSpec& b, const Matrix4& pb) {
+    if (a.kind != ConvexSpec::Sphere) return std::nan("");
+    const Vector4 c = Vectormath::Aos::orthoInverse(pb) * pa.getCol3();
+    const double x = c.getX(), y = c.getY(), z = c.getZ();
+    double d = 0.0;
+    switch (b.kind) {
+    case ConvexSpec::Sphere:
+        d = std::sqrt(x * x + y * y + z * z) - b.radius;
+        break;
+    case ConvexSpec::Box: {
+        double sq = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double e = std::max(0.0, std::fabs(double(c[k])) - b.half[k]);
+            sq += e * e;
+        }
+        d = std::sqrt(sq);
+        break;
+    }
+    case ConvexSpec::Capsule: {
+        const double dy = std::max(0.0, std::fabs(y) - b.halfHeight);
+        d = std::sqrt(x * x + dy * dy + z * z) - b.radius;
+        break;
+    }
+    case ConvexSpec::Cylinder: {
+        const double dr = std::max(0.0, std::sqrt(x * x + z * z) - b.radius);
+        const double dy = std::max(0.0, std::fabs(y) - b.halfHeight);
+        d = std::sqrt(dr * dr + dy * dy);
+        break;
+    }
+    }
+    return d - a.radius;
+}
+
+// Tallies the cases outside a tolerance and keeps the first few for the
+// failure message.
+struct Misses {
+    int count = 0;
+    int checked = 0;
+    float worst = 0.0f;
+    std::string first;
+    void check(bool ok, float value, const std::string& what) {
+        ++checked;
+        worst = std::max(worst, value);
+        if (ok) return;
+        if (++count <= 3) first += "  " + what + "\n";
+    }
+    float share() const { return checked > 0 ? static_cast<float>(count) / checked : 0.0f; }
+};
+
+std::string label(const ConvexSpec& a, const ConvexSpec& b, int n) {
+    return std::string(kindName(a.kind)) + "-" + kindName(b.kind) + " #" + std::to_string(n);
+}
+
+}  // namespace
+
+// Every convex pair of sphere, box, capsule and cylinder on seeded random
+// poses. Apart: the distance against the closed form when one side is a
+// sphere, else against Bullet's GJK; both distances join two points of the
+// shapes, so ours may be shorter than Bullet's (Bullet's margin-free curved
+// shapes stop early) but not longer. Overlapping: against Bullet's GJK with
+// EPA; the estimate measures the overlap along a direction, so it is never
+// shallower than the true depth.
+TEST(PhysicsGJKBullet, DistancesAndPenetrationsMatchBullet) {
+    GJKSupportFunctions fns = specFunctions();
+    PhysicsGJK gjk;
+    Carrier carrierA(0.0f), carrierB(0.0f);
+    for (int ka = 0; ka < 4; ++ka) {
+        for (int kb = ka; kb < 4; ++kb) {
+            std::mt19937 rng(1000 + ka * 4 + kb);
+            Misses distance, points, normals, depths, shallow, depthNormals, apart;
+            for (int n = 0; n < 20000; ++n) {
+                ConvexSpec sa = randomSpec(kKinds[ka], rng), sb = randomSpec(kKinds[kb], rng);
+                const auto ba = bulletShape(sa), bb = bulletShape(sb);
+                const btTransform ta = randomTransform(rng, 1.0f), tb = randomTransform(rng, 1.0f);
+                const BulletDistance ref = bulletDistance(*ba, ta, *bb, tb);
+                ASSERT_TRUE(ref.valid);
+                const Matrix4 pa = toMatrix(ta), pb = toMatrix(tb);
+                // Cores closer than 1e-3 count as touching and go to the
+                // penetration estimate; right at contact either answer is right.
+                // Bullet's margin-free cylinders end a few thousandths long.
+                const bool cylinder = sa.kind == ConvexSpec::Cylinder || sb.kind == ConvexSpec::Cylinder;
+                if (ref.distance > -1e-4f && ref.distance < (cylinder ? 5e-3f : 2e-3f)) continue;
+                const std::string what = label(sa, sb, n);
+                if (ref.distance > 0.0f) {
+                    const Matrix4 relB = Vectormath::Aos::orthoInverse(pa) * pb;
+                    Vector4 v = relB.getCol3();
+                    v.setW(0.0f);
+                    bool converged = false, mayIntersect = true;
+                    gjk.m_simplexSolver.prepareForClosestPointCheck(1e30f, &carrierA.geometry, &carrierB.geometry,
+                                                                    &sa, &sb, &relB, fns.basicNoShell,
+                                                                    fns.transformNoShell, &v, converged, mayIntersect);
+                    if (!converged) {
+                        distance.check(false, 1.0f, what + " did not converge at " + std::to_string(ref.distance));
+                        continue;
+                    }
+                    gjk.m_simplexSolver.updateClosestVectorAndPoints();
+                    Vector4 localA = gjk.m_simplexSolver.m_cachedPointA;
+                    localA.setW(1.0f);
+                    Vector4 localB = localA - gjk.m_simplexSolver.m_cachedV;
+                    localB.setW(1.0f);
+                    const Vector4 wA = pa * localA, wB = pa * localB, normal = pa * v;
+                    const double d = length(v);
+                    const double exact = exactSphereDistance(sa, pa, sb, pb);
+                    const double err = std::isnan(exact) ? (d - ref.distance) / ref.distance : std::fabs(d - exact) / exact;
+                    distance.check(err <= 1e-4, static_cast<float>(err),
+                                   what + " distance " + std::to_string(d) + " vs " +
+                                       std::to_string(std::isnan(exact) ? ref.distance : exact));
+                    // Points and normal where Bullet's distance is right too;
+                    // its margin-free cylinder points stop early.
+                    if (std::fabs(d - ref.distance) > 1e-4 * ref.distance) continue;
+                    if (cylinder) continue;
+                    // Closest points against the extent (the pair's largest size, 2):
+                    // the distance converges quadratically, the points across
+                    // it only linearly, in both implementations.
+                    const float pointErr = std::max(length(wA - ref.pointA), length(wB - ref.pointB)) / 2.0f;
+                    points.check(pointErr <= 1e-3f, pointErr, what + " points off by " + std::to_string(pointErr));
+                    const float angle = angleDegrees(normal, ref.normal);
+                    normals.check(angle <= 0.5f, angle, what + " normal off by " + std::to_string(angle));
+                } else {
+                    Vector4 dir(1, 0, 0, 0), wA, wB;
+                    const bool touching = gjk.collideConvexObjects(&carrierA.geometry, &carrierB.geometry, &sa, &sb,
+                                                                   &pa, &pb, fns, fns, &dir, &wA, &wB);
+                    apart.check(touching, 0.0f, what + " reported apart, depth " + std::to_string(-ref.distance));
+                    if (!touching) continue;
+                    // B's point lies beyond A's along the separating direction.
+                    const float depth = dot(wB - wA, dir) / length(dir);
+                    const float expected = -ref.distance;
+                    const float err = std::fabs(depth - expected);
+                    const std::string numbers = std::to_string(depth) + " vs " + std::to_string(expected);
+                    shallow.check(depth >= expected - std::max(1e-3f, 0.03f * expected), (expected - depth) / expected,
+                                  what + " shallower: " + numbers);
+                    depths.check(err <= 0.03f * expected || err <= 1e-3f, err / expected, what + " depth " + numbers);
+                    if (err <= 0.03f * expected || err <= 1e-3f) {
+                        const float angle = angleDegrees(dir, ref.normal);
+                        depthNormals.check(angle <= 3.0f, angle, what + " normal off by " + std::to_string(angle));
+                    }
+                }
+            }
+            const std::string pair = std::string(kindName(kKinds[ka])) + "-" + kindName(kKinds[kb]);
+            std::printf("%s: %d apart, %.2f%% off (worst %.2g), points %.2f%%, normals %.2f%%; %d overlapping, "
+                        "depth %.2f%% off (worst %.2g), normals %.2f%%\n",
+                        pair.c_str(), distance.checked, 100 * distance.share(), distance.worst, 100 * points.share(),
+                        100 * normals.share(), depths.checked, 100 * depths.share(), depths.worst,
+                        100 * depthNormals.share());
+            // Never apart or shallower; the rest as shares of the cases.
+            EXPECT_EQ(apart.count, 0) << pair << "\n" << apart.first;
+            EXPECT_EQ(shallow.count, 0) << pair << "\n" << shallow.first;
+            EXPECT_LE(distance.share(), 0.01f) << pair << "\n" << distance.first;
+            EXPECT_LE(distance.worst, 0.03f) << pair << "\n" << distance.first;
+            EXPECT_LE(points.share(), 0.01f) << pair << "\n" << points.first;
+            EXPECT_LE(normals.share(), 0.01f) << pair << "\n" << normals.first;
+            EXPECT_LE(depths.share(), 0.08f) << pair << "\n" << depths.first;
+            EXPECT_LE(depthNormals.share(), 0.12f) << pair << "\n" << depthNormals.first;
+        }
+    }
+}
