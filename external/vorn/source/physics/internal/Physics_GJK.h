@@ -62,6 +62,8 @@ public:
     // to the vertices that support it. False when the update is not valid.
     bool closest(Vector4* v);
     void addVertex(const Vector4& w, const Vector4& pointA);
+    // Moves every vertex by offset (the ray point advanced).
+    void translate(const Vector4& offset);
 
     std::uint8_t m_numVertices = 0;
     Vector4 m_simplexVectorW[4];

@@ -200,6 +200,16 @@ void RayCastSimplexSolver::reset() {
     }
 }
 
+void RayCastSimplexSolver::translate(const Vector4& offset) {
+    float maxSq = 0.0f;
+    for (int i = 0; i < m_numVertices; ++i) {
+        m_simplexVectorW[i] = asDirection(m_simplexVectorW[i] + offset);
+        m_vertexLengthSq[i] = lengthSqr(m_simplexVectorW[i]);
+        if (m_vertexLengthSq[i] > maxSq) maxSq = m_vertexLengthSq[i];
+    }
+    m_maxVertexLengthSq = maxSq;
+}
+
 void RayCastSimplexSolver::addVertex(const Vector4& w, const Vector4& pointA) {
     if (m_numVertices >= 4) return;
     m_simplexVectorW[m_numVertices] = asDirection(w);
@@ -339,25 +349,43 @@ int PhysicsGJK::rayCast(const PhysicsGeometry* geomA, void* dataA, const Matrix4
     solver.reset();
     int iteration = -1;
     bool first = true;
+    float lastSq = FLT_MAX;
     while ((first || lengthSqr(v) > 1e-6f * solver.m_maxVertexLengthSq) && ++iteration < m_maxRayCastIterations) {
         first = false;
         p = support(v);
         Vector4 w = asDirection(x - p);
         const float vw = dot(v, w);
-        if (vw > 0.0f) {
+        const bool advance = vw > 0.0f;
+        if (advance) {
             const float vr = dot(v, r);
             if (vr >= 0.0f) return 0;  // the ray leaves the shape
             const float next = lambda - vw / vr;
             if (next > 1.0f) return 0;  // the hit lies beyond the segment
+            // The kept vertices move with the ray point (they are that point
+            // less fixed support points), so the simplex survives the step.
+            solver.translate(r * (next - lambda));
             lambda = next;
             x = asPoint(origin + r * lambda);
             w = asDirection(x - p);
-            solver.reset();
             normal = v;
+            lastSq = FLT_MAX;
         }
         solver.addVertex(w, lastA);
-        if (!solver.closest(&v)) break;
+        const Vector4 lastV = v;
+        if (!solver.closest(&v)) {
+            // A flat simplex is no contact: start it again from the last
+            // closest point (the pass limit still bounds the loop).
+            solver.reset();
+            v = lastV;
+            if (lengthSqr(v) <= 0.0f) break;
+            continue;
+        }
         v = asDirection(v);
+        // No progress without an advance: the ray point is as close as
+        // rounding lets the simplex get.
+        const float sq = lengthSqr(v);
+        if (!advance && sq >= lastSq * (1.0f - 1e-6f)) break;
+        lastSq = sq;
     }
     *fraction = lambda;
     if (poseA != nullptr) {

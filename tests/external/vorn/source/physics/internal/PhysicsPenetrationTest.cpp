@@ -325,3 +325,143 @@ TEST(PhysicsGJKBullet, DistancesAndPenetrationsMatchBullet) {
         }
     }
 }
+
+TEST(PhysicsGJKRayCast, SegmentCastsAgainstClosedForms) {
+    GJKSupportFunctions fns = specFunctions();
+    PhysicsGJK gjk;
+    PhysicsGeometry_Init init;
+    PhysicsGeometry_Sphere carrier(&init, 0.0f);
+    ConvexSpec unit = sphereOf(1.0f), half = sphereOf(0.5f);
+    const Matrix4 far = at(10, 0, 0), identity = Matrix4::identity();
+    struct Case {
+        const char* name;
+        Vector4 from, to;
+        const Matrix4* poseA;
+        float shellA;
+        bool castSphere;  // B = sphere of 0.5 at the ray point, else a point
+        int result;
+        float fraction;
+        float hitX;
+    } cases[] = {
+        {"point across", {-3, 0, 0, 1}, {3, 0, 0, 1}, nullptr, 0.0f, false, 1, 1.0f / 3.0f, -1.0f},
+        {"point, posed sphere", {7, 0, 0, 1}, {13, 0, 0, 1}, &far, 0.0f, false, 1, 1.0f / 3.0f, 9.0f},
+        {"point, shell 0.1", {-3, 0, 0, 1}, {3, 0, 0, 1}, nullptr, 0.1f, false, 1, 1.9f / 6.0f, -1.1f},
+        {"sphere across", {-3, 0, 0, 1}, {3, 0, 0, 1}, nullptr, 0.0f, true, 1, 0.25f, -1.5f},
+        {"starts inside", {0.2f, 0.1f, 0, 1}, {3, 0, 0, 1}, nullptr, 0.0f, false, -1, 0.0f, 0.2f},
+        {"ends short", {-3, 0, 0, 1}, {-2, 0, 0, 1}, nullptr, 0.0f, false, 0, 0.0f, 0.0f},
+        {"points away", {-3, 0, 0, 1}, {-6, 0, 0, 1}, nullptr, 0.0f, false, 0, 0.0f, 0.0f},
+        {"passes beside", {-3, 1.5f, 0, 1}, {3, 1.5f, 0, 1}, nullptr, 0.0f, false, 0, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Vector4 hitPoint(7.0f), hitNormal(7.0f);
+        float fraction = 7.0f;
+        const int r = gjk.rayCast(&carrier, &unit, c.poseA, fns.basicNoShell, c.shellA, &c.from, &c.to, &hitPoint,
+                                  &hitNormal, &fraction, c.castSphere ? &carrier : nullptr, &half, &identity,
+                                  fns.transformNoShell, 0.0f);
+        EXPECT_EQ(r, c.result) << c.name;
+        if (c.result == 0) {
+            EXPECT_EQ(fraction, 7.0f) << c.name;  // a miss writes nothing
+            EXPECT_EQ(hitPoint.getX(), 7.0f) << c.name;
+            continue;
+        }
+        EXPECT_NEAR(fraction, c.fraction, 1e-5f) << c.name;
+        EXPECT_NEAR(hitPoint.getX(), c.result < 0 ? c.from.getX() : c.from.getX() + (c.to.getX() - c.from.getX()) * c.fraction,
+                    1e-4f)
+            << c.name;
+        if (c.result < 0) {
+            EXPECT_EQ(lengthSqr(hitNormal), 0.0f) << c.name;
+        } else {
+            EXPECT_LT(angleDegrees(hitNormal, Vector4(-1, 0, 0, 0)), 0.01f) << c.name;
+            // The point on A's shell behind the hit.
+            EXPECT_NEAR(gjk.m_rayCastSolver.m_closestPointA.getX(), -1.0f - c.shellA, 1e-3f) << c.name;
+        }
+    }
+}
+
+TEST(PhysicsGJKRayCast, TimeOfImpactOfMovingShapes) {
+    GJKSupportFunctions fns = specFunctions();
+    PhysicsGJK gjk;
+    PhysicsGeometry_Init init;
+    PhysicsGeometry_Sphere a(&init, 0.0f), b(&init, 0.0f);
+    ConvexSpec unitA = sphereOf(1.0f), unitB = sphereOf(1.0f);
+    // B slides from x = -3 to x = 3 past A, which moves up by 1: they meet a
+    // sixth of the way, on A's left.
+    const Matrix4 a0 = at(0, 0, 0), a1 = at(0, 1, 0), b0 = at(-3, 0, 0), b1 = at(3, 1, 0);
+    float fraction = -1.0f;
+    Vector4 point, normal;
+    ASSERT_TRUE(gjk.continuousCollideConvexObjects(&a, &b, &unitA, &unitB, &a0, &a1, &b0, &b1, fns, fns, 0.0f, 0.0f,
+                                                   &fraction, &point, &normal));
+    EXPECT_NEAR(fraction, 1.0f / 6.0f, 1e-5f);
+    EXPECT_NEAR(point.getX(), -1.0f, 1e-3f);
+    EXPECT_NEAR(point.getY(), 1.0f / 6.0f, 1e-3f);  // carried along A's motion
+    EXPECT_LT(angleDegrees(normal, Vector4(-1, 0, 0, 0)), 0.05f);  // from A towards B
+
+    // Touching at the start: a hit at fraction 0.
+    const Matrix4 touching = at(-1.5f, 0, 0);
+    EXPECT_TRUE(gjk.continuousCollideConvexObjects(&a, &b, &unitA, &unitB, &a0, &a1, &touching, &b1, fns, fns, 0.0f,
+                                                   0.0f, &fraction, &point, &normal));
+    EXPECT_EQ(fraction, 0.0f);
+    // Moving apart: no hit.
+    EXPECT_FALSE(gjk.continuousCollideConvexObjects(&a, &b, &unitA, &unitB, &a0, &a0, &b0, &b0, fns, fns, 0.0f, 0.0f,
+                                                    &fraction, &point, &normal));
+}
+
+// Random translations of every convex pair: at the time of impact Bullet's
+// GJK finds the shapes touching and before it apart; a missed cast stays
+// apart all along its path.
+TEST(PhysicsGJKRayCast, TimesOfImpactAgreeWithBulletDistances) {
+    GJKSupportFunctions fns = specFunctions();
+    PhysicsGJK gjk;
+    PhysicsGeometry_Init init;
+    PhysicsGeometry_Sphere a(&init, 0.0f), b(&init, 0.0f);
+    for (int ka = 0; ka < 4; ++ka) {
+        for (int kb = ka; kb < 4; ++kb) {
+            std::mt19937 rng(2000 + ka * 4 + kb);
+            std::uniform_real_distribution<float> u(-3.0f, 3.0f);
+            int hits = 0, misses = 0, disagreements = 0;
+            std::string first;
+            for (int n = 0; n < 500; ++n) {
+                ConvexSpec sa = randomSpec(kKinds[ka], rng), sb = randomSpec(kKinds[kb], rng);
+                const auto ba = bulletShape(sa), bb = bulletShape(sb);
+                const btTransform ta = randomTransform(rng, 0.5f);
+                btTransform tb0 = randomTransform(rng, 0.5f);
+                tb0.setOrigin(btVector3(u(rng), u(rng), u(rng)) * 1.5f);
+                const btVector3 end(u(rng), u(rng), u(rng));
+                if (bulletDistance(*ba, ta, *bb, tb0).distance < 0.01f) continue;  // starts clear
+                auto bAt = [&](float t) {
+                    btTransform tb = tb0;
+                    tb.setOrigin(tb0.getOrigin().lerp(end, t));
+                    return tb;
+                };
+                const Matrix4 pa = toMatrix(ta), pb0 = toMatrix(tb0), pb1 = toMatrix(bAt(1.0f));
+                float fraction = -1.0f;
+                Vector4 point, normal;
+                const bool hit = gjk.continuousCollideConvexObjects(&a, &b, &sa, &sb, &pa, &pa, &pb0, &pb1, fns, fns,
+                                                                    0.0f, 0.0f, &fraction, &point, &normal);
+                const float path = static_cast<float>((end - tb0.getOrigin()).length());
+                std::string problem;
+                if (hit) {
+                    ++hits;
+                    const float atHit = bulletDistance(*ba, ta, *bb, bAt(fraction)).distance;
+                    const float before = bulletDistance(*ba, ta, *bb, bAt(fraction - 0.01f / path)).distance;
+                    // The cast stops within a thousandth of its simplex's size
+                    // (a few thousandths here); Bullet's cylinders run long as much.
+                    if (std::fabs(atHit) > 5e-3f || before <= 0.0f)
+                        problem = "hit at " + std::to_string(fraction) + ": distance there " + std::to_string(atHit) +
+                                  ", a hundredth before " + std::to_string(before);
+                } else {
+                    ++misses;
+                    const int samples = 60;
+                    for (int k = 0; k <= samples && problem.empty(); ++k) {
+                        const float d = bulletDistance(*ba, ta, *bb, bAt(float(k) / samples)).distance;
+                        if (d < -0.5f * path / samples) problem = "missed, overlap " + std::to_string(-d);
+                    }
+                }
+                if (!problem.empty() && ++disagreements <= 3) first += "  " + label(sa, sb, n) + " " + problem + "\n";
+            }
+            EXPECT_EQ(disagreements, 0) << kindName(kKinds[ka]) << "-" << kindName(kKinds[kb]) << " (" << hits
+                                        << " hits, " << misses << " misses)\n"
+                                        << first;
+        }
+    }
+}
