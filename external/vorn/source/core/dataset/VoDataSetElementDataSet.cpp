@@ -307,7 +307,7 @@ VOerrno VoDataSetElementDataSet::processStep() {
             if (answer != VO_EOK) {
                 finishSet();
                 setBusy(false);
-                setState(Failed);
+                setFailed(answer);
                 return tracker().elementError(m_handle, voErrnoSilent(answer));
             }
         }
@@ -332,11 +332,11 @@ VOerrno VoDataSetElementDataSet::processStep() {
             setState(Complete);
             return VO_EOK;
         }
-        setState(Failed);
+        setFailed(answer);
         return tracker().elementError(m_handle, voErrnoSilent(answer));
     }
     finishSet();
-    setState(Failed);
+    setFailed(status);
     return tracker().elementError(m_handle, voErrnoSilent(status));
 }
 

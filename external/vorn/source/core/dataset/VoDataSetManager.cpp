@@ -276,6 +276,9 @@ VOerrno VoDataSetManager::wait(std::uint32_t number, std::uint32_t timeoutMs) {
     }
     if (!info) return VO_EOK;
     VOerrno result = info->root->wait(timeoutMs);
+    // A root that failed (a definition missing or not read) has ended, but
+    // nothing of the set loaded: the caller must hear why.
+    if (result == VO_EOK && info->root->getState() == VoIDataSetElement::Failed) result = info->root->getFailure();
     VoCriticalSectionLock hold(m_lock);
     if (info->abandoned) result = VO_ECANCELED;
     --info->waiters;
@@ -312,6 +315,8 @@ VOerrno VoDataSetManager::waitForMultiple(const std::uint32_t* numbers, std::uin
     }
     if (found == 0) return VO_EOK;
     VOerrno result = voWaitForMultiple(roots, found, timeoutMs, true, nullptr);
+    for (std::uint32_t i = 0; result == VO_EOK && i < found; ++i)
+        if (infos[i]->root->getState() == VoIDataSetElement::Failed) result = infos[i]->root->getFailure();
     VoCriticalSectionLock hold(m_lock);
     for (std::uint32_t i = 0; i < found; ++i) {
         if (infos[i]->abandoned) result = VO_ECANCELED;

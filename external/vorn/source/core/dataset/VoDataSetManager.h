@@ -80,9 +80,11 @@ public:
     // Reaps finished data sets nobody waits on; 0.
     VOerrno update();
     // 0 when the data set has finished (or is not known), VO_ETIMEDOUT.
-    // VO_ECANCELED when the monitor stopped before the set finished.
+    // VO_ECANCELED when the monitor stopped before the set finished; the
+    // root's error when its definition failed (missing, not read).
     VOerrno wait(std::uint32_t number, std::uint32_t timeoutMs);
-    // VO_EDOM for more than 64 known data sets.
+    // As wait, the first failed root's error; VO_EDOM for more than 64 known
+    // data sets.
     VOerrno waitForMultiple(const std::uint32_t* numbers, std::uint32_t count, std::uint32_t timeoutMs);
 
     const VoDataSetResources& getResources() const { return m_resources; }

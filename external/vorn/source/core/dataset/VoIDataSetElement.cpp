@@ -199,7 +199,7 @@ VoIDataSetElement::~VoIDataSetElement() { tracker().unregisterElement(m_handle);
 
 VOerrno VoIDataSetElement::fail(VOerrno code) {
     voErrnoSilent(code);
-    setState(Failed);
+    setFailed(code);
     const VOerrno result = tracker().elementError(m_handle, code);
     m_signal.raise();
     return result;

@@ -114,11 +114,18 @@ public:
     const char* getUserData() const { return m_userData.c_str(); }
     // The error that replaces the data for the processor (0 while none).
     VOerrno getError() const { return m_errorPackage.getError(); }
+    // Why the element ended failed (0 unless it did); set before the signal.
+    VOerrno getFailure() const { return m_failure.load(std::memory_order_acquire); }
     void raiseSignal() { m_signal.raise(); }
 
 protected:
     VoIDataSetTracker& tracker() const { return *m_resources.tracker; }
     void setState(std::int32_t state) { m_state.store(state, std::memory_order_release); }
+    // State Failed with its reason (VO_EIO stands in for none).
+    void setFailed(VOerrno code) {
+        m_failure.store(code != VO_EOK ? code : VO_EIO, std::memory_order_release);
+        setState(Failed);
+    }
     // Ends the element failed: state, tracker, then the signal last (once it
     // is raised the element may be reaped by another thread).
     VOerrno fail(VOerrno code);
@@ -180,6 +187,7 @@ protected:
     std::atomic<std::int32_t> m_order;
     VoSignal m_signal{false, false};
     std::atomic<std::int32_t> m_state{Idle};
+    std::atomic<VOerrno> m_failure{VO_EOK};
     VoStringStatic<260u> m_path;
     VoStringStatic<256u> m_userData;
 

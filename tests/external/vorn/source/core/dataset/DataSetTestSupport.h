@@ -243,10 +243,22 @@ protected:
         return manager->load(text.data(), static_cast<std::uint32_t>(text.size()), "inline", kNormal,
                              tokens, parameters);
     }
-    // Waits, then reaps; the map forgets the number.
-    void Finish(std::uint32_t number) {
-        EXPECT_EQ(manager->wait(number, 20000), VO_EOK);
+    // Waits, then reaps; the map forgets the number. The wait answers 0, or
+    // the error of a root whose own definition failed (`rootFails`).
+    VOerrno Finish(std::uint32_t number, bool rootFails = false) {
+        const VOerrno result = Settle(number);
+        if (rootFails)
+            EXPECT_NE(result, VO_EOK);
+        else
+            EXPECT_EQ(result, VO_EOK);
+        return result;
+    }
+    // As Finish, the answer left to the caller.
+    VOerrno Settle(std::uint32_t number) {
+        const VOerrno result = manager->wait(number, 20000);
+        EXPECT_NE(result, VO_ETIMEDOUT);
         manager->update();
+        return result;
     }
     VoIAllocPool& Pool(const char* name) { return *map->getPoolByName(name); }
 

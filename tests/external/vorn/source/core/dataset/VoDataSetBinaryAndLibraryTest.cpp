@@ -58,7 +58,7 @@ TEST_F(DataSetFixture, BinaryDefinitionsLoadInBothByteOrdersAndDamagedOnesLoadNo
 
     // Another root is refused in this form too.
     std::size_t errorsBefore = tracker.errors().size();
-    Finish(LoadBytes(*manager, BinaryDefinition("datasets", 1, VoEndianType::Little)));
+    Finish(LoadBytes(*manager, BinaryDefinition("datasets", 1, VoEndianType::Little)), true);
     ASSERT_GT(tracker.errors().size(), errorsBefore);
     EXPECT_EQ(tracker.errors().back(), "dataset:inline=EINVAL");
     EXPECT_EQ(recorder.calls.load(), 6);
@@ -69,9 +69,12 @@ TEST_F(DataSetFixture, BinaryDefinitionsLoadInBothByteOrdersAndDamagedOnesLoadNo
     for (std::size_t cut = 0; cut < whole.size(); ++cut) {
         const int before = recorder.calls.load();
         errorsBefore = tracker.errors().size();
-        Finish(LoadBytes(*manager, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))));
+        const VOerrno waited =
+            Settle(LoadBytes(*manager, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))));
         const int loaded = recorder.calls.load() - before;
         ASSERT_TRUE(loaded == 0 || loaded == 3) << "cut at " << cut << " loaded " << loaded;
+        // The wait tells a definition that loaded nothing.
+        EXPECT_EQ(waited != VO_EOK, loaded == 0) << "cut at " << cut;
         if (loaded == 3) {
             // The writer ends a document with two end records of six bytes;
             // the first is enough, a cut before it is not.
@@ -88,8 +91,9 @@ TEST_F(DataSetFixture, BinaryDefinitionsLoadInBothByteOrdersAndDamagedOnesLoadNo
         for (int flips = 0; flips < 3; ++flips)
             damaged[random() % damaged.size()] ^= static_cast<std::uint8_t>(1u << (random() % 8));
         const int before = recorder.calls.load();
-        Finish(LoadBytes(*manager, damaged));
+        const VOerrno waited = Settle(LoadBytes(*manager, damaged));
         EXPECT_LE(recorder.calls.load() - before, 3) << "round " << round;
+        if (waited != VO_EOK) EXPECT_EQ(recorder.calls.load(), before) << "round " << round;
     }
 }
 

@@ -166,14 +166,15 @@ TEST_F(DataSetFixture, BadDefinitionsLoadNothingAndSayWhy) {
     struct Case {
         std::string text;
         std::string error;
+        bool rootFails = false;  // else only a child fails
     } cases[] = {
-        {"<datasets>" + child + "</datasets>", "dataset:inline=EINVAL"},
-        {"<DataSet>" + child + "</DataSet>", "dataset:inline=EINVAL"},
-        {"<dataset>" + child + "<call processor='Rec'", "dataset:inline="},
-        {"<dataset>" + child, "dataset:inline="},
-        {"<dataset>" + child + "</wrong>", "dataset:inline="},
-        {"", "dataset:inline="},
-        {many, "dataset:inline=ERANGE"},
+        {"<datasets>" + child + "</datasets>", "dataset:inline=EINVAL", true},
+        {"<DataSet>" + child + "</DataSet>", "dataset:inline=EINVAL", true},
+        {"<dataset>" + child + "<call processor='Rec'", "dataset:inline=", true},
+        {"<dataset>" + child, "dataset:inline=", true},
+        {"<dataset>" + child + "</wrong>", "dataset:inline=", true},
+        {"", "dataset:inline=", true},
+        {many, "dataset:inline=ERANGE", true},
         {"<dataset><dataset tokens='a=1'><dataset filename='/data/x.xml' map='DATASET' pool='DATA' tokens='a'/>"
          "</dataset></dataset>",
          "dataset:/data/x.xml=EINVAL"},
@@ -186,7 +187,7 @@ TEST_F(DataSetFixture, BadDefinitionsLoadNothingAndSayWhy) {
     };
     for (const Case& c : cases) {
         const std::size_t before = tracker.errors().size();
-        Finish(LoadText(c.text));
+        Finish(LoadText(c.text), c.rootFails);
         const std::vector<std::string> errors = tracker.errors();
         ASSERT_GT(errors.size(), before) << c.text.substr(0, 80);
         const std::string& last = errors.back();
@@ -196,9 +197,33 @@ TEST_F(DataSetFixture, BadDefinitionsLoadNothingAndSayWhy) {
     const std::vector<VOerrno> setErrors = tracker.setErrorCodes();
     EXPECT_NE(std::find(setErrors.begin(), setErrors.end(), VO_ERANGE), setErrors.end());
 
-    // A missing definition file fails its root; the wait still ends.
-    Finish(manager->load("/data/none.xml", kNormal, nullptr, nullptr, false));
+    // A missing definition file fails its root; the wait ends and says so.
+    Finish(manager->load("/data/none.xml", kNormal, nullptr, nullptr, false), true);
     EXPECT_EQ(tracker.errors().back().substr(0, 23), "dataset:/data/none.xml=");
+}
+
+// A root whose own definition is missing or does not read has loaded
+// nothing: the wait says so (the start-up treats it as fatal), while a root
+// whose children fail has still finished. Both forms of wait agree.
+TEST_F(DataSetFixture, TheWaitReportsARootThatFailed) {
+    Recorder recorder(manager.get(), "Rec");
+    Python("open('bad.xml','w').write('<dataset><call processor=\"Rec\"')\n"
+           "open('good.xml','w').write('<dataset><call processor=\"Rec\" userdata=\"u\"/></dataset>')\n");
+    const std::uint32_t missing = manager->load("/data/none.xml", kNormal, nullptr, nullptr, false);
+    const std::uint32_t malformed = manager->load("/data/bad.xml", kNormal, nullptr, nullptr, false);
+    const std::uint32_t childFails = LoadText("<dataset><call processor='Nobody'/></dataset>");
+    const std::uint32_t good = manager->load("/data/good.xml", kNormal, nullptr, nullptr, false);
+    const std::uint32_t both[] = {good, malformed};
+    EXPECT_NE(manager->waitForMultiple(both, 2, 20000), VO_EOK);
+    const std::uint32_t fine[] = {good, childFails};
+    EXPECT_EQ(manager->waitForMultiple(fine, 2, 20000), VO_EOK);
+    // Asked before any reaping: a reaped number is known no more.
+    EXPECT_NE(manager->wait(missing, 20000), VO_EOK);
+    EXPECT_NE(manager->wait(malformed, 20000), VO_EOK);
+    EXPECT_EQ(manager->wait(childFails, 20000), VO_EOK);
+    EXPECT_EQ(manager->wait(good, 20000), VO_EOK);
+    manager->update();
+    EXPECT_EQ(recorder.records(), (std::vector<std::string>{"call||u||"}));
 }
 
 // A definition naming itself, directly or through another, nests until the
@@ -295,7 +320,7 @@ TEST_F(DataSetFixture, AFullProcessingQueueRefusesTheElement) {
     EXPECT_EQ(monitor->queueForProcessing(&extra), VO_ENOBUFS);
     Recorder recorder(manager.get(), "Rec");
     const std::uint32_t number = LoadText("<dataset><call processor='Rec'/></dataset>");
-    EXPECT_EQ(manager->wait(number, 20000), VO_EOK);
+    EXPECT_EQ(manager->wait(number, 20000), VO_ENOBUFS);
     EXPECT_EQ(tracker.errors(), (std::vector<std::string>{"dataset:inline=ENOBUFS"}));
     release = true;
     for (int i = 0; i < 5000 && monitor->getQueueLength() != 0; ++i) Tovrash::Sleep(1);
