@@ -133,7 +133,12 @@ void HardwareSettingsLoader::init(vorn::VoIAllocPool* pool, const char* folder) 
     m_pool = pool;
     if (!folder) return;
     char path[260];
-    std::snprintf(path, sizeof path, "%s/%s", folder, "hardwaresettings/");
+    const int length = std::snprintf(path, sizeof path, "%s/%s", folder, "hardwaresettings/");
+    // A path that does not fit is no folder: cut, it would name another one.
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) {
+        m_folderPath = "";
+        return;
+    }
     m_folderPath = path;
     vorn::VoStorageManager* storage = vorn::VoGlobalStorageManager::it();
     SaveMount mount(folder, m_pool, true);

@@ -131,6 +131,22 @@ TEST_F(HardwareSettingsLoaderTest, WithoutAFolderOnlyTheGamesFilesAreRead) {
     EXPECT_EQ(Get("player/hardwaresettings/hardware_settings_config.xml"), savedConfig("21", "10.0.0.9"));
 }
 
+// A player's folder whose settings path does not fit is no folder: the cut
+// path would name another folder, which would take the settings instead.
+TEST_F(HardwareSettingsLoaderTest, AFolderWhosePathDoesNotFitIsNoFolder) {
+    const std::string name(240, 'p');
+    // Where "C:\Game\ppp...p/hardwaresettings/" cut to 259 characters leads.
+    std::filesystem::create_directories(Native(name + "/hardwarese"));
+    HardwareSettingsLoader longer;
+    longer.init(&pool(), ("C:\\Game\\" + name).c_str());
+    EXPECT_STREQ(longer.getFolderPath(), "");
+    longer.load(true);
+    EXPECT_TRUE(longer.isUsingDefaultConfig());
+    EXPECT_NE(longer.save(), VO_EOK);
+    EXPECT_TRUE(std::filesystem::is_empty(Native(name + "/hardwarese")));
+    EXPECT_EQ(storage->getMountCount(), 1);
+}
+
 TEST_F(HardwareSettingsLoaderTest, ConfigurationComesFromThePlayerOnlyWhenValidAndOfTheCurrentVersion) {
     struct Case {
         const char* what;
