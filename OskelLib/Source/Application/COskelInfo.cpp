@@ -198,6 +198,9 @@ struct Loader {
                 COskelLog::GetDebugLog()->Log(0, kLogPriorityWarning, __FILE__, __func__, __LINE__,
                                               "OskelInfo.json is not a JSON object: the older sources are read");
             }
+        } else {
+            COskelLog::GetDebugLog()->Log(0, kLogPriorityWarning, __FILE__, __func__, __LINE__,
+                                          "OskelInfo.json does not read: the older sources are read");
         }
         if (!root.contains("InfoPlist")) root["InfoPlist"] = InfoPlist();
         if (!root.contains("BuildTag")) root["BuildTag"] = BuildTag();

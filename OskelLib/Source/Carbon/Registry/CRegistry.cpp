@@ -19,6 +19,7 @@
 #include "Carbon/Files/CFileUtilities.h"
 #include "Carbon/Text/CTextUtilities.h"
 #include "CoreFoundation/CFString.h"
+#include "Debugging/OskelLog.h"
 
 namespace {
 
@@ -441,6 +442,15 @@ void CRegistry::Read() {
     mRoot = new CRegistryKey(nullptr, CString(kRootName));
     const bool copied = S_ISREG(info.st_mode) && mFile.CopyTo(mFile.GetAppendedExtension(CString(".bak"))) == 0;
     mKeepDamaged = !copied;
+    if (copied)
+        COskelLog::GetDebugLog()->Log(0, kLogPriorityWarning, __FILE__, __func__, __LINE__,
+                                      "registry %s does not read: started empty, the file kept as %s.bak",
+                                      mPath.c_str(), mPath.c_str());
+    else
+        COskelLog::GetDebugLog()->Log(0, kLogPriorityError, __FILE__, __func__, __LINE__,
+                                      "registry %s does not read and cannot be copied aside: started empty, the "
+                                      "file is left as it is",
+                                      mPath.c_str());
 }
 
 int CRegistry::Flush() {
