@@ -6,6 +6,7 @@
 #include "physics/internal/Physics_Material.h"
 #include "physics/internal/Physics_Shapes.h"
 #include "physics/internal/Physics_World.h"
+#include "physics/internal/Physics_vCQuadTreeMesh.h"
 
 namespace Physics {
 
@@ -193,7 +194,7 @@ CalculateAABBFn g_geomAABBFunctions[Geometry_Count] = {
     PhysicsGeometry_Heightfield::calculateAABB,  // Heightfield
     nullptr,  // Soup
     nullptr,  // CQuadTreeMesh
-    nullptr,  // vCQuadTreeMesh
+    PhysicsGeometry_vCQuadTreeMesh::calculateAABB,  // vCQuadTreeMesh
 };
 RayCastFn g_geomRayCastFunctions[Geometry_Count] = {
     PhysicsGeometry_OBB::rayCast,  // OBB
@@ -207,7 +208,7 @@ RayCastFn g_geomRayCastFunctions[Geometry_Count] = {
     PhysicsGeometry_Heightfield::rayCast,  // Heightfield
     nullptr,  // Soup
     nullptr,  // CQuadTreeMesh
-    nullptr,  // vCQuadTreeMesh
+    PhysicsGeometry_vCQuadTreeMesh::rayCast,  // vCQuadTreeMesh
 };
 CollideWithPointFn g_geomPointCollideFunctions[Geometry_Count] = {
     PhysicsGeometry_OBB::collideWithPoint,  // OBB
@@ -221,7 +222,7 @@ CollideWithPointFn g_geomPointCollideFunctions[Geometry_Count] = {
     PhysicsGeometry_Heightfield::collideWithPoint,  // Heightfield
     nullptr,  // Soup
     nullptr,  // CQuadTreeMesh
-    nullptr,  // vCQuadTreeMesh
+    PhysicsGeometry_vCQuadTreeMesh::collideWithPoint,  // vCQuadTreeMesh
 };
 GenerateContactShapeFn s_contactShapeFunctions[Geometry_Count] = {
     PhysicsGeometry_OBB::generateContactShape,  // OBB
