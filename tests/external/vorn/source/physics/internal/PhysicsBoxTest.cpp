@@ -354,6 +354,38 @@ TEST(PhysicsBox, VertexArrayAndMeshes) {
     EXPECT_TRUE(closed);
 }
 
+// A box flattened to a square (or a point) still answers every query with
+// numbers.
+TEST(PhysicsBox, DegenerateBoxesStayFinite) {
+    const Matrix4 m = pose(Matrix4::rotationZ(0.3f), Vector4(1, 2, 3, 1));
+    for (const Vector4& h : {Vector4(0, 1, 1, 0), Vector4(0.0f)}) {
+        Box box(h, 0.0f, m);
+        auto finite = [](const Vector4& v) {
+            return std::isfinite(v.getX()) && std::isfinite(v.getY()) && std::isfinite(v.getZ()) &&
+                   std::isfinite(v.getW());
+        };
+        const Vector4 from = m.getCol3() + Vector4(-3, 0.1f, 0.2f, 0), to = m.getCol3() + Vector4(3, -0.1f, 0.1f, 0);
+        Vector4 n(0.0f);
+        float f = -1, depth = -1;
+        if (g_geomRayCastFunctions[Geometry_OBB](&box.g, &from, &to, &n, &f, &depth, nullptr)) {
+            EXPECT_TRUE(finite(n));
+            EXPECT_TRUE(f >= 0.0f && f <= 1.0f);
+        }
+        Vector4 push(0.0f);
+        EXPECT_FALSE(g_geomPointCollideFunctions[Geometry_OBB](&box.g, &from, &push, &n, &depth, nullptr, nullptr));
+        GeometryContactShape shape;
+        const Vector4 dir(0, 1, 0, 0);
+        ASSERT_TRUE(s_contactShapeFunctions[Geometry_OBB](&box.g, &dir, &shape, nullptr));
+        for (int k = 0; k < shape.count; ++k) EXPECT_TRUE(finite(shape.points[k]));
+        Vector4 s;
+        g_transformShellSupportFunctions[Geometry_OBB](&box.g, &s, &dir, &m, nullptr);
+        EXPECT_TRUE(finite(s));
+        Matrix4 inertia;
+        box.g.calculateInertia(box.g.calculateMass(1.0f), &inertia);
+        EXPECT_EQ(inertia.getElem(0, 0), 0.0f);
+    }
+}
+
 TEST(PhysicsPlane, BoundsRayCastsPointsAndShapes) {
     Plane ground(Vector4(0, 1, 0, 0), 0.05f);
     Vector4 out[2];
