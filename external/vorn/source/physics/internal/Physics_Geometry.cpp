@@ -6,6 +6,7 @@
 #include "physics/internal/Physics_Material.h"
 #include "physics/internal/Physics_Shapes.h"
 #include "physics/internal/Physics_World.h"
+#include "physics/internal/Physics_CQuadTreeMesh.h"
 #include "physics/internal/Physics_vCQuadTreeMesh.h"
 
 namespace Physics {
@@ -193,7 +194,7 @@ CalculateAABBFn g_geomAABBFunctions[Geometry_Count] = {
     nullptr,  // ConvexHull
     PhysicsGeometry_Heightfield::calculateAABB,  // Heightfield
     nullptr,  // Soup
-    nullptr,  // CQuadTreeMesh
+    PhysicsGeometry_CQuadTreeMesh::calculateAABB,  // CQuadTreeMesh
     PhysicsGeometry_vCQuadTreeMesh::calculateAABB,  // vCQuadTreeMesh
 };
 RayCastFn g_geomRayCastFunctions[Geometry_Count] = {
@@ -207,7 +208,7 @@ RayCastFn g_geomRayCastFunctions[Geometry_Count] = {
     nullptr,  // ConvexHull
     PhysicsGeometry_Heightfield::rayCast,  // Heightfield
     nullptr,  // Soup
-    nullptr,  // CQuadTreeMesh
+    PhysicsGeometry_CQuadTreeMesh::rayCast,  // CQuadTreeMesh
     PhysicsGeometry_vCQuadTreeMesh::rayCast,  // vCQuadTreeMesh
 };
 CollideWithPointFn g_geomPointCollideFunctions[Geometry_Count] = {
@@ -221,7 +222,7 @@ CollideWithPointFn g_geomPointCollideFunctions[Geometry_Count] = {
     nullptr,  // ConvexHull
     PhysicsGeometry_Heightfield::collideWithPoint,  // Heightfield
     nullptr,  // Soup
-    nullptr,  // CQuadTreeMesh
+    PhysicsGeometry_CQuadTreeMesh::collideWithPoint,  // CQuadTreeMesh
     PhysicsGeometry_vCQuadTreeMesh::collideWithPoint,  // vCQuadTreeMesh
 };
 GenerateContactShapeFn s_contactShapeFunctions[Geometry_Count] = {

@@ -1,4 +1,4 @@
-// The vertex-compressed track mesh over tiles written by track_tiles.py:
+// The two compressed track meshes over tiles written by track_tiles.py:
 // decoding, rays against Bullet's BVH triangle mesh, height checks against
 // NumPy's barycentric heights, the query record and refused blocks.
 
@@ -20,6 +20,7 @@
 #include "physics/internal/Physics_IntersectionUnit.h"
 #include "physics/internal/Physics_Material.h"
 #include "physics/internal/Physics_TriangleCache.h"
+#include "physics/internal/Physics_CQuadTreeMesh.h"
 #include "physics/internal/Physics_vCQuadTreeMesh.h"
 
 namespace {
@@ -210,10 +211,12 @@ ExactHit exactCast(const Tile& t, const btVector3& from, const btVector3& to) {
     return best;
 }
 
-void castRays(const Tile& t, const Matrix4* pose, const btTransform& bulletPose) {
+}  // namespace
+
+// Casts 10^5 seeded rays at a placed (pose) or unplaced mesh over tile t
+// and compares each with Bullet's closest hit.
+void castRaysAgainstBullet(const Tile& t, PhysicsGeometry* mesh, const Matrix4* pose, const btTransform& bulletPose) {
     SCOPED_TRACE(t.name);
-    Mesh m(t, nullptr, pose);
-    if (pose != nullptr) m.mesh->setWorldMatrix(&m.mesh->m_ownWorldMatrix);
     BulletTile bullet(t, bulletPose);
     Vector4 lo(FLT_MAX), hi(-FLT_MAX);
     for (const Vector4& v : t.vertices) {
@@ -240,7 +243,7 @@ void castRays(const Tile& t, const Matrix4* pose, const btTransform& bulletPose)
         float fraction = -1.0f, depth = -1.0f;
         const PhysicsMaterial* material = nullptr;
         const bool got =
-            g_geomRayCastFunctions[Geometry_vCQuadTreeMesh](m.mesh.get(), &a, &b, &normal, &fraction, &depth, &material);
+            g_geomRayCastFunctions[mesh->m_type](mesh, &a, &b, &normal, &fraction, &depth, &material);
         const btVector3 from(a.getX(), a.getY(), a.getZ()), to(b.getX(), b.getY(), b.getZ());
         ClosestWithTriangle ref(from, to);
         bullet.world.rayTest(from, to, ref);
@@ -281,6 +284,14 @@ void castRays(const Tile& t, const Matrix4* pose, const btTransform& bulletPose)
                 hits, edgeTies, arbitrated);
     EXPECT_GT(hits, 20000);
     EXPECT_LT(edgeTies + arbitrated, 200);
+}
+
+namespace {
+
+void castRays(const Tile& t, const Matrix4* pose, const btTransform& bulletPose) {
+    Mesh m(t, nullptr, pose);
+    if (pose != nullptr) m.mesh->setWorldMatrix(&m.mesh->m_ownWorldMatrix);
+    castRaysAgainstBullet(t, m.mesh.get(), pose, bulletPose);
 }
 
 TEST(vCQuadTreeMesh, RaysAgreeWithBulletOnEveryTile) {
@@ -666,6 +677,125 @@ TEST(vCQuadTreeMeshBlocks, RandomDamageIsRefusedOrAnsweredSafely) {
             cache.m_boxMax = Vector4(from.getX() + 3, 20, from.getZ() + 3, 1);
             mesh.generateTriangleCache(&cache);
         }
+    }
+}
+
+// The wide-record mesh over the same tiles in its own layout.
+const std::vector<Tile>& wideTiles() {
+    static const std::vector<Tile> all = TrackTiles::writeTiles(testing::TempDir() + "cqt_tiles", 20000, 11, true);
+    return all;
+}
+
+struct WideMesh {
+    explicit WideMesh(const Tile& t, std::size_t size = 0) : block(t.block) {
+        PhysicsGeometry_CQuadTreeMeshInit init;
+        init.data = block.data();
+        init.dataSize = static_cast<std::int32_t>(size != 0 ? size : block.size());
+        init.name = "limits";
+        mesh = std::make_unique<PhysicsGeometry_CQuadTreeMesh>(&init);
+        mesh->setWorldMatrix(nullptr);
+    }
+    std::vector<std::uint8_t> block;
+    std::unique_ptr<PhysicsGeometry_CQuadTreeMesh> mesh;
+};
+
+TEST(CQuadTreeMesh, DecodesRaysAndHeightsLikeTheReferences) {
+    ASSERT_EQ(wideTiles().size(), 6u) << "track_tiles.py --compressed did not run";
+    for (const Tile& t : wideTiles()) {
+        SCOPED_TRACE(t.name);
+        WideMesh m(t);
+        ASSERT_TRUE(m.mesh->hasData());
+        for (unsigned i = 0; i < t.triangles.size(); ++i) {
+            CQuadTreeVertex* v[3];
+            m.mesh->triangleRecord(i)->getVertexPointers(m.mesh->header(), v);
+            for (int k = 0; k < 3; ++k) {
+                const Vector4 got = m.mesh->extractVertexPosition(v[k]);
+                const Vector4& want = t.vertices[t.triangles[i].index[k]];
+                ASSERT_TRUE(got.getX() == want.getX() && got.getY() == want.getY() && got.getZ() == want.getZ());
+            }
+            ASSERT_EQ(m.mesh->triangleRecord(i)->materialSlot(), t.triangles[i].slot);
+        }
+        EXPECT_EQ(m.mesh->flag(PhysicsGeometry::kNoWalls), t.name != "wall");
+        for (const TrackTiles::HeightPoint& p : t.points) {
+            float h = 1000.0f;
+            CQuadTreeTriangle* tri = nullptr;
+            Vector4 n(0.0f);
+            ASSERT_EQ(m.mesh->fastHeightCheck(p.x, p.z, h, &tri, n), !std::isnan(p.height));
+            if (!std::isnan(p.height)) ASSERT_NEAR(h, p.height, 1e-5) << p.x << " " << p.z;
+        }
+        castRaysAgainstBullet(t, m.mesh.get(), nullptr, btTransform::getIdentity());
+    }
+}
+
+TEST(CQuadTreeMesh, LeafListsComeInBatchesOffsetFromTheFirst) {
+    // "shared" keeps several hundred triangles per leaf.
+    const Tile& t = wideTiles().back();
+    ASSERT_EQ(t.name, "shared");
+    WideMesh m(t);
+    const auto* nodes = reinterpret_cast<const CQuadTreeNode*>(t.block.data() + word(t.block, kNodeOffset));
+    int indices[256], count = -1, first = 0;
+    EXPECT_EQ(nodes[0].getPolyIndexList(m.mesh->header(), indices, count, first), -1);
+    EXPECT_EQ(count, 0);
+    bool sawLong = false;
+    for (int c = 1; c <= 4; ++c) {
+        const int next = nodes[c].getPolyIndexList(m.mesh->header(), indices, count, first);
+        ASSERT_GT(count, 0);
+        for (int i = 1; i < count; ++i) EXPECT_GT(indices[i], indices[0]);
+        if (next != -1) {
+            sawLong = true;
+            EXPECT_EQ(count, 256);
+        }
+    }
+    EXPECT_TRUE(sawLong);
+    Vector4 box[2];
+    m.mesh->m_shellThickness = 0.5f;
+    PhysicsGeometry_CQuadTreeMesh::calculateAABB(m.mesh.get(), nullptr, box);
+    float header[6];
+    std::memcpy(header, t.block.data(), sizeof header);
+    EXPECT_EQ(box[0].getX(), header[0] - 0.5f);
+    EXPECT_EQ(box[1].getY(), header[4] + 0.5f);
+}
+
+TEST(CQuadTreeMeshBlocks, DamagedBlocksAreRefusedUntouched) {
+    const Tile& t = wideTiles()[2];
+    for (std::size_t cut = 0; cut < t.block.size(); ++cut) {
+        std::vector<std::uint8_t> b = t.block;
+        vorn::test::CaptureLog capture;
+        vorn::VoILog* previous = vorn::voGetGlobalTraceLog();
+        vorn::voSetGlobalTraceLog(&capture);
+        PhysicsGeometry_CQuadTreeMeshInit init;
+        init.data = b.data();
+        init.dataSize = static_cast<std::int32_t>(cut);
+        init.name = "limits";
+        PhysicsGeometry_CQuadTreeMesh mesh(&init);
+        vorn::voSetGlobalTraceLog(previous);
+        ASSERT_FALSE(mesh.hasData()) << cut;
+        ASSERT_EQ(b, t.block) << cut;
+        ASSERT_NE(capture.text.find("\"limits\" refused"), std::string::npos);
+    }
+    const std::uint32_t triangles = word(t.block, kTriangleOffset), nodes = word(t.block, kNodeOffset);
+    using Damage = std::function<void(std::vector<std::uint8_t>&)>;
+    const std::map<std::string, Damage> cases = {
+        {"zero triangles", [](auto& b) { setWord(b, kTriangles, 0); }},
+        {"zero materials", [](auto& b) { setWord(b, kMaterials, 0); }},
+        {"delta 0xFFF past the vertices", [triangles](auto& b) { b[triangles + 3] |= 0xF0; b[triangles + 4] = 0xFF; }},
+        {"material slot past the table", [triangles](auto& b) { b[triangles + 6] = 200; }},
+        {"root names itself", [nodes](auto& b) { b[nodes] = b[nodes + 1] = b[nodes + 2] = 0; }},
+        {"leaf list without its last mark", [](auto& b) {
+             for (std::size_t i = word(b, kLeafOffset) + 3; i + 1 < b.size(); i += 2) b[i] &= 0x7F;
+         }},
+    };
+    for (const auto& [name, damage] : cases) {
+        SCOPED_TRACE(name);
+        Tile bad = t;
+        damage(bad.block);
+        vorn::test::CaptureLog quiet;
+        vorn::VoILog* previous = vorn::voGetGlobalTraceLog();
+        vorn::voSetGlobalTraceLog(&quiet);
+        WideMesh m(bad);
+        vorn::voSetGlobalTraceLog(previous);
+        EXPECT_FALSE(m.mesh->hasData());
+        EXPECT_EQ(m.block, bad.block);
     }
 }
 
