@@ -120,6 +120,11 @@ TEST(CarTuningImages, CarTypesEqualTheModelInEveryVersion) {
             ExpectModel(*built, car, what);
             EXPECT_STREQ(car.find("name")->value.c_str(), built->name);
             EXPECT_STREQ(car.find("model_name")->value.c_str(), built->model_name);
+            if (seed == 1)
+                std::printf("tuning image version %d: %zu bytes, %zu entries; car type \"%s\" mass %.1f kg, "
+                            "front tyre damping %.1f, engine peak %.1f rad/s\n",
+                            version, car.image.size(), car.layout.size(), built->name, built->mass,
+                            built->front_tyre_damping, built->engine_peak_speed);
         }
 }
 
