@@ -246,6 +246,11 @@ void SimplexSolver::prepareForClosestPointCheck(float maxSeparationSq, const Phy
     converged = false;
     mayIntersect = true;
     reset();
+    // A rollback on the first pass returns the start, not the last pair of
+    // whatever query this solver served before: results depend on the
+    // query alone, whichever unit runs it.
+    m_cachedV = asDirection(*v);
+    m_cachedPointA = Vector4(0.0f);
     float sqDist = FLT_MAX, rejectBound = FLT_MAX, lowerBoundSq = 0.0f;
     float lastDelta = -FLT_MAX;
     int restarts = 0;

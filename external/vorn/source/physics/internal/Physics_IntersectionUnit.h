@@ -15,12 +15,14 @@ class PhysicsCollisionSystem;
 class PhysicsGeometry_TriDummy;
 struct BroadPhaseCollision;
 
+// One CCD result: the routine writes the contact point, the normal from its
+// second geometry into its first and the time of impact; the collision
+// system then replaces both vectors with proposed positions.
 struct ContinuousCollision {
-    const PhysicsGeometry* m_first = nullptr;
-    const PhysicsGeometry* m_second = nullptr;
-    Vector4 m_point{0.0f};
-    Vector4 m_normal{0.0f};
-    float m_fraction = 0.0f;
+    Vector4 m_firstVector{0.0f};
+    Vector4 m_secondVector{0.0f};
+    float m_timeOfImpact = 0.0f;
+    bool m_hit = false;
 };
 
 // The triangles of one track mesh near a geometry.

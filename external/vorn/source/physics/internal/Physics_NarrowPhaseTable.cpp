@@ -2,6 +2,7 @@
 // continuous) serves each pair of geometry types, and which pairs swap.
 
 #include "physics/internal/Physics_CollisionSystem.h"
+#include "physics/internal/Physics_ConvexNarrowPhase.h"
 
 #include <cstring>
 
@@ -37,15 +38,41 @@ constexpr Cell kNarrowTable[Geometry_Count][Geometry_Count] = {
     /* vCQuad   */ {CVs, _, _, CVs, CVs, CVs, CVs, CVs, _, _, _, _},
 };
 
+// Routine triples by cell kind; kinds whose routines are not written yet
+// leave their cells empty (the pair is never collided).
+NarrowPhaseEntry routinesOf(Triple triple) {
+    using namespace PhysicsCollisionFunctions;
+    NarrowPhaseEntry e;
+    switch (triple) {
+    // The sweeps (narrowCCDConvexWithConvex, narrowCCDConvexWithPlane) join
+    // the cells with the continuous collision stages that call them.
+    case OO:  // the box-box contact routine joins with its own file
+        e.m_test = narrowTestConvexWithConvex;
+        break;
+    case CC:
+        e.m_collide = narrowCollideConvexWithConvex;
+        e.m_test = narrowTestConvexWithConvex;
+        break;
+    case CP:
+        e.m_collide = narrowCollideConvexWithPlane;
+        break;
+    default:
+        break;
+    }
+    return e;
+}
+
 }  // namespace
 
 void PhysicsCollisionSystem::fillNarrowPhaseTable() {
-    // Routines arrive with the narrow phase; the swaps are fixed here.
     std::memset(static_cast<void*>(m_narrowPhaseTable), 0, sizeof(m_narrowPhaseTable));
-    for (int a = 0; a < Geometry_Count; ++a)
-        for (int b = 0; b < Geometry_Count; ++b)
-            m_narrowPhaseTable[a][b].m_swapGeometries = kNarrowTable[a][b].triple != N && kNarrowTable[a][b].swap;
+    for (int a = 0; a < Geometry_Count; ++a) {
+        for (int b = 0; b < Geometry_Count; ++b) {
+            const Cell cell = kNarrowTable[a][b];
+            m_narrowPhaseTable[a][b] = routinesOf(cell.triple);
+            m_narrowPhaseTable[a][b].m_swapGeometries = cell.triple != N && cell.swap;
+        }
+    }
 }
-
 
 }  // namespace Physics
