@@ -40,6 +40,7 @@ CtfReader::CtfReader(char* data, int length)
 }
 
 void CtfReader::init(char* data, int length) {
+    clearRequests();
     m_data = data;
     m_length = length;
     m_version = 0;

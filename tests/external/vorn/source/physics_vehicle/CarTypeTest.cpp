@@ -171,6 +171,28 @@ TEST(CarTuningImages, LookupIgnoresCaseReportsTheLaterDuplicateAndLeavesUnknownK
     EXPECT_EQ(0, lookup.offsets[5]) << "an entry without a key never matches";
 }
 
+TEST(CarTuningImages, OneReaderBuildsAgainAndMovesToAnotherImage) {
+    ScratchFolder folder;
+    Car a = WriteCar(folder, 46, 40, {"mass=1000"});
+    Car b = WriteCar(folder, 9, 41, {"mass=2000"});
+    ASSERT_TRUE(a.ok && b.ok);
+    CtfReader reader(a.image.data(), static_cast<int>(a.image.size()));
+    const char* names[] = {"mass"};
+    int offsets[] = {0};
+    reader.setRequests(1, names, nullptr, offsets);
+    CarType car;
+    ASSERT_TRUE(car.buildFromCTFreader(reader));
+    EXPECT_EQ(a.find("mass")->offset, offsets[0]);
+    ASSERT_TRUE(car.buildFromCTFreader(reader));  // starts again at the first entry
+    EXPECT_EQ(1000.0f, car.mass);
+    reader.init(b.image.data(), static_cast<int>(b.image.size()));
+    offsets[0] = 0;
+    ASSERT_TRUE(car.buildFromCTFreader(reader));
+    EXPECT_EQ(2000.0f, car.mass);
+    EXPECT_EQ(9, reader.version());
+    EXPECT_EQ(0, offsets[0]) << "init drops the requests";
+}
+
 TEST(CarTuningImages, VersionZeroTakesTheDefaults) {
     ScratchFolder folder;
     Car car = WriteCar(folder, 0, 3, {"clutch_gear_time=0.4"});
