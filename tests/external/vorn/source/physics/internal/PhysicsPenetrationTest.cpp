@@ -10,6 +10,8 @@
 
 #include "PhysicsBulletReference.h"
 #include "PhysicsConvexSupports.h"
+#include "physics/internal/Physics_Capsule.h"
+#include "physics/internal/Physics_Cylinder.h"
 #include "physics/internal/Physics_GJK.h"
 #include "physics/internal/Physics_Shapes.h"
 #include "physics/internal/Physics_TriDummy.h"
@@ -222,6 +224,23 @@ std::string label(const ConvexSpec& a, const ConvexSpec& b, int n) {
     return std::string(kindName(a.kind)) + "-" + kindName(b.kind) + " #" + std::to_string(n);
 }
 
+// The engine's own shape for a test shape, with the given shell.
+std::unique_ptr<PhysicsGeometry> engineShape(const ConvexSpec& s, float shell) {
+    PhysicsGeometry_Init init;
+    init.shellThickness = shell;
+    switch (s.kind) {
+    case ConvexSpec::Sphere:
+        return std::make_unique<PhysicsGeometry_Sphere>(&init, s.radius);
+    case ConvexSpec::Box:
+        return std::make_unique<PhysicsGeometry_OBB>(&init, s.half);
+    case ConvexSpec::Capsule:
+        return std::make_unique<PhysicsGeometry_Capsule>(&init, s.radius, s.halfHeight);
+    case ConvexSpec::Cylinder:
+        return std::make_unique<PhysicsGeometry_Cylinder>(&init, s.radius, s.halfHeight);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // Every convex pair of sphere, box, capsule and cylinder on seeded random
@@ -232,9 +251,8 @@ std::string label(const ConvexSpec& a, const ConvexSpec& b, int n) {
 // EPA; the estimate measures the overlap along a direction, so it is never
 // shallower than the true depth.
 TEST(PhysicsGJKBullet, DistancesAndPenetrationsMatchBullet) {
-    GJKSupportFunctions fns = specFunctions();
     PhysicsGJK gjk;
-    Carrier carrierA(0.0f), carrierB(0.0f);
+    void* cache = nullptr;  // the support cache, read by hulls only
     for (int ka = 0; ka < 4; ++ka) {
         for (int kb = ka; kb < 4; ++kb) {
             std::mt19937 rng(1000 + ka * 4 + kb);
@@ -246,6 +264,9 @@ TEST(PhysicsGJKBullet, DistancesAndPenetrationsMatchBullet) {
                 const BulletDistance ref = bulletDistance(*ba, ta, *bb, tb);
                 ASSERT_TRUE(ref.valid);
                 const Matrix4 pa = toMatrix(ta), pb = toMatrix(tb);
+                const auto ga = engineShape(sa, 0.0f), gb = engineShape(sb, 0.0f);
+                GJKSupportFunctions& rowA = g_supportFunctions[ga->m_type];
+                GJKSupportFunctions& rowB = g_supportFunctions[gb->m_type];
                 // Cores closer than 1e-3 count as touching and go to the
                 // penetration estimate; right at contact either answer is right.
                 // Bullet's margin-free cylinders end a few thousandths long.
@@ -257,9 +278,9 @@ TEST(PhysicsGJKBullet, DistancesAndPenetrationsMatchBullet) {
                     Vector4 v = relB.getCol3();
                     v.setW(0.0f);
                     bool converged = false, mayIntersect = true;
-                    gjk.m_simplexSolver.prepareForClosestPointCheck(1e30f, &carrierA.geometry, &carrierB.geometry,
-                                                                    &sa, &sb, &relB, fns.basicNoShell,
-                                                                    fns.transformNoShell, &v, converged, mayIntersect);
+                    gjk.m_simplexSolver.prepareForClosestPointCheck(1e30f, ga.get(), gb.get(), &cache, &cache, &relB,
+                                                                    rowA.basicNoShell, rowB.transformNoShell, &v,
+                                                                    converged, mayIntersect);
                     if (!converged) {
                         distance.check(false, 1.0f, what + " did not converge at " + std::to_string(ref.distance));
                         continue;
@@ -289,8 +310,8 @@ TEST(PhysicsGJKBullet, DistancesAndPenetrationsMatchBullet) {
                     normals.check(angle <= 0.5f, angle, what + " normal off by " + std::to_string(angle));
                 } else {
                     Vector4 dir(1, 0, 0, 0), wA, wB;
-                    const bool touching = gjk.collideConvexObjects(&carrierA.geometry, &carrierB.geometry, &sa, &sb,
-                                                                   &pa, &pb, fns, fns, &dir, &wA, &wB);
+                    const bool touching = gjk.collideConvexObjects(ga.get(), gb.get(), &cache, &cache, &pa, &pb, rowA,
+                                                                   rowB, &dir, &wA, &wB);
                     apart.check(touching, 0.0f, what + " reported apart, depth " + std::to_string(-ref.distance));
                     if (!touching) continue;
                     // B's point lies beyond A's along the separating direction.
@@ -462,6 +483,46 @@ TEST(PhysicsGJKRayCast, TimesOfImpactAgreeWithBulletDistances) {
             EXPECT_EQ(disagreements, 0) << kindName(kKinds[ka]) << "-" << kindName(kKinds[kb]) << " (" << hits
                                         << " hits, " << misses << " misses)\n"
                                         << first;
+        }
+    }
+}
+
+// With shells, the same pairs touch exactly when Bullet's core distance is
+// within the shell sum (a band of 1e-5 around it may go either way).
+TEST(PhysicsGJKBullet, ShelledPairsTouchWithinTheShellSum) {
+    PhysicsGJK gjk;
+    void* cache = nullptr;
+    for (int ka = 0; ka < 4; ++ka) {
+        for (int kb = ka; kb < 4; ++kb) {
+            std::mt19937 rng(3000 + ka * 4 + kb);
+            std::uniform_real_distribution<float> shell(0.02f, 0.1f);
+            int wrong = 0, touching = 0, checked = 0;
+            std::string first;
+            for (int n = 0; n < 20000; ++n) {
+                ConvexSpec sa = randomSpec(kKinds[ka], rng), sb = randomSpec(kKinds[kb], rng);
+                const float shellA = shell(rng), shellB = shell(rng);
+                const auto ba = bulletShape(sa), bb = bulletShape(sb);
+                const btTransform ta = randomTransform(rng, 1.0f), tb = randomTransform(rng, 1.0f);
+                const float core = bulletDistance(*ba, ta, *bb, tb).distance;
+                const float sum = shellA + shellB;
+                // Bullet's margin-free cylinders end a few thousandths long.
+                const bool cylinder = sa.kind == ConvexSpec::Cylinder || sb.kind == ConvexSpec::Cylinder;
+                if (std::fabs(core - sum) <= (cylinder ? 5e-3f : 1e-5f)) continue;
+                const auto ga = engineShape(sa, shellA), gb = engineShape(sb, shellB);
+                const Matrix4 pa = toMatrix(ta), pb = toMatrix(tb);
+                Vector4 dir(1, 0, 0, 0), wA, wB;
+                const bool ours = gjk.collideConvexObjects(ga.get(), gb.get(), &cache, &cache, &pa, &pb,
+                                                           g_supportFunctions[ga->m_type],
+                                                           g_supportFunctions[gb->m_type], &dir, &wA, &wB);
+                ++checked;
+                touching += ours;
+                if (ours != (core <= sum) && ++wrong <= 3)
+                    first += "  " + label(sa, sb, n) + " core " + std::to_string(core) + " shells " +
+                             std::to_string(sum) + (ours ? " touching\n" : " apart\n");
+            }
+            EXPECT_EQ(wrong, 0) << kindName(kKinds[ka]) << "-" << kindName(kKinds[kb]) << " (" << touching << " of "
+                                << checked << " touching)\n"
+                                << first;
         }
     }
 }
