@@ -304,3 +304,84 @@ TEST(ContactManifold, ImpulseLimitOfTheContact) {
         EXPECT_NEAR(contact.m_maxImpulse, c.expected, c.expected * 1e-6f) << c.name;
     }
 }
+
+// Curved shapes on box faces and on each other: the manifold kinds other
+// than a face against a plane.
+TEST(ConvexNarrowPhase, CurvedShapesOnBoxFacesAndEachOther) {
+    Scene s;
+    auto* ground = s.add<PhysicsGeometry_OBB>(false, pose(0, -1, 0), 0.0f, Vector4(5, 1, 5, 0));
+    const Vectormath::Aos::Vector3 lying(0, 0, 1.5707964f);
+    // Capsule lying on the face: its bottom line clipped to the face, ends in.
+    auto* capsule = s.add<PhysicsGeometry_Capsule>(true, pose(0, 0.49f, 0, lying), 0.0f, 0.5f, 1.0f);
+    // Capsule lying across the face's edge at x = 5: the line is cut there.
+    auto* overhang = s.add<PhysicsGeometry_Capsule>(true, pose(5.0f, 0.49f, 0, lying), 0.0f, 0.5f, 1.0f);
+    // Cylinder standing: its cap disc against the face.
+    auto* cylinder = s.add<PhysicsGeometry_Cylinder>(true, pose(0, 0.99f, 0), 0.0f, 0.5f, 1.0f);
+    const struct {
+        const char* name;
+        const PhysicsGeometry* shape;
+        int contacts;
+        float maxX;
+    } cases[] = {
+        {"capsule on the face", capsule, 2, 1.0f},
+        {"capsule over the edge", overhang, 2, 5.0f},
+        {"standing cylinder", cylinder, 3, 0.5f},
+    };
+    for (const auto& c : cases) {
+        const int n = s.collide(narrowCollideConvexWithConvex, c.shape, ground);
+        EXPECT_EQ(n, c.contacts) << c.name;
+        for (int i = 0; i < n; ++i) {
+            const PhysicsContact& k = s.contacts[i];
+            EXPECT_NEAR(std::fabs(k.m_normal.getY()), 1.0f, 1e-4f) << c.name << " " << i;
+            EXPECT_NEAR(k.m_depth, 0.01f, 2e-3f) << c.name << " " << i;
+            EXPECT_LE(k.m_point.getX(), c.maxX + 1e-4f) << c.name << " " << i;
+            EXPECT_EQ(k.m_geometryA, c.shape) << c.name;
+        }
+    }
+
+    // A capsule lying across a tilted box edge (no face within the 0.99
+    // cosine): the swept side against the face's edges, each crossing with
+    // its midpoint and ends; all finite and no deeper than the overlap.
+    auto* tilted = s.add<PhysicsGeometry_OBB>(false, pose(0, -1, 0, Vectormath::Aos::Vector3(0.3f, 0, 0)), 0.0f,
+                                              Vector4(5, 1, 5, 0));
+    auto* across = s.add<PhysicsGeometry_Capsule>(true, pose(0, 0.45f, 0, lying), 0.0f, 0.5f, 1.0f);
+    const int n = s.collide(narrowCollideConvexWithConvex, across, tilted);
+    EXPECT_GE(n, 1);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_TRUE(std::isfinite(s.contacts[i].m_depth) && std::isfinite(s.contacts[i].m_point.getX())) << i;
+        EXPECT_GE(s.contacts[i].m_depth, 0.0f) << i;
+        EXPECT_LE(s.contacts[i].m_depth, 0.6f) << i;
+    }
+
+    // Two cylinders stacked cap on cap: the upper cap's triangle clipped to
+    // the lower disc.
+    auto* lower = s.add<PhysicsGeometry_Cylinder>(true, pose(0, 0, 0), 0.0f, 0.5f, 0.5f);
+    auto* upper = s.add<PhysicsGeometry_Cylinder>(true, pose(0.1f, 0.99f, 0), 0.0f, 0.5f, 0.5f);
+    const int stacked = s.collide(narrowCollideConvexWithConvex, upper, lower);
+    EXPECT_GE(stacked, 3);
+    for (int i = 0; i < stacked; ++i) {
+        EXPECT_NEAR(std::fabs(s.contacts[i].m_normal.getY()), 1.0f, 1e-3f) << i;
+        EXPECT_NEAR(s.contacts[i].m_point.getY(), 0.5f, 0.02f) << i;
+        EXPECT_LE(s.contacts[i].m_depth, 0.011f) << i;
+    }
+}
+
+TEST(ConvexNarrowPhase, DepthAlongALineFromCrossings) {
+    Scene s;
+    auto* a = s.add<PhysicsGeometry_OBB>(true, pose(0, 0, 0), 0.0f, Vector4(1, 1, 1, 0));
+    auto* b = s.add<PhysicsGeometry_OBB>(true, pose(1.8f, 0, 0), 0.0f, Vector4(1, 1, 1, 0));
+    bool flipped = false;
+    Vector4 point(0.9f, 0.2f, 0.1f, 1.0f), normal(1, 0, 0, 0);
+    // Along +x, A spans [-1, 1] and B [0.8, 2.8]: they overlap by 0.2 and A
+    // lies on B's negative side.
+    EXPECT_NEAR(estimateIntersectionDepth(point, normal, 0.0f, a, b, flipped, s.unit.get()), 0.2f, 1e-5f);
+    EXPECT_TRUE(flipped);
+    Vector4 reversed(-1, 0, 0, 0);
+    EXPECT_NEAR(estimateIntersectionDepth(point, reversed, 0.0f, a, b, flipped, s.unit.get()), 0.2f, 1e-5f);
+    EXPECT_FALSE(flipped);
+    // With refinement, the vertices are tried too: never less.
+    EXPECT_GE(estimateIntersectionDepth(point, normal, 1.0f, a, b, flipped, s.unit.get()), 0.2f - 1e-5f);
+    // A line that misses both boxes has no crossings: no estimate.
+    Vector4 high(0.9f, 5.0f, 0.0f, 1.0f), slanted(1.0f, 1e-3f, 0.0f, 0.0f);
+    EXPECT_EQ(estimateIntersectionDepth(high, slanted, 0.0f, a, b, flipped, s.unit.get()), -FLT_MAX);
+}
