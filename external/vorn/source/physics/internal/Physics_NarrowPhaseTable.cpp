@@ -1,6 +1,7 @@
 // The 12 x 12 narrow-phase table: which routine triple (collide, test,
 // continuous) serves each pair of geometry types, and which pairs swap.
 
+#include "physics/internal/Physics_BoxBox.h"
 #include "physics/internal/Physics_CollisionSystem.h"
 #include "physics/internal/Physics_ConvexNarrowPhase.h"
 
@@ -46,7 +47,8 @@ NarrowPhaseEntry routinesOf(Triple triple) {
     switch (triple) {
     // The sweeps (narrowCCDConvexWithConvex, narrowCCDConvexWithPlane) join
     // the cells with the continuous collision stages that call them.
-    case OO:  // the box-box contact routine joins with its own file
+    case OO:
+        e.m_collide = narrowCollideOBBWithOBB;
         e.m_test = narrowTestConvexWithConvex;
         break;
     case CC:
