@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "physics/internal/Physics_Box.h"
+#include "physics/internal/Physics_Contact.h"
+#include "physics/internal/Physics_Manifold.h"
+#include "physics/internal/Physics_Material.h"
 #include "physics/internal/Physics_TriDummy.h"
 
 namespace Physics {
@@ -18,6 +21,8 @@ Vector4 bbDirection(Vector4 v) {
     v.setW(0.0f);
     return v;
 }
+
+bool bbIsSoft(const PhysicsMaterial* m) { return m != nullptr && (m->minSoftK != 0.0f || m->minSoftS != 0.0f); }
 
 // The two boxes seen from g1's frame, in plain floats: the search runs
 // fifteen short sums per pair.
@@ -71,13 +76,14 @@ OBBSeparation findOBBSeparation(const PhysicsGeometry* g1, const PhysicsGeometry
     bool haveBest = false;
     // Takes the axis (x, y, z) / length if it beats the best; true when it
     // separates the boxes.
+    // The separation scales with the axis, so one division normalises it.
     auto consider = [&](float x, float y, float z, float length) {
-        const float L[3] = {x / length, y / length, z / length};
-        const float s = p.separation(L);
+        const float L[3] = {x, y, z};
+        const float s = p.separation(L) / length;
         ++r.axesTested;
         if (!(s > r.separation)) return false;
         r.separation = s;
-        best[0] = L[0], best[1] = L[1], best[2] = L[2];
+        best[0] = x / length, best[1] = y / length, best[2] = z / length;
         haveBest = true;
         return s > tolerance;
     };
@@ -125,6 +131,22 @@ OBBSeparation findOBBSeparation(const PhysicsGeometry* g1, const PhysicsGeometry
     }
     r.point = m1 * Vector4(P[0], P[1], P[2], 1.0f);
     return r;
+}
+
+int narrowCollideOBBWithOBB(const PhysicsGeometry* g1, const PhysicsGeometry* g2, PhysicsContact* contacts,
+                            unsigned int maxContacts, Vector4* separatingAxis, const Matrix4*, const Matrix4* pose1,
+                            const Matrix4*, const Matrix4* pose2, PhysicsIntersectionUnit*) {
+    const OBBSeparation r = findOBBSeparation(g1, g2, separatingAxis, pose1, pose2);
+    if (r.separated || !r.found) return 0;
+    Vector4 normal = r.axis;
+    if (dot(normal, bbDirection(pose2->getCol3() - pose1->getCol3())) < 0.0f) normal = -normal;
+    const float depth = g1->m_shellThickness + g2->m_shellThickness - r.separation;
+    // Poses that are not numbers give no contact rather than a poisoned one.
+    if (!std::isfinite(depth) || !std::isfinite(lengthSqr(normal)) || !std::isfinite(lengthSqr(r.point))) return 0;
+    const bool hard = !bbIsSoft(g1->m_material) && !bbIsSoft(g2->m_material);
+    return static_cast<int>(generateContactManifold(g2, g1, PhysicsGeometry_OBB::generateContactShape,
+                                                    PhysicsGeometry_OBB::generateContactShape, &r.point, &normal,
+                                                    depth, contacts, maxContacts, contacts, nullptr, nullptr, hard));
 }
 
 bool testTriangleWithAABB(const Vector4& centre, const Vector4& h, const Vector4& q0, const Vector4& q1,

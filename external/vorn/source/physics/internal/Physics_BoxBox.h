@@ -7,6 +7,7 @@
 
 namespace Physics {
 
+class PhysicsContact;
 class PhysicsGeometry_TriDummy;
 
 namespace PhysicsCollisionFunctions {
@@ -25,6 +26,13 @@ struct OBBSeparation {
 // receives the separating or least-penetration axis.
 OBBSeparation findOBBSeparation(const PhysicsGeometry* g1, const PhysicsGeometry* g2, Vector4* separatingAxis,
                                 const Matrix4* pose1, const Matrix4* pose2);
+
+// Collide routine of the box-box pair: the separating-axis contact widened
+// into a manifold with g2 as geometry A; returns the contacts written.
+int narrowCollideOBBWithOBB(const PhysicsGeometry* g1, const PhysicsGeometry* g2, PhysicsContact* contacts,
+                            unsigned int maxContacts, Vector4* separatingAxis, const Matrix4* pose1Start,
+                            const Matrix4* pose1, const Matrix4* pose2Start, const Matrix4* pose2,
+                            PhysicsIntersectionUnit* unit);
 
 // Triangle against an axis-aligned box (touching overlaps); a triangle of
 // zero area never overlaps.

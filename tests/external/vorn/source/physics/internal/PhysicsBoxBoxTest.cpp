@@ -12,6 +12,7 @@
 
 #include "TestSupport/Tools.h"
 #include "physics/internal/Physics_BoxBox.h"
+#include "physics/internal/Physics_Contact.h"
 #include "physics/internal/Physics_Shapes.h"
 #include "physics/internal/Physics_TriDummy.h"
 
@@ -156,6 +157,9 @@ TEST(PhysicsBoxBox, ShellsCacheAndAxisOrder) {
         EXPECT_TRUE(r.separated);
         EXPECT_EQ(r.axesTested, 1);
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(cache.getElem(i), kept.getElem(i), 1e-6f);
+        EXPECT_EQ(narrowCollideOBBWithOBB(&a.g, &b.g, nullptr, 4, &cache, nullptr, a.g.m_worldMatrix, nullptr,
+                                          b.g.m_worldMatrix, nullptr),
+                  0);
     }
     // Equal face separations on x and y, b turned about x so that b0 is x:
     // b0 is tested before a1, so x wins; the normal points from g1 to g2.
@@ -172,6 +176,56 @@ TEST(PhysicsBoxBox, ShellsCacheAndAxisOrder) {
         EXPECT_NEAR(std::fabs(s.axis.getY()), 1.0f, 1e-6f);
         EXPECT_EQ(cache.getW(), 0.0f);
     }
+}
+
+// Whole pairs through the manifold: a box resting flat on a wide one gives
+// its four bottom corners, a box tilted onto an edge the edge's two ends
+// (its other face corners, still above, come with depth 0).
+TEST(PhysicsBoxBox, RestingAndTiltedBoxesGiveTheirFeatures) {
+    Box ground(Vector4(5, 1, 5, 0), pose(Matrix4::identity(), Vector4(0, -1, 0, 1)));
+    struct Case {
+        const char* what;
+        Matrix4 m;
+        int deep;
+        float x[4], z[4];
+    };
+    const float diagonal = 0.5f * std::sqrt(2.0f);
+    const Case cases[] = {
+        {"flat", pose(Matrix4::identity(), Vector4(0.3f, 0.49f, -0.2f, 1)), 4, {-0.2f, 0.8f, -0.2f, 0.8f},
+         {-0.7f, -0.7f, 0.3f, 0.3f}},
+        {"on an edge", pose(Matrix4::rotationZ(static_cast<float>(M_PI / 4)), Vector4(0.3f, diagonal - 0.01f, 0, 1)),
+         2, {0.3f, 0.3f}, {-0.5f, 0.5f}},
+    };
+    for (const Case& k : cases) {
+        Box top(Vector4(0.5f, 0.5f, 0.5f, 0), k.m);
+        PhysicsContact contacts[8];
+        Vector4 cache(0.0f);
+        const int n = narrowCollideOBBWithOBB(&ground.g, &top.g, contacts, 8, &cache, nullptr, ground.g.m_worldMatrix,
+                                              nullptr, top.g.m_worldMatrix, nullptr);
+        ASSERT_GE(n, k.deep) << k.what;
+        int deep = 0;
+        for (int i = 0; i < n; ++i) {
+            const PhysicsContact& c = contacts[i];
+            EXPECT_NEAR(std::fabs(c.m_normal.getY()), 1.0f, 1e-5f) << k.what;
+            EXPECT_TRUE(std::isfinite(c.m_depth));
+            if (c.m_depth < 1e-4f) continue;
+            ++deep;
+            EXPECT_NEAR(c.m_depth, 0.01f, 1e-4f) << k.what;
+            bool known = false;
+            for (int j = 0; j < k.deep; ++j)
+                known |= std::fabs(c.m_point.getX() - k.x[j]) < 1e-3f && std::fabs(c.m_point.getZ() - k.z[j]) < 1e-3f;
+            EXPECT_TRUE(known) << k.what << " point " << c.m_point.getX() << " " << c.m_point.getZ();
+        }
+        EXPECT_EQ(deep, k.deep) << k.what;
+    }
+    // A pose that is not a number gives no contact rather than a poisoned one.
+    Box lost(Vector4(0.5f, 0.5f, 0.5f, 0), pose(Matrix4::identity(), Vector4(std::nanf(""), 0.4f, 0, 1)));
+    PhysicsContact contacts[4];
+    Vector4 cache(0.0f);
+    EXPECT_EQ(narrowCollideOBBWithOBB(&ground.g, &lost.g, contacts, 4, &cache, nullptr, ground.g.m_worldMatrix, nullptr,
+                                      lost.g.m_worldMatrix, nullptr),
+              0);
+    EXPECT_EQ(contacts[0].m_geometryA, nullptr);
 }
 
 // Triangle against box overlap checked by a linear program (SciPy): is
