@@ -68,6 +68,7 @@ void CtfReader::setRequests(int count, const char** names, float* values, int* o
         if (m_requestNames[i] != nullptr) {
             const unsigned bit = filterBit(m_requestNames[i]);
             m_requestFilter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+            if (i < kFilteredRequests) m_requestBits[i] = static_cast<std::uint8_t>(bit);
         }
 }
 
@@ -79,8 +80,8 @@ unsigned CtfReader::filterBit(const char* name) {
     return (first * 31u + second) & 255u;
 }
 
-bool CtfReader::mayBeRequested(const char* key) const {
-    const unsigned bit = filterBit(key);
+bool CtfReader::mayBeRequested(const char* key, unsigned& bit) const {
+    bit = filterBit(key);
     return (m_requestFilter[bit / 64] >> (bit % 64)) & 1u;
 }
 
@@ -102,12 +103,12 @@ bool CtfReader::take(std::int32_t size, const char* what) {
 float CtfReader::readFloat(const char* key, int firstVersion, float defaultValue) {
     if (m_version < firstVersion || !take(4, "the image ends inside a float entry")) return defaultValue;
     const float value = loadFloat(m_data + m_cursor);
-    if (key != nullptr && m_requestCount > 0 && mayBeRequested(key)) {
-        const unsigned char first = static_cast<unsigned char>(key[0] | 0x20);
+    unsigned bit;
+    if (key != nullptr && m_requestCount > 0 && mayBeRequested(key, bit)) {
         for (std::int32_t i = 0; i < m_requestCount; ++i) {
             const char* name = m_requestNames[i];
-            if (name == nullptr || static_cast<unsigned char>(name[0] | 0x20) != first || !sameKey(key, name))
-                continue;
+            if (i < kFilteredRequests && m_requestBits[i] != bit) continue;
+            if (name == nullptr || !sameKey(key, name)) continue;
             if (m_requestValues) m_requestValues[i] = value;
             if (m_requestOffsets) m_requestOffsets[i] = m_cursor;
         }

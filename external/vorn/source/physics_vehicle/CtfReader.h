@@ -65,7 +65,9 @@ public:
 private:
     bool take(std::int32_t size, const char* what);
     static unsigned filterBit(const char* name);
-    bool mayBeRequested(const char* key) const;
+    bool mayBeRequested(const char* key, unsigned& bit) const;
+    // The filter bit of each of the first requests, compared before their names.
+    static constexpr std::int32_t kFilteredRequests = 64;
 
     std::int32_t m_requestCount;
     const char** m_requestNames;
@@ -78,6 +80,7 @@ private:
     const char* m_failure;
     std::int32_t m_failureOffset;
     std::uint64_t m_requestFilter[4];
+    std::uint8_t m_requestBits[kFilteredRequests];
 };
 
 }  // namespace vehiclePhysics
