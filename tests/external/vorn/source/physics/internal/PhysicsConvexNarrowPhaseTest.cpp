@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PhysicsTestWorld.h"
+#include "physics/internal/Physics_BoxBox.h"
 #include "physics/internal/Physics_Capsule.h"
 #include "physics/internal/Physics_Contact.h"
 #include "physics/internal/Physics_ConvexNarrowPhase.h"
@@ -384,4 +385,43 @@ TEST(ConvexNarrowPhase, DepthAlongALineFromCrossings) {
     // A line that misses both boxes has no crossings: no estimate.
     Vector4 high(0.9f, 5.0f, 0.0f, 1.0f), slanted(1.0f, 1e-3f, 0.0f, 0.0f);
     EXPECT_EQ(estimateIntersectionDepth(high, slanted, 0.0f, a, b, flipped, s.unit.get()), -FLT_MAX);
+}
+
+// Shapes without extent in some direction meet others without a NaN: any
+// contact they get is finite.
+TEST(ConvexNarrowPhase, DegenerateShapesGiveFiniteContacts) {
+    Scene s;
+    auto* plane = s.add<PhysicsGeometry_Plane>(false, pose(0, 0, 0), 0.0f, kUp);
+    auto* box = s.add<PhysicsGeometry_OBB>(false, pose(0, -0.5f, 0), 0.0f, Vector4(2, 0.5f, 2, 0));
+    const Vectormath::Aos::Vector3 turned(0.3f, 0.2f, 0.1f);
+    std::vector<const PhysicsGeometry*> shapes = {
+        s.add<PhysicsGeometry_Sphere>(true, pose(0, 0, 0), 0.0f, 0.0f),
+        s.add<PhysicsGeometry_Sphere>(true, pose(0, -0.01f, 0), 0.0f, 0.0f),
+        s.add<PhysicsGeometry_OBB>(true, pose(0, 0.0f, 0, turned), 0.0f, Vector4(0.5f, 0.0f, 0.5f, 0)),
+        s.add<PhysicsGeometry_OBB>(true, pose(0, 0.1f, 0), 0.0f, Vector4(0.0f, 0.0f, 0.0f, 0)),
+        s.add<PhysicsGeometry_Capsule>(true, pose(0, 0.0f, 0, turned), 0.0f, 0.0f, 0.5f),
+        s.add<PhysicsGeometry_Cylinder>(true, pose(0, 0.0f, 0, turned), 0.0f, 0.5f, 0.0f),
+        s.add<PhysicsGeometry_Cylinder>(true, pose(0, 0.0f, 0), 0.0f, 0.0f, 0.5f),
+    };
+    auto finite = [&](int n, const char* what, std::size_t i) {
+        for (int k = 0; k < n; ++k) {
+            const PhysicsContact& c = s.contacts[k];
+            for (int l = 0; l < 3; ++l) {
+                EXPECT_TRUE(std::isfinite(c.m_point[l]) && std::isfinite(c.m_normal[l])) << what << " " << i;
+            }
+            EXPECT_TRUE(std::isfinite(c.m_depth)) << what << " " << i;
+        }
+    };
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        finite(s.collide(narrowCollideConvexWithPlane, shapes[i], plane), "plane", i);
+        const NarrowCollideFn convex = shapes[i]->m_type == Geometry_OBB ? narrowCollideOBBWithOBB
+                                                                          : narrowCollideConvexWithConvex;
+        finite(s.collide(convex, shapes[i], box), "box", i);
+        for (std::size_t j = 0; j < shapes.size(); ++j) {
+            if (i == j) continue;
+            const bool boxes = shapes[i]->m_type == Geometry_OBB && shapes[j]->m_type == Geometry_OBB;
+            finite(s.collide(boxes ? narrowCollideOBBWithOBB : narrowCollideConvexWithConvex, shapes[i], shapes[j]),
+                   "pair", i * 10 + j);
+        }
+    }
 }
