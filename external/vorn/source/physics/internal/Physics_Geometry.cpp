@@ -179,6 +179,12 @@ constexpr GJKSupportFunctions kCylinderSupport = {
 constexpr GJKSupportFunctions kBoxSupport = {
     PhysicsGeometry_OBB::getBasicNoShellGJKSupport, PhysicsGeometry_OBB::getTransformNoShellGJKSupport,
     PhysicsGeometry_OBB::getGJKBestGuess1, PhysicsGeometry_OBB::getGJKBestGuess2};
+constexpr GJKSupportFunctions kConeSupport = {
+    PhysicsGeometry_Cone::getBasicNoShellGJKSupport, PhysicsGeometry_Cone::getTransformNoShellGJKSupport,
+    PhysicsGeometry_Cone::getGJKBestGuess1, PhysicsGeometry_Cone::getGJKBestGuess2};
+constexpr GJKSupportFunctions kConvexHullSupport = {
+    PhysicsGeometry_ConvexHull::getBasicNoShellGJKSupport, PhysicsGeometry_ConvexHull::getTransformNoShellGJKSupport,
+    PhysicsGeometry_ConvexHull::getGJKBestGuess1, PhysicsGeometry_ConvexHull::getGJKBestGuess2};
 }  // namespace
 
 // Rows for shapes whose routines are not written yet stay null (bounds, ray
@@ -190,8 +196,8 @@ CalculateAABBFn g_geomAABBFunctions[Geometry_Count] = {
     PhysicsGeometry_Sphere::calculateAABB,  // Sphere
     PhysicsGeometry_Capsule::calculateAABB,  // Capsule
     PhysicsGeometry_Cylinder::calculateAABB,  // Cylinder
-    nullptr,  // Cone
-    nullptr,  // ConvexHull
+    PhysicsGeometry_Cone::calculateAABB,  // Cone
+    PhysicsGeometry_ConvexHull::calculateAABB,  // ConvexHull
     PhysicsGeometry_Heightfield::calculateAABB,  // Heightfield
     nullptr,  // Soup
     PhysicsGeometry_CQuadTreeMesh::calculateAABB,  // CQuadTreeMesh
@@ -204,8 +210,8 @@ RayCastFn g_geomRayCastFunctions[Geometry_Count] = {
     PhysicsGeometry_Sphere::rayCast,  // Sphere
     PhysicsGeometry_Capsule::rayCast,  // Capsule
     PhysicsGeometry_Cylinder::rayCast,  // Cylinder
-    nullptr,  // Cone
-    nullptr,  // ConvexHull
+    PhysicsGeometry_Cone::rayCast,  // Cone
+    PhysicsGeometry_ConvexHull::rayCast,  // ConvexHull
     PhysicsGeometry_Heightfield::rayCast,  // Heightfield
     nullptr,  // Soup
     PhysicsGeometry_CQuadTreeMesh::rayCast,  // CQuadTreeMesh
@@ -218,8 +224,8 @@ CollideWithPointFn g_geomPointCollideFunctions[Geometry_Count] = {
     PhysicsGeometry_Sphere::collideWithPoint,  // Sphere
     PhysicsGeometry_Capsule::collideWithPoint,  // Capsule
     PhysicsGeometry_Cylinder::collideWithPoint,  // Cylinder
-    nullptr,  // Cone
-    nullptr,  // ConvexHull
+    PhysicsGeometry_Cone::collideWithPoint,  // Cone
+    PhysicsGeometry_ConvexHull::collideWithPoint,  // ConvexHull
     PhysicsGeometry_Heightfield::collideWithPoint,  // Heightfield
     nullptr,  // Soup
     PhysicsGeometry_CQuadTreeMesh::collideWithPoint,  // CQuadTreeMesh
@@ -232,8 +238,8 @@ GenerateContactShapeFn s_contactShapeFunctions[Geometry_Count] = {
     dummyGenerateContactShape,  // Sphere
     PhysicsGeometry_Capsule::generateContactShape,  // Capsule
     PhysicsGeometry_Cylinder::generateContactShape,  // Cylinder
-    dummyGenerateContactShape,  // Cone
-    dummyGenerateContactShape,  // ConvexHull
+    PhysicsGeometry_Cone::generateContactShape,  // Cone
+    PhysicsGeometry_ConvexHull::generateContactShape,  // ConvexHull
     dummyGenerateContactShape,  // Heightfield
     dummyGenerateContactShape,  // Soup
     dummyGenerateContactShape,  // CQuadTreeMesh
@@ -246,8 +252,8 @@ ShellSupportFn g_transformShellSupportFunctions[Geometry_Count] = {
     PhysicsGeometry_Sphere::getTransformShellGJKSupport,  // Sphere
     PhysicsGeometry_Capsule::getTransformShellGJKSupport,  // Capsule
     PhysicsGeometry_Cylinder::getTransformShellGJKSupport,  // Cylinder
-    dummyGetGJKSupportShellTransform,  // Cone
-    dummyGetGJKSupportShellTransform,  // ConvexHull
+    PhysicsGeometry_Cone::getTransformShellGJKSupport,  // Cone
+    PhysicsGeometry_ConvexHull::getTransformShellGJKSupport,  // ConvexHull
     dummyGetGJKSupportShellTransform,  // Heightfield
     dummyGetGJKSupportShellTransform,  // Soup
     dummyGetGJKSupportShellTransform,  // CQuadTreeMesh
@@ -260,8 +266,8 @@ GJKSupportFunctions g_supportFunctions[Geometry_Count] = {
     kSphereSupport,  // Sphere
     kCapsuleSupport,  // Capsule
     kCylinderSupport,  // Cylinder
-    kDummySupport,  // Cone
-    kDummySupport,  // ConvexHull
+    kConeSupport,  // Cone
+    kConvexHullSupport,  // ConvexHull
     kDummySupport,  // Heightfield
     kDummySupport,  // Soup
     kDummySupport,  // CQuadTreeMesh

@@ -3,6 +3,8 @@
 
 #include "physics/internal/Physics_Box.h"
 #include "physics/internal/Physics_Capsule.h"
+#include "physics/internal/Physics_Cone.h"
+#include "physics/internal/Physics_ConvexHull.h"
 #include "physics/internal/Physics_Cylinder.h"
 #include "physics/internal/Physics_Heightfield.h"
 #include "physics/internal/Physics_Sphere.h"
