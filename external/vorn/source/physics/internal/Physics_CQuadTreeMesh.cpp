@@ -378,11 +378,14 @@ void PhysicsGeometry_CQuadTreeMesh::walkRay(unsigned index, const CQuadTreeSpan&
     if (depth >= m_treeDepth) return;
     CQuadTreeSpan child[4];
     childSpans(span, child);
-    bool enter[4];
-    for (int c = 0; c < 4; ++c)
-        enter[c] = spanCrossed(child[c].minX, child[c].minZ, child[c].maxX, child[c].maxZ, q.from, q.clippedDelta);
-    for (unsigned c = 0; c < 4; ++c)
-        if (enter[c]) walkRay(v + c, child[c], depth + 1, q);
+    // Nearest quarter first, each tested against the segment as shortened
+    // so far: the nearest crossing is the same, far quarters are skipped.
+    const unsigned nearest = (q.delta.getX() < 0.0f ? 1u : 0u) | (q.delta.getZ() >= 0.0f ? 2u : 0u);
+    for (unsigned k = 0; k < 4 && !q.done; ++k) {
+        const unsigned c = nearest ^ k;
+        if (spanCrossed(child[c].minX, child[c].minZ, child[c].maxX, child[c].maxZ, q.from, q.clippedDelta))
+            walkRay(v + c, child[c], depth + 1, q);
+    }
 }
 
 bool PhysicsGeometry_CQuadTreeMesh::performCollisionQuery(const PhysicsGeometry* other, const Matrix4* otherWorld,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "physics/internal/Physics_BoxBox.h"
 #include "physics/internal/Physics_Geometry.h"
 #include "physics/internal/Physics_IntersectionUnit.h"
 #include "physics/internal/Physics_Primitives.h"
@@ -105,52 +106,10 @@ inline bool spanCrossed(float minX, float minZ, float maxX, float maxZ, const Ve
     return PhysicsCollisionFunctions::collide2DLineWithAABB(sx, sz, dx, dz, cx, cz, hx, hz);
 }
 
-// Separating-axis overlap of a triangle and a box (centre, half extents);
-// touching overlaps. In 2D only the x-z projections count. A triangle of
-// no area has no plane and meets no box in 3D.
+// The triangle-box overlap of the box-box code, 3D or on x-z only.
 inline bool triangleMeetsBox(const Vector4& centre, const Vector4& half, const Vector4 tri[3], bool use2D) {
-    float p[3][3], h[3] = {half.getX(), half.getY(), half.getZ()};
-    for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < 3; ++i) p[k][i] = tri[k].getElem(i) - centre.getElem(i);
-    float e[3][3];
-    for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < 3; ++i) e[k][i] = p[(k + 1) % 3][i] - p[k][i];
-    auto separated = [&](const float a[3], float r) {
-        float lo = FLT_MAX, hi = -FLT_MAX;
-        for (int k = 0; k < 3; ++k) {
-            const float d = a[0] * p[k][0] + a[1] * p[k][1] + a[2] * p[k][2];
-            lo = std::fmin(lo, d);
-            hi = std::fmax(hi, d);
-        }
-        return lo > r || hi < -r;
-    };
-    for (int i = 0; i < 3; ++i) {
-        if (use2D && i == 1) continue;
-        const float axis[3] = {i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f};
-        if (separated(axis, h[i])) return false;
-    }
-    if (use2D) {
-        for (int k = 0; k < 3; ++k) {
-            const float axis[3] = {-e[k][2], 0.0f, e[k][0]};
-            if (separated(axis, h[0] * std::fabs(e[k][2]) + h[2] * std::fabs(e[k][0]))) return false;
-        }
-        return true;
-    }
-    for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < 3; ++i) {
-            // Axis = unit axis i x edge k.
-            float axis[3] = {0.0f, 0.0f, 0.0f};
-            const int a = (i + 1) % 3, b = (i + 2) % 3;
-            axis[a] = -e[k][b];
-            axis[b] = e[k][a];
-            if (separated(axis, h[a] * std::fabs(axis[a]) + h[b] * std::fabs(axis[b]))) return false;
-        }
-    const float n[3] = {e[0][1] * e[1][2] - e[0][2] * e[1][1], e[0][2] * e[1][0] - e[0][0] * e[1][2],
-                        e[0][0] * e[1][1] - e[0][1] * e[1][0]};
-    if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f) return false;
-    const float r = h[0] * std::fabs(n[0]) + h[1] * std::fabs(n[1]) + h[2] * std::fabs(n[2]);
-    const float d = n[0] * p[0][0] + n[1] * p[0][1] + n[2] * p[0][2];
-    return !(d > r || d < -r);
+    return use2D ? PhysicsCollisionFunctions::testTriangleWithAABB2D(centre, half, tri[0], tri[1], tri[2])
+                 : PhysicsCollisionFunctions::testTriangleWithAABB(centre, half, tri[0], tri[1], tri[2]);
 }
 
 inline void clearVisitedBits(QuadTreeCollisionQuery* query, std::uint32_t triangleCount) {
