@@ -71,7 +71,7 @@ int CQuadTreeNode::getPolyIndexList(const CQuadTreeHeader* header, int* indices,
     return int(start + at);
 }
 
-bool PhysicsGeometry_CQuadTreeMesh::validateStoredBlock(const void* data, std::int32_t dataSize, const char** why) {
+bool PhysicsGeometry_CQuadTreeMesh::validateStoredBlock(const void* data, std::int32_t dataSize, const char** why, int* depth) {
     const char* scratch = nullptr;
     const char*& fault = why != nullptr ? *why : scratch;
     fault = nullptr;
@@ -106,8 +106,8 @@ bool PhysicsGeometry_CQuadTreeMesh::validateStoredBlock(const void* data, std::i
         if (r->materialSlot() >= unsigned(materialCount)) return fault = "material slot past the table", false;
     }
 
-    // Children lie after their parent, so the walk ends; a node is walked
-    // again only when reached deeper than before, and its list read once.
+    // Children lie after their parent and every node has one parent: a
+    // tree, so the walks end and visit each node once.
     const std::uint64_t nodeCount = (size - nodeOffset) / 3;
     std::vector<std::uint8_t> reachedAt(nodeCount, 0);
     struct Item {
@@ -115,14 +115,14 @@ bool PhysicsGeometry_CQuadTreeMesh::validateStoredBlock(const void* data, std::i
         int depth;
     };
     Item stack[4 * kMaxTreeDepth + 8];
-    int top = 0;
+    int top = 0, deepest = 1;
     stack[top++] = {0, 1};
     while (top > 0) {
         const Item item = stack[--top];
         if (item.index >= nodeCount) return fault = "node outside the block", false;
-        if (reachedAt[item.index] >= item.depth) continue;
-        const bool firstVisit = reachedAt[item.index] == 0;
-        reachedAt[item.index] = std::uint8_t(item.depth);
+        if (reachedAt[item.index] != 0) return fault = "node reached from two parents", false;
+        reachedAt[item.index] = 1;
+        if (item.depth > deepest) deepest = item.depth;
         const std::uint64_t at = nodeOffset + 3u * item.index;
         if (overlaps(Range{at, at + 3}, triangleArea)) return fault = "node overlaps the triangle array", false;
         const unsigned v = loadBE24(b + at);
@@ -134,7 +134,6 @@ bool PhysicsGeometry_CQuadTreeMesh::validateStoredBlock(const void* data, std::i
             for (unsigned c = 0; c < 4; ++c) stack[top++] = {v + c, item.depth + 1};
             continue;
         }
-        if (!firstVisit) continue;
         std::uint64_t pos = leafListOffset + (v & 0x7FFFFFu);
         if (pos < headerEnd || pos + 3 > size) return fault = "leaf list outside the block", false;
         const std::uint64_t listStart = pos;
@@ -153,6 +152,7 @@ bool PhysicsGeometry_CQuadTreeMesh::validateStoredBlock(const void* data, std::i
         }
         if (overlaps(Range{listStart, pos}, triangleArea)) return fault = "leaf list overlaps the triangles", false;
     }
+    if (depth != nullptr) *depth = deepest;
     return true;
 }
 
@@ -161,12 +161,14 @@ PhysicsGeometry_CQuadTreeMesh::PhysicsGeometry_CQuadTreeMesh(PhysicsGeometry_CQu
     if (init == nullptr) return;
     m_dataSize = init->dataSize;
     const char* why = nullptr;
-    if (!validateStoredBlock(init->data, init->dataSize, &why)) {
+    int depth = 0;
+    if (!validateStoredBlock(init->data, init->dataSize, &why, &depth)) {
         vorn::voTrace("Collision mesh \"%s\" refused (%d bytes): %s\n", init->name != nullptr ? init->name : "(unnamed)",
                       int(init->dataSize), why);
         return;
     }
     m_data = static_cast<CQuadTreeHeader*>(init->data);
+    m_treeDepth = depth;
     prepare();
 }
 
@@ -197,22 +199,6 @@ void PhysicsGeometry_CQuadTreeMesh::prepare() {
     m_boundsMin = Vector4(bounds[0], bounds[1], bounds[2], 1.0f);
     m_boundsMax = Vector4(bounds[3], bounds[4], bounds[5], 1.0f);
     m_rootSpan = {bounds[0], bounds[2], bounds[3], bounds[5]};
-
-    // Depth of the deepest leaf, for the descents.
-    m_treeDepth = 1;
-    struct Item {
-        unsigned index;
-        int depth;
-    } stack[4 * kMaxTreeDepth + 8];
-    int top = 0;
-    stack[top++] = {0, 1};
-    while (top > 0) {
-        const Item it = stack[--top];
-        if (it.depth > m_treeDepth) m_treeDepth = it.depth;
-        const unsigned v = node(it.index);
-        if (v < kLeafBit)
-            for (unsigned c = 0; c < 4; ++c) stack[top++] = {v + c, it.depth + 1};
-    }
 
     setFlag(kNoWalls, true);
     for (std::uint32_t t = 0; t < m_triangleCount; ++t) {

@@ -85,7 +85,8 @@ public:
     // Whether a stored block may be prepared: every count, offset, node,
     // leaf list and vertex index lies inside it. Reads only; on refusal
     // `why` (if given) names the fault.
-    static bool validateStoredBlock(const void* data, std::int32_t dataSize, const char** why = nullptr);
+    static bool validateStoredBlock(const void* data, std::int32_t dataSize, const char** why = nullptr,
+                                    int* depth = nullptr);
 
     bool hasData() const { return m_data != nullptr; }
     const CQuadTreeHeader* header() const { return m_data; }

@@ -84,7 +84,7 @@ void vCQuadTreeTriangle::getVertexPointers(const vCQuadTreeHeader* header, vCQua
     flags = edgeFlags();
 }
 
-bool PhysicsGeometry_vCQuadTreeMesh::validateStoredBlock(const void* data, std::int32_t dataSize, const char** why) {
+bool PhysicsGeometry_vCQuadTreeMesh::validateStoredBlock(const void* data, std::int32_t dataSize, const char** why, int* depth) {
     const char* scratch = nullptr;
     const char*& fault = why != nullptr ? *why : scratch;
     fault = nullptr;
@@ -130,21 +130,21 @@ bool PhysicsGeometry_vCQuadTreeMesh::validateStoredBlock(const void* data, std::
         if (base + r[2] >= vertices || base + r[3] >= vertices) return fault = "vertex index past the vertex count", false;
     }
 
-    // Children lie after their parent, so the walk ends; a node is walked
-    // again only when reached deeper than before, and its list read once.
+    // Children lie after their parent and every node has one parent: a
+    // tree, so the walks end and visit each node once.
     std::vector<std::uint8_t> reachedAt(0x8000 + 4, 0);
     struct Item {
         unsigned index;
         int depth;
     };
     Item stack[4 * kMaxTreeDepth + 8];
-    int top = 0;
+    int top = 0, deepest = 1;
     stack[top++] = {0, 1};
     while (top > 0) {
         const Item item = stack[--top];
-        if (reachedAt[item.index] >= item.depth) continue;
-        const bool firstVisit = reachedAt[item.index] == 0;
-        reachedAt[item.index] = std::uint8_t(item.depth);
+        if (reachedAt[item.index] != 0) return fault = "node reached from two parents", false;
+        reachedAt[item.index] = 1;
+        if (item.depth > deepest) deepest = item.depth;
         const std::uint64_t at = nodeOffset + 2u * item.index;
         if (at + 2 > size) return fault = "node outside the block", false;
         const Range nodeBytes{at, at + 2};
@@ -158,7 +158,6 @@ bool PhysicsGeometry_vCQuadTreeMesh::validateStoredBlock(const void* data, std::
             for (unsigned c = 0; c < 4; ++c) stack[top++] = {v + c, item.depth + 1};
             continue;
         }
-        if (!firstVisit) continue;
         std::uint64_t pos = leafListOffset + (v & 0x7FFFu);
         if (pos < headerEnd || pos + 2 > size) return fault = "leaf list outside the block", false;
         std::uint64_t index = loadBE16(b + pos);
@@ -174,6 +173,7 @@ bool PhysicsGeometry_vCQuadTreeMesh::validateStoredBlock(const void* data, std::
         }
         if (overlaps(Range{listStart, pos}, triangleArea)) return fault = "leaf list overlaps the triangles", false;
     }
+    if (depth != nullptr) *depth = deepest;
     return true;
 }
 
@@ -182,12 +182,14 @@ PhysicsGeometry_vCQuadTreeMesh::PhysicsGeometry_vCQuadTreeMesh(PhysicsGeometry_v
     if (init == nullptr) return;
     m_dataSize = init->dataSize;
     const char* why = nullptr;
-    if (!validateStoredBlock(init->data, init->dataSize, &why)) {
+    int depth = 0;
+    if (!validateStoredBlock(init->data, init->dataSize, &why, &depth)) {
         vorn::voTrace("Track mesh \"%s\" refused (%d bytes): %s\n", init->name != nullptr ? init->name : "(unnamed)",
                       int(init->dataSize), why);
         return;
     }
     m_data = static_cast<vCQuadTreeHeader*>(init->data);
+    m_treeDepth = depth;
     prepare();
 }
 
@@ -246,22 +248,6 @@ void PhysicsGeometry_vCQuadTreeMesh::prepare() {
         }
         m_vertexMin = lo;
         m_vertexMax = hi;
-    }
-
-    // Depth of the deepest leaf, for the descents.
-    m_treeDepth = 1;
-    struct Item {
-        unsigned index;
-        int depth;
-    } stack[4 * kMaxTreeDepth + 8];
-    int top = 0;
-    stack[top++] = {0, 1};
-    while (top > 0) {
-        const Item it = stack[--top];
-        if (it.depth > m_treeDepth) m_treeDepth = it.depth;
-        const unsigned v = node(it.index);
-        if (v < kLeafBit)
-            for (unsigned c = 0; c < 4; ++c) stack[top++] = {v + c, it.depth + 1};
     }
 
     setFlag(kNoWalls, true);

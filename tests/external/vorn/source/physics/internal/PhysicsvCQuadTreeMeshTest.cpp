@@ -604,6 +604,11 @@ TEST(vCQuadTreeMeshBlocks, DamagedFieldsAreRefusedBeforeAnythingIsRewritten) {
              b[nodes + 2 * first] = 0;
              b[nodes + 2 * first + 1] = 0;
          }},
+        {"two parents share children", [nodes](auto& b) {
+             const unsigned first = (b[nodes] << 8) | b[nodes + 1];
+             b[nodes + 2 * (first + 1)] = b[nodes + 2 * first];
+             b[nodes + 2 * (first + 1) + 1] = b[nodes + 2 * first + 1];
+         }},
         {"children past the block", [nodes](auto& b) { b[nodes] = 0x7F; b[nodes + 1] = 0xF0; }},
         {"leaf list past the block", [leaves](auto& b) {
              setWord(b, kLeafOffset, std::uint32_t(b.size()) - 1);
