@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "CurvedShapeCases.h"
+#include "TestSupport/Tools.h"
 #include "PhysicsBulletReference.h"
 #include "physics/internal/Physics_ContactShape.h"
 #include "physics/internal/Physics_GJK.h"
@@ -853,4 +855,72 @@ TEST(PhysicsConvexHullBullet, DistancesMatchBulletsConvexHull) {
     EXPECT_EQ(off[0], 0);
     EXPECT_EQ(off[2], 0);
     EXPECT_LE(off[1], checked[1] / 100);
+}
+
+// Stored blocks written by a Python writer from the layout alone, with the
+// records in another order than the builder's: adopted, resolved, and
+// answering as the block built here from the same vertices and faces.
+TEST(PhysicsConvexHull, StoredBlocksFromAnotherWriterAreAdopted) {
+    char dir[] = "/tmp/convex-blocks-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    bool ok = false;
+    testsupport::RunCommand("/usr/bin/python3 '" TZ_SOURCE_DIR
+                            "/tests/external/vorn/source/physics/internal/convex_blocks.py' '" +
+                                std::string(dir) + "'",
+                            &ok);
+    ASSERT_TRUE(ok) << "convex_blocks.py failed";
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (const char* name : {"tetra", "cube", "scipy"}) {
+        SCOPED_TRACE(name);
+        const std::string base = std::string(dir) + "/" + name;
+        std::ifstream bin(base + ".bin", std::ios::binary), txt(base + ".txt");
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 96u);
+        Block stored;
+        stored.size = bytes.size();
+        stored.storage.assign(bytes.size() / 16 + 1, Vector4(0.0f));
+        std::memcpy(stored.data(), bytes.data(), bytes.size());
+        uint32_t vc = 0, fc = 0;
+        txt >> vc >> fc;
+        std::vector<Vector4> vertices(vc);
+        std::vector<uint32_t> indices(3 * fc);
+        for (Vector4& v : vertices) {
+            float x, y, z;
+            txt >> x >> y >> z;
+            v = P(x, y, z);
+        }
+        for (uint32_t& i : indices) txt >> i;
+        ASSERT_TRUE(txt);
+        Block built(vertices, indices);
+
+        Hull a(stored), b(built);
+        ASSERT_TRUE(a.geometry.hasData());
+        EXPECT_EQ(stored.header()->pointersResolved, 1u);
+        EXPECT_EQ(a.geometry.getMinDimension(), b.geometry.getMinDimension());
+        for (uint32_t j = 0; j < fc; ++j)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(a.geometry.faces()[j].normal.getElem(k), b.geometry.faces()[j].normal.getElem(k));
+        for (uint32_t i = 0; i < vc; ++i) {
+            EXPECT_EQ(a.geometry.vertices()[i].vertexFaceCount, b.geometry.vertices()[i].vertexFaceCount);
+            EXPECT_EQ(a.geometry.vertices()[i].adjacency->neighbourCount,
+                      b.geometry.vertices()[i].adjacency->neighbourCount);
+        }
+        for (int n = 0; n < 200; ++n) {
+            const Vector4 d = D(u(rng), u(rng), u(rng));
+            Vector4 pa, pb;
+            PhysicsGeometry_ConvexHull::getBasicNoShellGJKSupport(&pa, &d, &a.cache, &a.geometry);
+            PhysicsGeometry_ConvexHull::getBasicNoShellGJKSupport(&pb, &d, &b.cache, &b.geometry);
+            EXPECT_NEAR(dot(D(pa.getX(), pa.getY(), pa.getZ()), d), dot(D(pb.getX(), pb.getY(), pb.getZ()), d), 1e-6f);
+            const Vector4 p = P(u(rng), u(rng), u(rng));
+            Vector4 sa, sb, na, nb;
+            float da = -1, db = -1;
+            ASSERT_EQ(PhysicsGeometry_ConvexHull::collideWithPoint(&a.geometry, &p, &sa, &na, &da, nullptr, nullptr),
+                      PhysicsGeometry_ConvexHull::collideWithPoint(&b.geometry, &p, &sb, &nb, &db, nullptr, nullptr));
+            EXPECT_EQ(da, db);
+        }
+        std::remove((base + ".bin").c_str());
+        std::remove((base + ".txt").c_str());
+    }
+    rmdir(dir);
 }
