@@ -146,7 +146,8 @@ bool PhysicsGeometry_Cylinder::rayCast(const PhysicsGeometry* g, const Vector4* 
             Vector4 off = *from + d * entry - t;
             off -= y * dot3(off, y);
             off.setW(0.0f);
-            *normal = normalize(off);
+            // Without a radius the side is the axis itself.
+            *normal = lengthSqr(off) > 1e-12f ? normalize(off) : x;
             break;
         }
         default:

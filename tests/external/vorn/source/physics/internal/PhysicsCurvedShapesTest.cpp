@@ -96,7 +96,7 @@ TEST(CurvedShapeTests, MassAndInertiaFollowTheTextbookSolids) {
     EXPECT_NEAR(sphere->calculateMass(1.0f), 5.5753, 1e-4);
 }
 
-TEST(CurvedShapeTests, DegenerateDimensionsGiveFiniteMassAndInertia) {
+TEST(CurvedShapeTests, DegenerateDimensionsStayFinite) {
     for (const char* kind : {"sphere", "capsule", "cylinder"})
         for (float h : {0.0f, 1.0f}) {
             SCOPED_TRACE(std::string(kind) + " h " + std::to_string(h));
@@ -109,6 +109,14 @@ TEST(CurvedShapeTests, DegenerateDimensionsGiveFiniteMassAndInertia) {
             Vector4 box[2];
             g_geomAABBFunctions[g->m_type](g.get(), g->m_worldMatrix, box);
             EXPECT_TRUE(finite(box[0]) && finite(box[1]));
+            // A segment straight through the centre meets the bare axis.
+            const Vector4 from = P(-2, 0, 0), to = P(2, 0, 0);
+            Vector4 normal(0.0f);
+            float fraction = 0.0f, depth = 0.0f;
+            if (g_geomRayCastFunctions[g->m_type](g.get(), &from, &to, &normal, &fraction, &depth, nullptr)) {
+                EXPECT_TRUE(finite(normal));
+                EXPECT_TRUE(std::isfinite(fraction) && std::isfinite(depth));
+            }
         }
 }
 
