@@ -293,8 +293,11 @@ TEST(PhysicsGJKBullet, DistancesAndPenetrationsMatchBullet) {
                     const Vector4 wA = pa * localA, wB = pa * localB, normal = pa * v;
                     const double d = length(v);
                     const double exact = exactSphereDistance(sa, pa, sb, pb);
+                    // 1e-4 relative, above the float resolution of coordinates
+                    // of size 2 (a few 1e-7, summed over a simplex).
                     const double err = std::isnan(exact) ? (d - ref.distance) / ref.distance : std::fabs(d - exact) / exact;
-                    distance.check(err <= 1e-4, static_cast<float>(err),
+                    const double floor = 2e-6 / (std::isnan(exact) ? ref.distance : exact);
+                    distance.check(err <= 1e-4 + floor, static_cast<float>(err),
                                    what + " distance " + std::to_string(d) + " vs " +
                                        std::to_string(std::isnan(exact) ? ref.distance : exact));
                     // Points and normal where Bullet's distance is right too;
