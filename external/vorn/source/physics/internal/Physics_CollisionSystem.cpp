@@ -4,10 +4,13 @@
 
 #include <cstring>
 #include <new>
+#include <thread>
 #include <utility>
 
+#include "core/kernel/VoErrno.h"
 #include "core/memory/VoIAllocPool.h"
 #include "core/parallel/VoWorkerSet.h"
+#include "physics/internal/Physics_Contact.h"
 #include "physics/internal/Physics_World.h"
 
 namespace Physics {
@@ -79,6 +82,19 @@ PhysicsCollisionSystem::PhysicsCollisionSystem(PhysicsCollisionSystem_Init* init
         }
     }
 
+    if (m_pool != nullptr && m_externalContactCapacity != 0) {
+        void* memory = m_pool->allocate(sizeof(PhysicsContact) * m_externalContactCapacity, alignof(PhysicsContact));
+        if (memory == nullptr) {
+            m_valid = false;
+            m_externalContactCapacity = 0;
+        } else {
+            m_externalContacts = static_cast<PhysicsContact*>(memory);
+            for (std::uint32_t i = 0; i < m_externalContactCapacity; ++i) new (&m_externalContacts[i]) PhysicsContact();
+        }
+    } else {
+        m_externalContactCapacity = 0;
+    }
+
     fillNarrowPhaseTable();
 
     // Counts one past the real ones, so the first call builds the units.
@@ -107,19 +123,83 @@ PhysicsCollisionSystem::~PhysicsCollisionSystem() {
     DynamicAABBTree::destroy(m_staticTree, m_pool);
     DynamicAABBTree::destroy(m_dynamicTree, m_pool);
     if (m_pool == nullptr) return;
+    // Jobs still running use the units and the pairs: let them end first.
+    waitForCollisionJobs();
+    destroyJobs();
     destroyUnits();
+    if (m_externalContacts != nullptr) {
+        for (std::uint32_t i = 0; i < m_externalContactCapacity; ++i) m_externalContacts[i].~PhysicsContact();
+        m_pool->deallocate(m_externalContacts);
+    }
     if (m_broadPhaseCollisions != nullptr) m_pool->deallocate(m_broadPhaseCollisions);
     if (m_broadPhaseFreeMask != nullptr) m_pool->deallocate(m_broadPhaseFreeMask);
     if (m_triangleCaches != nullptr) m_pool->deallocate(m_triangleCaches);
 }
 
 void PhysicsCollisionSystem::reset() {
-    for (std::uint32_t i = 0; i < m_broadPhaseCollisionCapacity; ++i) m_broadPhaseCollisions[i] = BroadPhaseCollision();
+    // Geometries must not keep lists of the records freed here: a later
+    // removal would walk records that no longer name them.
+    for (std::uint32_t i = 0; i < m_broadPhaseCollisionCapacity; ++i) {
+        BroadPhaseCollision& pair = m_broadPhaseCollisions[i];
+        if (pair.m_first != nullptr) pair.m_first->m_pairsAsFirst = nullptr;
+        if (pair.m_second != nullptr) pair.m_second->m_pairsAsSecond = nullptr;
+        pair = BroadPhaseCollision();
+    }
     if (m_broadPhaseFreeMask != nullptr)
         std::memset(m_broadPhaseFreeMask, 0xFF, sizeof(std::uint32_t) * ((m_broadPhaseCollisionCapacity + 31) / 32));
+    for (std::uint32_t i = 0; i < m_externalContactCapacity; ++i) m_externalContacts[i].reset(true);
     m_externalContactsUsed = 0;
+    for (std::uint32_t i = 0; i < m_intersectionUnitCount; ++i)
+        if (m_intersectionUnits[i] != nullptr) m_intersectionUnits[i]->reset();
     m_collisionChain = nullptr;
     m_chainCursor = nullptr;
+}
+
+void PhysicsCollisionSystem::destroyJobs() {
+    // A worker still touches a job after its signal is raised: wait until
+    // the set has let go of each one.
+    for (std::uint32_t i = 0; i < m_collisionJobCount; ++i)
+        while (m_collisionJobs[i].isPending()) std::this_thread::yield();
+    for (std::uint32_t i = 0; i < m_collisionJobCount; ++i) {
+        vorn::VoSignal* signal = &m_collisionJobs[i].m_signal;
+        std::uint32_t at = m_collisionSignalCount;
+        for (std::uint32_t k = 0; k < m_collisionSignalCount; ++k)
+            if (m_collisionSignals[k] == signal) at = k;
+        if (at == m_collisionSignalCount) {
+            vorn::voErrnoSilent(vorn::VO_ENOATTR);
+        } else {
+            m_collisionSignals[at] = m_collisionSignals[--m_collisionSignalCount];
+            m_collisionSignals[m_collisionSignalCount] = nullptr;
+        }
+        m_collisionJobs[i].~PhysicsCollisionJob();
+    }
+    if (m_collisionJobs != nullptr) m_pool->deallocate(m_collisionJobs);
+    m_collisionJobs = nullptr;
+    m_collisionJobCount = 0;
+}
+
+void PhysicsCollisionSystem::createJobs() {
+    // One job per unit; never more than the signal list can wait on.
+    const std::uint32_t count = m_intersectionUnitCount < kMaxSignals ? m_intersectionUnitCount : kMaxSignals;
+    if (m_pool == nullptr || count == 0) return;
+    void* memory = m_pool->allocate(sizeof(PhysicsCollisionJob) * count, alignof(PhysicsCollisionJob));
+    if (memory == nullptr) {
+        m_valid = false;
+        return;
+    }
+    m_collisionJobs = static_cast<PhysicsCollisionJob*>(memory);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        PhysicsCollisionJob* job = new (&m_collisionJobs[i]) PhysicsCollisionJob();
+        job->m_index = static_cast<std::int32_t>(i);
+        job->m_unit = m_intersectionUnits[i];
+        job->m_system = this;
+        job->m_signal.raise();
+        if (m_collisionSignalCount >= kMaxSignals)
+            vorn::voErrnoSilent(vorn::VO_EDOM);
+        else
+            m_collisionSignals[m_collisionSignalCount++] = &job->m_signal;
+    }
+    m_collisionJobCount = count;
 }
 
 void PhysicsCollisionSystem::destroyUnits() {
@@ -166,11 +246,14 @@ void PhysicsCollisionSystem::updateMultithreadedInformation() {
     } else {
         const std::uint32_t n = workerCount(m_collisionWorkerSet);
         if (n != m_collisionWorkerCount) {
+            waitForCollisionJobs();
+            destroyJobs();
             destroyUnits();
             m_collisionWorkerCount = n;
             m_collisionJobsMultithreaded = n != 0;
             // One unit and job per worker, never more than can be waited on.
             createUnits(n == 0 ? 1 : (n < kMaxSignals ? n : kMaxSignals));
+            createJobs();
         }
     }
     if (m_rayCastWorkerSet == nullptr) {
@@ -284,8 +367,15 @@ void PhysicsCollisionSystem::insertGeometryIntoBroadphase(PhysicsGeometry* g, co
 bool PhysicsCollisionSystem::removeGeometryFromCollisionSystem(PhysicsGeometry* g) {
     vorn::VoCriticalSectionLock lock(m_lock);
     if (g->m_rigidBody != nullptr) {
-        while (g->m_pairsAsFirst != nullptr) releasePair(g->m_pairsAsFirst);
-        while (g->m_pairsAsSecond != nullptr) releasePair(g->m_pairsAsSecond);
+        // A head that does not name the geometry is stale: drop it rather than loop on it.
+        while (g->m_pairsAsFirst != nullptr) {
+            if (g->m_pairsAsFirst->m_first != g) g->m_pairsAsFirst = nullptr;
+            else releasePair(g->m_pairsAsFirst);
+        }
+        while (g->m_pairsAsSecond != nullptr) {
+            if (g->m_pairsAsSecond->m_second != g) g->m_pairsAsSecond = nullptr;
+            else releasePair(g->m_pairsAsSecond);
+        }
     } else {
         // Every pair in use, not only the chained ones: a pair registered
         // but not yet chained would otherwise keep pointing at it.
@@ -404,15 +494,97 @@ void PhysicsCollisionSystem::rebuildRigidbodyBroadphase(PhysicsRigidBody* firstA
     m_rebuilding = 0;
 }
 
+void PhysicsCollisionSystem::updateCCDStage1(PhysicsRigidBody* firstActive) {
+    // A null list is the world's CCD switch being off.
+    if (firstActive == nullptr || m_world == nullptr || !m_world->m_ccdEnabled) return;
+}
+
+void PhysicsCollisionSystem::updateCCDStage2() {}
+
+void PhysicsCollisionSystem::selectPair(BroadPhaseCollision* pair, BroadPhaseCollision** chain,
+                                        std::uint32_t* unitIndex) {
+    if (m_intersectionUnitCount != 0 && m_intersectionUnits[*unitIndex] != nullptr) {
+        PhysicsIntersectionUnit* unit = m_intersectionUnits[*unitIndex];
+        pair->m_nextInUnit = unit->m_pairList;
+        unit->m_pairList = pair;
+    }
+    if (m_collisionJobsMultithreaded && m_intersectionUnitCount > 1) *unitIndex = (*unitIndex + 1) % m_intersectionUnitCount;
+    pair->m_nextInChain = *chain;
+    *chain = pair;
+    ++m_pairsThisStep;
+}
+
+void PhysicsCollisionJob::doJob() {
+    if (m_ccdMode == 0 && m_system != nullptr && m_unit != nullptr)
+        m_system->processChain(m_unit, static_cast<std::uint32_t>(m_index) + 1);
+    m_signal.raise();
+}
+
+void PhysicsCollisionSystem::processChain(PhysicsIntersectionUnit* unit, std::uint32_t token) {
+    const auto lock = [this, token] {
+        for (;;) {
+            std::uint32_t expected = 0;
+            if (m_chainLock.compare_exchange_weak(expected, token, std::memory_order_acquire,
+                                                  std::memory_order_relaxed))
+                return;
+            std::this_thread::yield();
+        }
+    };
+    const auto unlock = [this, token] {
+        std::uint32_t expected = token;
+        m_chainLock.compare_exchange_strong(expected, 0, std::memory_order_release, std::memory_order_relaxed);
+    };
+    lock();
+    while (BroadPhaseCollision* pair = m_chainCursor) {
+        m_chainCursor = pair->m_nextInChain;
+        unlock();
+        unit->applyBroadPhaseCollision(this, pair);
+        lock();
+    }
+    unlock();
+}
+
+void PhysicsCollisionSystem::runCollisionJobs() {
+    if (!m_collisionJobsMultithreaded || m_collisionJobCount == 0 || m_collisionWorkerSet == nullptr) {
+        if (m_intersectionUnitCount != 0 && m_intersectionUnits[0] != nullptr)
+            processChain(m_intersectionUnits[0], 0xFFFFFFFFu);
+        return;
+    }
+    for (std::uint32_t i = 0; i < m_collisionJobCount; ++i) {
+        PhysicsCollisionJob& job = m_collisionJobs[i];
+        job.m_ccdMode = 0;
+        if (job.m_unit == nullptr || job.m_unit->m_pairList == nullptr) {
+            job.m_signal.raise();
+            continue;
+        }
+        job.m_signal.reset();
+        // A job the set cannot queue runs here, so no wait hangs on it.
+        if (m_collisionWorkerSet->pushJob(job) != vorn::VO_EOK) job.runHere();
+    }
+}
+
+void PhysicsCollisionSystem::waitForCollisionJobs() {
+    if (m_collisionSignalCount == 0) return;
+    const vorn::VoIWaitable* signals[kMaxSignals];
+    for (std::uint32_t i = 0; i < m_collisionSignalCount; ++i) signals[i] = m_collisionSignals[i];
+    vorn::voWaitForMultiple(signals, m_collisionSignalCount, vorn::VO_INFINITE, true, nullptr);
+}
+
 void PhysicsCollisionSystem::updateStage2(PhysicsRigidBody* firstActive) {
     updateCCDStage2();
+    for (std::uint32_t i = 0; i < m_intersectionUnitCount; ++i) {
+        PhysicsIntersectionUnit* unit = m_intersectionUnits[i];
+        if (unit == nullptr) continue;
+        unit->m_pairList = nullptr;
+        unit->m_nextContact = unit->m_contacts;
+        unit->m_contactsUsed = 0;
+    }
     m_collisionChain = nullptr;
     m_chainCursor = nullptr;
     m_firstPairOfStage2 = nullptr;
-    const auto selectPair = [this](BroadPhaseCollision* pair) {
-        pair->m_nextInChain = m_collisionChain;
-        m_collisionChain = pair;
-        ++m_pairsThisStep;
+    std::uint32_t unitIndex = 0;
+    const auto take = [&](BroadPhaseCollision* pair) {
+        selectPair(pair, &m_collisionChain, &unitIndex);
         if (m_firstPairOfStage2 == nullptr) m_firstPairOfStage2 = pair;
     };
     for (PhysicsRigidBody* body = firstActive; body != nullptr; body = body->m_nextActive)
@@ -421,21 +593,25 @@ void PhysicsCollisionSystem::updateStage2(PhysicsRigidBody* firstActive) {
             for (BroadPhaseCollision* pair = g->m_pairsAsFirst; pair != nullptr; pair = pair->m_nextOfFirst) {
                 PhysicsRigidBody* other = pair->m_second->m_rigidBody;
                 if ((other == nullptr && body->m_collideWithStaticGeometry) || (other != nullptr && other != body))
-                    selectPair(pair);
+                    take(pair);
             }
             for (BroadPhaseCollision* pair = g->m_pairsAsSecond; pair != nullptr; pair = pair->m_nextOfSecond) {
                 PhysicsRigidBody* other = pair->m_first->m_rigidBody;
                 if ((other == nullptr && body->m_collideWithStaticGeometry) ||
                     (other != nullptr && other != body && !other->isActive()))
-                    selectPair(pair);
+                    take(pair);
             }
         }
     m_chainCursor = m_collisionChain;
+    runCollisionJobs();
 }
 
 void PhysicsCollisionSystem::updateStage3(PhysicsIsland** islandsToWake) {
+    if (m_collisionJobsMultithreaded && m_collisionJobCount != 0) waitForCollisionJobs();
     m_stage3StartedJobs = 0;
     *islandsToWake = nullptr;
+    for (std::uint32_t i = 0; i < m_intersectionUnitCount; ++i)
+        if (m_intersectionUnits[i] != nullptr) m_intersectionUnits[i]->m_pairList = nullptr;
     for (BroadPhaseCollision* pair = m_collisionChain; pair != nullptr; pair = pair->m_nextInChain) {
         if (pair->m_contactCount <= 0 || pair->m_first == nullptr) continue;
         PhysicsRigidBody* second = pair->m_second->m_rigidBody;
@@ -458,6 +634,7 @@ void PhysicsCollisionSystem::updateStage3(PhysicsIsland** islandsToWake) {
     if (*islandsToWake == nullptr) return;
 
     BroadPhaseCollision* added = nullptr;
+    std::uint32_t unitIndex = 0;
     for (PhysicsIsland* island = *islandsToWake; island != nullptr; island = island->m_nextToWake)
         for (PhysicsRigidBody* body = island->m_firstBody; body != nullptr; body = body->m_nextInIsland)
             for (PhysicsGeometry* g = body->m_firstGeometry; g != nullptr; g = g->m_nextGeometry) {
@@ -466,23 +643,26 @@ void PhysicsCollisionSystem::updateStage3(PhysicsIsland** islandsToWake) {
                     const bool take = other == nullptr ? body->m_collideWithStaticGeometry
                                                        : other != body && other->m_island == island &&
                                                              other->m_inIsland && !other->isActive();
-                    if (!take) continue;
-                    pair->m_nextInChain = added;
-                    added = pair;
-                    ++m_pairsThisStep;
+                    if (take) selectPair(pair, &added, &unitIndex);
                 }
                 for (BroadPhaseCollision* pair = g->m_pairsAsSecond; pair != nullptr; pair = pair->m_nextOfSecond) {
                     if (pair->m_first->m_rigidBody != nullptr || !body->m_collideWithStaticGeometry) continue;
-                    pair->m_nextInChain = added;
-                    added = pair;
-                    ++m_pairsThisStep;
+                    selectPair(pair, &added, &unitIndex);
                 }
             }
+    if (added == nullptr) {
+        // Nothing new to collide. Jobs would only start for units that got
+        // pairs, so colliding the chain again here alone would make a
+        // single-threaded step differ from a threaded one.
+        m_chainCursor = nullptr;
+        return;
+    }
     if (m_firstPairOfStage2 != nullptr)
         m_firstPairOfStage2->m_nextInChain = added;
     else
         m_collisionChain = added;
     m_chainCursor = m_collisionChain;
+    runCollisionJobs();
 }
 
 }  // namespace Physics

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "core/parallel/VoCriticalSection.h"
+#include "core/parallel/VoIJob.h"
+#include "core/parallel/VoSignal.h"
 #include "physics/internal/Physics_DynamicAABBTree.h"
 #include "physics/internal/Physics_Geometry.h"
 #include "physics/internal/Physics_TriangleCache.h"
@@ -66,8 +68,37 @@ using NarrowCollideFn = int (*)(const PhysicsGeometry* first, const PhysicsGeome
                                 PhysicsIntersectionUnit* unit);
 using NarrowTestFn = bool (*)(const PhysicsGeometry* first, const PhysicsGeometry* second,
                               Vector4* separatingDirection, PhysicsIntersectionUnit* unit);
-using NarrowCCDFn = int (*)(PhysicsIntersectionUnit*, const PhysicsGeometry*, const PhysicsGeometry*,
-                            BroadPhaseCollision*);
+struct ContinuousCollision;
+// Writes at most maxResults time-of-impact records for (first, second) over
+// the step's motion; returns how many it wrote.
+using NarrowCCDFn = unsigned (*)(const PhysicsGeometry* first, const PhysicsGeometry* second,
+                                 const Matrix4* firstStartPose, const Matrix4* firstPose,
+                                 const Matrix4* secondStartPose, const Matrix4* secondPose,
+                                 ContinuousCollision* results, unsigned int maxResults,
+                                 Vector4* separatingDirection, PhysicsIntersectionUnit* unit);
+
+class PhysicsCollisionSystem;
+
+// Takes pairs from the system's shared chain until it is empty and collides
+// them in its own intersection unit.
+class PhysicsCollisionJob : public vorn::VoIJob {
+public:
+    void doJob() override;
+    const char* getId() const override { return "PhysicsCollisionJob"; }
+    std::uint32_t getSize() const override { return sizeof(PhysicsCollisionJob); }
+    // For a job its set refused: runs it on this thread and clears its mark.
+    void runHere() {
+        doJob();
+        setPending(0);
+    }
+
+    std::int32_t m_index = 0;
+    // Manual reset, so that more than one wait may see the job done.
+    vorn::VoSignal m_signal{false, true};
+    std::uint8_t m_ccdMode = 0;
+    PhysicsIntersectionUnit* m_unit = nullptr;
+    PhysicsCollisionSystem* m_system = nullptr;
+};
 
 struct NarrowPhaseEntry {
     NarrowCollideFn m_collide = nullptr;
@@ -97,14 +128,20 @@ public:
     void setBroadphaseAABB(const PhysicsAABB& box);
     void refreshActiveOversizedGeoms(PhysicsGeometry** geoms, unsigned int count);
     void rebuildRigidbodyBroadphase(PhysicsRigidBody* firstActive);
-    // Continuous collision comes with its own stages; off, they do nothing.
-    void updateCCDStage1(PhysicsRigidBody*) {}
-    void updateCCDStage2() {}
-    // Selects this step's pairs into the chain.
+    // Continuous collision: with the world's switch off (a null body list)
+    // these do nothing.
+    void updateCCDStage1(PhysicsRigidBody* firstActive);
+    void updateCCDStage2();
+    // Selects this step's pairs into the chain and collides them: at once on
+    // this thread without workers, else by pushing the collision jobs.
     void updateStage2(PhysicsRigidBody* firstActive);
-    // Lists the sleeping islands that touching pairs reach and chains their
-    // pairs behind this step's, so they are collided in the same step.
+    // Waits for stage 2's jobs, lists the sleeping islands that touching
+    // pairs reach and collides their pairs with the whole chain again.
     void updateStage3(PhysicsIsland** islandsToWake);
+    // Waits until every collision job pushed so far has ended.
+    void waitForCollisionJobs();
+    // Takes pairs from the chain under the spin lock until none is left.
+    void processChain(PhysicsIntersectionUnit* unit, std::uint32_t token);
     const NarrowPhaseEntry& narrowPhaseEntry(GeometryType first, GeometryType second) const {
         return m_narrowPhaseTable[first][second];
     }
@@ -145,6 +182,10 @@ public:
     PhysicsWorld* m_world = nullptr;
     vorn::VoCriticalSection m_lock;
     vorn::VoWorkerSet* m_collisionWorkerSet = nullptr;
+    vorn::VoSignal* m_collisionSignals[kMaxSignals] = {};
+    std::uint32_t m_collisionSignalCount = 0;
+    PhysicsCollisionJob* m_collisionJobs = nullptr;
+    std::uint32_t m_collisionJobCount = 0;
     vorn::VoWorkerSet* m_rayCastWorkerSet = nullptr;
     BroadPhaseCollision* m_firstPairOfStage2 = nullptr;
     std::uint8_t m_stage3StartedJobs = 0;
@@ -163,6 +204,11 @@ private:
     void releasePair(BroadPhaseCollision* pair);
     void createUnits(std::uint32_t count);
     void destroyUnits();
+    void createJobs();
+    void destroyJobs();
+    // Hands the chain to the jobs, or collides it here without them.
+    void runCollisionJobs();
+    void selectPair(BroadPhaseCollision* pair, BroadPhaseCollision** chain, std::uint32_t* unitIndex);
     void fillNarrowPhaseTable();
     vorn::VoIAllocPool* m_pool = nullptr;
     bool m_valid = true;

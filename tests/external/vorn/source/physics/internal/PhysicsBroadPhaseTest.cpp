@@ -283,6 +283,7 @@ TEST(PhysicsCollisionSystem, Stage3ListsSleepingIslandsTouchedByContacts) {
     w.addBox(asleep, Vector4(1.5f, 0, 0, 1), Vector4(1, 1, 1, 0));
     w.addBox(alone, Vector4(-1.5f, 0, 0, 1), Vector4(1, 1, 1, 0));
     PhysicsCollisionSystem& s = w.system();
+    s.m_narrowPhaseTable[Geometry_OBB][Geometry_OBB].m_collide = nullptr;  // contacts are set by hand below
     s.rebuildRigidbodyBroadphase(w.world.getFirstActive());
     s.updateStage2(w.world.getFirstActive());
     ASSERT_EQ(s.m_pairsThisStep, 2u);
@@ -297,7 +298,7 @@ TEST(PhysicsCollisionSystem, Stage3ListsSleepingIslandsTouchedByContacts) {
     EXPECT_EQ(toWake, &island);  // the body without an island is skipped
     EXPECT_EQ(island.m_nextToWake, nullptr);
     EXPECT_EQ(s.m_stage3StartedJobs, 1);
-    EXPECT_EQ(s.m_chainCursor, s.m_collisionChain);
+    EXPECT_EQ(s.m_chainCursor, nullptr);  // no pair of the island to add: nothing collided again
     int chained = 0;
     for (BroadPhaseCollision* p = s.m_collisionChain; p != nullptr; p = p->m_nextInChain) ++chained;
     EXPECT_EQ(chained, 2);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "PhysicsTestWorld.h"
+#include "core/memory/VoMemorySystem.h"
+#include "core/parallel/VoWorker.h"
+#include "core/parallel/VoWorkerSet.h"
 #include "physics/internal/Physics_IntersectionUnit.h"
 #include "physics/internal/Physics_TriDummy.h"
 
@@ -344,4 +348,122 @@ TEST(PhysicsCollisionSystemUnits, WithoutWorkersOneUnitGetsTheFullSizes) {
     EXPECT_EQ(unit->m_quadTreeQuerySlots, 5u);
     s.updateMultithreadedInformation();  // no set: the unit stays
     EXPECT_EQ(s.m_intersectionUnits[0], unit);
+}
+
+namespace {
+
+// Workers that are counted by the set but never started: enough to size units.
+struct IdleWorkers {
+    explicit IdleWorkers(unsigned count) : pool(vorn::VoAllocInitialiser(0, "idle", nullptr)), set(pool, 4424) {
+        add(count);
+    }
+    void add(unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            workers.push_back(std::make_unique<vorn::VoWorker>(pool, "idle", nullptr));
+            EXPECT_EQ(set.addWorker(*workers.back()), vorn::VO_EOK);
+        }
+    }
+    vorn::VoMemorySystem pool;
+    vorn::VoWorkerSet set;
+    std::vector<std::unique_ptr<vorn::VoWorker>> workers;
+};
+
+}  // namespace
+
+TEST(PhysicsCollisionSystemUnits, AWorkerCountChangeRebuildsUnitsAndJobsWithSharedCapacities) {
+    IdleWorkers idle(2);
+    PhysicsCollisionSystem_Init init = gameInit();
+    init.contactCapacity = 300;
+    init.ccdResultCapacity = 40;
+    init.collisionWorkerSet = &idle.set;
+    TestWorld w(init);
+    PhysicsCollisionSystem& s = w.system();
+    ASSERT_EQ(s.m_intersectionUnitCount, 2u);
+    EXPECT_EQ(s.m_collisionJobsMultithreaded, 1);
+    EXPECT_EQ(s.m_intersectionUnits[0]->m_contactCapacity, 150u);
+    EXPECT_EQ(s.m_intersectionUnits[1]->m_ccdResultCapacity, 20u);
+    ASSERT_EQ(s.m_collisionJobCount, 2u);
+    EXPECT_EQ(s.m_collisionSignalCount, 2u);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(s.m_collisionJobs[i].m_unit, s.m_intersectionUnits[i]);
+        EXPECT_EQ(s.m_collisionJobs[i].m_system, &s);
+        EXPECT_EQ(s.m_collisionSignals[i], &s.m_collisionJobs[i].m_signal);
+        EXPECT_STREQ(s.m_collisionJobs[i].getId(), "PhysicsCollisionJob");
+    }
+    s.waitForCollisionJobs();  // nothing pushed yet: returns at once
+
+    idle.add(1);
+    s.updateMultithreadedInformation();
+    ASSERT_EQ(s.m_intersectionUnitCount, 3u);
+    EXPECT_EQ(s.m_intersectionUnits[2]->m_contactCapacity, 100u);
+    EXPECT_EQ(s.m_intersectionUnits[2]->m_ccdResultCapacity, 13u);
+    EXPECT_EQ(s.m_collisionJobCount, 3u);
+    EXPECT_EQ(s.m_collisionSignalCount, 3u);
+}
+
+// Units and jobs stop at what one wait can cover.
+TEST(PhysicsCollisionSystemUnits, NoMoreThan64UnitsAndJobs) {
+    IdleWorkers idle(70);
+    PhysicsCollisionSystem_Init init = gameInit();
+    init.contactCapacity = 6400;
+    init.collisionWorkerSet = &idle.set;
+    TestWorld w(init);
+    PhysicsCollisionSystem& s = w.system();
+    EXPECT_EQ(s.m_intersectionUnitCount, 64u);
+    EXPECT_EQ(s.m_collisionJobCount, 64u);
+    EXPECT_EQ(s.m_collisionSignalCount, 64u);
+    EXPECT_EQ(s.m_intersectionUnits[63]->m_contactCapacity, 100u);
+    EXPECT_TRUE(s.isValid());
+}
+
+// Without workers the stages collide every pair before returning; the
+// external contact pool is built, and reset clears it with the units.
+TEST(PhysicsCollisionSystemUnits, WithoutWorkersTheStagesCollideInPlace) {
+    PhysicsCollisionSystem_Init init = gameInit();
+    init.externalContactCapacity = 3;
+    TestWorld w(init);
+    PhysicsCollisionSystem& s = w.system();
+    ASSERT_NE(s.m_externalContacts, nullptr);
+    EXPECT_EQ(s.m_externalContacts[2].m_type, 1u);
+    s.m_externalContacts[1].m_depth = 2.0f;
+    s.m_externalContactsUsed = 2;
+
+    static int calls;
+    calls = 0;
+    s.m_narrowPhaseTable[Geometry_OBB][Geometry_OBB].m_collide =
+        [](const PhysicsGeometry*, const PhysicsGeometry*, PhysicsContact* c, unsigned int, Vector4*, const Matrix4*,
+           const Matrix4*, const Matrix4*, const Matrix4*, PhysicsIntersectionUnit*) {
+            ++calls;
+            c->m_depth = 0.5f;
+            return 1;
+        };
+    PhysicsRigidBody* a = w.addBody(Vector4(0, 0, 0, 1), true);
+    PhysicsRigidBody* b = w.addBody(Vector4(1, 0, 0, 1), true);
+    w.addBox(a, Vector4(0, 0, 0, 1), Vector4(1, 1, 1, 0));
+    w.addBox(b, Vector4(1, 0, 0, 1), Vector4(1, 1, 1, 0));
+    w.addBox(nullptr, Vector4(0, -1, 0, 1), Vector4(5, 0.5f, 5, 0));
+    s.updateCCDStage1(nullptr);  // the world's switch is off
+    s.rebuildRigidbodyBroadphase(w.world.getFirstActive());
+    s.updateStage2(w.world.getFirstActive());
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(s.m_chainCursor, nullptr);
+    for (BroadPhaseCollision* p = s.m_collisionChain; p != nullptr; p = p->m_nextInChain) {
+        EXPECT_EQ(p->m_contactCount, 1);
+        EXPECT_EQ(p->m_contacts->m_depth, 0.5f);
+    }
+    EXPECT_EQ(s.m_intersectionUnits[0]->m_contactsUsed, 3u);
+    PhysicsIsland* islands = nullptr;
+    s.updateStage3(&islands);  // no sleeping island: nothing collided again
+    EXPECT_EQ(calls, 3);
+
+    s.reset();
+    EXPECT_EQ(s.m_externalContactsUsed, 0u);
+    EXPECT_EQ(s.m_externalContacts[1].m_depth, 0.0f);
+    EXPECT_EQ(s.m_intersectionUnits[0]->m_contactsUsed, 0u);
+    EXPECT_EQ(s.m_collisionChain, nullptr);
+    // The boxes forget the freed records: removing them afterwards ends.
+    for (auto& g : w.geometries) {
+        EXPECT_EQ(g->m_pairsAsFirst, nullptr);
+        EXPECT_TRUE(s.removeGeometryFromCollisionSystem(g.get()));
+    }
 }
