@@ -541,6 +541,39 @@ TEST_F(QueryFixture, NearbyRemappingUsesTheTrailingFillerSlots) {
     w.world.m_materialManager = nullptr;
 }
 
+TEST_F(QueryFixture, NearbyRemappingWithEightDistinctMaterialsChangesNothing) {
+    PhysicsMaterialManager manager(&w.world);
+    w.world.m_materialManager = &manager;
+    ASSERT_TRUE(manager.createMaterialMemory(9, 0, 16));
+    for (unsigned i = 0; i < 9; ++i) manager.getMaterial(i)->fourCC = 0x2B414100u + i;
+    Tile t = tile("flat");
+    for (unsigned i = 0; i < 8; ++i) std::memcpy(&t.block[52 + 4 * i], &manager.getMaterial(i)->fourCC, 4);
+    Mesh m(t, &w.world);
+    std::vector<const PhysicsMaterial*> before;
+    for (unsigned i = 0; i < t.triangles.size(); ++i) before.push_back(m.mesh->getMaterial(m.mesh->triangleRecord(i)));
+    struct ToLast : PhysicsGeometry_vCQuadTreeMesh::MaterialRemapper {
+        const PhysicsMaterial* remap(const PhysicsMaterial*) const override { return target; }
+        const PhysicsMaterial* target = nullptr;
+    } remapper;
+    remapper.target = manager.getMaterial(8);
+    PhysicsGeometry_OBB* region = boxAt(Vector4(4.0f, 0.0f, 4.0f, 1.0f), Vector4(1.0f, 1.0f, 1.0f, 0.0f));
+    ASSERT_TRUE(m.mesh->remapMeterialsNearBy(region, remapper, unit.get()));
+    for (unsigned i = 0; i < t.triangles.size(); ++i)
+        EXPECT_EQ(m.mesh->getMaterial(m.mesh->triangleRecord(i)), before[i]) << i;
+    w.world.m_materialManager = nullptr;
+}
+
+TEST(vCQuadTreeMesh, ARayStartingOnTheSurfaceStopsAtOnce) {
+    Mesh m(tile("ramp"));
+    // On the ramp y = 0.1 x: start on it, aim through it.
+    const Vector4 from(20.0f, 2.0f, 30.0f, 1.0f), to(20.0f, -8.0f, 30.0f, 1.0f);
+    Vector4 n(0.0f);
+    float f = -1.0f, d = -1.0f;
+    ASSERT_TRUE(PhysicsGeometry_vCQuadTreeMesh::rayCast(m.mesh.get(), &from, &to, &n, &f, &d, nullptr));
+    EXPECT_NEAR(f, 0.0f, 1e-6f);
+    EXPECT_NEAR(n.getY(), 1.0f / std::sqrt(1.01f), 1e-6f);
+}
+
 // Field offsets of the stored header.
 enum : std::size_t { kTriangles = 24, kVertices = 28, kMaterials = 32, kVertexOffset = 36, kNodeOffset = 40,
                      kTriangleOffset = 44, kLeafOffset = 48 };
