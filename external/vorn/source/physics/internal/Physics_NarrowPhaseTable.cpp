@@ -45,18 +45,19 @@ NarrowPhaseEntry routinesOf(Triple triple) {
     using namespace PhysicsCollisionFunctions;
     NarrowPhaseEntry e;
     switch (triple) {
-    // The sweeps (narrowCCDConvexWithConvex, narrowCCDConvexWithPlane) join
-    // the cells with the continuous collision stages that call them.
     case OO:
         e.m_collide = narrowCollideOBBWithOBB;
         e.m_test = narrowTestConvexWithConvex;
+        e.m_ccd = narrowCCDConvexWithConvex;
         break;
     case CC:
         e.m_collide = narrowCollideConvexWithConvex;
         e.m_test = narrowTestConvexWithConvex;
+        e.m_ccd = narrowCCDConvexWithConvex;
         break;
     case CP:
         e.m_collide = narrowCollideConvexWithPlane;
+        e.m_ccd = narrowCCDConvexWithPlane;
         break;
     default:
         break;
