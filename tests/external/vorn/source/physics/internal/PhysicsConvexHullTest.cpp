@@ -18,7 +18,11 @@
 #include "CurvedShapeCases.h"
 #include "TestSupport/Tools.h"
 #include "PhysicsBulletReference.h"
+#include "PhysicsTestWorld.h"
+#include "physics/internal/Physics_Contact.h"
 #include "physics/internal/Physics_ContactShape.h"
+#include "physics/internal/Physics_ConvexNarrowPhase.h"
+#include "physics/internal/Physics_IntersectionUnit.h"
 #include "physics/internal/Physics_GJK.h"
 #include "physics/internal/Physics_Shapes.h"
 
@@ -923,4 +927,74 @@ TEST(PhysicsConvexHull, StoredBlocksFromAnotherWriterAreAdopted) {
         std::remove((base + ".txt").c_str());
     }
     rmdir(dir);
+}
+
+// Through the narrow phase, with its own per-side caches: a cone and a hull
+// 0.01 into a plane and into a box get contacts on the surface, as deep as
+// they lie, with the surface's normal.
+TEST(PhysicsConeAndHullNarrowPhase, RestOnPlanesAndBoxes) {
+    TestWorld world;
+    PhysicsIntersectionUnit_Init unitInit;
+    unitInit.world = &world.world;
+    PhysicsIntersectionUnit unit(&unitInit);
+    std::unique_ptr<PhysicsContact[]> contacts(new PhysicsContact[20]);
+    PhysicsGeometry_Init init;
+    PhysicsGeometry_Plane plane(&init, D(0, 1, 0));
+    plane.m_ownWorldMatrix = Matrix4::identity();
+    PhysicsGeometry_OBB ground(&init, D(3, 0.5f, 3));
+    ground.m_ownWorldMatrix = Matrix4::identity();
+    ground.m_ownWorldMatrix.setCol3(P(0, -0.5f, 0));
+
+    auto at = [](float y, float tilt) {
+        Matrix4 m = Matrix4::rotationZ(tilt);
+        m.setCol3(P(0.2f, y, -0.1f));
+        return m;
+    };
+    // Standing cone: its base 0.01 below; lying cone: its side line.
+    const float lean = std::atan(0.5f);  // half-angle of r 1, H 2
+    PhysicsGeometry_Cone standing(&init, 1.0f, 2.0f), lying(&init, 1.0f, 2.0f);
+    standing.m_ownWorldMatrix = at(0.49f, 0.0f);
+    // Tipped by 90 degrees and the half-angle about z, a side line lies
+    // flat; lowered until that line is 0.01 deep.
+    lying.m_ownWorldMatrix = at(0.0f, 1.5707964f + lean);
+    {
+        Vector4 rim;
+        const Vector4 down = D(0, -1, 0);
+        PhysicsGeometry_Cone::getTransformNoShellGJKSupport(&rim, &down, &lying.m_ownWorldMatrix, nullptr, &lying);
+        lying.m_ownWorldMatrix.setCol3(lying.m_ownWorldMatrix.getCol3() - D(0, rim.getY() + 0.01f, 0));
+    }
+    Block cube(cubeVertices(0.5f), cubeIndices());
+    PhysicsGeometry_ConvexHullInit hullInit;
+    hullInit.convexData = cube.data();
+    hullInit.convexDataSize = uint32_t(cube.size);
+    PhysicsGeometry_ConvexHull hull(&hullInit);
+    hull.m_ownWorldMatrix = at(0.49f, 0.0f);
+
+    const struct {
+        const char* name;
+        PhysicsGeometry* shape;
+        int contacts;
+    } cases[] = {{"standing cone", &standing, 3}, {"lying cone", &lying, 2}, {"hull", &hull, 3}};
+    for (const auto& c : cases) {
+        c.shape->m_rigidBody = world.addBody(c.shape->m_ownWorldMatrix.getCol3(), true);
+        for (int against = 0; against < 2; ++against) {
+            SCOPED_TRACE(std::string(c.name) + (against ? " on the box" : " on the plane"));
+            for (int i = 0; i < 20; ++i) contacts[i].reset(true);
+            Vector4 dir(0.0f, 1.0f, 0.0f, 0.0f);
+            const PhysicsGeometry* other = against ? static_cast<PhysicsGeometry*>(&ground) : &plane;
+            const int n = (against ? PhysicsCollisionFunctions::narrowCollideConvexWithConvex
+                                   : PhysicsCollisionFunctions::narrowCollideConvexWithPlane)(
+                c.shape, other, contacts.get(), 20, &dir, c.shape->m_worldMatrix, c.shape->m_worldMatrix,
+                other->m_worldMatrix, other->m_worldMatrix, &unit);
+            ASSERT_GE(n, against ? 1 : c.contacts);
+            if (!against) EXPECT_EQ(n, c.contacts);
+            for (int i = 0; i < n; ++i) {
+                const PhysicsContact& k = contacts[i];
+                EXPECT_NEAR(std::fabs(k.m_normal.getY()), 1.0f, 1e-4f) << i;
+                EXPECT_NEAR(k.m_depth, 0.01f, 2e-3f) << i;
+                EXPECT_NEAR(k.m_point.getY(), 0.0f, 0.011f) << i;
+            }
+        }
+        c.shape->m_rigidBody = nullptr;
+    }
 }
