@@ -557,6 +557,9 @@ void PhysicsCollisionSystem::runCollisionJobs() {
             job.m_signal.raise();
             continue;
         }
+        // The worker that ran the job last may still be letting go of it
+        // after raising its signal: push it again only once it has.
+        while (job.isPending()) std::this_thread::yield();
         job.m_signal.reset();
         // A job the set cannot queue runs here, so no wait hangs on it.
         if (m_collisionWorkerSet->pushJob(job) != vorn::VO_EOK) job.runHere();
