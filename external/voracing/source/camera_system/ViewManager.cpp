@@ -337,7 +337,12 @@ bool ViewManager::nextView(bool includeHidden, bool cockpitOnly) {
 
 void ViewManager::selectInitialView() {
     const std::int64_t frequency = vorn::voGetTickFrequencyHz();
-    m_randomSeed = frequency > 0 ? static_cast<std::uint32_t>(vorn::voGetTickCount() * 1000 / frequency) : 0;
+    // Whole seconds and the rest apart: ticks times 1000 would overflow
+    // after some months of uptime on a nanosecond counter.
+    const std::int64_t ticks = vorn::voGetTickCount();
+    m_randomSeed = frequency > 0 ? static_cast<std::uint32_t>(ticks / frequency * 1000 +
+                                                              ticks % frequency * 1000 / frequency)
+                                 : 0;
     for (std::size_t i = 0; i < m_views.size(); ++i) {
         if (m_views[i] && !m_views[i]->isHidden) {
             setActiveView(static_cast<int>(i), false, false);
@@ -395,15 +400,29 @@ void ViewManager::update(const ViewUpdateInfo& info) {
     }
 }
 
+// Alternates are held by pointer and by index: a view that goes is no
+// longer anyone's alternate, and those behind it move down one place.
+void ViewManager::removeFromList(std::size_t index) {
+    View* gone = m_views[index];
+    m_alwaysUpdatedViews.erase(std::remove(m_alwaysUpdatedViews.begin(), m_alwaysUpdatedViews.end(), gone),
+                               m_alwaysUpdatedViews.end());
+    m_views.erase(m_views.begin() + static_cast<std::ptrdiff_t>(index));
+    for (View* view : m_views) {
+        if (!view) continue;
+        for (int i = 0; i < 3; ++i) {
+            if (view->m_alternates[i] == gone) view->m_alternates[i] = nullptr;
+            view->m_alternateIndices[i] = view->m_alternates[i] ? indexOf(view->m_alternates[i]) : -1;
+        }
+    }
+    destroyView(gone);
+}
+
 void ViewManager::deleteView(View* view) {
     const int index = indexOf(view);
     if (index < 0) return;
     const bool wasActive = index == m_activeIndex;
     if (wasActive) view->onViewDeactivate();
-    m_alwaysUpdatedViews.erase(std::remove(m_alwaysUpdatedViews.begin(), m_alwaysUpdatedViews.end(), view),
-                               m_alwaysUpdatedViews.end());
-    destroyView(view);
-    m_views.erase(m_views.begin() + index);
+    removeFromList(static_cast<std::size_t>(index));
     if (wasActive) {
         if (m_views.empty()) {
             m_activeIndex = -1;
@@ -436,10 +455,7 @@ void ViewManager::reset() {
     for (std::size_t i = m_views.size(); i-- > 0;) {
         View* view = m_views[i];
         if (!view || !view->isCloned()) continue;
-        m_alwaysUpdatedViews.erase(std::remove(m_alwaysUpdatedViews.begin(), m_alwaysUpdatedViews.end(), view),
-                                   m_alwaysUpdatedViews.end());
-        destroyView(view);
-        m_views.erase(m_views.begin() + static_cast<std::ptrdiff_t>(i));
+        removeFromList(i);
     }
     m_headViewIdent = "head-cam";
     m_headViewIndex = indexOf(m_headViewIdent);

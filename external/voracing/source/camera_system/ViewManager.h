@@ -124,6 +124,7 @@ private:
     View* findNextValidCamera(bool cockpitOnly, bool& wrapped) const;
     void updateSingleView(const ViewUpdateInfo& info, View* view, bool active);
     void destroyView(View* view);
+    void removeFromList(std::size_t index);
     bool inRange(int index) const { return index >= 0 && static_cast<std::size_t>(index) < m_views.size(); }
     static bool sourceInPlay(const View* view);
     void carryBlendedState();

@@ -174,6 +174,36 @@ TEST_F(Manager, DeletingViewsKeepsOrMovesTheActiveView) {
     EXPECT_EQ(manager.getActiveIndex(), -1);
 }
 
+// A view that goes leaves no other view pointing at it as an alternate:
+// the alternate it was is gone, the others keep theirs at their new index.
+TEST_F(Manager, DeletingAViewDropsItAsTheAlternateOfTheOthers) {
+    add({"front", "rear", "left"});
+    View* front = chase(manager, 0);
+    front->m_alternateHashes[0] = chase(manager, 1)->getIdentifierHash();
+    front->m_alternateHashes[1] = chase(manager, 2)->getIdentifierHash();
+    manager.setupAlternateCameras();
+    manager.setActiveView(0, false, false);
+    manager.setAlternateView(true, 0);
+    ASSERT_EQ(manager.getCurrentView(), chase(manager, 1));
+
+    manager.deleteView(chase(manager, 1));
+    EXPECT_EQ(front->m_alternates[0], nullptr);
+    EXPECT_EQ(front->m_alternateIndices[0], -1);
+    EXPECT_EQ(manager.getCurrentView(), front);
+    EXPECT_EQ(manager.getCurrentViewCategory(), front->m_category);
+    EXPECT_EQ(front->m_alternates[1], chase(manager, 1));
+    EXPECT_EQ(front->m_alternateIndices[1], 1);
+    manager.update(ViewUpdateInfo::Invalid);
+
+    // A clone that reset removes is dropped the same way.
+    View* clone = manager.cloneView(chase(manager, 1), nullptr, false);
+    front->m_alternates[2] = clone;
+    front->m_alternateIndices[2] = 2;
+    manager.reset();
+    EXPECT_EQ(front->m_alternates[2], nullptr);
+    EXPECT_EQ(front->m_alternateIndices[2], -1);
+}
+
 TEST_F(Manager, LookUpsRandomCamerasResetAndFlush) {
     add({"gp_roof", "head-cam", "gp_back_R"});
     chase(manager, 1)->m_headView = true;
