@@ -232,6 +232,9 @@ void RenderTask::cleanup() {
     if (m_vehiclePfxData) stages.deregisterUpdateable(*m_vehiclePfxData);
     stages.deregisterUpdateable(m_flatteningSystem);
     if (m_renderer) stages.deregisterUpdateable(*m_renderer);
+    // The plug-ins live for the process and must not reach what goes here.
+    game::GroundCoverPlugin& groundCover = game::GroundCoverPlugin::getInstance();
+    if (groundCover.getFlatteningInterface() == &m_flatteningSystem) groundCover.setFlatteningInterface(nullptr);
     if (!m_pool) return;
     if (m_pluginRenderer || m_messageQueue)
         if (vorn::VoILog* log = getLog()) log->print("RENDER", "Closing main window\n");
@@ -243,6 +246,11 @@ void RenderTask::cleanup() {
     destroy(m_renderer);
     if (m_vehiclePfxData) m_vehiclePfxData->deinitialise();
     destroy(m_vehiclePfxData);
+    if (m_pluginRenderer) {
+        vorn::Render::VoPluginManager& plugins = vorn::VoSingleton<vorn::Render::VoPluginManager>::it();
+        for (int i = 0; i < plugins.getPluginCount(); ++i)
+            if (plugins.getPlugin(i)->getRenderer() == m_pluginRenderer) plugins.getPlugin(i)->setRenderer(nullptr);
+    }
     destroy(m_pluginRenderer);
     destroy(m_videoPlaybackEventHandler);
 }

@@ -1,4 +1,8 @@
 #pragma once
+// The render task: owns the plug-in renderer, the game renderer, the
+// vehicle particle data and the queue "render_task", and runs the render
+// stages each frame. Constructed, initialised, updated and cleaned up on
+// one thread (WinMain's); other threads only post to its queue.
 #include "ClothRenderUpdateable.h"
 #include "EntityManagerUpdateable.h"
 #include "binding/VoRegistry.h"

@@ -57,6 +57,9 @@ Rendering::Rendering(Application* application, UpdateTask* updateTask, RenderTas
 
 Rendering::~Rendering() {
     if (s_stuSystem == this) s_stuSystem = nullptr;
+    // The plug-in outlives the stage; the update task it was given may not.
+    TZK4Lighting& lighting = TZK4Lighting::getInstance();
+    if (m_updateTask && lighting.getUpdateTask() == m_updateTask) lighting.setUpdateTask(nullptr);
 }
 
 voRacing::CameraController* Rendering::getCameraController(int player) const {

@@ -1,4 +1,9 @@
 #pragma once
+// The update task: builds and owns the game world's systems, each from its
+// named pool, and runs the simulation frame. The application constructs
+// it; initialise, the frames, the message handlers and cleanup run on the
+// task's own thread. Other threads only post to "update_task" or broadcast
+// on "game broadcaster".
 #include <cstdint>
 
 #include "DataExporters.h"

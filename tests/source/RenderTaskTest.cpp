@@ -188,6 +188,20 @@ TEST(RenderTask, CleanupWithoutInitialiseAndTwiceIsSafe) {
     task->cleanup();
 }
 
+// The plug-ins outlive the task: once it is cleaned up none of them keeps
+// its plug-in renderer or its flattening system.
+TEST(RenderTask, CleanupLeavesNoPluginHoldingWhatTheTaskGaveBack) {
+    orderPlugin();
+    TaskServices services;
+    auto task = services.makeRenderTask(services.render);
+    ASSERT_TRUE(task->initialise());
+    ASSERT_EQ(orderPlugin().getRenderer(), task->getPluginRenderer());
+    ASSERT_EQ(game::GroundCoverPlugin::getInstance().getFlatteningInterface(), &task->getFlatteningSystem());
+    task->cleanup();
+    EXPECT_EQ(orderPlugin().getRenderer(), nullptr);
+    EXPECT_EQ(game::GroundCoverPlugin::getInstance().getFlatteningInterface(), nullptr);
+}
+
 // Without its pools the task still initialises and runs frames; the
 // objects it could not make stay null.
 TEST(RenderTask, MissingPoolsLeaveObjectsNullAndFramesRun) {

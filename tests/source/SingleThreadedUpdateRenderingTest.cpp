@@ -422,6 +422,18 @@ TEST_F(RenderingStage, NoCameraControllerOrUpdateTaskIsNotAFault) {
     EXPECT_EQ(alone.getClothViewCount(), 0);  // no game renderer headless
 }
 
+// The lighting plug-in lives for the process; the update task it was given
+// goes with the stage, so it must not keep asking it afterwards.
+TEST_F(RenderingStage, AStageThatEndsTakesItsUpdateTaskBackFromTheLightingPlugin) {
+    std::unique_ptr<TZK4::UpdateTask> updateTask = services.makeUpdateTask(services.update);
+    {
+        Rendering stage(nullptr, updateTask.get(), nullptr);
+        ASSERT_EQ(TZK4::TZK4Lighting::getInstance().getUpdateTask(), updateTask.get());
+    }
+    EXPECT_EQ(TZK4::TZK4Lighting::getInstance().getUpdateTask(), nullptr);
+    EXPECT_EQ(Rendering::s_stuSystem, nullptr);
+}
+
 // The frame loop's shape with the application's flag word forced to 2: the
 // update thread moves the car and steps the view manager and the controller;
 // then, while it waits, the WinMain side runs the single-threaded stages
