@@ -110,7 +110,9 @@ TEST(UpdateTaskPause, PauseAndResumeChangeTheFlagsOnlyOnAChange) {
     send(voRacing::BroadcastMessage_Pause::kPause);
     EXPECT_TRUE(task->isPaused());
     EXPECT_EQ(4, task->getUpdateFlags1());
-    if (TZK4::PFX_Updateable2* particles = task->getParticleUpdate2()) EXPECT_TRUE(particles->isPaused());
+    TZK4::PFX_Updateable2* particles = task->getParticleUpdate2();
+    ASSERT_NE(particles, nullptr);
+    EXPECT_TRUE(particles->isPaused());
     task->computeTimeScale();
     EXPECT_EQ(0.0, task->getTimeScale());
     send(voRacing::BroadcastMessage_Pause::kPause);  // pause while paused: nothing
@@ -118,7 +120,7 @@ TEST(UpdateTaskPause, PauseAndResumeChangeTheFlagsOnlyOnAChange) {
     send(voRacing::BroadcastMessage_Pause::kResume);
     EXPECT_FALSE(task->isPaused());
     EXPECT_EQ(2, task->getUpdateFlags1());
-    if (TZK4::PFX_Updateable2* particles = task->getParticleUpdate2()) EXPECT_FALSE(particles->isPaused());
+    EXPECT_FALSE(particles->isPaused());
 
     // A replay playing through the pause plays on.
     send(voRacing::BroadcastMessage_Pause::kPause);
@@ -217,11 +219,11 @@ TEST_F(HandlerTest, RenderSideAndReplaySideStateIsKept) {
     EXPECT_EQ(&entityManager, task.getReplayEntityManager());
 
     // A change of the replay's state lets the particles move again.
-    if (TZK4::PFX_Updateable2* particles = task.getParticleUpdate2()) {
-        particles->setPaused(true);
-        broadcast(voRacing::ReplaySystemMessage_StateChange());
-        EXPECT_FALSE(particles->isPaused());
-    }
+    TZK4::PFX_Updateable2* particles = task.getParticleUpdate2();
+    ASSERT_NE(particles, nullptr);
+    particles->setPaused(true);
+    broadcast(voRacing::ReplaySystemMessage_StateChange());
+    EXPECT_FALSE(particles->isPaused());
 }
 
 // A smashed object is credited to the nearest car that can have smashed it:
