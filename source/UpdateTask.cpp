@@ -427,6 +427,8 @@ void UpdateTask::computeTimeScale() {
 void UpdateTask::setTimeScale(double scale) {
     if (scale > 0.0 && m_timeScale == 0.0) m_restartedFromStandstill = true;
     m_timeScale = scale;
+    // Stopped again before the step: the clock stays still.
+    if (m_timeScale == 0.0) m_restartedFromStandstill = false;
 }
 
 void UpdateTask::forceSetUpdateFlagToRace() { setUpdateFlags1(2); }

@@ -185,6 +185,16 @@ TEST_F(UpdateTaskTest, PauseStopsTheClockAndARestartCarriesAtLeastTheSmallestSte
     task->startUpdate(0.0);
     task->waitUntilUpdateComplete();
     EXPECT_EQ(restart, probe.lastStep);
+
+    // A restart stopped again before its step keeps the clock still.
+    task->setPaused(true);
+    frame(0.02);
+    task->setPaused(false);
+    task->computeTimeScale();
+    task->setTimeScale(0.0);
+    task->startUpdate(0.02 * task->getTimeScale());
+    task->waitUntilUpdateComplete();
+    EXPECT_EQ(0.0, probe.lastStep);
 }
 
 TEST_F(UpdateTaskTest, WithoutItsPoolsTheTaskRunsWithNoQueue) {
