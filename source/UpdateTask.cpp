@@ -176,8 +176,10 @@ void UpdateTask::cleanup() {
     pools::destroy(maps, "ACHIEVEMENTS", m_achievements);
     pools::destroy(maps, "ACHIEVEMENTS", m_avatarRewards);
 
-    if (m_broadcasterName) {
-        vorn::VoMessageBroadcasterHandle broadcaster(m_broadcasterName->c_str());
+    // Registered by the fixed name whether or not the task could keep a
+    // copy of it: withdrawn the same way.
+    {
+        vorn::VoMessageBroadcasterHandle broadcaster("game broadcaster");
         if (broadcaster.it())
             for (const char* message : kBroadcastInterests)
                 broadcaster.it()->deregisterInterest(kUpdateQueueName, message);

@@ -14,6 +14,7 @@
 #include "BroadcastMessage_Pause.h"
 #include "Fake/Common/CFakeCallbacks.h"
 #include "TaskTestSupport.h"
+#include "core/parallel/VoMessageBroadcaster.h"
 #include "core/parallel/VoThread.h"
 #include "core/system_events/VoSystemEventMonitor.h"
 #include "update/VoUpdateable.h"
@@ -209,6 +210,19 @@ TEST_F(UpdateTaskTest, WithoutItsPoolsTheTaskRunsWithNoQueue) {
     task->startUpdate(0.016);
     task->waitUntilUpdateComplete();
     EXPECT_EQ(1u, probe.steps);
+}
+
+// The interests go with the task even when its pools were too few to keep
+// the broadcaster's name.
+TEST_F(UpdateTaskTest, WithoutItsPoolsCleanupStillWithdrawsTheBroadcastInterests) {
+    vorn::VoMessageBroadcaster broadcaster("game broadcaster", 16, 4096, services.objects);
+    tasktest::PoolDirectory empty(services.objects);
+    auto task = services.makeUpdateTask(empty);
+    {
+        RunningUpdateTask running(*task);
+        EXPECT_EQ(4u, broadcaster.getInterestCount());
+    }
+    EXPECT_EQ(0u, broadcaster.getInterestCount());
 }
 
 // In a child: the monitor is process-wide and the callback queue global.
