@@ -33,6 +33,30 @@ void PhysicsRigidBody::removeGeometryFromBody(PhysicsGeometry* geometry, bool) {
     if (*link == nullptr) return;
     *link = geometry->m_nextGeometry;
     geometry->m_nextGeometry = nullptr;
+    determineMassAndInertia();
+}
+
+void PhysicsRigidBody::determineMassAndInertia() {
+    using Vectormath::Aos::Matrix3;
+    float mass = 0.0f;
+    Matrix3 inertia(0.0f);
+    for (PhysicsGeometry* g = m_firstGeometry; g != nullptr; g = g->m_nextGeometry) {
+        if (g->flag(PhysicsGeometry::kPhantom)) continue;
+        const float m = g->flag(PhysicsGeometry::kMassFromDensity) ? g->calculateMass(g->m_massOrDensity)
+                                                                   : g->m_massOrDensity;
+        Matrix4 tensor = Matrix4::identity();
+        g->calculateInertia(m, &tensor);
+        Matrix3 local = tensor.getUpper3x3();
+        if (g->flag(PhysicsGeometry::kHasLocalTransform)) {
+            const Matrix3 r = g->m_localTransform.getUpper3x3();
+            local = r * local * Vectormath::Aos::transpose(r);
+        }
+        mass += m;
+        inertia = inertia + local;
+    }
+    m_mass = mass;
+    m_inverseMass = mass > 0.0f ? 1.0f / mass : 0.0f;
+    m_localInertia = inertia;
 }
 
 void PhysicsRigidBody::setActiveState(int state) {

@@ -51,8 +51,11 @@ public:
     PhysicsRigidBody& operator=(const PhysicsRigidBody&) = delete;
 
     void addGeometryToBody(PhysicsGeometry* geometry, bool);
-    // Unlinks the geometry; mass and inertia follow with the dynamics.
+    // Unlinks the geometry and recomputes mass and inertia from the rest.
     void removeGeometryFromBody(PhysicsGeometry* geometry, bool);
+    // Sums the geometries that are not phantoms: mass, and the inertia
+    // tensor of each turned into the body's axes.
+    void determineMassAndInertia();
     // 0 or 1: joins that active list of the world; -1: leaves the active lists.
     void setActiveState(int state);
     bool isActive() const { return m_activeListIndex >= 0; }
@@ -75,6 +78,7 @@ public:
     Vector4 m_angularVelocity{0.0f};
     float m_mass = 0.0f;
     float m_inverseMass = 0.0f;
+    Vectormath::Aos::Matrix3 m_localInertia = Vectormath::Aos::Matrix3(0.0f);
     bool m_collideWithStaticGeometry = true;
     bool m_phantom = false;
     // Contacts with reduced-impulse geometry turn this body less.
