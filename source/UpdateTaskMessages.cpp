@@ -271,7 +271,11 @@ vorn::VoDispatchAction UpdateTask::handlePause(vorn::VoMessage& message) {
         }
         if (m_particleUpdate1) m_particleUpdate1->setPaused(m_paused);
         if (m_particleUpdate2) m_particleUpdate2->setPaused(m_paused);
+        // Nothing is recorded while the game stands still.
+        if (m_replaySystem) m_replaySystem->setActive(!m_paused);
     }
+    // While not paused the profile and network settings are re-applied by
+    // the player settings, once they exist.
     return vorn::dispatchContinue;
 }
 
@@ -304,7 +308,7 @@ vorn::VoDispatchAction UpdateTask::handleQualityTasks(vorn::VoMessage& message) 
     const auto& quality = static_cast<const UpdateMessage::ChangeQualityMessage&>(message);
     if (quality.getIntValue() == -1) return vorn::dispatchContinue;
     if (findQualityCategory(quality.getCategoryName()) < 0) return vorn::dispatchContinue;
-    // The audio manager that stores and applies the options is not made yet.
+    // The audio manager does not store or apply these options yet.
     if (vorn::VoILog* log = getLog()) log->print("UPDATE", "handleQualityTasks...\n");
     return vorn::dispatchContinue;
 }

@@ -10,6 +10,7 @@
 #include "camera_system/CameraController.h"
 #include "camera_system/ReplayCameraSystem.h"
 #include "camera_system/ViewManager.h"
+#include "BroadcastMessage_Pause.h"
 #include "FrontixResource.h"
 #include "ReplaySystem.h"
 #include "TaskTestSupport.h"
@@ -154,6 +155,25 @@ TEST_F(UpdateTaskReplayTest, TheReplayCareersRecordingIsAReplayUntilTheStepReach
     task->startUpdate(0.125);
     EXPECT_EQ(2, task->getUpdateFlags1());
     controller->setViewManager(nullptr);
+}
+
+// Recording follows the pause: off while paused, on again on resume, and
+// left alone by a message that changes nothing.
+TEST_F(UpdateTaskReplayTest, APauseStopsReplayRecordingAndAResumeStartsIt) {
+    auto pause = [&](std::int32_t code) {
+        ASSERT_EQ(vorn::VO_EOK, broadcaster.broadcast(voRacing::BroadcastMessage_Pause(code)));
+        broadcaster.dispatch();
+        task->onUpdate();
+    };
+    task->forceSetUpdateFlagToRace();
+    replay->setActive(true);
+    pause(voRacing::BroadcastMessage_Pause::kPause);
+    EXPECT_FALSE(replay->isActive());
+    pause(voRacing::BroadcastMessage_Pause::kResume);
+    EXPECT_TRUE(replay->isActive());
+    replay->setActive(false);
+    pause(voRacing::BroadcastMessage_Pause::kResume);
+    EXPECT_FALSE(replay->isActive());
 }
 
 TEST_F(UpdateTaskReplayTest, CleanUpTakesTheReplaySystemApartAndWithdrawsIt) {
