@@ -235,13 +235,14 @@ void RenderTask::cleanup() {
     // The plug-ins live for the process and must not reach what goes here.
     game::GroundCoverPlugin& groundCover = game::GroundCoverPlugin::getInstance();
     if (groundCover.getFlatteningInterface() == &m_flatteningSystem) groundCover.setFlatteningInterface(nullptr);
-    if (!m_pool) return;
-    if (m_pluginRenderer || m_messageQueue)
-        if (vorn::VoILog* log = getLog()) log->print("RENDER", "Closing main window\n");
-    if (m_messageQueue) {
+    // Registered by initialise whether or not a queue came of it.
+    {
         vorn::VoMessageBroadcasterHandle broadcaster(kBroadcasterName);
         if (broadcaster.it()) broadcaster.it()->deregisterInterest(kRenderQueueName, kPauseMessage);
     }
+    if (!m_pool) return;
+    if (m_pluginRenderer || m_messageQueue)
+        if (vorn::VoILog* log = getLog()) log->print("RENDER", "Closing main window\n");
     destroy(m_messageQueue);
     destroy(m_renderer);
     if (m_vehiclePfxData) m_vehiclePfxData->deinitialise();

@@ -16,6 +16,7 @@
 #include "ZNDX/Core/PRenderInterface.h"
 #include "UpdateTaskMessages.h"
 #include "core/memory/VoMemoryProfile.h"
+#include "core/parallel/VoMessageBroadcaster.h"
 #include "core/parallel/VoSignal.h"
 #include "core/parallel/VoThread.h"
 #include "BroadcastMessages.h"
@@ -217,6 +218,19 @@ TEST(RenderTask, MissingPoolsLeaveObjectsNullAndFramesRun) {
     task->update();
     task->waitUntilUpdateComplete();
     task->cleanup();
+}
+
+// The pause interest is registered before any pool is looked up, so it
+// goes with the task even when the task made nothing.
+TEST(RenderTask, WithoutPoolsCleanupStillWithdrawsThePauseInterest) {
+    TaskServices services;
+    vorn::VoMessageBroadcaster broadcaster("game broadcaster", 16, 4096, services.objects);
+    tasktest::PoolDirectory empty(services.objects);
+    auto task = services.makeRenderTask(empty);
+    ASSERT_TRUE(task->initialise());
+    EXPECT_EQ(1u, broadcaster.getInterestCount());
+    task->cleanup();
+    EXPECT_EQ(0u, broadcaster.getInterestCount());
 }
 
 namespace {
