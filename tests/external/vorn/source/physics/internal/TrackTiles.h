@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "TestSupport/Tools.h"
 #include "vectormath/vectormath_aos.h"
@@ -39,8 +42,10 @@ inline std::vector<std::uint8_t> readBytes(const std::string& path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Every tile of the writer, or none when it could not run.
-inline std::vector<Tile> writeTiles(const std::string& folder, int points, int seed, bool compressed = false) {
+// Every tile of the writer, or none when it could not run. Test processes run
+// side by side, so each writes into a folder of its own and removes it.
+inline std::vector<Tile> writeTiles(const std::string& base, int points, int seed, bool compressed = false) {
+    const std::string folder = base + "-" + std::to_string(::getpid());
     std::string command = "mkdir -p '" + folder + "' && /usr/bin/python3 '" TZ_SOURCE_DIR
                           "/tests/external/vorn/source/physics/internal/track_tiles.py' '" +
                           folder + "'";
@@ -74,6 +79,8 @@ inline std::vector<Tile> writeTiles(const std::string& folder, int points, int s
         }
         tiles.push_back(std::move(t));
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     return tiles;
 }
 
