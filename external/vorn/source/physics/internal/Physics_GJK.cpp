@@ -24,13 +24,19 @@ constexpr int kMaxRestarts = 2;
 constexpr float kShortEdge = 1e-12f;
 constexpr float kFlatTriangle = 1e-10f;
 
+// Directions only (w 0): the SIMD cross keeps w at 0 and rounds as the
+// scalar products would.
 Vector4 cross3(const Vector4& a, const Vector4& b) {
-    return Vector4(a.getY() * b.getZ() - a.getZ() * b.getY(), a.getZ() * b.getX() - a.getX() * b.getZ(),
-                   a.getX() * b.getY() - a.getY() * b.getX(), 0.0f);
+    return Vector4(Vectormath::detail::cross3(a.get128(), b.get128()));
 }
 
-Vector4 asPoint(Vector4 v) { return v.setW(1.0f), v; }
-Vector4 asDirection(Vector4 v) { return v.setW(0.0f), v; }
+// std::fmax without the library call: a NaN loses to a number.
+inline float maxOf(float a, float b) { return b != b ? a : (a > b ? a : b); }
+
+// Lane shuffles, not setW: a store into one lane followed by a vector
+// load stalls on every pass of the distance loop.
+Vector4 asPoint(const Vector4& v) { return Vector4(Vectormath::detail::withW(v.get128(), 1.0f)); }
+Vector4 asDirection(const Vector4& v) { return Vector4(Vectormath::detail::withW(v.get128(), 0.0f)); }
 
 // Rotation only, for directions.
 Vector4 rotate(const Matrix4& m, const Vector4& d) { return m * asDirection(d); }
@@ -67,26 +73,31 @@ bool SimplexSolver::closestPointOnTriangleToOrigin(const Vector4* a, const Vecto
     const Vector4 AB = asDirection(ab), AC = asDirection(ac);
     // Edge and area tests are relative to the triangle's size, so a small
     // triangle near convergence is solved, not taken for a degenerate one.
-    const float scale = std::fmax(lengthSqr(AB), std::fmax(lengthSqr(AC), lengthSqr(C - B)));
-    const float tinyEdge = kShortEdge * scale;
+    // Only the edge regions need it, so it is worked out on first use.
+    float tinyEdgeValue = -1.0f;
+    auto tinyEdge = [&]() {
+        if (tinyEdgeValue < 0.0f)
+            tinyEdgeValue = kShortEdge * maxOf(lengthSqr(AB), maxOf(lengthSqr(AC), lengthSqr(C - B)));
+        return tinyEdgeValue;
+    };
     const float d1 = -dot(A, AB), d2 = -dot(A, AC);
     if (d1 <= 0.0f && d2 <= 0.0f) return finish(A, 1, 0, 0, true, false, false);
     const float d3 = -dot(B, AB), d4 = -dot(B, AC);
     if (d3 >= 0.0f && d4 <= d3) return finish(B, 0, 1, 0, false, true, false);
     const float vc = d1 * d4 - d3 * d2;
-    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f && d1 - d3 > tinyEdge) {
+    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f && d1 - d3 > tinyEdge()) {
         const float t = d1 / (d1 - d3);
         return finish(A + AB * t, 1 - t, t, 0, true, true, false);
     }
     const float d5 = -dot(C, AB), d6 = -dot(C, AC);
     if (d6 >= 0.0f && d5 <= d6) return finish(C, 0, 0, 1, false, false, true);
     const float vb = d5 * d2 - d1 * d6;
-    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f && d2 - d6 > tinyEdge) {
+    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f && d2 - d6 > tinyEdge()) {
         const float t = d2 / (d2 - d6);
         return finish(A + AC * t, 1 - t, 0, t, true, false, true);
     }
     const float va = d3 * d6 - d5 * d4;
-    if (va <= 0.0f && d4 - d3 >= 0.0f && d5 - d6 >= 0.0f && (d4 - d3) + (d5 - d6) > tinyEdge) {
+    if (va <= 0.0f && d4 - d3 >= 0.0f && d5 - d6 >= 0.0f && (d4 - d3) + (d5 - d6) > tinyEdge()) {
         const float t = (d4 - d3) / ((d4 - d3) + (d5 - d6));
         return finish(B + (C - B) * t, 0, 1 - t, t, false, true, true);
     }
@@ -104,20 +115,25 @@ bool SimplexSolver::closestPointOnTetrahedronToOrigin(const Vector4* a, const Ve
     *r = ClosestPointResult();
     for (bool& u : r->m_usedVertices) u = true;
     const Vector4* v[4] = {a, b, c, d};
+    const Vector4 V[4] = {asDirection(*a), asDirection(*b), asDirection(*c), asDirection(*d)};
     // Faces (p, q, r | opposite) and which input slots they use.
     static const int faces[4][4] = {{0, 1, 2, 3}, {0, 2, 3, 1}, {0, 3, 1, 2}, {1, 3, 2, 0}};
+    // Each face's edges from p, kept for the triangle routine.
+    Vector4 edgeQ[4], edgeR[4];
     bool outside[4];
     bool anyOutside = false;
     for (int f = 0; f < 4; ++f) {
-        const Vector4 p = asDirection(*v[faces[f][0]]), q = asDirection(*v[faces[f][1]]),
-                      rr = asDirection(*v[faces[f][2]]), s = asDirection(*v[faces[f][3]]);
-        const Vector4 n = cross3(q - p, rr - p);
+        const Vector4& p = V[faces[f][0]];
+        edgeQ[f] = V[faces[f][1]] - p;
+        edgeR[f] = V[faces[f][2]] - p;
+        const Vector4 sp = V[faces[f][3]] - p;
+        const Vector4 n = cross3(edgeQ[f], edgeR[f]);
         const float signOrigin = -dot(p, n);
-        const float signOpposite = dot(s - p, n);
+        const float signOpposite = dot(sp, n);
         // Flat within rounding for the simplex's size (the triple product
         // scales with the cube of it): an absolute bound would end the loop
         // early on small or finely curved simplices.
-        if (signOpposite * signOpposite <= kFlatTetrahedron * lengthSqr(n) * lengthSqr(s - p)) {
+        if (signOpposite * signOpposite <= kFlatTetrahedron * lengthSqr(n) * lengthSqr(sp)) {
             r->m_degenerate = true;
             return false;
         }
@@ -127,24 +143,29 @@ bool SimplexSolver::closestPointOnTetrahedronToOrigin(const Vector4* a, const Ve
     if (!anyOutside) return false;
     // The triangle routine's vertex order per face: (a,b,c), (a,c,d), (a,d,b), (b,d,c).
     float bestSq = FLT_MAX;
+    int bestFace = -1;
+    ClosestPointResult best;
     for (int f = 0; f < 4; ++f) {
         if (!outside[f]) continue;
-        const int i0 = faces[f][0], i1 = faces[f][1], i2 = faces[f][2];
         ClosestPointResult t;
-        closestPointOnTriangleToOrigin(v[i0], v[i1], v[i2], *v[i1] - *v[i0], *v[i2] - *v[i0], &t);
+        closestPointOnTriangleToOrigin(v[faces[f][0]], v[faces[f][1]], v[faces[f][2]], edgeQ[f], edgeR[f], &t);
         const float sq = lengthSqr(asDirection(t.m_closestPoint));
         if (sq < bestSq) {
             bestSq = sq;
-            r->m_closestPoint = t.m_closestPoint;
-            for (int k = 0; k < 4; ++k) {
-                r->m_barycentricCoords[k] = 0.0f;
-                r->m_usedVertices[k] = false;
-            }
-            const int idx[3] = {i0, i1, i2};
-            for (int k = 0; k < 3; ++k) {
-                r->m_barycentricCoords[idx[k]] = t.m_barycentricCoords[k];
-                r->m_usedVertices[idx[k]] = t.m_usedVertices[k];
-            }
+            bestFace = f;
+            best = t;
+        }
+    }
+    if (bestFace >= 0) {
+        r->m_closestPoint = best.m_closestPoint;
+        for (int k = 0; k < 4; ++k) {
+            r->m_barycentricCoords[k] = 0.0f;
+            r->m_usedVertices[k] = false;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int slot = faces[bestFace][k];
+            r->m_barycentricCoords[slot] = best.m_barycentricCoords[k];
+            r->m_usedVertices[slot] = best.m_usedVertices[k];
         }
     }
     return true;

@@ -11,8 +11,10 @@ namespace Physics {
 
 namespace {
 
-Vector4 asPoint(Vector4 v) { return v.setW(1.0f), v; }
-Vector4 asDirection(Vector4 v) { return v.setW(0.0f), v; }
+// Lane shuffles, not setW: a store into one lane followed by a vector
+// load stalls on every pass of the distance loop.
+Vector4 asPoint(const Vector4& v) { return Vector4(Vectormath::detail::withW(v.get128(), 1.0f)); }
+Vector4 asDirection(const Vector4& v) { return Vector4(Vectormath::detail::withW(v.get128(), 0.0f)); }
 
 Vector4 cross3(const Vector4& a, const Vector4& b) {
     return Vector4(a.getY() * b.getZ() - a.getZ() * b.getY(), a.getZ() * b.getX() - a.getX() * b.getZ(),
