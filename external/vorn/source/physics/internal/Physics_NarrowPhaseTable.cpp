@@ -4,6 +4,7 @@
 #include "physics/internal/Physics_BoxBox.h"
 #include "physics/internal/Physics_CollisionSystem.h"
 #include "physics/internal/Physics_ConvexNarrowPhase.h"
+#include "physics/internal/Physics_MeshNarrowPhase.h"
 
 #include <cstring>
 
@@ -58,6 +59,16 @@ NarrowPhaseEntry routinesOf(Triple triple) {
     case CP:
         e.m_collide = narrowCollideConvexWithPlane;
         e.m_ccd = narrowCCDConvexWithPlane;
+        break;
+    case CK:
+        e.m_collide = narrowCollideConvexWithCQuadTree;
+        e.m_test = narrowTestConvexWithCQuadTree;
+        e.m_ccd = narrowCCDConvexWithCQuadTree;
+        break;
+    case CV:
+        e.m_collide = narrowCollideConvexWithVCQuadTree;
+        e.m_test = narrowTestConvexWithVCQuadTree;
+        e.m_ccd = narrowCCDConvexWithVCQuadTree;
         break;
     default:
         break;
