@@ -624,10 +624,17 @@ bool VoInput2System::addDeviceConnectionDelegate(const DeviceConnectionDelegate&
 }
 
 bool VoInput2System::removeDeviceConnectionDelegate(const DeviceConnectionDelegate& listener) {
-    std::lock_guard<std::mutex> hold(m_listenerLock);
+    std::unique_lock<std::mutex> hold(m_listenerLock);
     auto found = std::find(m_deviceConnectionDelegates.begin(), m_deviceConnectionDelegates.end(), listener);
     if (found == m_deviceConnectionDelegates.end()) return false;
     m_deviceConnectionDelegates.erase(found);
+    // A call on this thread is the caller itself and must not be waited for.
+    const std::thread::id self = std::this_thread::get_id();
+    m_listenerIdle.wait(hold, [&] {
+        for (const auto& call : m_connectionCallsInFlight)
+            if (call.first == listener && call.second != self) return false;
+        return true;
+    });
     return true;
 }
 
@@ -645,8 +652,25 @@ void VoInput2System::informDelegatesInputInterception(bool intercepted) {
 }
 
 void VoInput2System::deviceConnection(bool connected, const VoInput2DeviceId& device) {
-    for (const DeviceConnectionDelegate& listener : listeners(m_listenerLock, m_deviceConnectionDelegates))
+    const std::thread::id self = std::this_thread::get_id();
+    for (const DeviceConnectionDelegate& listener : listeners(m_listenerLock, m_deviceConnectionDelegates)) {
+        {
+            // One removed since the copy was taken may already be gone.
+            std::lock_guard<std::mutex> hold(m_listenerLock);
+            if (std::find(m_deviceConnectionDelegates.begin(), m_deviceConnectionDelegates.end(), listener) ==
+                m_deviceConnectionDelegates.end())
+                continue;
+            m_connectionCallsInFlight.emplace_back(listener, self);
+        }
         listener(connected, device);
+        {
+            std::lock_guard<std::mutex> hold(m_listenerLock);
+            auto call = std::find(m_connectionCallsInFlight.begin(), m_connectionCallsInFlight.end(),
+                                  std::make_pair(listener, self));
+            if (call != m_connectionCallsInFlight.end()) m_connectionCallsInFlight.erase(call);
+        }
+        m_listenerIdle.notify_all();
+    }
     if (connected) {
         mergeActionMaps(s_defaultActionMapHandle, device);
         return;

@@ -5,8 +5,11 @@
 // every connected device; players' maps get handles from 0 upward and are
 // filled from presets read from data.
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "architecture/low_level/input2/VoInput2ActionMap.h"
@@ -138,6 +141,9 @@ public:
     bool addActionMapCreationDelegate(const ActionMapCreationDelegate& listener);
     bool addDeviceBoundDelegate(const DeviceBoundDelegate& listener);
     // For a listener that ends before the system; false when not there.
+    // Returns only once no other thread is still calling that listener, so
+    // its owner may end right after; a listener may remove itself from
+    // within its own call.
     bool removeDeviceConnectionDelegate(const DeviceConnectionDelegate& listener);
     // The device manager's callbacks.
     void deviceConnection(bool connected, const VoInput2DeviceId& device);
@@ -180,6 +186,10 @@ private:
     VoCriticalSection m_presetLock;
     // Registration may race a report on another thread.
     mutable std::mutex m_listenerLock;
+    // Device-connection calls in progress, with the thread making each;
+    // removal waits on m_listenerIdle until its listener has none.
+    std::vector<std::pair<DeviceConnectionDelegate, std::thread::id>> m_connectionCallsInFlight;
+    std::condition_variable m_listenerIdle;
 };
 
 }  // namespace vorn

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sstream>
 #include <string>
@@ -593,4 +594,68 @@ TEST(VoInput2SystemLookups, ButtonStatesFollowAxisChanges) {
     input.updateActionMaps();
     EXPECT_FALSE(input.isActionHeld(handle, fire));
     EXPECT_FALSE(input.isActionReleased(handle, fire));
+}
+
+// A listener's owner removes it and then ends (the force-feedback task does
+// so); removal must not return while another thread is still inside a call
+// to that listener, and the listener must not be called after it returned.
+TEST(VoInput2SystemListeners, RemovalWaitsForACallInProgress) {
+    VoInput2System input(pool());
+    struct Blocking {
+        void connected(bool, const VoInput2DeviceId&) {
+            ++calls;
+            entered = true;
+            while (!release) std::this_thread::yield();
+            leaving = true;
+        }
+        std::atomic<int> calls{0};
+        std::atomic<bool> entered{false}, release{false}, leaving{false};
+    } listener;
+    const VoInput2System::DeviceConnectionDelegate delegate(&listener, &Blocking::connected);
+    ASSERT_TRUE(input.addDeviceConnectionDelegate(delegate));
+
+    std::thread reporter([&] { input.deviceConnection(false, kNoDevice); });
+    while (!listener.entered) std::this_thread::yield();
+    std::atomic<bool> removed{false};
+    std::atomic<bool> leftBeforeRemoved{false};
+    std::thread remover([&] {
+        EXPECT_TRUE(input.removeDeviceConnectionDelegate(delegate));
+        leftBeforeRemoved = listener.leaving.load();
+        removed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(removed.load());
+    listener.release = true;
+    remover.join();
+    reporter.join();
+    EXPECT_TRUE(leftBeforeRemoved.load());
+
+    input.deviceConnection(true, kNoDevice);
+    EXPECT_EQ(listener.calls.load(), 1);
+    EXPECT_FALSE(input.removeDeviceConnectionDelegate(delegate));
+}
+
+// A listener that removes itself from within its own call must not wait for
+// itself; the others in the same report are still called.
+TEST(VoInput2SystemListeners, ListenerMayRemoveItselfDuringItsCall) {
+    VoInput2System input(pool());
+    struct SelfRemoving {
+        void connected(bool, const VoInput2DeviceId&) {
+            ++calls;
+            removed = system->removeDeviceConnectionDelegate({this, &SelfRemoving::connected});
+        }
+        VoInput2System* system = nullptr;
+        int calls = 0;
+        bool removed = false;
+    } self;
+    self.system = &input;
+    Listener other;
+    ASSERT_TRUE(input.addDeviceConnectionDelegate({&self, &SelfRemoving::connected}));
+    ASSERT_TRUE(input.addDeviceConnectionDelegate({&other, &Listener::connected}));
+    auto done = std::async(std::launch::async, [&] { input.deviceConnection(false, kNoDevice); });
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "self-removal hung";
+    input.deviceConnection(false, kNoDevice);
+    EXPECT_EQ(self.calls, 1);
+    EXPECT_TRUE(self.removed);
+    EXPECT_EQ(other.events.size(), 2u);
 }
