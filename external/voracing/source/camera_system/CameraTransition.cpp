@@ -42,6 +42,30 @@ void CameraTransition::reset() {
     m_arcLengthTableBuilt = false;
 }
 
+bool CameraTransition::viewRemoved(const ViewManager* manager, int index) {
+    bool dropped = false;
+    for (ViewReference* reference : {&m_sourceView, &m_targetView}) {
+        if (!manager || reference->manager != manager) continue;
+        if (reference->index == index) {
+            reference->manager = nullptr;
+            dropped = true;
+        } else if (reference->index > index) {
+            --reference->index;
+        }
+    }
+    return dropped;
+}
+
+bool CameraTransition::managerEnded(const ViewManager* manager) {
+    bool dropped = false;
+    for (ViewReference* reference : {&m_sourceView, &m_targetView}) {
+        if (!manager || reference->manager != manager) continue;
+        reference->manager = nullptr;
+        dropped = true;
+    }
+    return dropped;
+}
+
 float CameraTransition::getTransitionPercentage() const {
     if (!m_active) return 0.0f;
     if (m_duration == 0.0f) return 1.0f;

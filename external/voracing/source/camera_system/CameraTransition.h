@@ -37,6 +37,15 @@ public:
     void update(float dt);
     void reset();
 
+    // Keeps the references on their views when view `index` of `manager`
+    // leaves its list: those behind it move down one place, one to the view
+    // itself is dropped (manager null). True when one was dropped.
+    bool viewRemoved(const ViewManager* manager, int index);
+    // Drops the references to a manager that ends; true when one was.
+    bool managerEnded(const ViewManager* manager);
+    // An active blend that has lost its source or target view.
+    bool hasLostAView() const { return m_active && (!m_sourceView.manager || !m_targetView.manager); }
+
     float getTransitionPercentage() const;
     const View* getSourceViewPointer() const;
     const View* getTargetViewPointer() const;

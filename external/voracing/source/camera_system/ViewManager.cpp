@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "Vehicle.h"
@@ -23,13 +24,56 @@ const bool ViewManager::s_changeViewCockpit[8] = {false, false, false, false, fa
 const char* const ViewManager::s_randomVehicleCameras[5] = {"gp_roof", "gp_interior_1", "gp_back_L", "head-cam",
                                                             "gp_back_R"};
 
+namespace {
+
+// Every live manager: a blend handed to one manager may refer to views of
+// another, which must hear when those views or their manager go.
+std::recursive_mutex s_liveLock;
+std::vector<ViewManager*> s_live;
+
+template <class F>
+void forEachLive(F&& visit) {
+    std::lock_guard<std::recursive_mutex> hold(s_liveLock);
+    for (std::size_t i = 0; i < s_live.size(); ++i) visit(s_live[i]);
+}
+
+}  // namespace
+
 ViewManager::ViewManager(vorn::VoIAllocPool& pool) : m_pool(pool), m_activeView(&m_nullView) {
     m_views.reserve(kViewsReserved);
     m_alwaysUpdatedViews.reserve(kAlwaysUpdatedReserved);
+    std::lock_guard<std::recursive_mutex> hold(s_liveLock);
+    s_live.push_back(this);
 }
 
 ViewManager::~ViewManager() {
+    {
+        std::lock_guard<std::recursive_mutex> hold(s_liveLock);
+        s_live.erase(std::remove(s_live.begin(), s_live.end(), this), s_live.end());
+        for (ViewManager* other : s_live)
+            if (other->m_transition.managerEnded(this)) other->settleBrokenTransition();
+    }
     for (View* view : m_views) destroyView(view);
+}
+
+bool ViewManager::settleBrokenTransition() {
+    if (!m_transition.hasLostAView()) return false;
+    const CameraTransition::ViewReference source = m_transition.getSource();
+    const CameraTransition::ViewReference target = m_transition.getTarget();
+    m_transition.reset();
+    m_nullView.m_transparencyActive = false;
+    int next = inRange(m_activeIndex) ? m_activeIndex : 0;
+    if (target.manager == this && inRange(target.index))
+        next = target.index;
+    else if (source.manager == this && inRange(source.index))
+        next = source.index;
+    if (!inRange(next)) {
+        m_activeIndex = -1;
+        m_activeView = &m_nullView;
+        return true;
+    }
+    setActiveView(next, false, false);
+    return true;
 }
 
 void ViewManager::destroyView(View* view) {
@@ -407,6 +451,12 @@ void ViewManager::removeFromList(std::size_t index) {
     m_alwaysUpdatedViews.erase(std::remove(m_alwaysUpdatedViews.begin(), m_alwaysUpdatedViews.end(), gone),
                                m_alwaysUpdatedViews.end());
     m_views.erase(m_views.begin() + static_cast<std::ptrdiff_t>(index));
+    // Blends here and in other managers keep to their views; another
+    // manager's blend that loses one ends now (ours ends in deleteView).
+    forEachLive([&](ViewManager* other) {
+        if (other->m_transition.viewRemoved(this, static_cast<int>(index)) && other != this)
+            other->settleBrokenTransition();
+    });
     for (View* view : m_views) {
         if (!view) continue;
         for (int i = 0; i < 3; ++i) {
@@ -423,6 +473,16 @@ void ViewManager::deleteView(View* view) {
     const bool wasActive = index == m_activeIndex;
     if (wasActive) view->onViewDeactivate();
     removeFromList(static_cast<std::size_t>(index));
+    if (m_transition.hasLostAView()) {
+        // The blend's source or target went: it ends on what is left. The
+        // active index is fixed first (the active view may be the source).
+        if (wasActive)
+            m_activeIndex = -1;
+        else if (index < m_activeIndex)
+            --m_activeIndex;
+        settleBrokenTransition();
+        return;
+    }
     if (wasActive) {
         if (m_views.empty()) {
             m_activeIndex = -1;
@@ -439,6 +499,9 @@ void ViewManager::deleteView(View* view) {
 }
 
 void ViewManager::flush() {
+    forEachLive([&](ViewManager* other) {
+        if (other != this && other->m_transition.managerEnded(this)) other->settleBrokenTransition();
+    });
     for (View* view : m_views) destroyView(view);
     m_views.clear();
     m_alwaysUpdatedViews.clear();

@@ -128,6 +128,10 @@ private:
     bool inRange(int index) const { return index >= 0 && static_cast<std::size_t>(index) < m_views.size(); }
     static bool sourceInPlay(const View* view);
     void carryBlendedState();
+    // Ends a blend that lost its source or target view: on its target when
+    // that is still one of ours, else on its source, else on the active view
+    // (or the first). False when no blend lost a view.
+    bool settleBrokenTransition();
 
     CameraTransition m_transition;
     NullCameraView m_nullView;

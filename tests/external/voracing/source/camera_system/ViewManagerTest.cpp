@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -284,4 +285,66 @@ TEST_F(Manager, ChaseControlOfAZoneReachesEveryChaseView) {
     EXPECT_EQ(chase(manager, 0)->m_previousControlPath, path);
     EXPECT_EQ(chase(manager, 0)->m_controlTimer, 0.0f);
     EXPECT_EQ(chase(manager, 0)->m_controlStartPosition.getX(), 1.0f);
+}
+
+// A blend refers to its views by index: deleting a view while it runs must
+// leave it ending on its own target, or, when the source or target itself
+// went, on the view that is left of the two.
+TEST_F(Manager, DeletingAViewDuringABlendKeepsTheBlendOnItsViews) {
+    struct Case {
+        const char* deleted;
+        const char* endsOn;
+    };
+    for (const Case& c : {Case{"b", "d"}, Case{"c", "d"}, Case{"d", "a"}, Case{"a", "d"}}) {
+        SCOPED_TRACE(c.deleted);
+        manager.flush();
+        add({"a", "b", "c", "d"});
+        manager.setTransitionsEnabled(true);
+        manager.setActiveView(0, false, false);
+        CameraTransition t;
+        t.setTransitionDuration(0.5f);
+        t.setView(&manager, 0);
+        t.setView(&manager, 3);
+        manager.setTransition(t);
+        ViewUpdateInfo info = ViewUpdateInfo::Invalid;
+        info.timeStep = 0.2f;
+        manager.update(info);
+        manager.deleteView(manager.getView(manager.indexOf(c.deleted)));
+        for (int frame = 0; frame < 4; ++frame) manager.update(info);
+        EXPECT_FALSE(manager.isInTransition());
+        EXPECT_EQ(active(), c.endsOn);
+        EXPECT_EQ(manager.getView(manager.getActiveIndex()), manager.getActiveView());
+    }
+}
+
+// A blend handed over from another manager refers to that manager's views:
+// when one of them or the whole manager goes mid-blend, the blend ends on
+// this manager's own view instead of reading what was freed.
+TEST_F(Manager, ABlendFromAnotherManagerEndsWhenItsViewsGo) {
+    add({"a", "b"});
+    manager.setTransitionsEnabled(true);
+    manager.setActiveView(0, false, false);
+    for (bool wholeManager : {false, true}) {
+        SCOPED_TRACE(wholeManager ? "manager destroyed" : "view deleted");
+        auto other = std::make_unique<ViewManager>(camtest::viewPool());
+        other->appendView(camtest::newView("x", &car.viewable));
+        other->appendView(camtest::newView("y", &car.viewable));
+        CameraTransition t;
+        t.setTransitionDuration(0.5f);
+        t.setView(other.get(), 1);
+        t.setView(&manager, 1);
+        manager.setTransition(t);
+        ViewUpdateInfo info = ViewUpdateInfo::Invalid;
+        info.timeStep = 0.1f;
+        manager.update(info);
+        ASSERT_TRUE(manager.isInTransition());
+        if (wholeManager)
+            other.reset();
+        else
+            other->deleteView(other->getView(1));
+        EXPECT_FALSE(manager.isInTransition());
+        EXPECT_EQ(active(), "b");
+        manager.update(info);
+        manager.setActiveView(0, false, false);
+    }
 }
