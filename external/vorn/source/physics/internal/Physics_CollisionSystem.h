@@ -16,6 +16,7 @@
 namespace vorn {
 class VoIAllocPool;
 class VoWorkerSet;
+struct VoPhysicsAsynchronousRayCast;
 }  // namespace vorn
 
 namespace Physics {
@@ -145,6 +146,21 @@ public:
     const NarrowPhaseEntry& narrowPhaseEntry(GeometryType first, GeometryType second) const {
         return m_narrowPhaseTable[first][second];
     }
+    // Closest hit of the segment among the collidable geometries a ray of
+    // this group byte may hit; null (fraction 1, material null) on a miss.
+    PhysicsGeometry* rayCastSingle(const Vector4* start, const Vector4* end, unsigned char group, float* fraction,
+                                   Vector4* normal, const PhysicsMaterial** material) const;
+    // Every hit of the segment, each geometry once, up to maxHits.
+    unsigned int rayCastAll(const Vector4* start, const Vector4* end, unsigned int maxHits, unsigned char group,
+                            float* fractions, Vector4* normals, const PhysicsMaterial** materials,
+                            PhysicsGeometry** geometries) const;
+    // Against the static vertex-compressed track meshes only.
+    PhysicsGeometry* rayCastStaticCQTCs(const Vector4* start, const Vector4* end, float* fraction, Vector4* normal,
+                                        const PhysicsMaterial** material) const;
+    void getTrianglesFromStaticCQTCs(TriangleCache* cache);
+    int getStaticCQTCsXZ(const Vector4* min, const Vector4* max, PhysicsGeometry** out, int maxCount);
+    void performAsynchronousRayCast(vorn::VoPhysicsAsynchronousRayCast* record) const;
+
     bool pairFilter(const PhysicsGeometry* p, const PhysicsGeometry* q) const {
         return broadPhasePairFilter(p, q, m_pairFilterTable);
     }

@@ -14,6 +14,8 @@ class VoIAllocPool;
 namespace Physics {
 
 class PhysicsCollisionSystem;
+class GridIterator;
+class GridIteratorMulti;
 
 struct DynamicAABBInitialiser {
     std::uint32_t itemCapacity = 0;
@@ -50,6 +52,13 @@ public:
     // Cell range of a box; false when it lies outside the grid or is not finite.
     bool cellRange(const Vector4& min, const Vector4& max, int lo[3], int hi[3]) const;
 
+    // Walks the cells of the box spanned by the iterator's segment; true when
+    // its callback stopped the walk. The single walk offers each geometry once.
+    bool RayCastSingle(GridIterator* it);
+    bool RayCastMulti(GridIteratorMulti* it) const;
+    // As RayCastMulti, without testing the segment against the grid bounds.
+    bool RangeCastMulti(GridIteratorMulti* it) const;
+
     vorn::VoIAllocPool* m_pool = nullptr;
     PhysicsAABB m_bounds;
     Vector4 m_cellsPerMetre{0.0f};
@@ -69,10 +78,27 @@ public:
     std::uint32_t m_itemsUsed = 0;
     std::atomic<std::int32_t> m_queryStamp{0};
 
+    // Per-cell copies of the lists sorted on x, so a pair search over a
+    // crowded cell reads only the candidates near its box. Made by
+    // prepareSweep once the grid is filled; any change to the grid drops it.
+    struct SweepEntry {
+        float minX;
+        float maxX;
+        std::uint32_t item;
+    };
+    bool prepareSweep();
+    SweepEntry* m_sweepEntries = nullptr;
+    std::uint32_t* m_sweepStart = nullptr;
+    float* m_sweepWidth = nullptr;
+    std::uint32_t* m_sweepScratch = nullptr;
+    bool m_sweepReady = false;
+
 private:
     DynamicAABBTree() = default;
     template <class Visit>
     void visitCandidates(const int lo[3], const int hi[3], Visit&& visit);
+    template <class Visit>
+    void visitOverlapping(const int lo[3], const int hi[3], const PhysicsAABB& box, Visit&& visit);
 };
 
 }  // namespace Physics

@@ -26,6 +26,10 @@ struct TriangleCache {
     Vector4 m_boxMin{0.0f};
     Vector4 m_boxMax{0.0f};
     std::uint32_t m_count = 0;
+
+    // Nearest triangle crossed by the segment; true on a hit.
+    bool rayCast(const Vector4* start, const Vector4* end, float* fraction, Vector4* normal,
+                 const PhysicsMaterial** material) const;
 };
 
 }  // namespace Physics
