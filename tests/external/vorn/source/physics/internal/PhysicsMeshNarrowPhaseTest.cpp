@@ -17,6 +17,7 @@
 #include "physics/internal/Physics_IntersectionUnit.h"
 #include "physics/internal/Physics_MeshNarrowPhase.h"
 #include "physics/internal/Physics_Sphere.h"
+#include "physics/internal/Physics_TriangleCache.h"
 #include "physics/internal/Physics_vCQuadTreeMesh.h"
 
 using namespace Physics;
@@ -343,5 +344,46 @@ TEST(MeshNarrowPhase, ContinuousCollisionGivesTimeOfImpactAgainstTheMotion) {
         ASSERT_GE(ccd(touching, mesh, &resting, &moved, nullptr, nullptr, out, 4, &dir, s.unit.get()), 1u);
         EXPECT_EQ(out[0].m_timeOfImpact, 0.0f);
         EXPECT_GT(out[0].m_secondVector.getY(), 0.99f);
+    }
+}
+
+// Through a triangle cache the vertex-compressed mesh pushes a sunk sphere
+// up along the face, with depth down to its lowest point, but only where the
+// surface is known to lie above the triangle (the upward-check region); the
+// compressed mesh keeps the closest-point contact.
+TEST(MeshNarrowPhase, CachedTrianglesPushSunkShapesUpWhereTheSurfaceIsAbove) {
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "vertex-compressed");
+        const Tile& t = find(compressed ? cTiles() : vcTiles(), "flat");
+        Scene s;
+        PhysicsGeometry* mesh = compressed ? s.cMesh(t) : s.vcMesh(t);
+        auto* sphere = s.add<PhysicsGeometry_Sphere>(at(Vector4(13.0f, -0.3f, 21.0f, 1.0f)), 0.5f);
+        auto cache = std::make_unique<TriangleCache>();
+        cache->m_mesh = mesh;
+        for (unsigned i = 0; i < t.triangles.size() && cache->m_count < TriangleCache::kCapacity; ++i) {
+            for (int k = 0; k < 3; ++k) cache->m_triangles[cache->m_count][k] = corner(t, i, k);
+            cache->m_overlapsVertically[cache->m_count++] = true;
+        }
+        sphere->m_triangleCaches = cache.get();
+        const NarrowCollideFn fn = compressed ? narrowCollideConvexWithCQuadTree : narrowCollideConvexWithVCQuadTree;
+
+        EXPECT_EQ(s.collide(fn, sphere, mesh), 0);  // no cached triangle overlaps vertically
+        cache->m_anyOverlapsVertically = true;
+        int count = s.collide(fn, sphere, mesh);
+        ASSERT_GT(count, 0);
+        for (int k = 0; k < count; ++k) {
+            EXPECT_LT(s.contacts[k].m_normal.getY(), -0.99f);
+            EXPECT_NEAR(s.contacts[k].m_depth, 0.2f, 1e-3f);
+        }
+        if (!compressed) {
+            static_cast<PhysicsGeometry_vCQuadTreeMesh*>(mesh)->setUpwardCheckRegion(0.0f, 64.0f, 0.0f, 64.0f);
+            count = s.collide(fn, sphere, mesh);
+            ASSERT_GT(count, 0);
+            for (int k = 0; k < count; ++k) {
+                EXPECT_GT(s.contacts[k].m_normal.getY(), 0.99f);
+                EXPECT_NEAR(s.contacts[k].m_depth, 0.8f, 1e-3f);
+            }
+        }
+        sphere->m_triangleCaches = nullptr;
     }
 }
