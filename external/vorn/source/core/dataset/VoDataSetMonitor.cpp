@@ -181,7 +181,7 @@ VOerrno VoDataSetMonitor::terminate() {
 
     VOerrno result = VO_EOK;
     // A task loop that never started has nothing to stop.
-    if (getInitialisedSignal().wait(0) == VO_EOK) {
+    if (waitUntilInitialised(0) == VO_EOK) {
         stop();
         m_workSemaphore.post(1);
         result = getStoppedSignal().wait(VO_INFINITE);

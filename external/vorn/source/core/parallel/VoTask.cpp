@@ -16,6 +16,7 @@ bool VoThreePhaseProcess::run() {
     cleanup();
     // Ready for another run; the stop that ended this one is used up.
     m_running.store(kIdle, std::memory_order_release);
+    if (!initialised) onInitialiseFailed();
     onStopped();
     return initialised;
 }
@@ -31,7 +32,21 @@ VoTask::VoTask(const char* name, VoILog* log) : m_log(log) {
 
 VoTask::~VoTask() = default;
 
-void VoTask::onInitialised() { m_initialised.raise(); }
+void VoTask::onInitialised() {
+    m_initialiseFailed.store(false, std::memory_order_release);
+    m_initialised.raise();
+}
+
+void VoTask::onInitialiseFailed() {
+    m_initialiseFailed.store(true, std::memory_order_release);
+    m_initialised.raise();
+}
+
+VOerrno VoTask::waitUntilInitialised(std::uint32_t timeoutMs) {
+    const VOerrno waited = m_initialised.wait(timeoutMs);
+    if (waited != VO_EOK) return waited;
+    return hasInitialiseFailed() ? VO_ECANCELED : VO_EOK;
+}
 
 void VoTask::onStopped() { m_stopped.raise(); }
 

@@ -19,6 +19,8 @@ public:
     virtual void update() = 0;
     virtual void cleanup() = 0;
     virtual void onInitialised() {}
+    // Called after cleanup when initialise failed, before onStopped.
+    virtual void onInitialiseFailed() {}
     virtual void onStopped() {}
 
     // False when initialise failed (cleanup and onStopped have run anyway).

@@ -271,7 +271,8 @@ TEST(VoTask, RunsOnAThreadUntilStopped) {
 
     VoThread thread("task");
     ASSERT_EQ(thread.start(&VoTask::threadFunction, &task), VO_EOK);
-    ASSERT_EQ(task.getInitialisedSignal().wait(VO_INFINITE), VO_EOK);
+    ASSERT_EQ(task.waitUntilInitialised(VO_INFINITE), VO_EOK);
+    EXPECT_FALSE(task.hasInitialiseFailed());
     while (task.updates.load() < 3) Tovrash::Sleep(1);
     EXPECT_EQ(task.getStoppedSignal().poll(), VO_ETIMEDOUT);
     task.stop();  // from another thread than the loop's
@@ -305,15 +306,18 @@ TEST(VoTask, StopBeforeTheRunBeginsIsKept) {
     EXPECT_EQ(task.initialised, 2);
 }
 
-TEST(VoTask, FailedInitialiseCleansUpAndReportsStopped) {
+// A start-up waits on the initialised signal; a failed initialise must end
+// that wait (after cleanup) and tell the waiter it failed, not hang it.
+TEST(VoTask, FailedInitialiseEndsTheWaitAndReportsTheFailure) {
     CountingTask task(false);
     VoThread thread("failing");
     ASSERT_EQ(thread.start(&VoTask::threadFunction, &task), VO_EOK);
+    ASSERT_EQ(task.waitUntilInitialised(10000), VO_ECANCELED);
+    EXPECT_EQ(task.cleanups, 1);
+    EXPECT_TRUE(task.hasInitialiseFailed());
     ASSERT_EQ(thread.wait(VO_INFINITE), VO_EOK);
     EXPECT_EQ(thread.getExitCode(), 0u);
     EXPECT_EQ(task.updates.load(), 0);
-    EXPECT_EQ(task.cleanups, 1);
-    EXPECT_EQ(task.getInitialisedSignal().poll(), VO_ETIMEDOUT);
     EXPECT_EQ(task.getStoppedSignal().poll(), VO_EOK);
 
     VoErrnoCatch caught;
