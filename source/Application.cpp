@@ -254,7 +254,12 @@ void Application::startUp() {
 
     appLog("Initialising the storage system...\n");
     if (const vorn::VOerrno result = m_storageSystem->initialise()) {
-        appLog("ASSERT: Failed to initialise the storage system, result was %s\n", vorn::voErrnoString(result));
+        const char* volume = m_storageSystem->getFailedVolume();
+        if (volume[0])
+            appLog("ASSERT: Failed to initialise the storage system, result was %s: volume \"%s\" cannot be opened\n",
+                   vorn::voErrnoString(result), volume);
+        else
+            appLog("ASSERT: Failed to initialise the storage system, result was %s\n", vorn::voErrnoString(result));
         appFail();
     }
     vorn::VoSingleton<vorn::VoSystemEventMonitor>::it().setContentManager(m_storageSystem->m_contentManager);
@@ -492,7 +497,10 @@ void Application::startUp() {
         m_updateThread.start(&vorn::VoTask::threadFunction, m_updateTask);
         if (taskLog) taskLog->print("EXP", ": = %s Starting Complete\n", m_updateTask->getName());
     }
-    m_updateTask->getInitialisedSignal().wait(0xFFFFFFFFu);
+    if (m_updateTask->waitUntilInitialised(0xFFFFFFFFu) != vorn::VO_EOK) {
+        appLog("ASSERT: The update task failed to initialise\n");
+        appFail();
+    }
     m_log->print(nullptr, "Update task started\n");
 
     m_renderTask->setVehicleSystem(m_updateTask->getVehicleSystem());
@@ -531,12 +539,20 @@ void Application::startUp() {
                                          static_cast<Tovrash::DWORD>(applicationProcessor) % processors);
     }
 
-    m_renderTask->initialise();
-    m_renderTask->onInitialised();
+    // The render task initialises on this thread; a failure still raises its
+    // signal so nothing else waiting on it hangs.
+    if (m_renderTask->initialise()) {
+        m_renderTask->onInitialised();
+    } else {
+        m_renderTask->onInitialiseFailed();
+    }
     giveStorageStageReferences(*m_storageStage, *m_renderTask, *m_updateTask, *m_storageSystem);
 
     voRacing::WindowPlugin::getInstance().waitUntilRenderIsReady();
-    m_renderTask->getInitialisedSignal().wait(0xFFFFFFFFu);
+    if (m_renderTask->waitUntilInitialised(0xFFFFFFFFu) != vorn::VO_EOK) {
+        appLog("ASSERT: The render task failed to initialise\n");
+        appFail();
+    }
     m_log->print(nullptr, "Render task started\n");
     m_updateTask->onRenderTaskInitialized(m_renderTask);
 

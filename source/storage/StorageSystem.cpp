@@ -252,6 +252,10 @@ VOerrno StorageSystem::createNetworkFileStream() {
     return VO_EOK;
 }
 
+const char* StorageSystem::getFailedVolume() const {
+    return m_archiveStreamDevice ? m_archiveStreamDevice->getFailedVolume() : "";
+}
+
 VOerrno StorageSystem::mountNetworkStorageDevice() {
     m_networkDeviceThread.setProcessor(kStreamProcessor);
     m_contentDeviceThread.setProcessor(kStreamProcessor);
@@ -328,7 +332,10 @@ VOerrno StorageSystem::startDataSetMonitor() {
     const VOerrno started = m_dataSetMonitorThread.start(&VoTask::threadFunction, static_cast<VoTask*>(m_dataSetMonitor));
     if (log) log->print("EXP", ": = %s Starting Complete\n", m_dataSetMonitor->getName());
     if (started != VO_EOK) return voErrnoSilent(VO_EINVAL);
-    m_dataSetMonitor->getInitialisedSignal().wait(VO_INFINITE);
+    if (m_dataSetMonitor->waitUntilInitialised(VO_INFINITE) != VO_EOK) {
+        m_dataSetMonitorThread.wait(VO_INFINITE);
+        return voErrnoSilent(VO_ECANCELED);
+    }
     Exit::m_dataSetMonitor = m_dataSetMonitor;
     return VO_EOK;
 }

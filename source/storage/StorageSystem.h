@@ -67,6 +67,9 @@ public:
     vorn::VOerrno initialiseZNDXStorage(vorn::VoWorkerMap& workers);
     vorn::VOerrno initialiseDataSetManager(vorn::VoMemoryMapDirectory** maps, unsigned int count);
     vorn::VOerrno startDataSetMonitor();
+    // The disc volume that could not be opened when initialise failed on
+    // it, "" otherwise.
+    const char* getFailedVolume() const;
 
     // Always 0: a folder that cannot be made only clears m_cachesUsable.
     vorn::VOerrno createDataCacheDirectory();

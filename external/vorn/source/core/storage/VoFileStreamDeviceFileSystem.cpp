@@ -212,6 +212,7 @@ VOerrno VoFileStreamDeviceFileSystem::openVolumes(VoFileSystem& archive, const c
                                                   std::uint32_t splitSize, std::uint32_t flags) {
     char folder[kPathCapacity];
     voStrCopy(folder, directory ? directory : "", kPathCapacity);
+    m_failedVolume[0] = '\0';
     if (!(flags & kNested))
         for (char* c = folder; *c; ++c)
             if (*c == '/') *c = '\\';
@@ -292,6 +293,7 @@ VOerrno VoFileStreamDeviceFileSystem::openVolumes(VoFileSystem& archive, const c
             reader->setErrorHandlerAbortSignal(&m_abortSignal);
             const VOerrno opened = reader->open(path, openFlags);
             if (opened != VO_EOK) {
+                voStrCopy(m_failedVolume, path, sizeof m_failedVolume);
                 if (reader != wrapped && wrapped) destroyReader(wrapped);
                 destroyReader(reader);
                 dropBases();

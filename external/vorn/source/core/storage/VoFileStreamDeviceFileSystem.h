@@ -95,6 +95,10 @@ public:
     VOerrno unpatch(VoFileSystem* patch);
     void deinitialise();
 
+    // The volume (folder and name) whose open failed last, "" when none did:
+    // a mount that fails for a missing volume can then say which.
+    const char* getFailedVolume() const { return m_failedVolume; }
+
     std::uint32_t getBlockSize() const override { return m_blockSize; }
     VOerrno exists(const char* path, std::uint32_t tag) override;
     VOerrno getFileFlags(const char* path, std::uint32_t& flags, std::uint32_t tag) override;
@@ -186,6 +190,7 @@ private:
     std::uint32_t m_headVolume = 0;
     std::uint32_t m_granulesPerBlock = 0;
     std::uint32_t m_blockSize = 0;
+    char m_failedVolume[260] = {};
     std::uint32_t m_splitSize = 0;  // the base archive's volumes', when split
     VoArray<std::uint32_t> m_freeHandles;
     // By handle; null where the handle is free.

@@ -422,11 +422,13 @@ TEST_F(ArchiveDevice, EncryptedAndNestedPatchesApply) {
 TEST_F(ArchiveDevice, MountingFailsCleanlyAndOnlyOnce) {
     packBase({{"a.bin", "a"}}, "");
     std::remove(Native("disc_000.vol").c_str());
-    EXPECT_NE(mount(), VO_EOK);
+    EXPECT_EQ(mount(), VO_ENOENT);
     EXPECT_EQ(device->getNumVolumeRecords(), 0u);
+    EXPECT_STREQ(device->getFailedVolume(), "disc_000.vol");  // for the start-up's message
     device.reset();
     packBase({{"a.bin", "a"}}, "");
     ASSERT_EQ(mount(), VO_EOK);
+    EXPECT_STREQ(device->getFailedVolume(), "");
     EXPECT_EQ(device->initialiseFromVolume(readOnly.data(), static_cast<std::uint32_t>(readOnly.size()),
                                            writable.data(), static_cast<std::uint32_t>(writable.size()), "", id, false,
                                            0, 0),
