@@ -2,10 +2,12 @@
 // track_tiles.py: contact normals and depths against the tiles' planes, the
 // open-edge and ground rules, the contact limit, overlap tests and CCD.
 
+#include <btBulletCollisionCommon.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -385,5 +387,112 @@ TEST(MeshNarrowPhase, CachedTrianglesPushSunkShapesUpWhereTheSurfaceIsAbove) {
             }
         }
         sphere->m_triangleCaches = nullptr;
+    }
+}
+
+namespace {
+
+// Bullet's deepest contact of a sphere or box against the tile's triangles.
+struct BulletContact {
+    float depth = -1.0f;
+    Vector4 normal{0.0f};
+};
+
+struct Deepest : btCollisionWorld::ContactResultCallback {
+    BulletContact* out;
+    const btCollisionObject* probe;
+    btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        if (-p.getDistance() > out->depth) {
+            out->depth = -p.getDistance();
+            // Normal on B; from the mesh into the probe either way round.
+            const btVector3 n = a->getCollisionObject() == probe ? p.m_normalWorldOnB : -p.m_normalWorldOnB;
+            out->normal = Vector4(n.x(), n.y(), n.z(), 0.0f);
+        }
+        return 0;
+    }
+};
+
+BulletContact bulletDeepest(const Tile& t, btConvexShape& shape, const Matrix4& pose) {
+    btTriangleMesh triangles;
+    for (const TrackTiles::Triangle& tri : t.triangles) {
+        btVector3 v[3];
+        for (int k = 0; k < 3; ++k) {
+            const Vector4& p = t.vertices[tri.index[k]];
+            v[k] = btVector3(p.getX(), p.getY(), p.getZ());
+        }
+        triangles.addTriangle(v[0], v[1], v[2]);
+    }
+    btBvhTriangleMeshShape meshShape(&triangles, true);
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world(&dispatcher, &broadphase, &config);
+    btCollisionObject meshObject, probe;
+    meshObject.setCollisionShape(&meshShape);
+    probe.setCollisionShape(&shape);
+    btTransform tr;
+    tr.setIdentity();
+    const Matrix4& m = pose;
+    tr.setBasis(btMatrix3x3(m.getElem(0, 0), m.getElem(1, 0), m.getElem(2, 0), m.getElem(0, 1), m.getElem(1, 1),
+                            m.getElem(2, 1), m.getElem(0, 2), m.getElem(1, 2), m.getElem(2, 2)));
+    tr.setOrigin(btVector3(m.getElem(3, 0), m.getElem(3, 1), m.getElem(3, 2)));
+    probe.setWorldTransform(tr);
+    world.addCollisionObject(&meshObject);
+    BulletContact result;
+    Deepest cb;
+    cb.out = &result;
+    cb.probe = &probe;
+    world.contactTest(&probe, cb);
+    world.removeCollisionObject(&meshObject);
+    return result;
+}
+
+}  // namespace
+
+// Spheres and boxes sunk into the bowl at seeded places: the deepest
+// contact agrees with Bullet's contactTest on the same triangles (depth for
+// both, normal for spheres).
+TEST(MeshNarrowPhase, SunkShapesOnTheBowlAgreeWithBullet) {
+    const Tile& t = find(vcTiles(), "bowl");
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> where(-5.0f, 50.0f), sink(0.01f, 0.1f), turn(-3.1f, 3.1f);
+    for (int i = 0; i < 40; ++i) {
+        const float x = where(rng), z = where(rng) + 12.0f;
+        Vector4 q, n;
+        if (!surfaceAt(t, x, z, q, n)) continue;
+        const bool box = i % 2 == 1;
+        SCOPED_TRACE((box ? "box at " : "sphere at ") + std::to_string(x) + " " + std::to_string(z));
+        Scene s;
+        PhysicsGeometry* mesh = s.vcMesh(t);
+        const float d = sink(rng);
+        // Boxes are turned about the face normal only, so one face rests on the surface.
+        const Vector4 side = normalize(Vector4(cross(n.getXYZ(), Vectormath::Aos::Vector3(0, 0, 1)), 0.0f));
+        const Vector4 front(cross(side.getXYZ(), n.getXYZ()), 0.0f);
+        const float a = turn(rng);
+        const Vector4 s1 = side * std::cos(a) + front * std::sin(a), s3(cross(s1.getXYZ(), n.getXYZ()), 0.0f);
+        const Matrix4 pose(s1, n, s3, q + n * ((box ? 0.2f : 0.5f) - d));
+        PhysicsGeometry* shape;
+        std::unique_ptr<btConvexShape> reference;
+        if (box) {
+            shape = s.add<PhysicsGeometry_OBB>(pose, Vector4(0.3f, 0.2f, 0.25f, 0.0f));
+            reference = std::make_unique<btBoxShape>(btVector3(0.3f, 0.2f, 0.25f));
+        } else {
+            shape = s.add<PhysicsGeometry_Sphere>(pose, 0.5f);
+            reference = std::make_unique<btSphereShape>(0.5f);
+        }
+        reference->setMargin(box ? 0.0f : reference->getMargin());
+        const BulletContact want = bulletDeepest(t, *reference, pose);
+        ASSERT_GT(want.depth, 0.0f);
+        const int count = s.collide(narrowCollideConvexWithVCQuadTree, shape, mesh);
+        ASSERT_GT(count, 0);
+        float deepest = -1.0f;
+        Vector4 normal(0.0f);
+        for (int k = 0; k < count; ++k)
+            if (s.contacts[k].m_depth > deepest) deepest = s.contacts[k].m_depth, normal = s.contacts[k].m_normal;
+        EXPECT_NEAR(deepest, want.depth, 1e-3f);
+        // A box spans neighbouring faces a few degrees apart whose deepest
+        // points can tie; a sphere's deepest contact is unique.
+        if (!box) EXPECT_LT(degreesBetween(normal, want.normal), 2.0f);
     }
 }
