@@ -464,6 +464,7 @@ void PhysicsCollisionSystem::rebuildRigidbodyBroadphase(PhysicsRigidBody* firstA
             if (g->flag(PhysicsGeometry::kCollideable)) m_dynamicTree->AddGeom(g, nullptr, false);
             g->setFlag(PhysicsGeometry::kBoundsSwept, false);
         }
+    m_dynamicTree->prepareSweep();
 
     PhysicsGeometry* gathered[64];
     for (PhysicsRigidBody* body = firstActive; body != nullptr; body = body->m_nextActive) {

@@ -1,5 +1,6 @@
 #include "physics/internal/Physics_DynamicAABBTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -48,6 +49,10 @@ DynamicAABBTree* DynamicAABBTree::create(const DynamicAABBInitialiser& init, con
 
 void DynamicAABBTree::destroy(DynamicAABBTree* tree, vorn::VoIAllocPool* objectPool) {
     if (tree == nullptr) return;
+    if (tree->m_sweepEntries != nullptr) tree->m_pool->deallocate(tree->m_sweepEntries);
+    if (tree->m_sweepStart != nullptr) tree->m_pool->deallocate(tree->m_sweepStart);
+    if (tree->m_sweepWidth != nullptr) tree->m_pool->deallocate(tree->m_sweepWidth);
+    if (tree->m_sweepScratch != nullptr) tree->m_pool->deallocate(tree->m_sweepScratch);
     if (tree->m_items != nullptr) tree->m_pool->deallocate(tree->m_items);
     if (tree->m_cells != nullptr) tree->m_pool->deallocate(tree->m_cells);
     if (tree->m_splitPlan != nullptr) tree->m_pool->deallocate(tree->m_splitPlan);
@@ -56,6 +61,7 @@ void DynamicAABBTree::destroy(DynamicAABBTree* tree, vorn::VoIAllocPool* objectP
 }
 
 void DynamicAABBTree::Clear(const PhysicsAABB& bounds) {
+    m_sweepReady = false;
     m_itemsUsed = 0;
     m_bounds = bounds;
     std::memset(m_cells, 0, sizeof(GridItem*) * m_cellCount);
@@ -120,6 +126,7 @@ int DynamicAABBTree::AddGeom(PhysicsGeometry* g, const Vector4* bounds, bool reu
     const Vector4 max = bounds != nullptr ? bounds[1] : g->m_worldAABB.max;
     int lo[3], hi[3];
     if (!cellRange(min, max, lo, hi)) return 0;
+    m_sweepReady = false;
     const std::uint64_t n = std::uint64_t(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
     const auto storeRange = [&] {
         for (int a = 0; a < 3; ++a) {
@@ -163,6 +170,7 @@ int DynamicAABBTree::AddGeom(PhysicsGeometry* g, const Vector4* bounds, bool reu
 
 int DynamicAABBTree::RemoveGeom(PhysicsGeometry* g) {
     if (g->m_treeCellMin[0] == -1) return 0;
+    m_sweepReady = false;
     for (int x = g->m_treeCellMin[0]; x <= g->m_treeCellMax[0]; ++x)
         for (int y = g->m_treeCellMin[1]; y <= g->m_treeCellMax[1]; ++y)
             for (int z = g->m_treeCellMin[2]; z <= g->m_treeCellMax[2]; ++z)
@@ -171,6 +179,100 @@ int DynamicAABBTree::RemoveGeom(PhysicsGeometry* g) {
                     if (item->m_geometry == g) item->m_geometry = nullptr;
     g->m_treeCellMin[0] = -1;
     return 1;
+}
+
+namespace {
+bool boxesOverlap(const PhysicsAABB& a, const PhysicsAABB& b) {
+    for (int i = 0; i < 3; ++i)
+        if (a.max.getElem(i) < b.min.getElem(i) || b.max.getElem(i) < a.min.getElem(i)) return false;
+    return true;
+}
+}  // namespace
+
+bool DynamicAABBTree::prepareSweep() {
+    m_sweepReady = false;
+    if (m_itemCapacity == 0) return false;
+    if (m_sweepEntries == nullptr) {
+        m_sweepEntries = static_cast<SweepEntry*>(m_pool->allocate(sizeof(SweepEntry) * m_itemCapacity, 16));
+        m_sweepStart = static_cast<std::uint32_t*>(m_pool->allocate(sizeof(std::uint32_t) * (m_cellCount + 1), 16));
+        m_sweepWidth = static_cast<float*>(m_pool->allocate(sizeof(float) * m_cellCount, 16));
+        m_sweepScratch = static_cast<std::uint32_t*>(m_pool->allocate(sizeof(std::uint32_t) * m_itemCapacity, 16));
+        if (m_sweepEntries == nullptr || m_sweepStart == nullptr || m_sweepWidth == nullptr ||
+            m_sweepScratch == nullptr) {
+            for (void* p : {static_cast<void*>(m_sweepEntries), static_cast<void*>(m_sweepStart),
+                            static_cast<void*>(m_sweepWidth), static_cast<void*>(m_sweepScratch)})
+                if (p != nullptr) m_pool->deallocate(p);
+            m_sweepEntries = nullptr;
+            m_sweepStart = nullptr;
+            m_sweepWidth = nullptr;
+            m_sweepScratch = nullptr;
+            return false;
+        }
+    }
+    std::uint32_t n = 0;
+    for (std::uint32_t cell = 0; cell < m_cellCount; ++cell) {
+        m_sweepStart[cell] = n;
+        float width = 0.0f;
+        std::uint32_t previous = m_itemCapacity;
+        for (GridItem* item = m_cells[cell]; item != nullptr; item = item->m_next) {
+            const auto index = static_cast<std::uint32_t>(item - m_items);
+            // The search gives candidates in list order by item number: a
+            // list that is not newest-first (items reused) keeps the walk.
+            if (index >= previous) return false;
+            previous = index;
+            const PhysicsGeometry* g = item->m_geometry;
+            if (g == nullptr) continue;
+            const float lo = g->m_worldAABB.min.getX(), hi = g->m_worldAABB.max.getX();
+            if (!(lo <= hi) || !std::isfinite(hi - lo)) return false;
+            width = std::max(width, hi - lo);
+            m_sweepEntries[n++] = SweepEntry{lo, hi, index};
+        }
+        std::sort(m_sweepEntries + m_sweepStart[cell], m_sweepEntries + n,
+                  [](const SweepEntry& a, const SweepEntry& b) { return a.minX < b.minX; });
+        m_sweepWidth[cell] = width;
+    }
+    m_sweepStart[m_cellCount] = n;
+    m_sweepReady = true;
+    return true;
+}
+
+template <class Visit>
+void DynamicAABBTree::visitOverlapping(const int lo[3], const int hi[3], const PhysicsAABB& box, Visit&& visit) {
+    if (!m_sweepReady) {
+        visitCandidates(lo, hi, [&](PhysicsGeometry* c) {
+            if (boxesOverlap(box, c->m_worldAABB)) visit(c);
+        });
+        return;
+    }
+    const std::int32_t stamp = m_queryStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    const float boxLo = box.min.getX(), boxHi = box.max.getX();
+    for (int x = lo[0]; x <= hi[0]; ++x)
+        for (int y = lo[1]; y <= hi[1]; ++y)
+            for (int z = lo[2]; z <= hi[2]; ++z) {
+                const auto cell = static_cast<std::uint32_t>(x * m_cellStride[0] + y * m_cellStride[1] + z);
+                const SweepEntry* first = m_sweepEntries + m_sweepStart[cell];
+                const SweepEntry* last = m_sweepEntries + m_sweepStart[cell + 1];
+                if (first == last) continue;
+                // Every box reaching boxLo starts within the cell's widest
+                // box of it; the margin covers the rounding of the widths.
+                const float width = m_sweepWidth[cell];
+                const float from = boxLo - (width * 1.0001f + 1e-5f * (std::fabs(boxLo) + width) + 1e-30f);
+                const SweepEntry* e = std::lower_bound(first, last, from,
+                                                       [](const SweepEntry& s, float v) { return s.minX < v; });
+                std::uint32_t n = 0;
+                for (; e != last && e->minX <= boxHi; ++e) {
+                    if (e->maxX < boxLo) continue;
+                    if (!boxesOverlap(box, m_items[e->item].m_geometry->m_worldAABB)) continue;
+                    m_sweepScratch[n++] = e->item;
+                }
+                // Newest item first, as the list runs.
+                std::sort(m_sweepScratch, m_sweepScratch + n, [](std::uint32_t a, std::uint32_t b) { return a > b; });
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    PhysicsGeometry* c = m_items[m_sweepScratch[i]].m_geometry;
+                    if (c->m_queryStamp.exchange(stamp, std::memory_order_relaxed) == stamp) continue;
+                    visit(c);
+                }
+            }
 }
 
 template <class Visit>
@@ -188,14 +290,6 @@ void DynamicAABBTree::visitCandidates(const int lo[3], const int hi[3], Visit&& 
                     visit(c);
                 }
 }
-
-namespace {
-bool boxesOverlap(const PhysicsAABB& a, const PhysicsAABB& b) {
-    for (int i = 0; i < 3; ++i)
-        if (a.max.getElem(i) < b.min.getElem(i) || b.max.getElem(i) < a.min.getElem(i)) return false;
-    return true;
-}
-}  // namespace
 
 void DynamicAABBTree::CollideGeom(PhysicsCollisionSystem* system, PhysicsGeometry* g) {
     int lo[3], hi[3];
@@ -215,7 +309,9 @@ void DynamicAABBTree::CollideGeomArray(PhysicsCollisionSystem* system, PhysicsGe
     int lo[3], hi[3];
     if (!cellRange(unionBox.min, unionBox.max, lo, hi)) return;
     PhysicsRigidBody* body = geoms[0]->m_rigidBody;
-    visitCandidates(lo, hi, [&](PhysicsGeometry* c) {
+    // Each geometry lies inside the union, so a candidate missing the union
+    // misses them all.
+    visitOverlapping(lo, hi, unionBox, [&](PhysicsGeometry* c) {
         if (body != nullptr && c->m_rigidBody == body) return;
         for (unsigned int i = 0; i < count; ++i) {
             PhysicsGeometry* a = geoms[i];

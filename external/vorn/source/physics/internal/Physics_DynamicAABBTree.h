@@ -78,10 +78,27 @@ public:
     std::uint32_t m_itemsUsed = 0;
     std::atomic<std::int32_t> m_queryStamp{0};
 
+    // Per-cell copies of the lists sorted on x, so a pair search over a
+    // crowded cell reads only the candidates near its box. Made by
+    // prepareSweep once the grid is filled; any change to the grid drops it.
+    struct SweepEntry {
+        float minX;
+        float maxX;
+        std::uint32_t item;
+    };
+    bool prepareSweep();
+    SweepEntry* m_sweepEntries = nullptr;
+    std::uint32_t* m_sweepStart = nullptr;
+    float* m_sweepWidth = nullptr;
+    std::uint32_t* m_sweepScratch = nullptr;
+    bool m_sweepReady = false;
+
 private:
     DynamicAABBTree() = default;
     template <class Visit>
     void visitCandidates(const int lo[3], const int hi[3], Visit&& visit);
+    template <class Visit>
+    void visitOverlapping(const int lo[3], const int hi[3], const PhysicsAABB& box, Visit&& visit);
 };
 
 }  // namespace Physics

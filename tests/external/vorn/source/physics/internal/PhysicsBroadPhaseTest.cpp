@@ -270,6 +270,48 @@ TEST(PhysicsCollisionSystem, RebuildFindsTheBruteForcePairs) {
     EXPECT_EQ(w.system().m_pairsThisStep, got.size());
 }
 
+// A crowded heap across cell corners, with long boxes and two-box bodies:
+// the sorted search gives the same pairs in the same order as walking each
+// cell's list.
+TEST(PhysicsCollisionSystem, RebuildOrderMatchesTheCellWalkInACrowdedHeap) {
+    TestWorld w(gameInit(200000), 32u << 20);
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> pos(-40.0f, 40.0f), size(0.2f, 2.5f), unit(0.0f, 1.0f);
+    for (int i = 0; i < 1500; ++i) {
+        const Vector4 p(pos(rng), pos(rng) * 0.1f, pos(rng), 1.0f);
+        Vector4 h(size(rng), size(rng), size(rng), 0.0f);
+        if (i % 100 == 0) h.setX(30.0f);  // wider than the rest by far
+        PhysicsRigidBody* body = w.addBody(p, unit(rng) < 0.9f);
+        w.addBox(body, p, h);
+        if (i % 7 == 0) w.addBox(body, p + Vector4(3.0f, 0.0f, -2.0f, 0.0f), h);
+    }
+    PhysicsCollisionSystem& s = w.system();
+    s.rebuildRigidbodyBroadphase(w.world.getFirstActive());
+    const auto sorted = pairsInUse(s);
+    ASSERT_GT(sorted.size(), 1000u);
+    ASSERT_TRUE(s.m_dynamicTree->m_sweepReady);
+
+    // The same search over the same grid, walking the lists.
+    s.m_dynamicTree->m_sweepReady = false;
+    s.m_broadPhaseUsed = 0;
+    std::fill_n(s.m_broadPhaseFreeMask, (s.m_broadPhaseCollisionCapacity + 31) / 32, 0xFFFFFFFFu);
+    for (auto& g : w.geometries) g->m_pairsAsFirst = g->m_pairsAsSecond = nullptr;
+    s.m_rebuilding = 1;
+    for (PhysicsRigidBody* body = w.world.getFirstActive(); body != nullptr; body = body->m_nextActive) {
+        PhysicsGeometry* gathered[64];
+        unsigned int count = 0;
+        PhysicsAABB u = body->m_firstGeometry->m_worldAABB;
+        for (PhysicsGeometry* g = body->m_firstGeometry; g != nullptr; g = g->m_nextGeometry) {
+            gathered[count++] = g;
+            u.min = minPerElem(u.min, g->m_worldAABB.min);
+            u.max = maxPerElem(u.max, g->m_worldAABB.max);
+        }
+        s.m_dynamicTree->CollideGeomArray<true>(&s, gathered, count, u);
+    }
+    s.m_rebuilding = 0;
+    EXPECT_TRUE(pairsInUse(s) == sorted);
+}
+
 TEST(PhysicsCollisionSystem, Stage3ListsSleepingIslandsTouchedByContacts) {
     TestWorld w;
     PhysicsRigidBody* awake = w.addBody(Vector4(0, 0, 0, 1), true);
