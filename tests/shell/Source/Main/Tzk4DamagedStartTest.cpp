@@ -79,7 +79,9 @@ const Case kCases[] = {
     {"boot data malformed", false, "python3 \"$PATCH\" \"$R\" system/boot_data.xml malformed", 1,
      "[APP] ASSERT: Failed to load the boot data, error was", "$R/disc_000.vol", "$R/disc_000.vol"},
     {"disc volume missing", false, "rm \"$R/disc_000.vol\"", 1,
-     "[APP] ASSERT: Failed to initialise the storage system, result was VO_ENOENT", nullptr, nullptr},
+     "[APP] ASSERT: Failed to initialise the storage system, result was VO_ENOENT: volume \"disc_000.vol\" cannot be "
+     "opened",
+     nullptr, nullptr},
     {"VFS description missing", false, "rm \"$B/Contents/Resources/vfs-config.xml\"", 1,
      "virtual file system: no vfs-config.xml in the bundle", nullptr, nullptr},
     // The bundle's files are hard links to the build's: replaced, never written.
