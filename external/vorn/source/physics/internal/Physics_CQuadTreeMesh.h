@@ -13,6 +13,10 @@
 namespace Physics {
 
 struct QuadTreeCollisionQuery;
+namespace QuadTreeCommon {
+template <typename Mesh>
+struct MeshWalks;
+}
 
 // Byte views over the block; multi-byte fields are big-endian.
 struct CQuadTreeVertex {
@@ -77,6 +81,9 @@ public:
     static constexpr std::uint32_t kHeaderFixedBytes = 52;
     // The walks recurse once per level; a real tile is a dozen levels deep.
     static constexpr int kMaxTreeDepth = 32;
+    // Node values from kLeafBit up are leaves (list offset in the low bits).
+    static constexpr unsigned kEmptyLeaf = 0xFFFFFF;
+    static constexpr unsigned kLeafBit = 0x800000;
 
     explicit PhysicsGeometry_CQuadTreeMesh(PhysicsGeometry_CQuadTreeMeshInit* init);
     ~PhysicsGeometry_CQuadTreeMesh() override = default;
@@ -131,6 +138,12 @@ public:
     Vector4 m_boundsMax{0.0f};
 
 private:
+    friend struct QuadTreeCommon::MeshWalks<PhysicsGeometry_CQuadTreeMesh>;
+    using Span = CQuadTreeSpan;
+    using Triangle = CQuadTreeTriangle;
+    using Vertex = CQuadTreeVertex;
+    using RayQuery = CQuadTreeRayCastQuery;
+
     unsigned node(unsigned index) const {
         const std::uint8_t* p = m_nodes + 3u * index;
         return (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
@@ -139,13 +152,6 @@ private:
     // `list`, in batches of at most 256 decoded on the stack.
     template <typename Visit>
     void forEachLeafTriangle(unsigned nodeValue, Visit&& visit) const;
-    // The leaf under (x, z) in local space; false outside or at an empty leaf.
-    bool descendToLeaf(float x, float z, unsigned& leafValue) const;
-    void walkQuery(unsigned index, const CQuadTreeSpan& span, int depth, QuadTreeCollisionQuery* query,
-                   bool use2D) const;
-    void walkRay(unsigned index, const CQuadTreeSpan& span, int depth, CQuadTreeRayCastQuery& query) const;
-    void walkCache(unsigned index, const CQuadTreeSpan& span, int depth, TriangleCache* cache) const;
-    void examineLeafForQuery(unsigned nodeValue, QuadTreeCollisionQuery* query, bool use2D) const;
     void prepare();
 
     int m_treeDepth = 0;

@@ -19,20 +19,9 @@ using namespace QuadTreeCommon;
 
 namespace {
 
-// Header word offsets.
-enum : std::uint32_t {
-    kTriangleCountAt = 24,
-    kVertexCountAt = 28,
-    kMaterialCountAt = 32,
-    kVertexOffsetAt = 36,
-    kNodeOffsetAt = 40,
-    kTriangleOffsetAt = 44,
-    kLeafListOffsetAt = 48,
-    kMaterialsAt = 52,
-};
-
-constexpr unsigned kEmptyLeaf = 0xFFFF;
-constexpr unsigned kLeafBit = 0x8000;
+constexpr unsigned kEmptyLeaf = PhysicsGeometry_vCQuadTreeMesh::kEmptyLeaf;
+constexpr unsigned kLeafBit = PhysicsGeometry_vCQuadTreeMesh::kLeafBit;
+using Walks = MeshWalks<PhysicsGeometry_vCQuadTreeMesh>;
 
 unsigned storedBaseIndex(const std::uint8_t* t, bool sixteen) {
     return sixteen ? (((t[0] & 0x3Fu) << 4) | (t[1] >> 4)) : ((unsigned(t[0]) << 2) | (t[1] >> 6));
@@ -266,39 +255,27 @@ unsigned long PhysicsGeometry_vCQuadTreeMesh::getSize(unsigned long alignment) {
 }
 
 Vector4 PhysicsGeometry_vCQuadTreeMesh::extractVertexPosition(const vCQuadTreeVertex* vertex) const {
-    const std::uint8_t* v = vertex->bytes;
-    const Vector4 q(float((unsigned(v[0]) << 16) | (unsigned(v[1]) << 8) | v[2]), float((unsigned(v[3]) << 8) | v[4]),
-                    float((unsigned(v[5]) << 16) | (unsigned(v[6]) << 8) | v[7]), 1.0f);
-    return mulPerElem(q, m_scale) + m_offset;
+    return Walks::extractVertexPosition(*this, vertex);
 }
 
 const vCQuadTreeTriangle* PhysicsGeometry_vCQuadTreeMesh::triangleRecord(std::uint32_t index) const {
-    return reinterpret_cast<const vCQuadTreeTriangle*>(m_triangles + 4u * index);
+    return Walks::triangleRecord(*this, index);
 }
 
 bool PhysicsGeometry_vCQuadTreeMesh::ownsTriangle(const void* record) const {
-    if (m_data == nullptr || record == nullptr) return false;
-    const auto* p = static_cast<const std::uint8_t*>(record);
-    return p >= m_triangles && p < m_triangles + 4u * m_triangleCount && (p - m_triangles) % 4 == 0;
+    return Walks::ownsTriangle(*this, record);
 }
 
 void PhysicsGeometry_vCQuadTreeMesh::triangleVertices(const vCQuadTreeTriangle* t, Vector4 out[3]) const {
-    const unsigned p0 = t->baseIndex();
-    out[0] = extractVertexPosition(reinterpret_cast<const vCQuadTreeVertex*>(m_vertices + 8u * p0));
-    out[1] = extractVertexPosition(reinterpret_cast<const vCQuadTreeVertex*>(m_vertices + 8u * (p0 + t->bytes[2])));
-    out[2] = extractVertexPosition(reinterpret_cast<const vCQuadTreeVertex*>(m_vertices + 8u * (p0 + t->bytes[3])));
+    Walks::triangleVertices(*this, t, out);
 }
 
 Vector4 PhysicsGeometry_vCQuadTreeMesh::faceNormal(const vCQuadTreeTriangle* t) const {
-    Vector4 p[3];
-    triangleVertices(t, p);
-    return triangleNormal(p);
+    return Walks::faceNormal(*this, t);
 }
 
 const PhysicsMaterial* PhysicsGeometry_vCQuadTreeMesh::getMaterial(const vCQuadTreeTriangle* t) const {
-    const PhysicsMaterialManager* manager = m_world != nullptr ? m_world->m_materialManager : nullptr;
-    if (manager == nullptr || m_data == nullptr) return nullptr;
-    return manager->getMaterial(loadLE32(m_data, kMaterialsAt + 4u * t->materialSlot()));
+    return Walks::getMaterial(*this, t);
 }
 
 template <typename Visit>
@@ -325,32 +302,6 @@ void PhysicsGeometry_vCQuadTreeMesh::forEachLeafTriangle(unsigned v, Visit&& vis
     }
 }
 
-bool PhysicsGeometry_vCQuadTreeMesh::descendToLeaf(float x, float z, unsigned& leafValue) const {
-    float dx = x - m_rootSpan.minX, dz = z - m_rootSpan.minZ;
-    if (!(dx >= 0.0f) || !(dz >= 0.0f)) return false;
-    vCQuadTreeSpan s = m_rootSpan;
-    unsigned v = node(0);
-    // Children lie after their parent: at most m_treeDepth steps.
-    for (int level = 0; v < kLeafBit && level < m_treeDepth; ++level) {
-        const float hx = (s.maxX - s.minX) * 0.5f, hz = (s.maxZ - s.minZ) * 0.5f;
-        const unsigned child = (dx >= hx ? 1u : 0u) | (dz >= hz ? 0u : 2u);
-        if (dx >= hx)
-            s.minX += hx;
-        else
-            s.maxX -= hx;
-        if (dz >= hz)
-            s.minZ += hz;
-        else
-            s.maxZ -= hz;
-        dx = x - s.minX;
-        dz = z - s.minZ;
-        v = node(v + child);
-    }
-    if (v < kLeafBit || v == kEmptyLeaf) return false;
-    leafValue = v;
-    return true;
-}
-
 void PhysicsGeometry_vCQuadTreeMesh::calculateAABB(const PhysicsGeometry* geometry, const Matrix4* world,
                                                    Vector4* out) {
     const auto* mesh = static_cast<const PhysicsGeometry_vCQuadTreeMesh*>(geometry);
@@ -362,242 +313,34 @@ bool PhysicsGeometry_vCQuadTreeMesh::rayCast(const PhysicsGeometry* geometry, co
                                              Vector4* normal, float* fraction, float* depth,
                                              const PhysicsMaterial** material) {
     const auto* mesh = static_cast<const PhysicsGeometry_vCQuadTreeMesh*>(geometry);
-    if (material != nullptr) *material = mesh->m_material;
-    if (depth != nullptr) *depth = 0.0f;
-    if (mesh->m_data == nullptr) return false;
-    vCQuadTreeRayCastQuery q;
-    q.from = toMeshFrame(*from, mesh->m_worldMatrix);
-    q.to = toMeshFrame(*to, mesh->m_worldMatrix);
-    q.delta = q.clippedDelta = q.to - q.from;
-    q.segmentMinX = std::fmin(q.from.getX(), q.to.getX());
-    q.segmentMaxX = std::fmax(q.from.getX(), q.to.getX());
-    q.segmentMinZ = std::fmin(q.from.getZ(), q.to.getZ());
-    q.segmentMaxZ = std::fmax(q.from.getZ(), q.to.getZ());
-    q.fraction = 1.0f;
-    q.done = false;
-    q.hitTriangle = nullptr;
-    const vCQuadTreeSpan& r = mesh->m_rootSpan;
-    if (!spanCrossed(r.minX, r.minZ, r.maxX, r.maxZ, q.from, q.delta)) return false;
-    mesh->walkRay(0, r, 1, q);
-    if (q.hitTriangle == nullptr) return false;
-    *fraction = q.fraction;
-    if (material != nullptr) *material = mesh->getMaterial(q.hitTriangle);
-    *normal = rotateToWorld(mesh->faceNormal(q.hitTriangle), mesh->m_worldMatrix);
-    return true;
-}
-
-void PhysicsGeometry_vCQuadTreeMesh::walkRay(unsigned index, const vCQuadTreeSpan& span, int depth,
-                                             vCQuadTreeRayCastQuery& q) const {
-    if (q.done) return;
-    const unsigned v = node(index);
-    if (v >= kLeafBit) {
-        if (v == kEmptyLeaf) return;
-        forEachLeafTriangle(v, [&](std::uint32_t t) {
-            const vCQuadTreeTriangle* tri = triangleRecord(t);
-            Vector4 p[3];
-            triangleVertices(tri, p);
-            float hit, u, w;
-            if (!PhysicsCollisionFunctions::collide3DLineWithTriangle(q.from, q.clippedDelta, p[0], p[1], p[2], hit,
-                                                                       u, w))
-                return true;
-            q.fraction *= hit;
-            q.clippedDelta = q.delta * q.fraction;
-            q.hitTriangle = tri;
-            if (q.fraction == 0.0f) {
-                q.done = true;
-                return false;
-            }
-            return true;
-        });
-        return;
-    }
-    if (depth >= m_treeDepth) return;
-    vCQuadTreeSpan child[4];
-    childSpans(span, child);
-    // Nearest quarter first, each tested against the segment as shortened
-    // so far: the nearest crossing is the same, far quarters are skipped.
-    const unsigned nearest = (q.delta.getX() < 0.0f ? 1u : 0u) | (q.delta.getZ() >= 0.0f ? 2u : 0u);
-    for (unsigned k = 0; k < 4 && !q.done; ++k) {
-        const unsigned c = nearest ^ k;
-        if (spanCrossed(child[c].minX, child[c].minZ, child[c].maxX, child[c].maxZ, q.from, q.clippedDelta))
-            walkRay(v + c, child[c], depth + 1, q);
-    }
+    return Walks::rayCast(*mesh, from, to, normal, fraction, depth, material);
 }
 
 bool PhysicsGeometry_vCQuadTreeMesh::performCollisionQuery(const PhysicsGeometry* other, const Matrix4* otherWorld,
                                                            Matrix4* otherInMesh, const Vector4* motion,
                                                            PhysicsIntersectionUnit* unit, bool use2D) const {
-    if (m_data == nullptr || unit == nullptr) return false;
-    QuadTreeCollisionQuery* query = unit->getNextAvailableQuadTreeQuery();
-    if (query == nullptr) return false;
-    const bool result = startQuery(this, query, other, otherWorld, otherInMesh, motion);
-    query->m_hitCount = query->m_visitedCount = 0;
-    clearVisitedBits(query, m_triangleCount);
-    walkQuery(0, m_rootSpan, 1, query, use2D);
-    return result;
-}
-
-void PhysicsGeometry_vCQuadTreeMesh::walkQuery(unsigned index, const vCQuadTreeSpan& s, int depth,
-                                               QuadTreeCollisionQuery* query, bool use2D) const {
-    const unsigned v = node(index);
-    if (v >= kLeafBit) {
-        if (v != kEmptyLeaf) examineLeafForQuery(v, query, use2D);
-        return;
-    }
-    if (depth >= m_treeDepth) return;
-    const float mx = (s.minX + s.maxX) * 0.5f, mz = (s.minZ + s.maxZ) * 0.5f;
-    const Vector4& lo = query->m_boxMin;
-    const Vector4& hi = query->m_boxMax;
-    if (lo.getX() <= mx) {
-        if (hi.getZ() >= mz) walkQuery(v + 0, {s.minX, mz, mx, s.maxZ}, depth + 1, query, use2D);
-        if (lo.getZ() <= mz) walkQuery(v + 2, {s.minX, s.minZ, mx, mz}, depth + 1, query, use2D);
-    }
-    if (hi.getX() >= mx) {
-        if (lo.getZ() <= mz) walkQuery(v + 3, {mx, s.minZ, s.maxX, mz}, depth + 1, query, use2D);
-        if (hi.getZ() >= mz) walkQuery(v + 1, {mx, mz, s.maxX, s.maxZ}, depth + 1, query, use2D);
-    }
-}
-
-void PhysicsGeometry_vCQuadTreeMesh::examineLeafForQuery(unsigned v, QuadTreeCollisionQuery* query,
-                                                         bool use2D) const {
-    const Vector4 centre = (query->m_boxMin + query->m_boxMax) * 0.5f;
-    const Vector4 half = (query->m_boxMax - query->m_boxMin) * 0.5f;
-    forEachLeafTriangle(v, [&](std::uint32_t t) {
-        const vCQuadTreeTriangle* tri = triangleRecord(t);
-        if (!markVisited(query, t, tri)) return true;
-        Vector4 p[3];
-        triangleVertices(tri, p);
-        if (triangleMeetsBox(centre, half, p, use2D) && query->m_hitCount < query->m_capacity)
-            query->m_hits[query->m_hitCount++] = tri;
-        return true;
-    });
+    return Walks::performCollisionQuery(*this, other, otherWorld, otherInMesh, motion, unit, use2D);
 }
 
 bool PhysicsGeometry_vCQuadTreeMesh::fillTriangleBuffer(const Vector4 box[2], Vector4* triangles,
                                                         const PhysicsMaterial** materials, bool* overlapsVertically,
-                                                        bool& anyOverlapsVertically, unsigned& count,
-                                                        unsigned capacity, PhysicsIntersectionUnit* unit) const {
-    count = 0;
-    anyOverlapsVertically = false;
-    if (unit == nullptr) return false;
-    unit->m_quadTreeQueriesUsed = 0;
-    if (unit->m_quadTreeQuerySlots == 0) return false;
-    if (m_data != nullptr) {
-        QuadTreeCollisionQuery* query = unit->getNextAvailableQuadTreeQuery();
-        if (query != nullptr) {
-            query->m_mesh = this;
-            if (query->m_triangleProxy != nullptr) query->m_triangleProxy->m_shellThickness = m_shellThickness;
-            Vector4 shift = m_worldMatrix != nullptr ? m_worldMatrix->getCol3() : Vector4(0.0f);
-            shift.setW(0.0f);
-            query->m_boxMin = box[0] - shift;
-            query->m_boxMax = box[1] - shift;
-            query->m_hitCount = query->m_visitedCount = 0;
-            clearVisitedBits(query, m_triangleCount);
-            walkQuery(0, m_rootSpan, 1, query, true);
-        }
-    }
-    const QuadTreeCollisionQuery* query = unit->locateQuadTreeQuery(this);
-    if (query == nullptr || query->m_hitCount >= capacity) return false;
-    count = query->m_hitCount;
-    for (unsigned i = 0; i < count; ++i) {
-        Vector4 p[3];
-        triangleVertices(static_cast<const vCQuadTreeTriangle*>(query->m_hits[i]), p);
-        bool above = false, below = false;
-        for (const Vector4& q : p) {
-            above = above || q.getY() >= query->m_boxMin.getY();
-            below = below || q.getY() <= query->m_boxMax.getY();
-        }
-        overlapsVertically[i] = above && below;
-        if (overlapsVertically[i]) anyOverlapsVertically = true;
-        for (int k = 0; k < 3; ++k) triangles[3 * i + k] = m_worldMatrix != nullptr ? *m_worldMatrix * p[k] : p[k];
-        materials[i] = nullptr;
-    }
-    return true;
+                                                        bool& anyOverlapsVertically, unsigned& count, unsigned capacity,
+                                                        PhysicsIntersectionUnit* unit) const {
+    return Walks::fillTriangleBuffer(*this, box, triangles, materials, overlapsVertically, anyOverlapsVertically, count,
+                                     capacity, unit);
 }
 
 bool PhysicsGeometry_vCQuadTreeMesh::generateTriangleCache(TriangleCache* cache, float, PhysicsIntersectionUnit* unit) {
-    Vector4 box[2] = {cache->m_boxMin, cache->m_boxMax};
-    unsigned count = 0;
-    Vector4 triangles[TriangleCache::kCapacity * 3];
-    const bool ok = fillTriangleBuffer(box, triangles, cache->m_materials, cache->m_overlapsVertically,
-                                       cache->m_anyOverlapsVertically, count, TriangleCache::kCapacity, unit);
-    cache->m_count = count;
-    for (unsigned i = 0; i < count; ++i)
-        for (int k = 0; k < 3; ++k) cache->m_triangles[i][k] = triangles[3 * i + k];
-    return ok;
+    return Walks::generateTriangleCache(*this, cache, unit);
 }
 
 bool PhysicsGeometry_vCQuadTreeMesh::generateTriangleCache(TriangleCache* cache) {
-    if (m_data == nullptr) return false;
-    walkCache(0, m_rootSpan, 1, cache);
-    cache->m_anyOverlapsVertically = true;
-    return true;
-}
-
-void PhysicsGeometry_vCQuadTreeMesh::walkCache(unsigned index, const vCQuadTreeSpan& s, int depth,
-                                               TriangleCache* cache) const {
-    const Vector4& lo = cache->m_boxMin;
-    const Vector4& hi = cache->m_boxMax;
-    if (hi.getX() < s.minX || lo.getX() > s.maxX || hi.getZ() < s.minZ || lo.getZ() > s.maxZ) return;
-    const unsigned v = node(index);
-    if (v >= kLeafBit) {
-        if (v == kEmptyLeaf) return;
-        const Vector4 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
-        forEachLeafTriangle(v, [&](std::uint32_t t) {
-            const vCQuadTreeTriangle* tri = triangleRecord(t);
-            Vector4 p[3];
-            triangleVertices(tri, p);
-            if (triangleMeetsBox(centre, half, p, false) && cache->m_count < TriangleCache::kCapacity) {
-                for (int k = 0; k < 3; ++k) cache->m_triangles[cache->m_count][k] = p[k];
-                cache->m_materials[cache->m_count] = getMaterial(tri);
-                ++cache->m_count;
-            }
-            return true;
-        });
-        return;
-    }
-    if (depth >= m_treeDepth) return;
-    vCQuadTreeSpan child[4];
-    childSpans(s, child);
-    for (unsigned c = 0; c < 4; ++c) walkCache(v + c, child[c], depth + 1, cache);
+    return Walks::generateTriangleCache(*this, cache);
 }
 
 bool PhysicsGeometry_vCQuadTreeMesh::fastHeightCheck(float x, float z, float& height, vCQuadTreeTriangle** triangle,
                                                      Vector4& normal) const {
-    if (triangle != nullptr) *triangle = nullptr;
-    if (m_data == nullptr) return false;
-    float shiftY = 0.0f;
-    if (m_worldMatrix != nullptr) {
-        const Vector4 t = m_worldMatrix->getCol3();
-        x -= t.getX();
-        z -= t.getZ();
-        shiftY = t.getY();
-    }
-    unsigned leaf = 0;
-    if (!descendToLeaf(x, z, leaf)) return false;
-    const float h0 = height - shiftY;
-    const Vector4 point(x, 0.0f, z, 1.0f);
-    float best = gPhysicsInfinity;
-    bool found = false;
-    forEachLeafTriangle(leaf, [&](std::uint32_t t) {
-        const vCQuadTreeTriangle* tri = triangleRecord(t);
-        Vector4 p[3];
-        triangleVertices(tri, p);
-        float y, u, w;
-        bool facing;
-        if (!PhysicsCollisionFunctions::collideInfinite3DVerticalLineWithTriangle(point, p[0], p[1], p[2], y, u, w,
-                                                                                   facing))
-            return true;
-        if (std::fabs(y - h0) < best) {
-            best = std::fabs(y - h0);
-            height = y + shiftY;
-            if (triangle != nullptr) *triangle = const_cast<vCQuadTreeTriangle*>(tri);
-            normal = triangleNormal(p);
-            found = true;
-        }
-        return true;
-    });
-    return found;
+    return Walks::fastHeightCheck(*this, x, z, height, triangle, normal);
 }
 
 bool PhysicsGeometry_vCQuadTreeMesh::fastHeightCheckOptimised(const Vector4& position, float& height,
@@ -607,7 +350,7 @@ bool PhysicsGeometry_vCQuadTreeMesh::fastHeightCheckOptimised(const Vector4& pos
     if (triangle != nullptr) *triangle = nullptr;
     if (m_data == nullptr) return false;
     unsigned leaf = 0;
-    if (!descendToLeaf(position.getX(), position.getZ(), leaf)) return false;
+    if (!Walks::descendToLeaf(*this, position.getX(), position.getZ(), leaf)) return false;
     const float h0 = height;
     const __m128 start = _mm_setr_ps(position.getX(), 0.0f, position.getZ(), 1.0f);
     bool found = false;
@@ -648,7 +391,7 @@ float PhysicsGeometry_vCQuadTreeMesh::findUpwardsDistanceToMesh(const Vector4* p
     if (m_data == nullptr) return -1.0f;
     const Vector4 p = toMeshFrame(*point, m_worldMatrix);
     unsigned leaf = 0;
-    if (!descendToLeaf(p.getX(), p.getZ(), leaf)) return -1.0f;
+    if (!Walks::descendToLeaf(*this, p.getX(), p.getZ(), leaf)) return -1.0f;
     const Vector4 start(p.getX(), p.getY() - 1000.0f, p.getZ(), 1.0f);
     const Vector4 up(0.0f, 2000.0f, 0.0f, 0.0f);
     float lowest = 0.0f;
@@ -677,35 +420,14 @@ float PhysicsGeometry_vCQuadTreeMesh::findUpwardsDistanceToMesh(const Vector4* p
 
 bool PhysicsGeometry_vCQuadTreeMesh::collideWithPoint(const PhysicsGeometry* geometry, const Vector4* point,
                                                       Vector4* pushDirection, Vector4* normal, float* depth,
-                                                      QuadTreeTriangle** triangleCache,
-                                                      PhysicsIntersectionUnit* unit) {
+                                                      QuadTreeTriangle** triangleCache, PhysicsIntersectionUnit* unit) {
     const auto* mesh = static_cast<const PhysicsGeometry_vCQuadTreeMesh*>(geometry);
-    if (mesh->m_data == nullptr) return false;
-    auto trianglePoints = [mesh](const void* record, Vector4 out[3]) {
-        mesh->triangleVertices(static_cast<const vCQuadTreeTriangle*>(record), out);
-    };
-    const void* cached = triangleCache != nullptr ? *triangleCache : nullptr;
-    const void* found = nullptr;
-    float t = 0.0f;
-    const QuadTreeCollisionQuery* query = unit != nullptr ? unit->locateQuadTreeQuery(mesh) : nullptr;
-    const int answer = probePoint(*point, mesh->m_worldMatrix, mesh->ownsTriangle(cached) ? cached : nullptr, query,
-                                  trianglePoints, found, t);
-    if (found != nullptr && triangleCache != nullptr)
-        *triangleCache = reinterpret_cast<QuadTreeTriangle*>(const_cast<void*>(found));
-    if (answer <= 0) return false;
-    *pushDirection = Vector4(0.0f, 1.0f, 0.0f, 0.0f);
-    *normal = rotateToWorld(mesh->faceNormal(static_cast<const vCQuadTreeTriangle*>(found)), mesh->m_worldMatrix);
-    *depth = (t - 0.5f) * 200.0f;
-    return true;
+    return Walks::collideWithPoint(*mesh, point, pushDirection, normal, depth, triangleCache, unit);
 }
 
 int PhysicsGeometry_vCQuadTreeMesh::findRayCrossings(Vector4& origin, Vector4& direction, float* crossings,
                                                      int maxCrossings, PhysicsIntersectionUnit* unit) {
-    if (m_data == nullptr || unit == nullptr) return 0;
-    return rayCrossingsFromQuery(unit->locateQuadTreeQuery(this), origin, direction, crossings, maxCrossings,
-                                 [this](const void* record, Vector4 out[3]) {
-                                     triangleVertices(static_cast<const vCQuadTreeTriangle*>(record), out);
-                                 });
+    return Walks::findRayCrossings(*this, origin, direction, crossings, maxCrossings, unit);
 }
 
 bool PhysicsGeometry_vCQuadTreeMesh::remapMeterials(const MaterialRemapper& remapper) {

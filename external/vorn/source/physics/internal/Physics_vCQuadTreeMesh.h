@@ -12,6 +12,10 @@
 namespace Physics {
 
 struct QuadTreeCollisionQuery;
+namespace QuadTreeCommon {
+template <typename Mesh>
+struct MeshWalks;
+}
 
 // Byte views over the block; multi-byte fields are big-endian.
 struct vCQuadTreeVertex {
@@ -35,6 +39,8 @@ struct vCQuadTreeTriangle {
     std::uint8_t bytes[4];
 
     unsigned baseIndex() const { return (unsigned(bytes[0]) << 2) | (bytes[1] >> 6); }
+    unsigned delta1() const { return bytes[2]; }
+    unsigned delta2() const { return bytes[3]; }
     unsigned materialSlot() const { return bytes[1] & 7u; }
     // Bit 0 edge P0->P1, bit 1 edge P1->P2, bit 2 edge P2->P0.
     int edgeFlags() const { return (bytes[1] >> 3) & 7; }
@@ -68,6 +74,9 @@ public:
     static constexpr std::uint32_t kHeaderFixedBytes = 52;
     // The walks recurse once per level; a real tile is a dozen levels deep.
     static constexpr int kMaxTreeDepth = 32;
+    // Node values from kLeafBit up are leaves (list offset in the low bits).
+    static constexpr unsigned kEmptyLeaf = 0xFFFF;
+    static constexpr unsigned kLeafBit = 0x8000;
 
     class MaterialRemapper {
     public:
@@ -137,18 +146,17 @@ public:
     float m_upwardCheckRegion[4] = {gPhysicsInfinity, gPhysicsInfinity, gPhysicsInfinity, gPhysicsInfinity};
 
 private:
+    friend struct QuadTreeCommon::MeshWalks<PhysicsGeometry_vCQuadTreeMesh>;
+    using Span = vCQuadTreeSpan;
+    using Triangle = vCQuadTreeTriangle;
+    using Vertex = vCQuadTreeVertex;
+    using RayQuery = vCQuadTreeRayCastQuery;
+
     unsigned node(unsigned index) const { return (unsigned(m_nodes[2 * index]) << 8) | m_nodes[2 * index + 1]; }
     // Calls visit(triangleIndex) for each index of the leaf list at position
     // `list`, in batches of at most 256 decoded on the stack.
     template <typename Visit>
     void forEachLeafTriangle(unsigned nodeValue, Visit&& visit) const;
-    // The leaf under (x, z) in local space; false outside or at an empty leaf.
-    bool descendToLeaf(float x, float z, unsigned& leafValue) const;
-    void walkQuery(unsigned index, const vCQuadTreeSpan& span, int depth, QuadTreeCollisionQuery* query,
-                   bool use2D) const;
-    void walkRay(unsigned index, const vCQuadTreeSpan& span, int depth, vCQuadTreeRayCastQuery& query) const;
-    void walkCache(unsigned index, const vCQuadTreeSpan& span, int depth, TriangleCache* cache) const;
-    void examineLeafForQuery(unsigned nodeValue, QuadTreeCollisionQuery* query, bool use2D) const;
     void prepare();
 
     int m_treeDepth = 0;
