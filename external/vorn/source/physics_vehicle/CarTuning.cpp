@@ -9,6 +9,7 @@
 #include "core/memory/VoIAllocPool.h"
 #include "physics_vehicle/CarType.h"
 #include "physics_vehicle/CtfReader.h"
+#include "physics_vehicle/VehicleDataText.h"
 
 namespace vorn {
 namespace vehiclePhysics {
@@ -55,25 +56,6 @@ struct SpecCursor {
         return bytes[at++];
     }
 };
-
-bool sameKey(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a);
-        unsigned char y = static_cast<unsigned char>(*b);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-        if (x == 0) return true;
-    }
-}
-
-float loadFloat(const char* at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(at[i]);
-    float f;
-    std::memcpy(&f, &v, sizeof f);
-    return f;
-}
 
 }  // namespace
 

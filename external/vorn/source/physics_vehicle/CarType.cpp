@@ -8,6 +8,7 @@
 #include "core/kernel/VoString.h"
 #include "core/locale/VoLocale.h"
 #include "physics_vehicle/CtfReader.h"
+#include "physics_vehicle/VehicleDataText.h"
 
 namespace vorn {
 namespace vehiclePhysics {
@@ -28,22 +29,11 @@ constexpr LayoutWord kDriveLayouts[] = {{"Front", 1}, {"Four", 2}, {"All", 2}, {
 constexpr LayoutWord kEngineLayouts[] = {
     {"Unknown", 0}, {"Transverse", 1}, {"Inline", 2}, {"Rear Transverse", 3}, {"Rear Inline", 4}};
 
-bool sameText(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a);
-        unsigned char y = static_cast<unsigned char>(*b);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-        if (x == 0) return true;
-    }
-}
-
 template <std::size_t N>
 void matchLayout(const char* text, const LayoutWord (&words)[N], std::int32_t& layout) {
     if (text == nullptr) return;
     for (const LayoutWord& word : words)
-        if (sameText(text, word.text)) layout = word.value;
+        if (sameKey(text, word.text)) layout = word.value;
 }
 
 // Decimal ids separated by '/'; pieces without digits and ids outside

@@ -3,36 +3,10 @@
 #include <cstring>
 #include <new>
 
+#include "physics_vehicle/VehicleDataText.h"
+
 namespace vorn {
 namespace vehiclePhysics {
-
-namespace {
-
-std::int32_t loadInt32(const char* at) {
-    std::uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(at[i]);
-    return static_cast<std::int32_t>(bits);
-}
-
-float loadFloat(const char* at) {
-    const std::uint32_t bits = static_cast<std::uint32_t>(loadInt32(at));
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-bool sameKey(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a);
-        unsigned char y = static_cast<unsigned char>(*b);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-        if (x == 0) return true;
-    }
-}
-
-}  // namespace
 
 CtfReader::CtfReader(char* data, int length)
     : m_requestCount(0), m_requestNames(nullptr), m_requestValues(nullptr), m_requestOffsets(nullptr), m_requestFilter() {
