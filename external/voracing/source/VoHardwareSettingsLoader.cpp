@@ -33,6 +33,10 @@ const char HardwareSettingsLoader::m_defaultConfigName[] = "hardware_settings_co
 namespace {
 
 constexpr unsigned long kXmlBufferSize = 768;
+// The reader keeps a tag's raw text, and the writer turns a quote or an
+// ampersand into an entity of up to six bytes: a reader this much larger
+// takes back every tag the writer's buffer held.
+constexpr unsigned long kXmlReadBufferSize = kXmlBufferSize * 6;
 // A text that outgrows the document's save buffer gets a larger one, up to
 // this many times the size; beyond that the file is left as it was.
 constexpr std::uint64_t kSaveBufferGrowthLimit = 64;
@@ -80,7 +84,7 @@ VOerrno readText(vorn::VoIAllocPool& pool, const char* folder, const char* file,
 
 VOerrno readDocument(vorn::VoIAllocPool& pool, const vorn::VoBuffer& text, std::uint64_t length, Document& document) {
     vorn::VoStreamMemoryRO stream(text.data, length);
-    vorn::VoXmlTextOrBinaryReader reader(stream, pool, kXmlBufferSize);
+    vorn::VoXmlTextOrBinaryReader reader(stream, pool, kXmlReadBufferSize);
     return document.read(reader);
 }
 

@@ -276,6 +276,25 @@ TEST_F(HardwareSettingsLoaderTest, SavingDisabledWritesNothingAndTheShellsCopyFo
     EXPECT_TRUE(filesWereThere);
 }
 
+// Quotes and ampersands are written as entities six times their size; the
+// reader must take back whatever the writer gave it.
+TEST_F(HardwareSettingsLoaderTest, ValuesFullOfQuotesReadBackAfterASave) {
+    loader.load(true);
+    Node* node = config().getRoot()->addNode("extra");
+    ASSERT_NE(node, nullptr);
+    const std::string quotes(60, '"'), ampersands(60, '&');
+    for (const char* name : {"a", "b", "c", "d"}) node->findOrAddAttribute(name)->setValue(quotes.c_str());
+    node->findOrAddAttribute("e")->setValue(ampersands.c_str());
+    EXPECT_EQ(loader.save(), VO_EOK);
+    const std::string configPath = SavedPath("hardware_settings_config.xml");
+    ASSERT_TRUE(XmlLint(configPath));
+
+    HardwareSettingsLoader again;
+    again.init(&pool(), "C:\\Game\\player");
+    again.load(true);
+    EXPECT_FALSE(again.isUsingDefaultConfig());
+}
+
 TEST_F(HardwareSettingsLoaderTest, TextLargerThanTheSaveBufferIsWrittenWholeOrNotAtAll) {
     loader.load(true);
     // Well past the configuration's 4096-byte save buffer.
