@@ -1,9 +1,9 @@
-// Feeds arbitrary car tuning images and tuning specifications to their
+// Feeds arbitrary car tuning images and tuning tables to their
 // readers. The first byte picks the mode: bit 0 clear, the rest is a car
 // tuning image: a car type built from it must report, for keys looked up,
 // offsets inside the image whose bytes are the reported values, and must
 // build again after every reported value is patched. Bit 0 set: the next two
-// bytes (little-endian) are the length of a tuning specification, which is
+// bytes (little-endian) are the length of a tuning table, which is
 // followed by a car image; a state built from both is moved through every
 // slider and tuned.
 

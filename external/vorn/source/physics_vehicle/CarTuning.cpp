@@ -150,7 +150,7 @@ CarTuningSpec::CarTuningSpec(const char* image, int size, VoIAllocPool& pool)
     }
     if (in.error) {
         m_error = in.error;
-        voTrace("Tuning specification refused at byte %lld: %s\n", static_cast<long long>(in.at), in.error);
+        voTrace("Tuning table refused at byte %lld: %s\n", static_cast<long long>(in.at), in.error);
         release();
     }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Player tuning: the specification shared by every car (which settings
+// Player tuning: the tuning table shared by every car (which settings
 // exist, how a 0-to-1 slider maps to a value, which tuning entries each one
 // moves) and each car's tuning state (its tuning images per simulation type,
 // the base and current value of every setting), which patches a copy of the
@@ -64,7 +64,7 @@ class CarTuningSpec {
 public:
     static constexpr int kMaxSettings = 128;
 
-    // Reads a specification image of `size` bytes. One with more than 128
+    // Reads a tuning-table image of `size` bytes. One with more than 128
     // records, a record cut short or a text reference outside its string
     // table is refused whole: it holds no records and says why in the log.
     CarTuningSpec(const char* image, int size, VoIAllocPool& pool);

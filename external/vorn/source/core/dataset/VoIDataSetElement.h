@@ -167,7 +167,7 @@ protected:
     VOerrno callProcess(VoIDataSetDataPackage& package);
     void setBusy(bool busy);
 
-    // The shared steps of the Part's kinds.
+    // The steps every kind of element shares.
     VOerrno commonBeginLoad(const VoIDataSetDataPackage& kindPackage, bool& startLoad);
     // Post-load, first step: processing, busy, beginProcess.
     void enterProcessing();

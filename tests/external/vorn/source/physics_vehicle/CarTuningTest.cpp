@@ -1,6 +1,6 @@
-// Tuning specifications and tuning states: a Python writer makes the
-// specification, the car image and a NumPy model of the state and of the
-// tuned car type; small hand-built specifications cover the edge cases.
+// Tuning tables and tuning states: a Python writer makes the
+// tuning table, the car image and a NumPy model of the state and of the
+// tuned car type; small hand-built tuning tables cover the edge cases.
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ struct Heap {
     vorn::VoMemoryHeap pool;
 };
 
-// A specification image built by hand: header, string table, records.
+// A tuning-table image built by hand: header, string table, records.
 struct SpecImage {
     std::vector<char> strings;
     std::vector<char> records;
@@ -300,7 +300,7 @@ void ExpectSpecRefused(const std::vector<char>& image, const char* why, const st
     EXPECT_EQ(0u, heap.pool.getSizeUsed()) << what;
 }
 
-TEST(CarTuningSpec, BadSpecificationsAreRefusedWhole) {
+TEST(CarTuningSpec, BadTuningTablesAreRefusedWhole) {
     SpecImage good;
     const std::int32_t key = good.text("mass");
     good.record(1, key, 1.0f, 0, 1.0f, 2.0f, {{key, 1, 2, 3}});

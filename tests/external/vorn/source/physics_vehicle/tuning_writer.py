@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes a tuning specification image with seeded settings, a car tuning
+"""Writes a tuning-table image with seeded settings, a car tuning
 image (ctf_writer.py) that they tune, slider positions, and a NumPy model of
 the tuning state: each setting's availability, base and current value and
 slider position, and the car type built from the tuned image.
