@@ -163,12 +163,10 @@ bool coneCrossings(const Vector4& start, const Vector4& direction, const Vector4
     return out.any;
 }
 
-// Clips [t0, t1] by the slab of one face: sigma +1 keeps x >= -e, -1
-// keeps x <= e. Returns -1 on rejection, 1 when t0 rose, 2 when t1 fell.
+// Clips [t0, t1] to the parameters t with den * t >= num. Returns -1 on
+// rejection, 1 when t0 rose, 2 when t1 fell.
 template <typename Real>
-inline int clipSlab(Real rel, Real dir, Real extent, Real sigma, Real& t0, Real& t1) {
-    const Real den = sigma * dir;
-    const Real num = -extent - sigma * rel;
+inline int clipBound(Real den, Real num, Real& t0, Real& t1) {
     if (den > 0.0f) {
         if (num > den * t1) return -1;
         if (num > den * t0) {
@@ -187,6 +185,12 @@ inline int clipSlab(Real rel, Real dir, Real extent, Real sigma, Real& t0, Real&
     return 0;
 }
 
+// The slab of one face about a centre: sigma +1 keeps x >= -e, -1 keeps x <= e.
+template <typename Real>
+inline int clipSlab(Real rel, Real dir, Real extent, Real sigma, Real& t0, Real& t1) {
+    return clipBound<Real>(sigma * dir, -extent - sigma * rel, t0, t1);
+}
+
 // The slab that last rejected a segment is tried first. Any order gives
 // the same answer, so the hint is shared without ordering.
 std::atomic<int> staticCachedAxis3D{0};
@@ -199,16 +203,20 @@ inline Vector4 cross3(const Vector4& a, const Vector4& b) {
 
 }  // namespace
 
+// The slabs are taken from the box's own corners, not from its centre and
+// half size: bounds reaching to the largest float (planes, track meshes)
+// would lose their finite side to rounding.
 bool collide3DLineWithAABB(const Vector4& start, const Vector4& direction, const PhysicsAABB& box) {
-    const Vector4 e = (box.max - box.min) * 0.5f;
-    const Vector4 r = start - (box.min + e);
     float t0 = 0.0f, t1 = 1.0f;
     const int first = staticCachedAxis3D.load(std::memory_order_relaxed);
     for (int i = 0; i < 6; ++i) {
         const int k = (first + i) % 6;
         const int axis = k / 2;
-        if (clipSlab<float>(r.getElem(axis), direction.getElem(axis), e.getElem(axis), (k & 1) ? -1.0f : 1.0f, t0, t1) <
-            0) {
+        const float s = start.getElem(axis), d = direction.getElem(axis);
+        // Even k: s + t d >= min; odd k: s + t d <= max.
+        const float den = (k & 1) ? -d : d;
+        const float num = (k & 1) ? s - box.max.getElem(axis) : box.min.getElem(axis) - s;
+        if (clipBound<float>(den, num, t0, t1) < 0) {
             staticCachedAxis3D.store(k, std::memory_order_relaxed);
             return false;
         }

@@ -5,6 +5,7 @@
 
 #include "physics/internal/Physics_CollisionSystem.h"
 #include "physics/internal/Physics_DynamicAABBTree.h"
+#include "physics/internal/Physics_Primitives.h"
 #include "physics/internal/Physics_TriangleCache.h"
 
 namespace Physics {
@@ -24,27 +25,6 @@ PhysicsAABB segmentBox(const Vector4& a, const Vector4& b) {
     box.min = minPerElem(a, b);
     box.max = maxPerElem(a, b);
     return box;
-}
-
-// Slabs taken from the box's own corners: track meshes reach down to -FLT_MAX,
-// where a centre and half extent would lose the box's top to rounding.
-bool segmentMeetsBox(const Vector4& start, const Vector4& direction, const PhysicsAABB& box) {
-    float t0 = 0.0f, t1 = 1.0f;
-    for (int a = 0; a < 3; ++a) {
-        const float s = start.getElem(a), d = direction.getElem(a);
-        const float lo = box.min.getElem(a), hi = box.max.getElem(a);
-        if (d == 0.0f) {
-            if (s < lo || s > hi) return false;
-            continue;
-        }
-        const float inv = 1.0f / d;
-        float near = (lo - s) * inv, far = (hi - s) * inv;
-        if (near > far) std::swap(near, far);
-        if (near > t0) t0 = near;
-        if (far < t1) t1 = far;
-        if (t0 > t1) return false;
-    }
-    return true;
 }
 
 bool boxesTouch(const PhysicsAABB& a, const PhysicsAABB& b) {
@@ -67,7 +47,7 @@ bool walkCells(const DynamicAABBTree& tree, const GridIterator* it, bool testSeg
                 const GridItem* item = tree.m_cells[x * tree.m_cellStride[0] + y * tree.m_cellStride[1] + z];
                 if (item == nullptr) continue;
                 if (!segmentTested) {
-                    if (!segmentMeetsBox(*it->m_start, *it->m_end - *it->m_start, tree.m_bounds)) return false;
+                    if (!PhysicsCollisionFunctions::collide3DLineWithAABB(*it->m_start, *it->m_end - *it->m_start, tree.m_bounds)) return false;
                     segmentTested = true;
                 }
                 for (; item != nullptr; item = item->m_next)
@@ -168,7 +148,7 @@ struct NearestHit {
         *material = nullptr;
     }
     bool meetsBounds(const PhysicsGeometry* g) const {
-        return segmentMeetsBox(*start, currentEnd - *start, g->m_worldAABB);
+        return PhysicsCollisionFunctions::collide3DLineWithAABB(*start, currentEnd - *start, g->m_worldAABB);
     }
     // True when the segment has shrunk to nothing.
     bool cast(PhysicsGeometry* g) {
@@ -237,7 +217,7 @@ unsigned int PhysicsCollisionSystem::rayCastAll(const Vector4* start, const Vect
             if (!g->flag(PhysicsGeometry::kCollideable)) return false;
             if (!rayAcceptsGeometry(g, m_group, m_system->m_pairFilterTable, m_system->m_contactFilterTable))
                 return false;
-            if (!segmentMeetsBox(*m_start, *m_end - *m_start, g->m_worldAABB)) return false;
+            if (!PhysicsCollisionFunctions::collide3DLineWithAABB(*m_start, *m_end - *m_start, g->m_worldAABB)) return false;
             // Stamps only keep one walk from repeating itself; a cast running
             // alongside may restamp a geometry, so the list is checked too.
             for (unsigned int i = 0; i < m_count; ++i)

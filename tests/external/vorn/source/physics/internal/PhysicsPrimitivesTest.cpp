@@ -1,3 +1,4 @@
+#include <cfloat>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -200,6 +201,17 @@ TEST(BoxSegmentTests, AxisAlignedSlabsMatchPerAxisIntervals) {
             flat && z0 <= z1)
             << i;
     }
+}
+
+// Bounds that reach to the largest float (a plane, a track mesh) keep their
+// finite side: a segment ending just under it meets the box.
+TEST(BoxSegmentTests, BoundsReachingTheLargestFloatKeepTheirFiniteSide) {
+    const PhysicsAABB ground{Vector4(-FLT_MAX, -FLT_MAX, -FLT_MAX, 1.0f), Vector4(FLT_MAX, 0.5f, FLT_MAX, 1.0f)};
+    EXPECT_TRUE(collide3DLineWithAABB(P(1, 1, 1), D(0, -0.75f, 0), ground));
+    EXPECT_FALSE(collide3DLineWithAABB(P(1, 1, 1), D(0, -0.4f, 0), ground));
+    const PhysicsAABB ceiling{Vector4(-FLT_MAX, -0.5f, -FLT_MAX, 1.0f), Vector4(FLT_MAX, FLT_MAX, FLT_MAX, 1.0f)};
+    EXPECT_TRUE(collide3DLineWithAABB(P(1, -1, 1), D(0, 0.75f, 0), ceiling));
+    EXPECT_FALSE(collide3DLineWithAABB(P(1, -1, 1), D(0, 0.4f, 0), ceiling));
 }
 
 TEST(BoxSegmentTests, OrientedBoxEntryExitAndFaces) {
